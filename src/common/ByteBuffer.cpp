@@ -4,18 +4,15 @@
 
 ByteBuffer::ByteBuffer(const uint8_t* data, size_t length)
     : m_bytes(data, data + length)
-{
-}
+{}
 
 ByteBuffer::ByteBuffer(std::string_view bytes)
     : m_bytes(bytes.begin(), bytes.end())
-{
-}
+{}
 
 ByteBuffer::ByteBuffer(std::vector<uint8_t> bytes)
     : m_bytes(std::move(bytes))
-{
-}
+{}
 
 void ByteBuffer::AppendUtf16(const Text& text)
 {

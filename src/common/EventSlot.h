@@ -10,8 +10,7 @@
 // One bindable event of an object (a control, a clock, a worker thread, the PACK client, a connection-event
 // object). A handler is called with the receiving object, the object that raised the event and the slot's
 // user value first, then the event's own arguments.
-template <typename... Args>
-class EventSlot
+template <typename... Args> class EventSlot
 {
 public:
     using Handler = std::function<int32_t(void* target, void* sender, int32_t userValue, Args...)>;

@@ -16,8 +16,7 @@ EventTarget* EventTarget::Create(void* target)
 
 EventTarget::EventTarget(void* target)
     : m_target(target)
-{
-}
+{}
 
 void EventTarget::AddRef()
 {

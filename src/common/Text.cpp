@@ -92,13 +92,11 @@ std::string convert(const char* to, const char* from, std::string_view in, size_
 
 Text::Text(const char* utf8)
     : m_units(FromUtf8(utf8 ? std::string_view(utf8) : std::string_view()).m_units)
-{
-}
+{}
 
 Text::Text(std::u16string units)
     : m_units(std::move(units))
-{
-}
+{}
 
 Text Text::FromUtf8(std::string_view utf8)
 {

@@ -14,7 +14,7 @@ class Text
 public:
     Text() = default;
     // From a UTF-8 literal or string; invalid sequences become U+FFFD.
-    Text(const char* utf8);  // NOLINT(google-explicit-constructor): literals are texts
+    Text(const char* utf8); // NOLINT(google-explicit-constructor): literals are texts
     explicit Text(std::u16string units);
 
     static Text FromUtf8(std::string_view utf8);

@@ -1,5 +1,6 @@
-#include "common/ByteBuffer.h"
 #include "common/Text.h"
+
+#include "common/ByteBuffer.h"
 #include "common/TextArray.h"
 
 #include <gtest/gtest.h>

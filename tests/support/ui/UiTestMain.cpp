@@ -1,8 +1,7 @@
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 // The GUI tests run inside one QApplication, headless: offscreen unless the caller chose a platform
 // (test discovery runs this binary without the CTest environment).
