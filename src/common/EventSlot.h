@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // One bindable event of an object (a control, a clock, a worker thread, the PACK client, a connection-event
@@ -21,26 +22,25 @@ public:
     ~EventSlot() { Bind({}, nullptr); }
 
     // Binds `handler` for `holder` (user value 0); no holder unbinds. Binding the holder already bound
-    // only replaces the handler.
+    // only replaces the handler, so the slot keeps one reference to it.
     void Bind(Handler handler, EventTarget* holder)
     {
+        // Built before the lock word is taken and released after it is given back: the word is held only
+        // while pointers are exchanged, never while a callable is copied, allocated or destroyed.
+        std::shared_ptr<const Handler> replacement;
+        if (holder && handler) {
+            replacement = std::make_shared<const Handler>(std::move(handler));
+        }
         EventTarget* previous = nullptr;
         take();
-        if (holder) {
-            m_handler = std::move(handler);
-            m_userValue = 0;
-            if (holder == m_holder) {
-                giveBack();
-                return;
-            }
+        m_handler.swap(replacement);
+        m_userValue = 0;
+        if (holder != m_holder) {
             previous = m_holder;
             m_holder = holder;
-            holder->AddRef();
-        } else {
-            m_handler = nullptr;
-            m_userValue = 0;
-            previous = m_holder;
-            m_holder = nullptr;
+            if (holder) {
+                holder->AddRef();
+            }
         }
         giveBack();
         if (previous) {
@@ -63,7 +63,7 @@ public:
     bool Deliver(void* sender, Args... args) const
     {
         take();
-        Handler handler = m_handler;
+        std::shared_ptr<const Handler> handler = m_handler;
         EventTarget* holder = m_holder;
         const int32_t userValue = m_userValue;
         if (holder) {
@@ -73,17 +73,27 @@ public:
         if (!holder) {
             return false;
         }
-        void* target = nullptr;
-        bool called = false;
-        if (holder->Enter(&target)) {
-            if (target && handler) {
-                handler(target, sender, userValue, args...);
-                called = true;
+        // Leave and Release also run when a handler throws: a delivery left counted would make the owner's
+        // destructor wait for ever.
+        struct Delivery
+        {
+            EventTarget* holder;
+            bool entered = false;
+            ~Delivery()
+            {
+                if (entered) {
+                    holder->Leave();
+                }
+                holder->Release();
             }
-            holder->Leave();
+        } delivery{holder};
+        void* target = nullptr;
+        delivery.entered = holder->Enter(&target);
+        if (!delivery.entered || !target || !handler) {
+            return false;
         }
-        holder->Release();
-        return called;
+        (*handler)(target, sender, userValue, args...);
+        return true;
     }
 
 private:
@@ -98,7 +108,7 @@ private:
     void giveBack() const { m_lockWord.store(1, std::memory_order_release); }
 
     mutable std::atomic<int64_t> m_lockWord{1};
-    Handler m_handler;
+    std::shared_ptr<const Handler> m_handler;
     EventTarget* m_holder = nullptr;
     int32_t m_userValue = 0;
 };

@@ -65,5 +65,7 @@ void EventTarget::Leave()
     if (--t_deliveriesHere[this] == 0) {
         t_deliveriesHere.erase(this);
     }
-    m_idle.notify_all();
+    if (m_closed) {
+        m_idle.notify_all();
+    }
 }

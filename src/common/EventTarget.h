@@ -37,6 +37,8 @@ private:
     int64_t m_inUse = 0;
     bool m_closed = false;
     void* m_target;
-    std::recursive_mutex m_guard;
-    std::condition_variable_any m_idle;
+    // Never held while a handler runs, so a handler may raise further events of its own target on its own
+    // thread without the guard having to be re-entrant.
+    std::mutex m_guard;
+    std::condition_variable m_idle;
 };
