@@ -52,8 +52,9 @@ bool EventTarget::Enter(void** target)
     if (m_closed) {
         return false;
     }
-    ++m_inUse;
+    // The entry may allocate: count the delivery only once it is recorded for this thread.
     ++t_deliveriesHere[this];
+    ++m_inUse;
     *target = m_target;
     return true;
 }
