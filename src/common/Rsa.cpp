@@ -1,5 +1,6 @@
 #include "common/Rsa.h"
 
+#include <cstdint>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/err.h>
