@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/ByteBuffer.h"
+#include "common/JsonObject.h"
+#include "common/Text.h"
+
+#include <functional>
+#include <string_view>
+
+// One request to the clinic server: a JSON object whose members are strings (two nested objects aside),
+// sent as its compact text in UTF-16LE, one frame per message. Every request builder ends with Send().
+class ServerMessage
+{
+public:
+    // A message of a type sent before log-in: "type" only.
+    static ServerMessage WithoutCredentials(std::string_view type);
+    // A message of a type sent after log-in: "type", then "account" and "password" from the login state.
+    static ServerMessage WithCredentials(std::string_view type);
+
+    // An empty value is sent as an empty string, never left out.
+    ServerMessage& Set(std::string_view key, const Text& value);
+    ServerMessage& SetObject(std::string_view key, const JsonObject& value);
+
+    const JsonObject& Object() const { return m_object; }
+    // The frame body: the compact JSON text as UTF-16LE code units, no byte-order mark, no terminator.
+    ByteBuffer ToBody() const;
+    // Hands the body to the request sink and returns at once; without a sink (no connection yet) the
+    // request is lost, as one made while disconnected.
+    void Send() const;
+
+private:
+    explicit ServerMessage(std::string_view type);
+
+    JsonObject m_object;
+};
+
+// Receives every request body; the start-up object sets it to its client's frame sender. Safe to call from
+// any thread; the sink itself is called on the sending thread.
+using RequestSink = std::function<void(const ByteBuffer& body)>;
+void SetRequestSink(RequestSink sink);
