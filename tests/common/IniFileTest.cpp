@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -206,4 +208,27 @@ TEST_F(IniFileTest, CreatedFileIsOwnerOnlyAndAReplacedFileKeepsItsMode)
 TEST_F(IniFileTest, WriteIntoAMissingFolderFails)
 {
     EXPECT_FALSE(IniFile::Write(Text::FromUtf8((m_folder.Path() / "config" / "basic.ini").string()), "a", "k", "v"));
+}
+
+TEST_F(IniFileTest, WritesFromSeveralThreadsLoseNoKey)
+{
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int k = 0; k < kKeys; ++k) {
+                IniFile::Write(file(), Text("s") + Text::FromInt(t), Text("k") + Text::FromInt(k), Text::FromInt(k));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kKeys; ++k) {
+            EXPECT_EQ(IniFile::Read(file(), Text("S") + Text::FromInt(t), Text("K") + Text::FromInt(k)),
+                      Text::FromInt(k));
+        }
+    }
 }
