@@ -1,5 +1,7 @@
 #include "common/JsonObject.h"
 
+#include <charconv>
+#include <cmath>
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
@@ -12,6 +14,41 @@ std::string compact(const Json::Value& value)
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
     return Json::writeString(builder, value);
+}
+
+// A real number as the shortest decimal text that reads back as the same number: 1.0 is "1", 0.1 is "0.1"
+// (not the writer's seventeen digits). Plain notation from 1e-7 to 1e21, as JavaScript writes numbers.
+std::string realText(double value)
+{
+    if (!std::isfinite(value)) {
+        return compact(Json::Value(value));
+    }
+    if (value == 0.0) {
+        return "0";
+    }
+    char buffer[512];
+    const double magnitude = std::fabs(value);
+    const auto format = magnitude >= 1e-7 && magnitude < 1e21 ? std::chars_format::fixed : std::chars_format::general;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+    return std::string(buffer, result.ptr);
+}
+
+// The member named by the key: of an object by its name, of an array by its decimal index.
+const Json::Value* findMember(const Json::Value& root, std::string_view key)
+{
+    if (root.isObject()) {
+        return root.find(key.data(), key.data() + key.size());
+    }
+    if (!root.isArray() || key.empty() || key.size() > 9) {
+        return nullptr;
+    }
+    Json::ArrayIndex index = 0;
+    const auto result = std::from_chars(key.data(), key.data() + key.size(), index);
+    if (result.ec != std::errc() || result.ptr != key.data() + key.size() || index >= root.size()
+        || (key.size() > 1 && key.front() == '0')) {
+        return nullptr;
+    }
+    return &root[index];
 }
 
 } // namespace
@@ -28,18 +65,17 @@ bool JsonObject::Parse(std::string_view utf8)
     Json::Value parsed;
     std::string errors;
     const bool ok = reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors);
-    if (parsed.isObject() || parsed.isArray()) {
+    // A root that is neither an object nor an array (a number, a string) leaves the object empty.
+    const bool container = parsed.isObject() || parsed.isArray();
+    if (container) {
         m_root = std::move(parsed);
     }
-    return ok && (m_root.isObject() || m_root.isArray());
+    return ok && container;
 }
 
 Text JsonObject::GetString(std::string_view key) const
 {
-    if (!m_root.isObject()) {
-        return {};
-    }
-    const Json::Value* member = m_root.find(key.data(), key.data() + key.size());
+    const Json::Value* member = findMember(m_root, key);
     if (!member || member->isNull()) {
         return {};
     }
@@ -52,20 +88,21 @@ Text JsonObject::GetString(std::string_view key) const
     if (member->isBool()) {
         return member->asBool() ? Text("true") : Text("false");
     }
-    if (member->isIntegral()) {
-        return Text::FromUtf8(member->isUInt64() ? std::to_string(member->asUInt64())
-                                                 : std::to_string(member->asInt64()));
+    if (member->isInt64()) {
+        return Text::FromUtf8(std::to_string(member->asInt64()));
     }
-    if (member->isObject() || member->isArray()) {
-        return Text::FromUtf8(compact(*member));
+    if (member->isUInt64()) {
+        return Text::FromUtf8(std::to_string(member->asUInt64()));
     }
-    // A real number: its shortest text as the writer gives it.
+    if (member->isDouble()) {
+        return Text::FromUtf8(realText(member->asDouble()));
+    }
     return Text::FromUtf8(compact(*member));
 }
 
 bool JsonObject::Has(std::string_view key) const
 {
-    return m_root.isObject() && m_root.find(key.data(), key.data() + key.size()) != nullptr;
+    return findMember(m_root, key) != nullptr;
 }
 
 void JsonObject::SetString(std::string_view key, const Text& value)

@@ -16,11 +16,15 @@ public:
     // or an array. On failure the object keeps whatever the parser had read.
     bool Parse(std::string_view utf8);
     bool Parse(const Text& text) { return Parse(text.ToUtf8()); }
+    bool Parse(const char* utf8) { return Parse(std::string_view(utf8 ? utf8 : "")); }
 
     // The member as text: a string unchanged, a number as its decimal text, true/false as "true"/"false",
-    // an object or array as its compact JSON text, a missing or null member as the empty text.
+    // an object or array as its compact JSON text, a missing or null member as the empty text. When the
+    // root is an array, the key is an element's decimal index ("0", "1", ...).
     Text GetString(std::string_view key) const;
     bool Has(std::string_view key) const;
+    // The number of members of the object, or of elements of the array.
+    size_t Size() const { return m_root.size(); }
 
     // Sets a string member; a member set twice keeps the last value.
     void SetString(std::string_view key, const Text& value);

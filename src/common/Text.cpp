@@ -1,10 +1,15 @@
 #include "common/Text.h"
 
 #include "common/ByteBuffer.h"
+#include "common/Number.h"
 #include "common/TextArray.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <iconv.h>
+#include <limits>
 
 namespace {
 
@@ -176,6 +181,26 @@ Text Text::FromInt(int32_t value)
     return FromUtf8(std::to_string(value));
 }
 
+Text Text::FromNumberFixed(double value, int decimals)
+{
+    return Number::Format(value, decimals);
+}
+
+Text Text::FromDouble(double value)
+{
+    if (std::isnan(value) || std::fabs(value) <= 0.000001) {
+        return Text("0");
+    }
+    if (std::isinf(value)) {
+        return Text(value < 0 ? "-INF" : "INF");
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string out(buffer, result.ptr);
+    std::replace(out.begin(), out.end(), 'e', 'E');
+    return FromUtf8(out);
+}
+
 Text Text::FromAnsi(std::string_view bytes)
 {
     const std::string utf16 = convert("UTF-16LE", "CP936", bytes, 1, std::string_view("?\0", 2));
@@ -212,6 +237,39 @@ std::string Text::ToAnsi() const
         bytes.push_back(static_cast<char>(unit >> 8));
     }
     return convert("CP936", "UTF-16LE", bytes, 2, "?");
+}
+
+int64_t Text::ToInt64() const
+{
+    size_t i = 0;
+    const size_t n = m_units.size();
+    while (i < n && ((m_units[i] >= 0x09 && m_units[i] <= 0x0D) || m_units[i] == 0x20 || m_units[i] == 0x3000)) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < n && (m_units[i] == u'+' || m_units[i] == u'-')) {
+        negative = m_units[i] == u'-';
+        ++i;
+    }
+    // Accumulated as a negative number, whose range holds the minimum.
+    int64_t value = 0;
+    bool overflow = false;
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    for (; i < n && m_units[i] >= u'0' && m_units[i] <= u'9'; ++i) {
+        const int64_t digit = m_units[i] - u'0';
+        if (value < (kMin + digit) / 10) {
+            overflow = true;
+            continue;
+        }
+        value = value * 10 - digit;
+    }
+    if (overflow) {
+        return negative ? kMin : std::numeric_limits<int64_t>::max();
+    }
+    if (negative) {
+        return value;
+    }
+    return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
 }
 
 TextArray Text::Split(const Text& delimiters) const

@@ -23,12 +23,21 @@ public:
     static Text FromUtf16Bytes(const ByteBuffer& bytes);
     static Text FromUtf16Bytes(const uint8_t* bytes, size_t length);
     static Text FromInt(int32_t value);
+    // The number rounded half away from zero to `decimals` places and written with exactly that many
+    // decimals in plain notation (Number::Format).
+    static Text FromNumberFixed(double value, int decimals);
+    // The number as "%.15G" in the C locale; "0" when its magnitude is at most 0.000001.
+    static Text FromDouble(double value);
     // From bytes in the ANSI code page (CP936/GBK); undecodable bytes become "?".
     static Text FromAnsi(std::string_view bytes);
 
     std::string ToUtf8() const;
     // To the ANSI code page (CP936/GBK); characters it cannot hold become "?".
     std::string ToAnsi() const;
+
+    // The leading integer: leading white space skipped, an optional sign, decimal digits; 0 when there are
+    // none, the nearest limit when the digits overflow.
+    int64_t ToInt64() const;
 
     // Cuts the text at every character of `delimiters`, trims code units up to U+0020 and U+3000 from both
     // ends of each piece and drops empty pieces.

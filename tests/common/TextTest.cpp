@@ -65,3 +65,23 @@ TEST(ByteBuffer, AppendUtf16WritesLittleEndianUnitsWithoutTerminator)
     const std::vector<uint8_t> expected = {'a', 0, 0x2D, 0x4E};
     EXPECT_EQ(buffer.Bytes(), expected);
 }
+
+TEST(TextArray, IndexedAccessStaysInsideTheList)
+{
+    TextArray rows;
+    rows.Add("a");
+    rows.Add("b");
+    rows.Add("c");
+    EXPECT_EQ(rows.Count(), 3u);
+    EXPECT_EQ(rows.Get(1), Text("b"));
+    EXPECT_EQ(rows.Get(3), Text());
+    rows.Set(0, "A");
+    rows.Set(9, "x");
+    rows.Remove(1);
+    EXPECT_EQ(rows, TextArray({"A", "c"}));
+    rows.Remove(1, 5);
+    rows.Remove(4);
+    EXPECT_EQ(rows, TextArray({"A"}));
+    rows.Clear();
+    EXPECT_EQ(rows.Count(), 0u);
+}

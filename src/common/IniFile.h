@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/Text.h"
+
+// Reads and writes one key of one section of an INI file, as the Windows profile functions do: section
+// and key names compare without regard to case, values are trimmed, a new key goes to the end of its
+// section and a new section to the end of the file, lines end with CR LF. The file is in the ANSI code
+// page (CP936) unless it starts with a UTF-16LE byte-order mark; a write keeps the file's encoding and
+// leaves every other line as it was.
+class IniFile
+{
+public:
+    // The value of the key, or `defaultValue` when the file, the section or the key is missing.
+    static Text Read(const Text& file, const Text& section, const Text& key, const Text& defaultValue = Text());
+
+    // Sets the key to the value (an empty value is written as empty), creating the file (owner-only), the
+    // section and the key as needed; the file is replaced as a whole, never left half written. A line break
+    // in the value is written as a blank, so that it cannot start a line of its own, and the value ends at
+    // a NUL. Refused (false): a section name holding "]", CR, LF or NUL; a key name holding "=", CR, LF or
+    // NUL or starting with "[" or ";"; a file that exists but cannot be read; a failed write.
+    static bool Write(const Text& file, const Text& section, const Text& key, const Text& value);
+};

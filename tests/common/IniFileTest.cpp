@@ -1,0 +1,234 @@
+#include "common/IniFile.h"
+
+#include "support/TempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ansi(const Text& text)
+{
+    return text.ToAnsi();
+}
+
+std::string utf16(std::u16string_view units)
+{
+    std::string bytes;
+    for (char16_t unit : units) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+// The default record-template file: ten module sections, GBK, CR LF.
+std::string defaultTemplate()
+{
+    const char* modules[][2] = {{"发病日期", "1"},
+                                {"主诉", "1"},
+                                {"望闻问切", "1"},
+                                {"既往史", "0"},
+                                {"现病史", "0"},
+                                {"过敏史", "0"},
+                                {"辨证", "1"},
+                                {"诊断", "1"},
+                                {"治法", "0"},
+                                {"方药", "0"}};
+    std::string bytes;
+    for (const auto& module : modules) {
+        bytes += ansi(Text("[") + module[0] + "]\r\nstate=" + module[1] + "\r\n");
+    }
+    return bytes;
+}
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    Text file(const char* name = "basic.ini") const { return Text::FromUtf8((m_folder.Path() / name).string()); }
+
+    TempFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(IniFileTest, WritesCp936WithCrLfAndReadsBackWithoutRegardToCase)
+{
+    ASSERT_TRUE(IniFile::Write(file(), "account", "登录方式", "1"));
+    ASSERT_TRUE(IniFile::Write(file(), "account", "ClinicID", "C01"));
+    ASSERT_TRUE(IniFile::Write(file(), "诊所成员", "doctor", "王医生"));
+    ASSERT_TRUE(IniFile::Write(file(), "ACCOUNT", "clinicid", "C02"));
+    ASSERT_TRUE(IniFile::Write(file(), "account", "ClinicName", "仁心堂"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"),
+              ansi("[account]\r\n登录方式=1\r\nclinicid=C02\r\nClinicName=仁心堂\r\n[诊所成员]\r\ndoctor=王医生\r\n"));
+
+    EXPECT_EQ(IniFile::Read(file(), "Account", "CLINICID"), Text("C02"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "登录方式"), Text("1"));
+    EXPECT_EQ(IniFile::Read(file(), "诊所成员", "Doctor"), Text("王医生"));
+}
+
+TEST_F(IniFileTest, ReadGivesTheDefaultOnlyForWhatIsMissing)
+{
+    m_folder.WriteBytes("basic.ini", ansi("[account]\r\nphone=\r\n  password =  secret value \t\r\nnoequals\r\n"));
+    EXPECT_EQ(IniFile::Read(file("none.ini"), "account", "phone", "d"), Text("d"));
+    EXPECT_EQ(IniFile::Read(file(), "other", "phone", "d"), Text("d"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "ClinicID", "d"), Text("d"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "noequals", "d"), Text("d"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "phone", "d"), Text());
+    EXPECT_EQ(IniFile::Read(file(), "account", "password", "d"), Text("secret value"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "phone"), Text());
+}
+
+TEST_F(IniFileTest, ChangingOneKeyLeavesEveryOtherLineIntact)
+{
+    // Comments, blank lines, odd spacing, LF-only lines, a byte GBK cannot decode and no final line end.
+    const std::string before = ansi("; 说明\r\n\r\n[ 发病日期 ]\r\nstate = 1 \r\n  other=x\n\r\n[主诉]\r\nstate=1\r\n")
+                               + "bad=\x81\x20\r\n" + ansi("[方药]\r\nstate=0");
+    m_folder.WriteBytes("t.ini", before);
+
+    ASSERT_TRUE(IniFile::Write(file("t.ini"), "主诉", "STATE", "0"));
+    const std::string afterChange =
+        ansi("; 说明\r\n\r\n[ 发病日期 ]\r\nstate = 1 \r\n  other=x\n\r\n[主诉]\r\nSTATE=0\r\n") + "bad=\x81\x20\r\n"
+        + ansi("[方药]\r\nstate=0");
+    EXPECT_EQ(m_folder.ReadBytes("t.ini"), afterChange);
+
+    // A new key goes after the last filled line of its section, before the blank line.
+    ASSERT_TRUE(IniFile::Write(file("t.ini"), "发病日期", "new", "v"));
+    ASSERT_TRUE(IniFile::Write(file("t.ini"), "方药", "new", "w"));
+    EXPECT_EQ(m_folder.ReadBytes("t.ini"),
+              ansi("; 说明\r\n\r\n[ 发病日期 ]\r\nstate = 1 \r\n  other=x\nnew=v\r\n\r\n[主诉]\r\nSTATE=0\r\n")
+                  + "bad=\x81\x20\r\n" + ansi("[方药]\r\nstate=0\r\nnew=w\r\n"));
+    EXPECT_EQ(IniFile::Read(file("t.ini"), "发病日期", "state"), Text("1"));
+}
+
+TEST_F(IniFileTest, DefaultTemplateChangesOnlyTheLineWritten)
+{
+    const std::string original = defaultTemplate();
+    ASSERT_EQ(original.size(), 184u);
+    m_folder.WriteBytes("Template_medical_record.ini", original);
+    ASSERT_TRUE(IniFile::Write(file("Template_medical_record.ini"), "既往史", "state", "1"));
+    std::string expected = original;
+    const std::string oldLine = ansi("[既往史]\r\nstate=0");
+    expected.replace(expected.find(oldLine), oldLine.size(), ansi("[既往史]\r\nstate=1"));
+    EXPECT_EQ(m_folder.ReadBytes("Template_medical_record.ini"), expected);
+    EXPECT_EQ(IniFile::Read(file("Template_medical_record.ini"), "既往史", "state"), Text("1"));
+    EXPECT_EQ(IniFile::Read(file("Template_medical_record.ini"), "方药", "state"), Text("0"));
+}
+
+TEST_F(IniFileTest, LineBreaksInAValueNeverBreakTheFile)
+{
+    ASSERT_TRUE(IniFile::Write(file(), "account", "ClinicName", "仁心堂\r\npassword=stolen\nx\ry"));
+    ASSERT_TRUE(IniFile::Write(file(), "account", "phone", Text(std::u16string(u"138\0tail", 8))));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"),
+              ansi("[account]\r\nClinicName=仁心堂 password=stolen x y\r\nphone=138\r\n"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "password", "none"), Text("none"));
+}
+
+TEST_F(IniFileTest, RefusesNamesThatWouldBreakTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        Text section;
+        Text key;
+    };
+    const Case cases[] = {
+        {"bracketInSection", "a]b", "k"},
+        {"crInSection", "a\rb", "k"},
+        {"lfInSection", "a\nb", "k"},
+        {"nulInSection", Text(std::u16string(u"a\0b", 3)), "k"},
+        {"equalsInKey", "s", "a=b"},
+        {"lineBreakInKey", "s", "a\r\nb"},
+        {"nulInKey", "s", Text(std::u16string(u"a\0b", 3))},
+        {"keyLooksLikeSection", "s", "[x]"},
+        {"keyLooksLikeComment", "s", ";x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(IniFile::Write(file(), c.section, c.key, "v"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "basic.ini"));
+}
+
+TEST_F(IniFileTest, Utf16FileWithByteOrderMarkIsReadAndWrittenAsUtf16)
+{
+    const std::string before = "\xFF\xFE" + utf16(u"[Account]\r\n登录方式 = 2\r\n[其他]\r\nx=1\r\n");
+    m_folder.WriteBytes("basic.ini", before);
+    EXPECT_EQ(IniFile::Read(file(), "account", "登录方式"), Text("2"));
+    EXPECT_EQ(IniFile::Read(file(), "其他", "X"), Text("1"));
+
+    ASSERT_TRUE(IniFile::Write(file(), "account", "ClinicName", "仁心堂😀"));
+    ASSERT_TRUE(IniFile::Write(file(), "新", "k", "v"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"),
+              "\xFF\xFE"
+                  + utf16(u"[Account]\r\n登录方式 = 2\r\nClinicName=仁心堂😀\r\n[其他]\r\nx=1\r\n[新]\r\nk=v\r\n"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "clinicname"), Text("仁心堂😀"));
+}
+
+TEST_F(IniFileTest, NamesTheCodePageCannotHoldAreFoundAgain)
+{
+    ASSERT_TRUE(IniFile::Write(file(), "😀", "k", "1"));
+    ASSERT_TRUE(IniFile::Write(file(), "😀", "k", "2"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"), "[?]\r\nk=2\r\n");
+    EXPECT_EQ(IniFile::Read(file(), "😀", "k"), Text("2"));
+}
+
+TEST_F(IniFileTest, AppendsAfterAFileWithoutFinalLineEnd)
+{
+    m_folder.WriteBytes("basic.ini", "[a]\r\nx=1");
+    ASSERT_TRUE(IniFile::Write(file(), "b", "y", "2"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"), "[a]\r\nx=1\r\n[b]\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, CreatedFileIsOwnerOnlyAndAReplacedFileKeepsItsMode)
+{
+    ASSERT_TRUE(IniFile::Write(file(), "account", "phone", "1"));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat((m_folder.Path() / "basic.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chmod((m_folder.Path() / "basic.ini").c_str(), 0640), 0);
+    ASSERT_TRUE(IniFile::Write(file(), "account", "phone", "2"));
+    ASSERT_EQ(::stat((m_folder.Path() / "basic.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    // Nothing but the file itself is left in the folder.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(IniFileTest, WriteIntoAMissingFolderFails)
+{
+    EXPECT_FALSE(IniFile::Write(Text::FromUtf8((m_folder.Path() / "config" / "basic.ini").string()), "a", "k", "v"));
+}
+
+TEST_F(IniFileTest, WritesFromSeveralThreadsLoseNoKey)
+{
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int k = 0; k < kKeys; ++k) {
+                IniFile::Write(file(), Text("s") + Text::FromInt(t), Text("k") + Text::FromInt(k), Text::FromInt(k));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kKeys; ++k) {
+            EXPECT_EQ(IniFile::Read(file(), Text("S") + Text::FromInt(t), Text("K") + Text::FromInt(k)),
+                      Text::FromInt(k));
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#include "common/RowSplitter.h"
+
+#include <gtest/gtest.h>
+
+TEST(RowSplitter, KeepsSeparatorsInsideJsonStrings)
+{
+    const Text list = R"({"name":"张三","address":"北京|朝阳 A\"|座"}|{"name":"李四","address":"上海"})";
+    const TextArray expected = {R"({"name":"张三","address":"北京|朝阳 A\"|座"})",
+                                R"({"name":"李四","address":"上海"})"};
+    EXPECT_EQ(RowSplitter::Split(list, "|"), expected);
+
+    const Text catalogue = "{\"name\":\"a\\r\\n|b\"}\r\n{\"name\":\"c\"}\r\n";
+    const TextArray rows = RowSplitter::Split(catalogue, "\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], Text("{\"name\":\"a\\r\\n|b\"}"));
+}
+
+TEST(RowSplitter, MatchesTextSplitForListsWithoutSeparatorsInStrings)
+{
+    struct Case
+    {
+        const char* name;
+        Text list;
+        Text separators;
+    };
+    const Case cases[] = {
+        {"empty", "", "|"},
+        {"onlySeparator", "|", "|"},
+        {"blanks", "  \u3000 ", "|"},
+        {"rows", R"({"a":"1"}|{"b":"2"}|)", "|"},
+        {"padded", " {\"a\":\"1\"} |\u3000{\"b\":[1,2]}\u3000||", "|"},
+        {"crlf", "{\"a\":\"1\"}\r\n\r\n{\"b\":\"x y\"}\r\n", "\r\n"},
+        {"loneLf", "{\"a\":\"1\"}\n{\"b\":\"2\"}", "\r\n"},
+        {"imageUrls", "http://h/1.jpg|http://h/2.jpg", "|"},
+        {"quoteOutsideJson", "say \"hi|there|x", "|"},
+        {"arrays", "[1,\"a\"]|[2]", "|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RowSplitter::Split(c.list, c.separators), c.list.Split(c.separators));
+    }
+}
+
+TEST(RowSplitter, UnclosedStringFallsBackToPlainCutting)
+{
+    const Text list = R"({"a":"x}|{"b":1}|{"c":2})";
+    EXPECT_EQ(RowSplitter::Split(list, "|"), list.Split("|"));
+    // Rows before the malformed one keep their separators.
+    const Text mixed = R"({"a":"p|q"}|{"b":"open}|{"c":"1"})";
+    const TextArray expected = {R"({"a":"p|q"})", R"({"b":"open})", R"({"c":"1"})"};
+    EXPECT_EQ(RowSplitter::Split(mixed, "|"), expected);
+}
