@@ -101,7 +101,8 @@ struct PackClient::Impl
     void readMore(const std::shared_ptr<Session>& s);
     void onRead(const std::shared_ptr<Session>& s, const asio::error_code& error, size_t size);
     void writeMore(const std::shared_ptr<Session>& s);
-    void closeSession(const std::shared_ptr<Session>& s, int32_t operation, int32_t errorCode);
+    // Takes the session by value: it may be `live`, which this resets.
+    void closeSession(std::shared_ptr<Session> s, int32_t operation, int32_t errorCode);
     void pollTaken(const std::shared_ptr<Session>& s,
                    const std::shared_ptr<std::promise<bool>>& done,
                    Clock::time_point deadline);
@@ -265,7 +266,7 @@ void PackClient::Impl::writeMore(const std::shared_ptr<Session>& s)
     });
 }
 
-void PackClient::Impl::closeSession(const std::shared_ptr<Session>& s, int32_t operation, int32_t errorCode)
+void PackClient::Impl::closeSession(std::shared_ptr<Session> s, int32_t operation, int32_t errorCode)
 {
     if (s->closed) {
         return;
