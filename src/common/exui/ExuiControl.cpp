@@ -1,0 +1,495 @@
+#include "common/exui/ExuiControl.h"
+
+#include "common/exui/ExuiKeys.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <cassert>
+
+namespace {
+
+const char* const kWrapperProperty = "exuiControl";
+
+} // namespace
+
+// Lives on the UI thread beside the wrapper: the context of every connection and the filter that turns the
+// widget's input into the common events.
+class ExuiControl::Bridge : public QObject
+{
+public:
+    explicit Bridge(ExuiControl& owner)
+        : m_owner(owner)
+    {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        namespace E = ExuiCommonEvent;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (mouse->button() == Qt::LeftButton) {
+                m_pressed = watched;
+            }
+            m_owner.raiseCommon(E::kMouseDown, at.x(), at.y(), static_cast<int32_t>(mouse->button()));
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            auto* widget = qobject_cast<QWidget*>(watched);
+            const bool inside = widget && widget->rect().contains(at);
+            m_owner.raiseCommon(E::kMouseUp, at.x(), at.y(), static_cast<int32_t>(mouse->button()));
+            if (mouse->button() == Qt::LeftButton) {
+                const bool wasPressed = m_pressed == watched;
+                m_pressed = nullptr;
+                if (wasPressed && inside && !m_owner.raisesClickItself()) {
+                    m_owner.raiseCommon(E::kClick, at.x(), at.y());
+                }
+            } else if (mouse->button() == Qt::RightButton && inside) {
+                m_owner.raiseCommon(E::kRightClick, at.x(), at.y());
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            m_owner.raiseCommon(E::kDoubleClick, at.x(), at.y());
+            break;
+        }
+        case QEvent::Enter:
+            m_owner.raiseCommon(E::kMouseEnter);
+            break;
+        case QEvent::Leave:
+            m_owner.raiseCommon(E::kMouseLeave);
+            break;
+        case QEvent::Wheel: {
+            const int amount = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            m_owner.raiseCommon(E::kWheel, 0, 0, amount);
+            break;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int32_t vk = ExuiKeys::VirtualKeyFromQt(key->key());
+            ExuiKeys::NotePressed(vk);
+            m_owner.raiseCommon(E::kKeyDown, 0, 0, vk);
+            for (const QChar c : key->text()) {
+                if (c.isPrint()) {
+                    m_owner.raiseCommon(E::kChar, c.unicode());
+                }
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int32_t vk = ExuiKeys::VirtualKeyFromQt(key->key());
+            ExuiKeys::NoteReleased(vk);
+            m_owner.raiseCommon(E::kKeyUp, 0, 0, vk);
+            break;
+        }
+        case QEvent::InputMethod:
+            for (const QChar c : static_cast<QInputMethodEvent*>(event)->commitString()) {
+                m_owner.raiseCommon(E::kChar, c.unicode());
+            }
+            break;
+        case QEvent::FocusIn:
+            m_owner.raiseCommon(E::kFocus, E::kFocusReceived);
+            break;
+        case QEvent::FocusOut:
+            m_owner.raiseCommon(E::kFocus, E::kFocusLost);
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched == m_owner.m_widget.data()) {
+                m_owner.raiseCommon(E::kShowChanged, event->type() == QEvent::Show ? 1 : 0);
+            }
+            break;
+        case QEvent::Resize:
+            if (watched == m_owner.m_widget.data()) {
+                const QSize size = static_cast<QResizeEvent*>(event)->size();
+                m_owner.raiseCommon(E::kResized, size.width(), size.height());
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    ExuiControl& m_owner;
+    QObject* m_pressed = nullptr;
+};
+
+ExuiControl::ExuiControl(ControlType type, int ownEventCount)
+    : m_type(type)
+    , m_bridge(std::make_unique<Bridge>(*this))
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (m_bridge->thread() != app->thread()) {
+            m_bridge->moveToThread(app->thread());
+        }
+    }
+    for (int i = 0; i < ownEventCount; ++i) {
+        m_own.push_back(std::make_unique<ControlEvent>());
+    }
+}
+
+ExuiControl::~ExuiControl()
+{
+    if (QWidget* widget = m_widget.data()) {
+        widget->setProperty(kWrapperProperty, QVariant());
+    }
+}
+
+QWidget* ExuiControl::Create(QWidget* parent, const Text& layoutName)
+{
+    assert(onUiThread());
+    m_layoutName = layoutName;
+    QWidget* widget = createWidget(parent);
+    m_widget = widget;
+    widget->setObjectName(toQString(layoutName));
+    widget->setProperty(kWrapperProperty, QVariant::fromValue(static_cast<void*>(this)));
+    widget->installEventFilter(m_bridge.get());
+    onCreated();
+    return widget;
+}
+
+QWidget* ExuiControl::ChildHost(int) const
+{
+    return m_widget.data();
+}
+
+ExuiControl* ExuiControl::FromWidget(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property(kWrapperProperty);
+        if (value.isValid()) {
+            return static_cast<ExuiControl*>(value.value<void*>());
+        }
+        if (w != widget) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+ControlEvent& ExuiControl::Common(int index)
+{
+    assert(index >= 0 && index < ExuiCommonEvent::kCount && index != ExuiCommonEvent::kElement);
+    return m_common[static_cast<size_t>(index)];
+}
+
+ControlEvent& ExuiControl::Own(int index)
+{
+    assert(index >= 0 && index < OwnEventCount());
+    return *m_own[static_cast<size_t>(index)];
+}
+
+void ExuiControl::BindCommon(int index, ControlEvent::Handler handler, EventTarget* holder)
+{
+    Common(index).Bind(std::move(handler), holder);
+}
+
+void ExuiControl::BindOwn(int index, ControlEvent::Handler handler, EventTarget* holder)
+{
+    Own(index).Bind(std::move(handler), holder);
+}
+
+void ExuiControl::BindElement(ElementEvent::Handler handler, EventTarget* holder)
+{
+    m_element.Bind(std::move(handler), holder);
+}
+
+void ExuiControl::SetAttribute(int32_t, const ExuiValue&) {}
+
+ExuiValue ExuiControl::GetAttribute(int32_t) const
+{
+    return ExuiValue();
+}
+
+void ExuiControl::SetVisual(bool visible)
+{
+    if (deferToUi([=, this] { SetVisual(visible); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->setVisible(visible);
+        if (visible && !w->isWindow()) {
+            w->raise();
+        }
+    }
+}
+
+bool ExuiControl::GetVisual() const
+{
+    // The control's own flag, as the kit keeps it: a shown control on a hidden page still reads 1.
+    const QWidget* w = Widget();
+    return w && !w->isHidden();
+}
+
+void ExuiControl::SetDisabled(bool disabled)
+{
+    if (deferToUi([=, this] { SetDisabled(disabled); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->setEnabled(!disabled);
+    }
+}
+
+bool ExuiControl::GetDisabled() const
+{
+    const QWidget* w = Widget();
+    return w && !w->isEnabled();
+}
+
+void ExuiControl::SetRect(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (deferToUi([=, this] { SetRect(left, top, width, height); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    }
+}
+
+void ExuiControl::SetLeft(int32_t left)
+{
+    if (deferToUi([=, this] { SetLeft(left); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->move(left, w->y());
+    }
+}
+
+void ExuiControl::SetTop(int32_t top)
+{
+    if (deferToUi([=, this] { SetTop(top); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->move(w->x(), top);
+    }
+}
+
+void ExuiControl::SetWidth(int32_t width)
+{
+    if (deferToUi([=, this] { SetWidth(width); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->resize(std::max(0, width), w->height());
+    }
+}
+
+void ExuiControl::SetHeight(int32_t height)
+{
+    if (deferToUi([=, this] { SetHeight(height); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->resize(w->width(), std::max(0, height));
+    }
+}
+
+int32_t ExuiControl::GetLeft() const
+{
+    const QWidget* w = Widget();
+    return w ? w->x() : 0;
+}
+
+int32_t ExuiControl::GetTop() const
+{
+    const QWidget* w = Widget();
+    return w ? w->y() : 0;
+}
+
+int32_t ExuiControl::GetWidth() const
+{
+    const QWidget* w = Widget();
+    return w ? w->width() : 0;
+}
+
+int32_t ExuiControl::GetHeight() const
+{
+    const QWidget* w = Widget();
+    return w ? w->height() : 0;
+}
+
+int32_t ExuiControl::GetWindowLeft() const
+{
+    const QWidget* w = Widget();
+    return w ? w->mapTo(w->window(), QPoint(0, 0)).x() : 0;
+}
+
+int32_t ExuiControl::GetWindowTop() const
+{
+    const QWidget* w = Widget();
+    return w ? w->mapTo(w->window(), QPoint(0, 0)).y() : 0;
+}
+
+void ExuiControl::SetTransparency(int32_t alpha)
+{
+    if (deferToUi([=, this] { SetTransparency(alpha); })) {
+        return;
+    }
+    QWidget* w = Widget();
+    if (!w) {
+        return;
+    }
+    m_transparency = std::clamp(alpha, 0, 255);
+    if (w->isWindow()) {
+        w->setWindowOpacity(m_transparency / 255.0);
+        return;
+    }
+    if (m_transparency == 255) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(w);
+        w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(m_transparency / 255.0);
+}
+
+int32_t ExuiControl::GetTransparency() const
+{
+    return IsCreated() ? m_transparency : 0;
+}
+
+void ExuiControl::SetFocus()
+{
+    if (deferToUi([this] { SetFocus(); })) {
+        return;
+    }
+    if (QWidget* w = Widget()) {
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+intptr_t ExuiControl::SendMessage(uint32_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d)
+{
+    if (deferToUi([=, this] { SendMessage(message, a, b, c, d); })) {
+        return 0;
+    }
+    return IsCreated() ? onMessage(message, a, b, c, d) : 0;
+}
+
+void ExuiControl::Destroy()
+{
+    if (deferToUi([this] { Destroy(); })) {
+        return;
+    }
+    QWidget* w = Widget();
+    if (!w) {
+        return;
+    }
+    // Later, because the call may come from one of the widget's own event handlers.
+    if (w->isWindow()) {
+        w->close();
+    } else {
+        w->hide();
+    }
+    w->deleteLater();
+}
+
+void ExuiControl::LockUpdate()
+{
+    if (deferToUi([this] { LockUpdate(); })) {
+        return;
+    }
+    if (++m_lockCount == 1) {
+        onUpdateLockChanged(true);
+    }
+}
+
+void ExuiControl::UnlockUpdate()
+{
+    if (deferToUi([this] { UnlockUpdate(); })) {
+        return;
+    }
+    if (m_lockCount == 0) {
+        return;
+    }
+    if (--m_lockCount == 0) {
+        onUpdateLockChanged(false);
+    }
+}
+
+void ExuiControl::onUpdateLockChanged(bool locked)
+{
+    if (QWidget* w = Widget()) {
+        w->setUpdatesEnabled(!locked);
+        if (!locked) {
+            w->update();
+        }
+    }
+}
+
+intptr_t ExuiControl::onMessage(uint32_t, intptr_t, intptr_t, intptr_t, intptr_t)
+{
+    return 0;
+}
+
+QObject* ExuiControl::context() const
+{
+    return m_bridge.get();
+}
+
+void ExuiControl::watchWidget(QWidget* inner)
+{
+    inner->installEventFilter(m_bridge.get());
+}
+
+bool ExuiControl::onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+bool ExuiControl::deferToUi(std::function<void()> call) const
+{
+    if (onUiThread()) {
+        return false;
+    }
+    QMetaObject::invokeMethod(m_bridge.get(), std::move(call), Qt::QueuedConnection);
+    return true;
+}
+
+void ExuiControl::raiseCommon(int index, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    Common(index).Deliver(this, this, index, a, b, c, d);
+}
+
+void ExuiControl::raiseOwn(int index, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    Own(index).Deliver(this, this, ExuiCommonEvent::kCount + index, a, b, c, d);
+}
+
+void ExuiControl::raiseElement(const std::array<int32_t, 8>& v)
+{
+    m_element.Deliver(this, this, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+}
+
+QString ExuiControl::toQString(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+Text ExuiControl::fromQString(const QString& text)
+{
+    return Text(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
