@@ -361,7 +361,6 @@ void ElementGridWidget::leaveEvent(QEvent* event)
 
 void ElementGridWidget::keyPressEvent(QKeyEvent* event)
 {
-    // The grid moves nothing by itself: the window's key handler decides what a key does.
-    Q_EMIT keyDown(event->key(), static_cast<int>(event->modifiers()));
+    // The list moves nothing by itself: the window's key handler (the common key-down event) decides.
     event->accept();
 }

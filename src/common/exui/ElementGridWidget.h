@@ -55,7 +55,6 @@ Q_SIGNALS:
     void itemSelected(int row, int column);
     void itemDoubleClicked(int row, int column);
     void elementClicked(int row, int column, int element);
-    void keyDown(int qtKey, int modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

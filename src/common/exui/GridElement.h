@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/exui/ElementKind.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -8,20 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-// What one numbered element of a grid cell or tree item is. Its look (rectangle inside the cell, font,
-// alignment, skin) is shared by every row of a column; its content (text, colour, image, check state) is
-// held per cell.
-enum class ElementKind
-{
-    Text,
-    Button,
-    Image,
-    Select,
-    EditText,
-};
-
-// The shared look of one element. Alignment codes are 3 x horizontal + vertical, each 0 near, 1 centre,
-// 2 far. Style -1 keeps a text on one line, cut with an ellipsis; other styles wrap at word breaks.
+// The shared look of one element: shared by every row of a column (every item of a tree). Alignment codes are 3 x
+// horizontal + vertical, each 0 near, 1 centre, 2 far. Style -1 keeps a text on one line, cut with an ellipsis; other
+// styles wrap at word breaks.
 struct ElementStyle
 {
     ElementKind kind = ElementKind::Text;

@@ -357,6 +357,6 @@ void TreeListWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TreeListWidget::keyPressEvent(QKeyEvent* event)
 {
-    Q_EMIT keyDown(event->key(), static_cast<int>(event->modifiers()));
+    // The list moves nothing by itself: the window's key handler (the common key-down event) decides.
     event->accept();
 }

@@ -77,7 +77,6 @@ public:
 Q_SIGNALS:
     void itemSelected(int index);
     void itemDoubleClicked(int index);
-    void keyDown(int qtKey, int modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
