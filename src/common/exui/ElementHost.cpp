@@ -1,0 +1,279 @@
+#include "common/exui/ElementHost.h"
+
+#include "common/exui/ExuiControl.h"
+#include "common/exui/GridElement.h"
+
+namespace {
+
+QImage decodeImage(const ByteBuffer& bytes)
+{
+    if (bytes.IsEmpty()) {
+        return {};
+    }
+    return QImage::fromData(bytes.Data(), static_cast<int>(bytes.Size()));
+}
+
+// Face name (UTF-16, 64 bytes), then the size in pixels as a 32-bit little-endian integer.
+QFont fontFromDescriptor(const ByteBuffer& bin)
+{
+    QFont font;
+    if (bin.Size() < 68) {
+        return font;
+    }
+    font.setFamily(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(Text::FromUtf16Bytes(bin.Data(), 64).Units().data()),
+                           static_cast<qsizetype>(Text::FromUtf16Bytes(bin.Data(), 64).Length())));
+    const uint8_t* b = bin.Data() + 64;
+    const int32_t size =
+        static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24));
+    if (size > 0) {
+        font.setPixelSize(size);
+    }
+    return font;
+}
+
+QString toQString(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+Text fromQString(const QString& text)
+{
+    return Text(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+} // namespace
+
+ElementHost::~ElementHost() = default;
+
+void ElementHost::applyLook(ElementStyle& style, const ElementLook& look)
+{
+    style.kind = look.kind;
+    style.rect = QRect(look.left, look.top, std::max(0, look.width), std::max(0, look.height));
+    style.hasFont = !look.font.IsEmpty();
+    style.font = style.hasFont ? fontFromDescriptor(look.font) : QFont();
+    style.align = look.align;
+    style.style = look.style;
+    style.skin = decodeImage(look.skin);
+}
+
+void ElementHost::applyContent(ElementData& data, int32_t properties, const ElementContent& content)
+{
+    const auto wanted = [properties](int32_t part) {
+        return properties == ElementProperty::kAll || (properties & part) != 0;
+    };
+    if (content.hasText && wanted(ElementProperty::kText)) {
+        data.text = toQString(content.text);
+    }
+    if (content.hasColour && wanted(ElementProperty::kColour)) {
+        data.colour = content.colour;
+    }
+    if (content.hasImage && wanted(ElementProperty::kImage)) {
+        data.image = decodeImage(content.image);
+    }
+    if (content.hasState && wanted(ElementProperty::kState)) {
+        data.state = content.state;
+    }
+    data.written = true;
+}
+
+Text ElementHost::readContent(const ElementData* data, int32_t property)
+{
+    if (!data) {
+        return {};
+    }
+    switch (property) {
+    case ElementProperty::kState:
+        return Text::FromInt(data->state);
+    case ElementProperty::kColour:
+        return Text::FromUtf8(std::to_string(data->colour));
+    default:
+        return fromQString(data->text);
+    }
+}
+
+int32_t ControlInsertElement(ElementHost& list, int32_t column, int32_t position, int32_t count)
+{
+    return list.InsertElements(column, position, count);
+}
+
+void ControlSetElementAttribute_Text(ElementHost& list,
+                                     int32_t column,
+                                     int32_t element,
+                                     int32_t left,
+                                     int32_t top,
+                                     int32_t width,
+                                     int32_t height,
+                                     const ByteBuffer& font,
+                                     int32_t align,
+                                     int32_t style)
+{
+    ElementLook look;
+    look.kind = ElementKind::Text;
+    look.left = left;
+    look.top = top;
+    look.width = width;
+    look.height = height;
+    look.font = font;
+    look.align = align;
+    look.style = style;
+    list.SetElementLook(column, element, look);
+}
+
+void ControlSetElementAttribute_Button(ElementHost& list,
+                                       int32_t column,
+                                       int32_t element,
+                                       int32_t left,
+                                       int32_t top,
+                                       int32_t width,
+                                       int32_t height,
+                                       const ByteBuffer& skin,
+                                       const ByteBuffer& font,
+                                       int32_t align)
+{
+    ElementLook look;
+    look.kind = ElementKind::Button;
+    look.left = left;
+    look.top = top;
+    look.width = width;
+    look.height = height;
+    look.skin = skin;
+    look.font = font;
+    look.align = align;
+    list.SetElementLook(column, element, look);
+}
+
+void ControlSetElementAttribute_Imsge(
+    ElementHost& list, int32_t column, int32_t element, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    ElementLook look;
+    look.kind = ElementKind::Image;
+    look.left = left;
+    look.top = top;
+    look.width = width;
+    look.height = height;
+    list.SetElementLook(column, element, look);
+}
+
+void ControlSetElementAttribute_Select(ElementHost& list,
+                                       int32_t column,
+                                       int32_t element,
+                                       int32_t left,
+                                       int32_t top,
+                                       int32_t width,
+                                       int32_t height,
+                                       const ByteBuffer& font,
+                                       int32_t align)
+{
+    ElementLook look;
+    look.kind = ElementKind::Select;
+    look.left = left;
+    look.top = top;
+    look.width = width;
+    look.height = height;
+    look.font = font;
+    look.align = align;
+    list.SetElementLook(column, element, look);
+}
+
+namespace {
+
+void setTextContent(ElementHost& list,
+                    int32_t row,
+                    int32_t column,
+                    int32_t element,
+                    int32_t properties,
+                    const Text& text,
+                    uint32_t colour)
+{
+    ElementContent content;
+    content.hasText = true;
+    content.text = text;
+    content.hasColour = true;
+    content.colour = colour;
+    list.SetElementContent(row, column, element, properties, content);
+}
+
+} // namespace
+
+void ControlSetElementData_Text(ElementHost& list,
+                                int32_t /*kind*/,
+                                int32_t row,
+                                int32_t column,
+                                int32_t element,
+                                int32_t properties,
+                                int32_t /*value1*/,
+                                int32_t /*value2*/,
+                                const Text& text,
+                                uint32_t colour)
+{
+    setTextContent(list, row, column, element, properties, text, colour);
+}
+
+void ControlSetElementData_EditText(ElementHost& list,
+                                    int32_t /*kind*/,
+                                    int32_t row,
+                                    int32_t column,
+                                    int32_t element,
+                                    int32_t properties,
+                                    int32_t /*value1*/,
+                                    int32_t /*value2*/,
+                                    const Text& text,
+                                    uint32_t colour)
+{
+    setTextContent(list, row, column, element, properties, text, colour);
+}
+
+void ControlSetElementData_Button(ElementHost& list,
+                                  int32_t /*kind*/,
+                                  int32_t row,
+                                  int32_t column,
+                                  int32_t element,
+                                  int32_t properties,
+                                  int32_t /*value1*/,
+                                  int32_t /*value2*/,
+                                  const Text& caption,
+                                  uint32_t colour)
+{
+    setTextContent(list, row, column, element, properties, caption, colour);
+}
+
+void ControlSetElementData_Imsge(ElementHost& list,
+                                 int32_t /*kind*/,
+                                 int32_t row,
+                                 int32_t column,
+                                 int32_t element,
+                                 int32_t properties,
+                                 const ByteBuffer& image)
+{
+    ElementContent content;
+    content.hasImage = true;
+    content.image = image;
+    list.SetElementContent(row, column, element, properties, content);
+}
+
+void ControlSetElementData_Select(ElementHost& list,
+                                  int32_t /*kind*/,
+                                  int32_t row,
+                                  int32_t column,
+                                  int32_t element,
+                                  int32_t properties,
+                                  int32_t state,
+                                  const Text& caption,
+                                  uint32_t colour)
+{
+    ElementContent content;
+    content.hasState = true;
+    content.state = state != 0 ? 1 : 0;
+    content.hasText = true;
+    content.text = caption;
+    content.hasColour = true;
+    content.colour = colour;
+    list.SetElementContent(row, column, element, properties, content);
+}
+
+Text ControlGetElementData_Text(
+    const ElementHost& list, int32_t /*kind*/, int32_t row, int32_t column, int32_t element, int32_t property)
+{
+    return list.GetElementContent(row, column, element, property);
+}

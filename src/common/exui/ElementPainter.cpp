@@ -1,0 +1,163 @@
+#include "common/exui/ElementPainter.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPoint>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCheckSize = 16;
+
+QColor colourOf(uint32_t argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+void paintText(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
+{
+    if (data.text.isEmpty() || box.isEmpty()) {
+        return;
+    }
+    const int alignment = ElementPainter::AlignmentFlags(style.align);
+    painter.setPen(colourOf(data.colour));
+    if (style.style == -1) {
+        const QString shown = painter.fontMetrics().elidedText(data.text, Qt::ElideRight, box.width());
+        painter.drawText(box, alignment | Qt::TextSingleLine, shown);
+        return;
+    }
+    // A text that surely fits on one line (no character is wider than the font's line height) skips the
+    // line breaker; longer ones wrap at word breaks like the kit's text boxes.
+    const bool oneLine =
+        !data.text.contains(QLatin1Char('\n')) && data.text.size() * painter.fontMetrics().height() <= box.width();
+    painter.drawText(box, alignment | (oneLine ? Qt::TextSingleLine : Qt::TextWordWrap), data.text);
+}
+
+void paintButton(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
+{
+    if (box.isEmpty()) {
+        return;
+    }
+    if (!style.skin.isNull()) {
+        painter.drawImage(box, style.skin);
+    } else {
+        painter.setPen(QColor(0xD0, 0xD0, 0xD0));
+        painter.setBrush(QColor(0xF7, 0xF7, 0xF7));
+        painter.drawRoundedRect(box.adjusted(0, 0, -1, -1), 3, 3);
+        painter.setBrush(Qt::NoBrush);
+    }
+    if (!data.text.isEmpty()) {
+        painter.setPen(colourOf(data.colour));
+        const int alignment = style.align == 0 ? int(Qt::AlignCenter) : ElementPainter::AlignmentFlags(style.align);
+        painter.drawText(box, alignment | Qt::TextSingleLine, data.text);
+    }
+}
+
+void paintImage(QPainter& painter, const QRect& box, const ElementData& data)
+{
+    if (data.image.isNull() || box.isEmpty()) {
+        return;
+    }
+    QSize size = data.image.size().scaled(box.size(), Qt::KeepAspectRatio);
+    const QRect target(box.left() + (box.width() - size.width()) / 2,
+                       box.top() + (box.height() - size.height()) / 2,
+                       size.width(),
+                       size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, data.image);
+}
+
+void paintSelect(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
+{
+    if (box.isEmpty()) {
+        return;
+    }
+    const int side = std::min({kCheckSize, box.width(), box.height()});
+    const QRect mark(box.left(), box.top() + (box.height() - side) / 2, side, side);
+    painter.setPen(QColor(0x90, 0x90, 0x90));
+    painter.setBrush(Qt::white);
+    painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    painter.setBrush(Qt::NoBrush);
+    if (data.state != 0) {
+        QPen pen(QColor(0x00, 0x88, 0xFF));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        const QPointF points[3] = {QPointF(mark.left() + side * 0.2, mark.top() + side * 0.5),
+                                   QPointF(mark.left() + side * 0.42, mark.top() + side * 0.72),
+                                   QPointF(mark.left() + side * 0.8, mark.top() + side * 0.28)};
+        painter.drawPolyline(points, 3);
+    }
+    if (!data.text.isEmpty()) {
+        const QRect caption = box.adjusted(side + 4, 0, 0, 0);
+        painter.setPen(colourOf(data.colour));
+        painter.drawText(caption, ElementPainter::AlignmentFlags(style.align) | Qt::TextSingleLine, data.text);
+    }
+}
+
+} // namespace
+
+int ElementPainter::AlignmentFlags(int code)
+{
+    if (code < 0 || code > 8) {
+        code = 0;
+    }
+    static constexpr int kHorizontal[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    static constexpr int kVertical[3] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return kHorizontal[code / 3] | kVertical[code % 3];
+}
+
+void ElementPainter::Paint(QPainter& painter,
+                           const QRect& cell,
+                           const std::vector<ElementStyle>& styles,
+                           const ElementList& data,
+                           const QFont& defaultFont)
+{
+    const size_t count = std::min(styles.size(), data.size());
+    const QFont* current = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const ElementData& content = data[i];
+        if (!content.written) {
+            continue;
+        }
+        const ElementStyle& style = styles[i];
+        const QRect box = style.rect.translated(cell.topLeft());
+        const QFont& font = style.hasFont ? style.font : defaultFont;
+        if (current != &font) {
+            painter.setFont(font);
+            current = &font;
+        }
+        switch (style.kind) {
+        case ElementKind::Text:
+        case ElementKind::EditText:
+            paintText(painter, box, style, content);
+            break;
+        case ElementKind::Button:
+            paintButton(painter, box, style, content);
+            break;
+        case ElementKind::Image:
+            paintImage(painter, box, content);
+            break;
+        case ElementKind::Select:
+            paintSelect(painter, box, style, content);
+            break;
+        }
+    }
+}
+
+int ElementPainter::HitTest(const QPoint& point,
+                            const std::vector<ElementStyle>& styles,
+                            const ElementList& data,
+                            bool writtenOnly)
+{
+    for (size_t i = styles.size(); i-- > 0;) {
+        if (writtenOnly && (i >= data.size() || !data[i].written)) {
+            continue;
+        }
+        if (styles[i].rect.contains(point)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}

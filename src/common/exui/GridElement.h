@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/exui/ElementKind.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The shared look of one element: shared by every row of a column (every item of a tree). Alignment codes are 3 x
+// horizontal + vertical, each 0 near, 1 centre, 2 far. Style -1 keeps a text on one line, cut with an ellipsis; other
+// styles wrap at word breaks.
+struct ElementStyle
+{
+    ElementKind kind = ElementKind::Text;
+    QRect rect;
+    QFont font;
+    bool hasFont = false;
+    int align = 0;
+    int style = 0;
+    QImage skin;
+};
+
+// The content of one element in one cell. Elements never written in a cell are not drawn there.
+struct ElementData
+{
+    bool written = false;
+    QString text;
+    uint32_t colour = 0xFF000000u;
+    QImage image;
+    int state = 0;
+};
+
+// The elements of one cell (or one tree item), indexed like the column's styles.
+using ElementList = std::vector<ElementData>;
+
+// A column of a grid: its width and the styles of the elements every cell of it carries.
+struct GridColumn
+{
+    int width = 100;
+    std::vector<ElementStyle> elements;
+};
