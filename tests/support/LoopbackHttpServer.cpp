@@ -1,0 +1,319 @@
+#include "support/LoopbackHttpServer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPollMilliseconds = 20;
+constexpr size_t kMaxHeadBytes = 64 * 1024;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trimmed(std::string_view value)
+{
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+        value.remove_suffix(1);
+    return std::string(value);
+}
+
+const char* reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// "bytes=a-b" or "bytes=a-" into (a, b or none).
+std::optional<std::pair<size_t, std::optional<size_t>>> parseRange(const std::string& value)
+{
+    if (!value.starts_with("bytes="))
+        return std::nullopt;
+    const std::string spec = value.substr(6);
+    const size_t dash = spec.find('-');
+    if (dash == std::string::npos || dash == 0)
+        return std::nullopt;
+    try {
+        const size_t first = std::stoull(spec.substr(0, dash));
+        if (dash + 1 == spec.size())
+            return std::make_pair(first, std::optional<size_t>());
+        return std::make_pair(first, std::optional<size_t>(std::stoull(spec.substr(dash + 1))));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> LoopbackHttpRequest::Header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("loopback HTTP server: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] { acceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_acceptor.join();
+    // The acceptor has ended, so the list of connections no longer grows.
+    for (std::thread& connection : m_connections)
+        connection.join();
+    close(m_listener);
+}
+
+std::string LoopbackHttpServer::Url(std::string_view target) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + std::string(target);
+}
+
+void LoopbackHttpServer::Script(const std::string& target, std::vector<LoopbackHttpResponse> responses)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts[target] = std::move(responses);
+}
+
+void LoopbackHttpServer::Serve(const std::string& target, LoopbackHttpResponse response)
+{
+    Script(target, {std::move(response)});
+}
+
+std::vector<LoopbackHttpRequest> LoopbackHttpServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+bool LoopbackHttpServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
+}
+
+void LoopbackHttpServer::acceptLoop()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+        }
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (poll(&waiting, 1, kPollMilliseconds) <= 0)
+            continue;
+        const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_connections.emplace_back([this, connection] { serveConnection(connection); });
+    }
+}
+
+LoopbackHttpResponse LoopbackHttpServer::nextResponse(const std::string& target)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_scripts.find(target);
+    if (found == m_scripts.end() || found->second.empty()) {
+        LoopbackHttpResponse notFound;
+        notFound.status = 404;
+        notFound.body = "not found";
+        return notFound;
+    }
+    LoopbackHttpResponse response = found->second.front();
+    if (found->second.size() > 1)
+        found->second.erase(found->second.begin());
+    return response;
+}
+
+bool LoopbackHttpServer::sendAll(int socket, std::string_view bytes) const
+{
+    while (!bytes.empty()) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return false;
+        }
+        pollfd waiting{socket, POLLOUT, 0};
+        if (poll(&waiting, 1, kPollMilliseconds) <= 0)
+            continue;
+        const ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+void LoopbackHttpServer::holdUntilStopped() const
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopping; });
+}
+
+void LoopbackHttpServer::serveConnection(int socket)
+{
+    // Read the head, then as much body as Content-Length announces.
+    std::string received;
+    size_t headEnd = std::string::npos;
+    size_t bodyLength = 0;
+    LoopbackHttpRequest request;
+    for (;;) {
+        if (headEnd != std::string::npos && received.size() >= headEnd + 4 + bodyLength)
+            break;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) {
+                close(socket);
+                return;
+            }
+        }
+        pollfd waiting{socket, POLLIN, 0};
+        if (poll(&waiting, 1, kPollMilliseconds) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            close(socket);
+            return;
+        }
+        received.append(buffer, static_cast<size_t>(got));
+        if (headEnd == std::string::npos) {
+            headEnd = received.find("\r\n\r\n");
+            if (headEnd == std::string::npos && received.size() > kMaxHeadBytes) {
+                close(socket);
+                return;
+            }
+            if (headEnd != std::string::npos) {
+                size_t lineStart = 0;
+                size_t lineEnd = received.find("\r\n");
+                request.requestLine = received.substr(0, lineEnd);
+                while (lineEnd < headEnd) {
+                    lineStart = lineEnd + 2;
+                    lineEnd = received.find("\r\n", lineStart);
+                    const std::string line = received.substr(lineStart, lineEnd - lineStart);
+                    const size_t colon = line.find(':');
+                    if (colon != std::string::npos)
+                        request.headers.emplace_back(line.substr(0, colon), trimmed(line.substr(colon + 1)));
+                }
+                const size_t space = request.requestLine.find(' ');
+                request.method = request.requestLine.substr(0, space);
+                const size_t secondSpace = request.requestLine.find(' ', space + 1);
+                request.target = request.requestLine.substr(space + 1, secondSpace - space - 1);
+                if (const auto length = request.Header("Content-Length"))
+                    bodyLength = std::stoull(*length);
+            }
+        }
+    }
+    request.body = received.substr(headEnd + 4, bodyLength);
+    LoopbackHttpResponse response = nextResponse(request.target);
+    const std::optional<std::string> range = request.Header("Range");
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+    }
+    m_changed.notify_all();
+
+    if (response.neverAnswer) {
+        holdUntilStopped();
+        close(socket);
+        return;
+    }
+
+    std::string body = response.body;
+    std::vector<std::string> headers = response.headers;
+    if (response.honourRange && range) {
+        if (const auto parsed = parseRange(*range)) {
+            const size_t size = body.size();
+            if (parsed->first >= size) {
+                response.status = 416;
+                headers.push_back("Content-Range: bytes */" + std::to_string(size));
+                body.clear();
+            } else {
+                const size_t last = std::min(parsed->second.value_or(size - 1), size - 1);
+                response.status = 206;
+                headers.push_back("Content-Range: bytes " + std::to_string(parsed->first) + "-" + std::to_string(last)
+                                  + "/" + std::to_string(size));
+                body = body.substr(parsed->first, last - parsed->first + 1);
+            }
+        }
+    }
+
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
+    for (const std::string& line : headers)
+        head += line + "\r\n";
+    if (!response.chunks.empty())
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!response.omitContentLength)
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    bool sent = sendAll(socket, head);
+    if (!response.chunks.empty()) {
+        for (const std::string& chunk : response.chunks) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+            sent = sent && sendAll(socket, std::string(size) + chunk + "\r\n");
+        }
+        sent = sent && sendAll(socket, "0\r\n\r\n");
+    } else {
+        const size_t limit = std::min(
+            {body.size(), response.closeAfter.value_or(body.size()), response.stallAfter.value_or(body.size())});
+        sent = sent && sendAll(socket, std::string_view(body).substr(0, limit));
+        if (sent && response.stallAfter)
+            holdUntilStopped();
+    }
+    shutdown(socket, SHUT_WR);
+    close(socket);
+}
