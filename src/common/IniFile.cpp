@@ -3,6 +3,7 @@
 #include "common/platform/AtomicFile.h"
 #include "common/platform/ProgramFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
