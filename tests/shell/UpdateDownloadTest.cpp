@@ -543,6 +543,8 @@ TEST_F(UpdateDownloadTest, AFailedLaunchIsReportedAfterTheInstall)
     EXPECT_EQ(m_recorder.Failure()->error, UpdateError::LaunchFailed);
     EXPECT_EQ(readFile(ProgramPath()), payload);
     EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_FALSE(fs::exists(DownloadPath()));
+    EXPECT_FALSE(fs::exists(LinkPath()));
 }
 
 TEST(UpdateProgress, CountersAndPositionFollowTheKilobytes)
