@@ -216,7 +216,8 @@ void UpdateDownload::run(std::string url, std::string link)
         if (m_callbacks.statusText)
             m_callbacks.statusText(Text(kInstallText));
         const std::optional<UpdateFailure> installFailure = m_installer.Install(DownloadPath());
-        if (!installFailure || installFailure->error == UpdateError::NotAProgram)
+        // After a failed backup or rename the complete download stays; otherwise it is gone or useless.
+        if (!installFailure || installFailure->error != UpdateError::InstallFailed)
             discardPartialFile();
         if (installFailure) {
             failure = *installFailure;

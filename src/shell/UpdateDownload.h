@@ -48,10 +48,11 @@ public:
     // Starts the download of `link` for the announced `version` (UI thread). Refused, with the reason, when
     // one is already running, when either text is empty or when the link is not an http or https address.
     std::optional<UpdateFailure> Start(const Text& version, const Text& link);
-    // Stops a running download and waits for its thread; no callback follows.
+    // Stops a running download promptly and waits for its thread; once it returns no callback runs.
     void Cancel();
     bool IsRunning() const { return m_running.load(); }
 
+    // Before Start only.
     void SetTimeouts(const HttpRequest::Timeouts& timeouts) { m_timeouts = timeouts; }
 
     std::filesystem::path DownloadPath() const { return m_folder / kDownloadFileName; }

@@ -543,6 +543,8 @@ TEST_F(UpdateDownloadTest, AFailedLaunchIsReportedAfterTheInstall)
     EXPECT_EQ(m_recorder.Failure()->error, UpdateError::LaunchFailed);
     EXPECT_EQ(readFile(ProgramPath()), payload);
     EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_FALSE(fs::exists(DownloadPath()));
+    EXPECT_FALSE(fs::exists(LinkPath()));
 }
 
 TEST(UpdateProgress, CountersAndPositionFollowTheKilobytes)
@@ -569,5 +571,52 @@ TEST(UpdateProgress, CountersAndPositionFollowTheKilobytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.now) + "/" + std::to_string(c.total));
         EXPECT_EQ(UpdateDownload::ProgressPosition(c.now, c.total), c.expected);
+    }
+}
+
+TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
+{
+    const std::string payload = programBytes(100000);
+    LoopbackHttpResponse shortPart;
+    shortPart.status = 206;
+    shortPart.headers = {"Content-Range: bytes 40000-59999/100000"};
+    shortPart.body = payload.substr(40000, 20000);
+    LoopbackHttpResponse wrongStart;
+    wrongStart.status = 206;
+    wrongStart.headers = {"Content-Range: bytes 0-99999/100000"};
+    wrongStart.body = payload;
+    LoopbackHttpResponse whole;
+    whole.body = payload;
+    m_server.Script("/short", {shortPart});
+    m_server.Script("/wrongStart", {wrongStart, whole});
+
+    struct Case
+    {
+        const char* target;
+        bool installed;
+        size_t requests;
+    };
+    // A part that ends before the file does leaves it incomplete; a part from elsewhere than asked for makes
+    // the download start again from the beginning.
+    const Case cases[] = {{"/short", false, 1}, {"/wrongStart", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string link = m_server.Url(c.target);
+        writeFile(DownloadPath(), payload.substr(0, 40000));
+        writeFile(LinkPath(), link);
+        const size_t before = m_server.Requests().size();
+        m_recorder.Reset();
+
+        ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
+        ASSERT_TRUE(m_recorder.WaitForEnd());
+        EXPECT_EQ(m_server.Requests().size(), before + c.requests);
+        EXPECT_EQ(m_server.Requests().at(before).Header("Range"), "bytes=40000-104857600");
+        if (c.installed) {
+            ExpectInstalled(payload);
+        } else {
+            ASSERT_TRUE(m_recorder.Failure().has_value());
+            EXPECT_EQ(m_recorder.Failure()->error, UpdateError::Incomplete);
+            ExpectNothingInstalled();
+        }
     }
 }
