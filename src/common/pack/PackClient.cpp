@@ -9,6 +9,10 @@
 #ifndef ASIO_NO_DEPRECATED
 #define ASIO_NO_DEPRECATED
 #endif
+#if defined(__SANITIZE_THREAD__) && !defined(ASIO_DISABLE_FENCED_BLOCK)
+// ThreadSanitizer does not model fences; the handler hand-over is ordered by the scheduler's mutex anyway.
+#define ASIO_DISABLE_FENCED_BLOCK
+#endif
 #include <asio.hpp>
 #include <atomic>
 #include <cassert>

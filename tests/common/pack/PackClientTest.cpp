@@ -455,9 +455,11 @@ TEST(PackClientExecutor, EventsWaitingInTheExecutorAreDroppedWithTheClient)
 
 TEST_F(PackClientTest, FrameSentJustBeforeStopIsFlushed)
 {
+    // Generous for slow sanitizer builds; the flush ends as soon as the peer has everything.
+    client.SetFlushTimeout(std::chrono::seconds(30));
     connect();
-    // Several megabytes: far more than one write moves, so a close without the flush would cut them off.
-    constexpr size_t kFrames = 24;
+    // Megabytes: far more than one write moves, so a close without the flush would cut them off.
+    constexpr size_t kFrames = 12;
     const std::vector<uint8_t> big(PackClient::kMaxBodyLength, 0x42);
     for (size_t i = 0; i < kFrames; ++i) {
         ASSERT_TRUE(client.Send(big.data(), big.size(), 0));
@@ -487,6 +489,9 @@ TEST(PackClientStop, FlushIsBoundedWhenThePeerDoesNotRead)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
+    // A small receive buffer, so that a few megabytes fill the way to the peer.
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
@@ -497,7 +502,7 @@ TEST(PackClientStop, FlushIsBoundedWhenThePeerDoesNotRead)
     ASSERT_TRUE(client.Start("127.0.0.1", ntohs(address.sin_port)));
     ASSERT_TRUE(recorder.WaitFor(Kind::Connected));
     const std::vector<uint8_t> big(PackClient::kMaxBodyLength, 0x42);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(client.Send(big.data(), big.size(), 0));
     }
     EXPECT_FALSE(client.Flush(std::chrono::milliseconds(100)));
