@@ -175,7 +175,7 @@ int ElementGridWidget::ElementAt(const QPoint& point, int row, int column) const
 
 void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const QRect& rect)
 {
-    const ElementList& cell = m_model.Cell(row, column);
+    const ElementSpan cell = m_model.Cell(row, column);
     if (cell.empty()) {
         return;
     }

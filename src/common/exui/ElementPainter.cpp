@@ -111,7 +111,7 @@ int ElementPainter::AlignmentFlags(int code)
 void ElementPainter::Paint(QPainter& painter,
                            const QRect& cell,
                            const std::vector<ElementStyle>& styles,
-                           const ElementList& data,
+                           ElementSpan data,
                            const QFont& defaultFont)
 {
     const size_t count = std::min(styles.size(), data.size());
@@ -148,7 +148,7 @@ void ElementPainter::Paint(QPainter& painter,
 
 int ElementPainter::HitTest(const QPoint& point,
                             const std::vector<ElementStyle>& styles,
-                            const ElementList& data,
+                            ElementSpan data,
                             bool writtenOnly)
 {
     for (size_t i = styles.size(); i-- > 0;) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The shared look of one element: shared by every row of a column (every item of a tree). Alignment codes are 3 x
@@ -34,8 +35,10 @@ struct ElementData
     int state = 0;
 };
 
-// The elements of one cell (or one tree item), indexed like the column's styles.
+// The elements of one tree item, indexed like the styles.
 using ElementList = std::vector<ElementData>;
+// The elements of one cell, indexed like its column's styles (may be empty or shorter: nothing written).
+using ElementSpan = std::span<const ElementData>;
 
 // A column of a grid: its width and the styles of the elements every cell of it carries.
 struct GridColumn

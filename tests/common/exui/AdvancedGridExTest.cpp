@@ -410,3 +410,29 @@ TEST_F(AdvancedGridExTest, CallsFromAnotherThreadAreCarriedToTheUiThread)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return ControlGetElementData_Text(grid, kCellElement, 1, 0, 0) == Text("后台"); }, 2000));
 }
+
+TEST_F(AdvancedGridExTest, TemplateChangesKeepEachCellsContentByElement)
+{
+    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    InsertColumn_AdvancedGridEx(grid, -1, 2, 100);
+    for (int c = 0; c < 2; ++c) {
+        ControlInsertElement(grid, c, -1, 1);
+        ControlSetElementAttribute_Text(grid, c, 0, 0, 0, 100, 45, font, 1);
+    }
+    InsertItem_AdvancedGridEx(grid, -1, 2, 0, 45);
+    ControlSetElementData_Text(grid, kCellElement, 1, 0, 0, 0, 1, 0, "甲", kBlack);
+    ControlSetElementData_Text(grid, kCellElement, 1, 1, 0, 0, 1, 0, "乙", kBlack);
+
+    EXPECT_EQ(ControlInsertElement(grid, 0, 0, 1), 0); // the written element moves to index 1
+    EXPECT_EQ(GridInspector::ElementCount(grid, 0), 2);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 0, 1), Text("甲"));
+    EXPECT_FALSE(GridInspector::IsWritten(grid, 1, 0, 0));
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 1, 0), Text("乙"));
+
+    InsertColumn_AdvancedGridEx(grid, 0, 1, 50);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 2, 0), Text("乙"));
+    DeleteColumn_AdvancedGridEx(grid, 0, 2);
+    EXPECT_EQ(GetColumnCount_AdvancedGridEx(grid), 1);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 0, 0), Text("乙"));
+    EXPECT_EQ(ControlInsertElement(grid, 5, -1, 1), -1);
+}
