@@ -1,6 +1,8 @@
 #include "common/exui/ExuiControl.h"
 
+#include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiKeys.h"
+#include "common/exui/ExuiLayout.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QThread>
 #include <QWheelEvent>
@@ -41,6 +44,11 @@ public:
             if (mouse->button() == Qt::LeftButton) {
                 m_pressed = watched;
             }
+            if (mouse->button() == Qt::LeftButton && m_owner.clicksOnPress()) {
+                m_owner.raiseCommon(E::kMouseDown, at.x(), at.y(), static_cast<int32_t>(mouse->button()));
+                m_owner.raiseCommon(E::kClick, at.x(), at.y());
+                break;
+            }
             m_owner.raiseCommon(E::kMouseDown, at.x(), at.y(), static_cast<int32_t>(mouse->button()));
             break;
         }
@@ -53,7 +61,7 @@ public:
             if (mouse->button() == Qt::LeftButton) {
                 const bool wasPressed = m_pressed == watched;
                 m_pressed = nullptr;
-                if (wasPressed && inside && !m_owner.raisesClickItself()) {
+                if (wasPressed && inside && !m_owner.raisesClickItself() && !m_owner.clicksOnPress()) {
                     m_owner.raiseCommon(E::kClick, at.x(), at.y());
                 }
             } else if (mouse->button() == Qt::RightButton && inside) {
@@ -210,11 +218,63 @@ void ExuiControl::BindElement(ElementEvent::Handler handler, EventTarget* holder
     m_element.Bind(std::move(handler), holder);
 }
 
-void ExuiControl::SetAttribute(int32_t, const ExuiValue&) {}
-
-ExuiValue ExuiControl::GetAttribute(int32_t) const
+void ExuiControl::SetAttribute(int32_t attribute, const ExuiValue& value)
 {
+    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+        return;
+    }
+    for (auto& [number, stored] : m_stored) {
+        if (number == attribute) {
+            stored = value;
+            return;
+        }
+    }
+    m_stored.emplace_back(attribute, value);
+}
+
+ExuiValue ExuiControl::GetAttribute(int32_t attribute) const
+{
+    for (const auto& [number, stored] : m_stored) {
+        if (number == attribute) {
+            return stored;
+        }
+    }
     return ExuiValue();
+}
+
+void ExuiControl::Configure(const ExuiLayoutEntry&) {}
+
+void ExuiControl::ApplyLayout(const ExuiLayoutEntry& entry)
+{
+    QWidget* w = Widget();
+    if (!w) {
+        return;
+    }
+    if (!w->isWindow()) {
+        w->setGeometry(entry.left, entry.top, std::max(0, entry.width), std::max(0, entry.height));
+    } else {
+        w->resize(std::max(1, entry.width), std::max(1, entry.height));
+    }
+    if (entry.fontSize > 0) {
+        w->setFont(ExuiFont::Make(entry.fontFace.IsEmpty() ? Text("微软雅黑") : entry.fontFace, entry.fontSize));
+    }
+    if (entry.background) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, ExuiFont::ColorFromArgb(*entry.background));
+        w->setPalette(palette);
+        w->setAutoFillBackground(true);
+    }
+    if (entry.color) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, ExuiFont::ColorFromArgb(*entry.color));
+        palette.setColor(QPalette::Text, ExuiFont::ColorFromArgb(*entry.color));
+        palette.setColor(QPalette::ButtonText, ExuiFont::ColorFromArgb(*entry.color));
+        w->setPalette(palette);
+    }
+    w->setEnabled(!entry.disabled);
+    if (!w->isWindow()) {
+        w->setVisible(entry.visible);
+    }
 }
 
 void ExuiControl::SetVisual(bool visible)

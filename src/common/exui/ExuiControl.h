@@ -14,6 +14,7 @@
 #include <vector>
 
 class QObject;
+struct ExuiLayoutEntry;
 
 // The wrapper of one kit control: its kernel handle (the QWidget the layout created for it), its kind, the
 // twenty common event slots and its kind's own slots, and the operations every control has.
@@ -26,12 +27,13 @@ class QObject;
 //     through raiseOwn(). Common events (click, keys, focus, wheel ...) come from the base's event filter;
 //     call watchWidget() for inner widgets that receive input themselves (a combo box's line edit). A kind
 //     that raises its click from a signal overrides raisesClickItself().
-//  3. Override SetAttribute()/GetAttribute() for the kind's numbered attributes; unknown numbers are ignored
-//     (set) and give an empty value (get).
-//  4. Add the kind's own operations as members and as the kit's free functions (`InsertText_EditBoxEx` ...).
+//  3. Override SetAttribute()/GetAttribute() for the kind's numbered attributes and pass the other numbers to
+//     the base, which keeps them.
+//  4. Override Configure()/ApplyLayout() to take the kind's settings from its layout entry.
+//  5. Add the kind's own operations as members and as the kit's free functions (`InsertText_EditBoxEx` ...).
 //     Every operation that changes the widget starts with `if (deferToUi([=, this] { ... })) return;` so that a
 //     call from another thread is carried to the UI thread.
-//  5. Add the kind to ExuiFactory so that a layout can create it.
+//  6. Add the kind to ExuiFactory so that a layout can create it.
 // Operations on a control whose widget does not exist (not yet created, or destroyed) do nothing and read 0.
 class ExuiControl
 {
@@ -50,6 +52,11 @@ public:
     // Creates the widget under `parent` with `layoutName` as its objectName. The layout loader calls it; it
     // must run on the UI thread. Returns the widget.
     QWidget* Create(QWidget* parent, const Text& layoutName);
+    // Settings of the layout: Configure runs before the widget is created (settings that choose the widget),
+    // ApplyLayout after it (rectangle, font, colours, static texts and items, visibility). A kind that adds
+    // its own calls the base first.
+    virtual void Configure(const ExuiLayoutEntry& entry);
+    virtual void ApplyLayout(const ExuiLayoutEntry& entry);
     // The widget that holds child controls placed on page `page` (a tab panel's page, a scroll box's body).
     virtual QWidget* ChildHost(int page) const;
     // The control wrapping `widget`, or null.
@@ -64,7 +71,8 @@ public:
     void BindOwn(int index, ControlEvent::Handler handler, EventTarget* holder);
     void BindElement(ElementEvent::Handler handler, EventTarget* holder);
 
-    // Numbered attributes of the kind (see each kind). The base knows none.
+    // Numbered attributes of the kind (see each kind). Numbers the kind does not use are kept as given and
+    // read back unchanged (display styles the code sets and nothing reads).
     virtual void SetAttribute(int32_t attribute, const ExuiValue& value);
     virtual ExuiValue GetAttribute(int32_t attribute) const;
 
@@ -102,6 +110,8 @@ protected:
     virtual void onUpdateLockChanged(bool locked);
     virtual intptr_t onMessage(uint32_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
     virtual bool raisesClickItself() const { return false; }
+    // Kinds whose press opens a pop-up (the release goes to the pop-up) raise the click on the press.
+    virtual bool clicksOnPress() const { return false; }
 
     // The context object of every connection and queued call: it lives on the UI thread and goes with the
     // wrapper, so a late signal or call is dropped.
@@ -133,4 +143,5 @@ private:
     std::vector<std::unique_ptr<ControlEvent>> m_own;
     int32_t m_lockCount = 0;
     int32_t m_transparency = 255;
+    std::vector<std::pair<int32_t, ExuiValue>> m_stored;
 };

@@ -1,0 +1,167 @@
+#include "common/exui/BarChartEx.h"
+
+#include "common/exui/ExuiFont.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
+BarChartEx::BarChartEx()
+    : ExuiControl(ControlType::BarChartEx, 1)
+{}
+
+QWidget* BarChartEx::createWidget(QWidget* parent)
+{
+    m_chart = new QChart();
+    m_chart->legend()->hide();
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    m_series = new QBarSeries(m_chart);
+    for (int i = 0; i < kSeriesCount; ++i) {
+        auto* set = new QBarSet(QString::number(i));
+        m_series->append(set);
+        m_sets.push_back(set);
+    }
+    m_chart->addSeries(m_series);
+    m_categories = new QBarCategoryAxis(m_chart);
+    m_values = new QValueAxis(m_chart);
+    m_values->setRange(0, 100);
+    m_values->setLabelFormat(QStringLiteral("%d"));
+    m_chart->addAxis(m_categories, Qt::AlignBottom);
+    m_chart->addAxis(m_values, Qt::AlignLeft);
+    m_series->attachAxis(m_categories);
+    m_series->attachAxis(m_values);
+    auto* view = new QChartView(m_chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+void BarChartEx::ensureBars(int count)
+{
+    for (QBarSet* set : m_sets) {
+        while (set->count() < count) {
+            set->append(0);
+        }
+    }
+}
+
+void BarChartEx::SetAttribute(int32_t attribute, const ExuiValue& value)
+{
+    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+        return;
+    }
+    if (!Widget()) {
+        return;
+    }
+    switch (attribute) {
+    case kLabels: {
+        const QStringList pieces = toQString(value.ToText()).split(QStringLiteral("&&"));
+        QStringList labels;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i + 1 < pieces.size() || !pieces[i].isEmpty()) {
+                labels.append(pieces[i]);
+            }
+        }
+        m_categories->setCategories(labels);
+        ensureBars(static_cast<int>(labels.size()));
+        break;
+    }
+    case kAxisPattern: {
+        const QString first = toQString(value.ToText()).section(QStringLiteral("&&"), 0, 0);
+        if (first.contains(QLatin1Char('%'))) {
+            m_values->setLabelFormat(first);
+        }
+        break;
+    }
+    case kAxisMaximum:
+        m_values->setRange(0, static_cast<qreal>(std::max<int64_t>(1, value.ToInt())));
+        break;
+    default:
+        ExuiControl::SetAttribute(attribute, value);
+    }
+}
+
+ExuiValue BarChartEx::GetAttribute(int32_t attribute) const
+{
+    if (!Widget()) {
+        return ExuiValue();
+    }
+    if (attribute == kAxisMaximum) {
+        return ExuiValue(AxisMaximum());
+    }
+    if (attribute == kLabels) {
+        Text joined;
+        for (const QString& label : m_categories->categories()) {
+            joined += fromQString(label) + Text("&&");
+        }
+        return joined;
+    }
+    return ExuiControl::GetAttribute(attribute);
+}
+
+void BarChartEx::SetGraphValue(int32_t series, int32_t bar, int32_t value)
+{
+    if (deferToUi([=, this] { SetGraphValue(series, bar, value); })) {
+        return;
+    }
+    if (!Widget() || series < 0 || series >= kSeriesCount || bar < 0 || bar > 10000) {
+        return;
+    }
+    ensureBars(bar + 1);
+    m_sets[static_cast<size_t>(series)]->replace(bar, value);
+}
+
+void BarChartEx::SetGraphAttr(int32_t series, int32_t, uint32_t argb)
+{
+    if (deferToUi([=, this] { SetGraphAttr(series, 0, argb); })) {
+        return;
+    }
+    if (!Widget() || series < 0 || series >= kSeriesCount) {
+        return;
+    }
+    m_sets[static_cast<size_t>(series)]->setColor(ExuiFont::ColorFromArgb(argb));
+}
+
+int32_t BarChartEx::GraphValue(int32_t series, int32_t bar) const
+{
+    if (!Widget() || series < 0 || series >= kSeriesCount) {
+        return 0;
+    }
+    const QBarSet* set = m_sets[static_cast<size_t>(series)];
+    return bar >= 0 && bar < set->count() ? static_cast<int32_t>(set->at(bar)) : 0;
+}
+
+int32_t BarChartEx::BarCount() const
+{
+    return Widget() ? static_cast<int32_t>(m_sets[0]->count()) : 0;
+}
+
+Text BarChartEx::BarLabel(int32_t bar) const
+{
+    if (!Widget() || bar < 0 || bar >= m_categories->count()) {
+        return Text();
+    }
+    return fromQString(m_categories->at(bar));
+}
+
+int32_t BarChartEx::AxisMaximum() const
+{
+    return Widget() ? static_cast<int32_t>(m_values->max()) : 0;
+}
+
+void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiValue& value)
+{
+    chart.SetAttribute(attribute, value);
+}
+
+void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, int32_t value)
+{
+    chart.SetGraphValue(series, bar, value);
+}
+
+void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb)
+{
+    chart.SetGraphAttr(series, bar, argb);
+}

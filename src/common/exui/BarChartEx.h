@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/exui/ExuiControl.h"
+
+#include <vector>
+
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QChart;
+class QValueAxis;
+
+// A bar chart of two series. Attributes: 9 the bar labels, each followed by "&&"; 15 the value-axis label
+// pattern ("%d元&&…": the first piece is used); 17 the value-axis maximum. SetGraphValue sets one bar,
+// SetGraphAttr the colour of a series (the kit's colours are per series here).
+class BarChartEx : public ExuiControl
+{
+public:
+    BarChartEx();
+    void SetAttribute(int32_t attribute, const ExuiValue& value) override;
+    ExuiValue GetAttribute(int32_t attribute) const override;
+
+    void SetGraphValue(int32_t series, int32_t bar, int32_t value);
+    void SetGraphAttr(int32_t series, int32_t bar, uint32_t argb);
+    int32_t GraphValue(int32_t series, int32_t bar) const;
+    int32_t BarCount() const;
+    Text BarLabel(int32_t bar) const;
+    int32_t AxisMaximum() const;
+
+    static constexpr int32_t kLabels = 9;
+    static constexpr int32_t kAxisPattern = 15;
+    static constexpr int32_t kAxisMaximum = 17;
+    static constexpr int kSeriesCount = 2;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+
+private:
+    void ensureBars(int count);
+    QChart* m_chart = nullptr;
+    QBarSeries* m_series = nullptr;
+    std::vector<QBarSet*> m_sets;
+    QBarCategoryAxis* m_categories = nullptr;
+    QValueAxis* m_values = nullptr;
+};
+
+void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiValue& value);
+void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, int32_t value);
+void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb);

@@ -1,0 +1,73 @@
+#include "common/exui/ButtonEx.h"
+
+#include "common/exui/ExuiFont.h"
+#include "common/exui/ExuiLayout.h"
+
+#include <QPushButton>
+
+ButtonEx::ButtonEx()
+    : ExuiControl(ControlType::ButtonEx, 1)
+{}
+
+QWidget* ButtonEx::createWidget(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void ButtonEx::onCreated()
+{
+    auto* button = static_cast<QPushButton*>(Widget());
+    QObject::connect(button, &QPushButton::clicked, context(), [this] { raiseCommon(ExuiCommonEvent::kClick); });
+}
+
+void ButtonEx::ApplyLayout(const ExuiLayoutEntry& entry)
+{
+    ExuiControl::ApplyLayout(entry);
+    setCaption(entry.text);
+}
+
+void ButtonEx::setCaption(const Text& caption)
+{
+    m_caption = caption;
+    // A caption is plain text: an "&" is shown, never taken as a mnemonic.
+    QString shown = toQString(caption);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    static_cast<QPushButton*>(Widget())->setText(shown);
+}
+
+void ButtonEx::SetAttribute(int32_t attribute, const ExuiValue& value)
+{
+    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+        return;
+    }
+    if (!Widget()) {
+        return;
+    }
+    if (attribute == kCaption) {
+        setCaption(value.ToText());
+    } else if (attribute == kFont) {
+        Widget()->setFont(ExuiFont::FromValue(value));
+    } else {
+        ExuiControl::SetAttribute(attribute, value);
+    }
+}
+
+ExuiValue ButtonEx::GetAttribute(int32_t attribute) const
+{
+    if (!Widget()) {
+        return ExuiValue();
+    }
+    return attribute == kCaption ? ExuiValue(m_caption) : ExuiControl::GetAttribute(attribute);
+}
+
+void SetAttribute_ButtonEx(ButtonEx& button, int32_t attribute, const ExuiValue& value)
+{
+    button.SetAttribute(attribute, value);
+}
+
+ExuiValue GetAttribute_ButtonEx(const ButtonEx& button, int32_t attribute)
+{
+    return button.GetAttribute(attribute);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/exui/ExuiControl.h"
+
+// A combo box with an editable text and a drop-down list. Attributes: 8 text, 29 chosen index (-1 none),
+// 13 font. Own events: 0 the text changed by the user, 2 an item chosen from the list (index in the first
+// value). The click (common 0) is raised on the press, since the release goes to the list.
+class ComboBoxEx : public ExuiControl
+{
+public:
+    ComboBoxEx();
+    void SetAttribute(int32_t attribute, const ExuiValue& value) override;
+    ExuiValue GetAttribute(int32_t attribute) const override;
+    void ApplyLayout(const ExuiLayoutEntry& entry) override;
+
+    // Removes `count` items from `index`; index -1 removes all.
+    void DeleteItems(int32_t index, int32_t count);
+    // Inserts an item before `index`; -1 appends. Returns its index.
+    int32_t InsertItem(int32_t index, const Text& title);
+    int32_t ItemCount() const;
+    Text ItemText(int32_t index) const;
+
+    static constexpr int32_t kText = 8;
+    static constexpr int32_t kFont = 13;
+    static constexpr int32_t kChosenIndex = 29;
+    static constexpr int kTextChanged = 0;
+    static constexpr int kItemChosen = 2;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void onCreated() override;
+    bool clicksOnPress() const override { return true; }
+};
+
+void SetAttribute_ComboBoxEx(ComboBoxEx& combo, int32_t attribute, const ExuiValue& value);
+ExuiValue GetAttribute_ComboBoxEx(const ComboBoxEx& combo, int32_t attribute);
+void DeleteItem_DownListEx_ComboBoxEx(ComboBoxEx& combo, int32_t index, int32_t count);
+int32_t InsertItem_DownListEx_ComboBoxEx(ComboBoxEx& combo, int32_t index, const ExuiValue& title);

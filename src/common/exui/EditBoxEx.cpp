@@ -1,0 +1,206 @@
+#include "common/exui/EditBoxEx.h"
+
+#include "common/exui/ExuiFont.h"
+#include "common/exui/ExuiLayout.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+// Qt holds line breaks as LF; the code gets and gives CR LF.
+QString toQtBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString toCodeBreaks(QString text)
+{
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+EditBoxEx::EditBoxEx()
+    : ExuiControl(ControlType::EditBoxEx, 2)
+{}
+
+void EditBoxEx::Configure(const ExuiLayoutEntry& entry)
+{
+    m_multiline = entry.Option("multiline") == Text("1");
+}
+
+QWidget* EditBoxEx::createWidget(QWidget* parent)
+{
+    if (m_multiline) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setTabChangesFocus(true);
+        return edit;
+    }
+    return new QLineEdit(parent);
+}
+
+QLineEdit* EditBoxEx::line() const
+{
+    return m_multiline ? nullptr : static_cast<QLineEdit*>(Widget());
+}
+
+QPlainTextEdit* EditBoxEx::block() const
+{
+    return m_multiline ? static_cast<QPlainTextEdit*>(Widget()) : nullptr;
+}
+
+void EditBoxEx::onCreated()
+{
+    if (QLineEdit* edit = line()) {
+        QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
+    } else if (QPlainTextEdit* edit = block()) {
+        watchWidget(edit->viewport());
+        QObject::connect(edit, &QPlainTextEdit::textChanged, context(), [this] {
+            if (!m_settingText) {
+                raiseOwn(kTextChanged);
+            }
+        });
+    }
+}
+
+void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
+{
+    ExuiControl::ApplyLayout(entry);
+    const bool readOnly = entry.Option("readonly") == Text("1");
+    if (QLineEdit* edit = line()) {
+        edit->setReadOnly(readOnly);
+        if (entry.Option("password") == Text("1")) {
+            edit->setEchoMode(QLineEdit::Password);
+        }
+        edit->setPlaceholderText(toQString(entry.Option("placeholder")));
+    } else if (QPlainTextEdit* edit = block()) {
+        edit->setReadOnly(readOnly);
+        edit->setPlaceholderText(toQString(entry.Option("placeholder")));
+    }
+    setText(entry.text);
+}
+
+void EditBoxEx::setText(const Text& text)
+{
+    const QString qt = toQtBreaks(toQString(text));
+    m_settingText = true;
+    if (QLineEdit* edit = line()) {
+        edit->setText(qt);
+    } else if (QPlainTextEdit* edit = block()) {
+        edit->setPlainText(qt);
+    }
+    m_settingText = false;
+}
+
+Text EditBoxEx::GetText() const
+{
+    if (const QLineEdit* edit = line()) {
+        return fromQString(edit->text());
+    }
+    if (const QPlainTextEdit* edit = block()) {
+        return fromQString(toCodeBreaks(edit->toPlainText()));
+    }
+    return Text();
+}
+
+void EditBoxEx::SetAttribute(int32_t attribute, const ExuiValue& value)
+{
+    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+        return;
+    }
+    if (!Widget()) {
+        return;
+    }
+    if (attribute == kText) {
+        setText(value.ToText());
+    } else if (attribute == kFont) {
+        Widget()->setFont(ExuiFont::FromValue(value));
+    } else {
+        ExuiControl::SetAttribute(attribute, value);
+    }
+}
+
+ExuiValue EditBoxEx::GetAttribute(int32_t attribute) const
+{
+    if (!Widget()) {
+        return ExuiValue();
+    }
+    return attribute == kText ? ExuiValue(GetText()) : ExuiControl::GetAttribute(attribute);
+}
+
+void EditBoxEx::InsertText(int32_t position, const Text& text)
+{
+    if (deferToUi([=, this] { InsertText(position, text); })) {
+        return;
+    }
+    if (!Widget()) {
+        return;
+    }
+    const QString piece = toQtBreaks(toQString(text));
+    m_settingText = true;
+    if (QLineEdit* edit = line()) {
+        QString all = edit->text();
+        const qsizetype at = position < 0 || position > all.size() ? all.size() : position;
+        all.insert(at, piece);
+        edit->setText(all);
+        edit->setCursorPosition(static_cast<int>(at + piece.size()));
+    } else if (QPlainTextEdit* edit = block()) {
+        QTextCursor cursor(edit->document());
+        const int length = edit->document()->characterCount() - 1;
+        cursor.setPosition(position < 0 || position > length ? length : position);
+        cursor.insertText(piece);
+    }
+    m_settingText = false;
+}
+
+void EditBoxEx::SetInsertCursor(int32_t position)
+{
+    if (deferToUi([=, this] { SetInsertCursor(position); })) {
+        return;
+    }
+    if (QLineEdit* edit = line()) {
+        const int length = static_cast<int>(edit->text().size());
+        edit->setCursorPosition(position < 0 || position > length ? length : position);
+    } else if (QPlainTextEdit* edit = block()) {
+        QTextCursor cursor = edit->textCursor();
+        const int length = edit->document()->characterCount() - 1;
+        cursor.setPosition(position < 0 || position > length ? length : position);
+        edit->setTextCursor(cursor);
+    }
+}
+
+int32_t EditBoxEx::InsertCursor() const
+{
+    if (const QLineEdit* edit = line()) {
+        return edit->cursorPosition();
+    }
+    if (const QPlainTextEdit* edit = block()) {
+        return edit->textCursor().position();
+    }
+    return 0;
+}
+
+void SetAttribute_EditBoxEx(EditBoxEx& box, int32_t attribute, const ExuiValue& value)
+{
+    box.SetAttribute(attribute, value);
+}
+
+ExuiValue GetAttribute_EditBoxEx(const EditBoxEx& box, int32_t attribute)
+{
+    return box.GetAttribute(attribute);
+}
+
+void InsertText_EditBoxEx(EditBoxEx& box, int32_t position, const ExuiValue& text)
+{
+    box.InsertText(position, text.ToText());
+}
+
+void SetInsertCursor_EditBoxEx(EditBoxEx& box, int32_t position)
+{
+    box.SetInsertCursor(position);
+}

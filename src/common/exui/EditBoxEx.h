@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/exui/ExuiControl.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// An edit box: one line (QLineEdit) or, with layout option "multiline" = "1", several (QPlainTextEdit).
+// Attributes: 8 text (line breaks read as CR LF), 10 style flags (kept), 13 font. Own event 0: the content
+// changed by the user (typing, pasting, an input method's commit); the program's own changes raise nothing.
+// Layout options: "password" = "1" hides the characters, "readonly" = "1", "placeholder" = a hint text.
+class EditBoxEx : public ExuiControl
+{
+public:
+    EditBoxEx();
+    void SetAttribute(int32_t attribute, const ExuiValue& value) override;
+    ExuiValue GetAttribute(int32_t attribute) const override;
+    void Configure(const ExuiLayoutEntry& entry) override;
+    void ApplyLayout(const ExuiLayoutEntry& entry) override;
+
+    // At -1 appends, at 0 prepends, elsewhere inserts before that code unit.
+    void InsertText(int32_t position, const Text& text);
+    void SetInsertCursor(int32_t position);
+    int32_t InsertCursor() const;
+    Text GetText() const;
+    bool IsMultiline() const { return m_multiline; }
+
+    static constexpr int32_t kText = 8;
+    static constexpr int32_t kStyle = 10;
+    static constexpr int32_t kFont = 13;
+    static constexpr int kTextChanged = 0;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void onCreated() override;
+
+private:
+    void setText(const Text& text);
+    QLineEdit* line() const;
+    QPlainTextEdit* block() const;
+
+    bool m_multiline = false;
+    bool m_settingText = false;
+};
+
+void SetAttribute_EditBoxEx(EditBoxEx& box, int32_t attribute, const ExuiValue& value);
+ExuiValue GetAttribute_EditBoxEx(const EditBoxEx& box, int32_t attribute);
+void InsertText_EditBoxEx(EditBoxEx& box, int32_t position, const ExuiValue& text);
+void SetInsertCursor_EditBoxEx(EditBoxEx& box, int32_t position);

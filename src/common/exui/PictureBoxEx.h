@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/exui/ExuiControl.h"
+
+// A picture. Attribute 8: the image as the bytes of its file (PNG, JPEG, BMP ...); empty: no picture. Layout
+// option "image": a resource path (":/images/…") loaded at start.
+class PictureBoxEx : public ExuiControl
+{
+public:
+    PictureBoxEx();
+    void SetAttribute(int32_t attribute, const ExuiValue& value) override;
+    ExuiValue GetAttribute(int32_t attribute) const override;
+    void ApplyLayout(const ExuiLayoutEntry& entry) override;
+
+    static constexpr int32_t kImage = 8;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+
+private:
+    void setImage(const ByteBuffer& bytes);
+    ByteBuffer m_image;
+};
+
+void SetAttribute_PictureBoxEx(PictureBoxEx& picture, int32_t attribute, const ExuiValue& value);
+ExuiValue GetAttribute_PictureBoxEx(const PictureBoxEx& picture, int32_t attribute);
