@@ -6,6 +6,7 @@
 
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiOperations.h"
 
 #include <QAbstractTableModel>
@@ -64,25 +65,9 @@ std::vector<Row> makeRows()
     return rows;
 }
 
-ByteBuffer fontDescriptor(const Text& face, int32_t size)
-{
-    ByteBuffer bin;
-    bin.AppendUtf16(face);
-    bin.Bytes().resize(64, 0);
-    for (const int32_t value : {size, 0, 5, 0, 0}) {
-        const auto raw = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bin.Bytes().push_back(static_cast<uint8_t>(raw >> shift));
-        }
-    }
-    return bin;
-}
-
 QFont benchFont()
 {
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(16);
-    return font;
+    return ExuiFont::Make("微软雅黑", 16);
 }
 
 class PlainModel : public QAbstractTableModel
@@ -144,7 +129,7 @@ Timing runGrid(const std::vector<Row>& rows)
     grid.SetRect(0, 0, kViewWidth, kViewHeight);
     SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeScrollBars, 1);
     SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeDisplayStyle, 1);
-    const ByteBuffer font = fontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     for (int c = 0; c < kColumns; ++c) {
         InsertColumn_AdvancedGridEx(grid, -1, 1, 100);

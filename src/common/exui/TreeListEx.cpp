@@ -1,5 +1,6 @@
 #include "common/exui/TreeListEx.h"
 
+#include "common/exui/ExuiFont.h"
 #include "common/exui/TreeListWidget.h"
 
 TreeListEx::TreeListEx()
@@ -114,17 +115,10 @@ void TreeListEx::SetAttribute(int32_t attribute, const ExuiValue& value)
     case kAttributeCurrentItem:
         tree->SetCurrentItem(static_cast<int>(value.ToInt()));
         break;
-    case kAttributeFont: {
-        ElementStyle probe;
-        ElementLook look;
-        look.font = value.ToBin();
-        applyLook(probe, look);
-        if (probe.hasFont) {
-            tree->setFont(probe.font);
-            tree->Changed();
-        }
+    case kAttributeFont:
+        tree->setFont(ExuiFont::FromValue(value));
+        tree->Changed();
         break;
-    }
     case kAttributeDisplayStyle:
         tree->SetDisplayStyle(static_cast<int>(value.ToInt()));
         break;

@@ -1,9 +1,9 @@
 #include "common/exui/AdvancedGridEx.h"
 
+#include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/ListEventRecorder.h"
-#include "common/exui/ListTestFonts.h"
 
 #include <QTest>
 #include <QWidget>
@@ -43,7 +43,7 @@ protected:
     // A pick list with a header row, built the way the main window builds its lists.
     void buildPickList(const std::vector<ColumnSpec>& columns)
     {
-        const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+        const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
         ControlLockUpdate(grid);
         DeleteColumn_AdvancedGridEx(grid, -1, 0);
         DeleteItem_AdvancedGridEx(grid, -1, 0);
@@ -169,7 +169,7 @@ TEST_F(AdvancedGridExTest, WritesOutsideRowsColumnsOrTemplateChangeNothing)
 TEST_F(AdvancedGridExTest, ClickOnAnElementRaisesTheElementEventWithItsIndex)
 {
     // The record-image card: background button, image, top bar, icon and a download button in one column.
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 1, 100);
     ControlInsertElement(grid, 0, -1, 5);
@@ -234,7 +234,7 @@ TEST_F(AdvancedGridExTest, PressSelectsTheRowAndDoubleClickPicksIt)
 
 TEST_F(AdvancedGridExTest, MergedRowActsAsOneCellAndMovesWithItsRows)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 4, 100);
     for (int c = 0; c < 4; ++c) {
@@ -320,7 +320,7 @@ TEST_F(AdvancedGridExTest, KeysReachTheKeyDownEventAndMoveNothing)
 
 TEST_F(AdvancedGridExTest, CheckElementTogglesOnClickBeforeItsEvent)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 3, 100);
     ControlInsertElement(grid, 0, -1, 1);
@@ -413,7 +413,7 @@ TEST_F(AdvancedGridExTest, CallsFromAnotherThreadAreCarriedToTheUiThread)
 
 TEST_F(AdvancedGridExTest, TemplateChangesKeepEachCellsContentByElement)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     InsertColumn_AdvancedGridEx(grid, -1, 2, 100);
     for (int c = 0; c < 2; ++c) {
         ControlInsertElement(grid, c, -1, 1);

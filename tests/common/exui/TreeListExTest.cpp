@@ -1,9 +1,9 @@
 #include "common/exui/TreeListEx.h"
 
+#include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/ListEventRecorder.h"
-#include "common/exui/ListTestFonts.h"
 
 #include <QTest>
 #include <QWidget>
@@ -47,7 +47,7 @@ protected:
 TEST_F(TreeListExTest, NavigationItemsAreChosenByClickAndSetByAttribute)
 {
     const char* const captions[] = {"诊 所 管 理", "诊 疗 项 目", "患 者 设 置", "收 费 设 置"};
-    SetAttribute_TreeListEx(tree, TreeListEx::kAttributeFont, TestFontDescriptor("微软雅黑", 16));
+    SetAttribute_TreeListEx(tree, TreeListEx::kAttributeFont, ExuiFont::Descriptor("微软雅黑", 16));
     SetAttribute_TreeListEx(tree, TreeListEx::kAttributeDisplayStyle, 1);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(InsertItem_TreeListEx(tree, -1, ExuiValue(Text(captions[i])), kGrey, 100, 70), i);
@@ -70,7 +70,7 @@ TEST_F(TreeListExTest, NavigationItemsAreChosenByClickAndSetByAttribute)
 
 TEST_F(TreeListExTest, VisitHistoryOpensDetailItemsByTheirSize)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     const int width = 398;
     ControlLockUpdate(tree);
     DeleteItem_TreeListEx(tree, -1, 0);
