@@ -1,5 +1,6 @@
 #include "common/exui/TreeListEx.h"
 
+#include "common/exui/ExuiFactory.h"
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
@@ -157,4 +158,14 @@ TEST_F(TreeListExTest, RedrawLockIsCountedAndNeverGoesBelowZero)
     ControlUnlockUpdate(tree);
     EXPECT_EQ(tree.LockCount(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::PaintCount(tree) > paints; }, 2000));
+}
+
+TEST(ListKinds, LayoutsCreateBothListKindsThroughTheFactory)
+{
+    for (const ControlType type : {ControlType::AdvancedGridEx, ControlType::TreeListEx}) {
+        SCOPED_TRACE(ControlTypeName(type).ToUtf8());
+        const std::unique_ptr<ExuiControl> control = ExuiFactory::Create(type);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Type(), type);
+    }
 }
