@@ -1,10 +1,12 @@
 #include "common/exui/AdvancedGridEx.h"
 
 #include "common/exui/ExuiFont.h"
+#include "common/exui/ExuiMeasure.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/ListEventRecorder.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <QWidget>
 
@@ -435,4 +437,31 @@ TEST_F(AdvancedGridExTest, TemplateChangesKeepEachCellsContentByElement)
     EXPECT_EQ(GetColumnCount_AdvancedGridEx(grid), 1);
     EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 0, 0), Text("乙"));
     EXPECT_EQ(ControlInsertElement(grid, 5, -1, 1), -1);
+}
+
+TEST_F(AdvancedGridExTest, ImageElementsShowTheFileTheyAreGiven)
+{
+    InsertColumn_AdvancedGridEx(grid, -1, 1, 200);
+    ControlInsertElement(grid, 0, -1, 1);
+    ControlSetElementAttribute_Imsge(grid, 0, 0, 5, 5, 30, 30);
+    InsertItem_AdvancedGridEx(grid, -1, 2, 0, 40);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ControlSetElementData_Imsge(
+        grid,
+        kCellElement,
+        0,
+        0,
+        0,
+        0,
+        LoadImageEx(ByteBuffer(std::string_view(png.constData(), static_cast<size_t>(png.size())))));
+    ControlSetElementData_Imsge(grid, kCellElement, 1, 0, 0, 0, ByteBuffer(std::string_view("not an image")));
+    EXPECT_TRUE(GridInspector::ElementHasImage(grid, 0, 0, 0));
+    EXPECT_FALSE(GridInspector::ElementHasImage(grid, 1, 0, 0));
+    const QImage shot = grid.Widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::red));
 }
