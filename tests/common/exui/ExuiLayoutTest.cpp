@@ -5,6 +5,7 @@
 #include "support/ui/ExuiTestDriver.h"
 
 #include <QWidget>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -160,6 +161,30 @@ TEST(ExuiLayout, PageOutsideTheTabPanelStopsTheBuild)
     ExuiWindow window;
     EXPECT_FALSE(window.Build(*layout, &error));
     EXPECT_NE(error.ToUtf8().find("“L”"), std::string::npos) << error.ToUtf8();
+}
+
+} // namespace
+
+// The packages live in a static library: whoever reads them registers them first, as the app does.
+static void registerLayoutResources()
+{
+    Q_INIT_RESOURCE(layouts);
+}
+
+namespace {
+
+TEST(ExuiLayout, MainWindowPackageIsCompiledIn)
+{
+    registerLayoutResources();
+    Text error;
+    const auto layout = ExuiLayout::Load(Text(":/layouts/main.json"), &error);
+    ASSERT_TRUE(layout.has_value()) << error.ToUtf8();
+    const ExuiLayoutEntry* reconnect = layout->Find(Text("标签EX_全局_提示_网络错误"));
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->type, ControlType::LabelEx);
+    EXPECT_FALSE(reconnect->visible);
+    ExuiWindow window;
+    EXPECT_TRUE(window.Build(*layout, &error)) << error.ToUtf8();
 }
 
 } // namespace
