@@ -30,7 +30,7 @@ constexpr int kColumns = 5;
 constexpr int kRowHeight = 30;
 constexpr int kColumnWidth = 180;
 constexpr int kScrollSteps = 100;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr int kViewWidth = 960;
 constexpr int kViewHeight = 660;
 

@@ -50,10 +50,11 @@ void ElementHost::applyContent(ElementData& data, int32_t properties, const Elem
         data.colour = content.colour;
     }
     if (content.hasImage && wanted(ElementProperty::kImage)) {
-        data.image = decodeImage(content.image);
+        QImage image = decodeImage(content.image);
+        data.image = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
     }
     if (content.hasState && wanted(ElementProperty::kState)) {
-        data.state = content.state;
+        data.state = static_cast<int16_t>(content.state != 0 ? 1 : 0);
     }
     data.written = true;
 }

@@ -57,16 +57,16 @@ void paintButton(QPainter& painter, const QRect& box, const ElementStyle& style,
 
 void paintImage(QPainter& painter, const QRect& box, const ElementData& data)
 {
-    if (data.image.isNull() || box.isEmpty()) {
+    if (!data.HasImage() || box.isEmpty()) {
         return;
     }
-    QSize size = data.image.size().scaled(box.size(), Qt::KeepAspectRatio);
+    QSize size = data.image->size().scaled(box.size(), Qt::KeepAspectRatio);
     const QRect target(box.left() + (box.width() - size.width()) / 2,
                        box.top() + (box.height() - size.height()) / 2,
                        size.width(),
                        size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, data.image);
+    painter.drawImage(target, *data.image);
 }
 
 void paintSelect(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)

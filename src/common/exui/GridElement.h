@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,14 +26,17 @@ struct ElementStyle
     QImage skin;
 };
 
-// The content of one element in one cell. Elements never written in a cell are not drawn there.
+// The content of one element in one cell. Elements never written in a cell are not drawn there. Kept small
+// (a grid holds one per element of every written row); images are shared and rare.
 struct ElementData
 {
-    bool written = false;
     QString text;
+    std::shared_ptr<const QImage> image;
     uint32_t colour = 0xFF000000u;
-    QImage image;
-    int state = 0;
+    int16_t state = 0;
+    bool written = false;
+
+    bool HasImage() const { return image && !image->isNull(); }
 };
 
 // The elements of one tree item, indexed like the styles.
