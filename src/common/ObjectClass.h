@@ -91,12 +91,37 @@ public:
     }
 
 private:
+    // A name the class declares itself wins over one it inherits, so that an application class deriving from
+    // a framework class keeps its own name.
+    static constexpr bool declaresQualifiedName()
+    {
+        if constexpr (!requires { Derived::kQualifiedClassName; }) {
+            return false;
+        } else if constexpr (requires { Base::kQualifiedClassName; }) {
+            return &Derived::kQualifiedClassName != &Base::kQualifiedClassName;
+        } else {
+            return true;
+        }
+    }
+    static constexpr bool declaresClassName()
+    {
+        if constexpr (!requires { Derived::kClassName; }) {
+            return false;
+        } else if constexpr (requires { Base::kClassName; }) {
+            return &Derived::kClassName != &Base::kClassName;
+        } else {
+            return true;
+        }
+    }
+
     static std::string qualifiedName()
     {
-        if constexpr (requires { Derived::kQualifiedClassName; }) {
+        if constexpr (declaresQualifiedName()) {
             return std::string(Derived::kQualifiedClassName);
-        } else {
+        } else if constexpr (declaresClassName() || !requires { Derived::kQualifiedClassName; }) {
             return std::string(kApplicationClassPrefix) + std::string(Derived::kClassName);
+        } else {
+            return std::string(Derived::kQualifiedClassName);
         }
     }
 

@@ -22,8 +22,6 @@ class rg_startup_class : public ObjectClass<rg_startup_class, ApplicationBase>
 {
 public:
     static constexpr std::string_view kClassName = "rg_startup_class";
-    // Hides the application base's qualified name, which the class protocol would otherwise take for ours.
-    static constexpr std::string_view kQualifiedClassName = "rg_Vantiro_app::rg_startup_class";
 
     // What the program entry provides before it creates the object: the maker of the main window, and the
     // executor that carries the client's events to the UI thread (queued, in order). Without an executor the

@@ -103,6 +103,8 @@ TEST(ObjectClass, ClassInfoCarriesTheQualifiedNameAndTheChainOfBases)
     EXPECT_EQ(SampleProgramBase::GetClassInfo().name, "framework::ProgramBase");
     EXPECT_EQ(SampleProgramBase::GetClassInfo().factory, nullptr);
     EXPECT_EQ(SampleProgram::GetClassInfo().base, &SampleProgramBase::GetClassInfo());
+    // An application class keeps its own name although its framework base declares a qualified one.
+    EXPECT_EQ(SampleProgram::GetClassInfo().name, "rg_Vantiro_app::SampleProgram");
 }
 
 TEST(ObjectClass, FactoryAndNewInstanceGiveDefaultObjectsOfTheClass)
