@@ -13,6 +13,12 @@ namespace {
 
 using W = rg_ExuiQiDongChuangKou;
 
+std::string& instanceName()
+{
+    static std::string name = SingleInstance::kName;
+    return name;
+}
+
 // The part of `text` after `left` up to the next `right`; empty when `left` is missing.
 Text between(const Text& text, const Text& left, const Text& right)
 {
@@ -32,13 +38,18 @@ Text textOf(ExuiControl& control, int32_t attribute)
 
 } // namespace
 
+void rg_ExuiQiDongChuangKou::SetInstanceNameForTesting(const std::string& name)
+{
+    instanceName() = name;
+}
+
 int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
     }
     // A second instance of the same user ends here, before it connects or loads anything.
-    SingleInstance::Ensure();
+    SingleInstance::Ensure(instanceName());
     rg_TongXunShiJianLei* registered = nullptr;
     if (appInstance != nullptr) {
         appInstance->ConnectServer();

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 class EventTarget;
@@ -196,6 +197,8 @@ public:
                           const Text& idCardNumber,
                           const Text& address,
                           const Text& doctor);
+    // Test seam: the name of the single-instance guard (default the program's own).
+    static void SetInstanceNameForTesting(const std::string& name);
     // How long the closing save may take to reach the server before the client stops.
     static constexpr std::chrono::milliseconds kClosingSaveFlush{3000};
 
