@@ -1,0 +1,445 @@
+#include "common/JsonObject.h"
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/ExuiOperations.h"
+#include "common/exui/MessageBox.h"
+#include "common/platform/SingleInstance.h"
+#include "core/AppGlobals.h"
+#include "core/rg_startup_class.h"
+#include "shell/MainLayoutPackage.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/LoopbackServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+
+std::string typeOf(const LoopbackServer::Frame& frame)
+{
+    JsonObject message;
+    message.Parse(Text::FromUtf8(frame.json));
+    return message.GetString("type").ToUtf8();
+}
+
+size_t countOfType(const LoopbackServer& server, const std::string& type)
+{
+    size_t count = 0;
+    for (const LoopbackServer::Frame& frame : server.Frames()) {
+        count += typeOf(frame) == type ? 1 : 0;
+    }
+    return count;
+}
+
+Text countdown(int step)
+{
+    return Text("当前客户端与服务器断开连接了，正在为您重新连接服务器，请稍后......") + Text::FromInt(step);
+}
+
+// The program as the entry starts it, against the loopback server: the start-up object with the main window,
+// its client's events carried to this (the UI) thread; the window built and its created event raised, without
+// the nested event loop of the real start.
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        W::SetInstanceNameForTesting("vantiro-test-main-" + std::to_string(::getpid()));
+        serverAddress = Text(LoopbackServer::Address());
+        serverPort = server.Port();
+        rg_startup_class::SetEnvironment(
+            [] { return std::make_unique<W>(); },
+            [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
+        app = std::make_unique<rg_startup_class>();
+        window = dynamic_cast<W*>(app->MainWindow());
+        ASSERT_NE(window, nullptr);
+        const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
+        screenWidth = screen.width;
+        screenHeight = screen.height;
+    }
+
+    void TearDown() override
+    {
+        MessageBox::SetTestAnswerer({});
+        if (window != nullptr && window->TopWidget() != nullptr) {
+            delete window->TopWidget();
+        }
+        app.reset();
+        rg_startup_class::SetEnvironment({}, {});
+        serverAddress = VANTIRO_SERVER_ADDRESS;
+        serverPort = 20061;
+        connectionUp = 0;
+    }
+
+    void open()
+    {
+        Text error;
+        ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+        window->mainWindowBox.RaiseCreated();
+    }
+
+    // Started, connected and the version request sent.
+    void openConnected()
+    {
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return countOfType(server, "version") >= 1; }, 5000));
+    }
+
+    // The banner's texts as they change, until `until` holds or the time is up.
+    std::vector<Text> watchBanner(const std::function<bool()>& until, int ms)
+    {
+        std::vector<Text> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (!until() && clock.elapsed() < ms) {
+            const Text text = ExuiInspector::TextOf(window->reconnectLabel);
+            if (window->reconnectLabel.GetVisual() && (seen.empty() || seen.back() != text)) {
+                seen.push_back(text);
+            }
+            QTest::qWait(2);
+        }
+        return seen;
+    }
+
+    LoopbackServer server;
+    std::unique_ptr<rg_startup_class> app;
+    W* window = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsMaximisedConnectsSubscribesAndAsksForTheVersion)
+{
+    openConnected();
+    EXPECT_TRUE(window->TopWidget()->isVisible());
+    EXPECT_TRUE(window->TopWidget()->isMaximized());
+    EXPECT_EQ(app->SubscriberCount(), 1u);
+    EXPECT_EQ(ControlGetVisual(window->mainNavBar), 1);
+    EXPECT_EQ(ExuiInspector::Items(window->mainNavBar).size(), 9u);
+    EXPECT_EQ(ExuiInspector::Current(window->pageContainer), 0);
+    EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);
+    EXPECT_EQ(window->watchdogClock.Period(), W::kWatchdogPeriodMs);
+    EXPECT_NE(window->watchdogClock.Id(), 0);
+    const auto frame = server.WaitForFrame(0);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->json, R"({"number":"1.0.0.22","type":"version"})");
+    const char* png = std::getenv("VANTIRO_MAIN_WINDOW_PNG");
+    if (png != nullptr) {
+        EXPECT_TRUE(ExuiInspector::SavePng(window->mainWindowBox, Text(png)));
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsUnderItsName)
+{
+    Text error;
+    const auto layout = MainLayoutPackage::Load(&error);
+    ASSERT_TRUE(layout.has_value()) << error.ToUtf8();
+    ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+    EXPECT_EQ(window->Controls().size(), layout->Entries().size());
+    EXPECT_EQ(window->Controls().front(), &window->mainWindowBox);
+    EXPECT_EQ(window->Find(Text("标签EX_全局_提示_网络错误")), &window->reconnectLabel);
+    EXPECT_EQ(window->reconnectLabel.Widget()->objectName().toStdString(), "标签EX_全局_提示_网络错误");
+    // The navigation bar and the banner come last, as their blocks do.
+    EXPECT_EQ(window->Controls().back(), &window->reconnectLabel);
+    EXPECT_EQ(window->Controls()[window->Controls().size() - 2], &window->mainNavBar);
+}
+
+TEST_F(MainWindowTest, ALostConnectionCountsDownReconnectsAndAsksForTheVersionAgain)
+{
+    openConnected();
+    window->SetCountdownStepForTesting(60);
+    server.Drop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return connectionUp.load() == 0; }, 5000));
+
+    window->watchdogClock.FireNow();
+    EXPECT_TRUE(window->CountdownRunning());
+    const std::vector<Text> seen =
+        watchBanner([&] { return !window->CountdownRunning() && !window->reconnectLabel.GetVisual(); }, 5000);
+    const std::vector<Text> expected = {countdown(5), countdown(4), countdown(3), countdown(2), countdown(1)};
+    ASSERT_GE(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i], expected[i]);
+    }
+    // The new attempt hides the banner at once.
+    EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);
+    EXPECT_EQ(connectionUp.load(), 1);
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countOfType(server, "version") >= 2; }, 5000));
+    EXPECT_EQ(server.Frames().back().connection, 1u);
+}
+
+TEST_F(MainWindowTest, WhileConnectedATickOnlyHidesTheBanner)
+{
+    openConnected();
+    ControlSetVisual(window->reconnectLabel, 1);
+    window->watchdogClock.FireNow();
+    EXPECT_FALSE(window->CountdownRunning());
+    EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);
+    // A tick of the other clock is not the watchdog's.
+    connectionUp = 0;
+    window->idleClock.FireNow();
+    EXPECT_FALSE(window->CountdownRunning());
+    EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);
+    connectionUp = 1;
+}
+
+struct NoticeCase
+{
+    int32_t mode;
+    GroupBoxEx W::*box;
+    LabelEx W::*label;
+    ExuiControl* (*anchor)(W&);
+    bool stays;
+};
+
+TEST_F(MainWindowTest, ANoticeOfEveryModeFadesInHoldsAndFadesOutOverItsAnchor)
+{
+    open();
+    const int fadeMs = 80;
+    const int holdMs = 300;
+    window->SetNoticeTimingForTesting(fadeMs, holdMs);
+    const NoticeCase cases[] = {
+        {2,
+         &W::noticePanelOutpatient,
+         &W::noticeLabelOutpatient,
+         [](W& w) -> ExuiControl* { return &w.consultationActionBar; },
+         false},
+        {3,
+         &W::noticePanelCharge,
+         &W::noticeLabelCharge,
+         [](W& w) -> ExuiControl* { return &w.chargeWorkArea; },
+         false},
+        {4,
+         &W::noticePanelPharmacy,
+         &W::noticeLabelPharmacy,
+         [](W& w) -> ExuiControl* { return &w.pharmacyWorkArea; },
+         false},
+        {41,
+         &W::noticePanelPatients,
+         &W::noticeLabelPatients,
+         [](W& w) -> ExuiControl* { return &w.patientDetailPages; },
+         false},
+        {20,
+         &W::noticePanelOutpatient,
+         &W::noticeLabelOutpatient,
+         [](W& w) -> ExuiControl* { return &w.consultationActionBar; },
+         true},
+        {40,
+         &W::noticePanelPatients,
+         &W::noticeLabelPatients,
+         [](W& w) -> ExuiControl* { return &w.patientDetailPages; },
+         true},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GroupBoxEx& box = window->*c.box;
+        const ExuiControl& anchor = *c.anchor(*window);
+        const Text text = Text("通知 ") + Text::FromInt(c.mode);
+        QElapsedTimer clock;
+        clock.start();
+        window->ShowNotice(text, c.mode);
+        EXPECT_EQ(ControlGetVisual(box), 1);
+        EXPECT_EQ(ExuiInspector::TextOf(window->*c.label), text);
+        EXPECT_EQ(box.GetLeft(), anchor.GetLeft() + 1);
+        EXPECT_EQ(box.GetTop(), anchor.GetTop() + 1);
+        EXPECT_EQ(box.GetWidth(), anchor.GetWidth() - 2);
+        EXPECT_EQ(box.GetHeight(), 48);
+        EXPECT_LT(ControlGetTransparency(box), 255);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetTransparency(box) == 255; }, 2000));
+        const qint64 fadedIn = clock.elapsed();
+        EXPECT_GE(fadedIn, fadeMs - 20);
+        if (c.stays) {
+            QTest::qWait(fadeMs + holdMs + 100);
+            EXPECT_EQ(ControlGetVisual(box), 1);
+            EXPECT_EQ(ControlGetTransparency(box), 255);
+            // The loading reply fades it out.
+            window->FadeOutNotice(c.mode, 50);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(box) == 0; }, 3000));
+            continue;
+        }
+        // Held at full opacity, then faded out and hidden.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetTransparency(box) < 255; }, 3000));
+        const qint64 holdEnded = clock.elapsed();
+        EXPECT_GE(holdEnded - fadedIn, holdMs - 60);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(box) == 0; }, 3000));
+        EXPECT_GE(clock.elapsed() - holdEnded, fadeMs - 40);
+        EXPECT_EQ(ControlGetTransparency(box), 0);
+    }
+    // A mode without a panel changes nothing.
+    window->ShowNotice(Text("无"), 7);
+    EXPECT_EQ(ControlGetVisual(window->noticePanelOutpatient), 0);
+    EXPECT_EQ(ControlGetVisual(window->noticePanelCharge), 0);
+}
+
+TEST_F(MainWindowTest, TheNoticeThreadShowsTheNoticeOnTheUiThread)
+{
+    open();
+    window->SetNoticeTimingForTesting(10, 10);
+    window->noticeText = Text("发药完成！");
+    window->noticeThread.SetUserValue(4);
+    ASSERT_TRUE(window->noticeThread.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(window->noticePanelPharmacy) == 1; }, 3000));
+    EXPECT_EQ(ExuiInspector::TextOf(window->noticeLabelPharmacy), Text("发药完成！"));
+}
+
+// Closes the window as the user would and waits until it is gone.
+void closeWindow(W& window)
+{
+    QPointer<QWidget> top = window.TopWidget();
+    top->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top.isNull(); }, 10000));
+}
+
+TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBeforeTheConnectionCloses)
+{
+    openConnected();
+    window->currentRecordNumber = Text("MR20240001");
+    window->currentPatientId = Text("P7");
+    ControlSetVisual(window->consultationOpenButton, 1);
+    SetAttribute_LabelEx(window->prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
+    SetAttribute_EditBoxEx(window->consultationTotalBox, EditBoxEx::kText, Text("86.5"));
+    closeWindow(*window);
+
+    ASSERT_TRUE(server.WaitForClosed(0));
+    EXPECT_EQ(countOfType(server, "outpatient_1009"), 1u);
+    const auto frames = server.Frames();
+    ASSERT_EQ(typeOf(frames.back()), "outpatient_1009");
+    JsonObject save;
+    ASSERT_TRUE(save.Parse(Text::FromUtf8(frames.back().json)));
+    EXPECT_EQ(save.GetString("medical_record_number").ToUtf8(), "MR20240001");
+    JsonObject amounts;
+    ASSERT_TRUE(amounts.Parse(save.GetString("amount_details")));
+    EXPECT_EQ(amounts.GetString("item_amount").ToUtf8(), "0.00");
+    EXPECT_EQ(amounts.GetString("prescription_amount").ToUtf8(), "36.50");
+    EXPECT_EQ(amounts.GetString("charge_amount").ToUtf8(), "86.50");
+    EXPECT_EQ(app->SubscriberCount(), 0u);
+    EXPECT_EQ(window->watchdogClock.Id(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* record;
+        bool buttonShown;
+    };
+    const Case cases[] = {{"no record", "", true}, {"save button hidden", "MR1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openConnected();
+        window->currentRecordNumber = Text(c.record);
+        ControlSetVisual(window->consultationOpenButton, c.buttonShown ? 1 : 0);
+        const size_t connection = server.ConnectionCount() - 1;
+        closeWindow(*window);
+        ASSERT_TRUE(server.WaitForClosed(connection));
+        EXPECT_EQ(countOfType(server, "outpatient_1009"), 0u);
+    }
+}
+
+TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() >= 1; }, 5000));
+    server.Drop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return connectionUp.load() == 0; }, 5000));
+    std::vector<std::string> told;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text&, const TextArray&) {
+        told.push_back(title.ToUtf8());
+        return 0;
+    });
+    window->currentRecordNumber = Text("MR2");
+    ControlSetVisual(window->consultationOpenButton, 1);
+    closeWindow(*window);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "门诊操作");
+    EXPECT_EQ(countOfType(server, "outpatient_1009"), 0u);
+}
+
+TEST_F(MainWindowTest, AnExceptionEscapingAHandlerIsShownAndEndsTheProcessWithMinusOne)
+{
+    std::vector<std::string> titles;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text&, const TextArray&) {
+        titles.push_back(title.ToUtf8());
+        return 0;
+    });
+    int code = 0;
+    W::SetFatalExitForTesting([&](int exitCode) { code = exitCode; });
+    W::RunGuarded([]() -> int32_t { throw std::runtime_error("broken"); });
+    W::SetFatalExitForTesting({});
+    EXPECT_EQ(code, -1);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "运行时异常");
+    EXPECT_EQ(W::RunGuarded([] { return 5; }), 5);
+}
+
+TEST_F(MainWindowTest, AControlHandlerServesOnlyTheControlsInItsTable)
+{
+    open();
+    int clicks = 0;
+    window->controlActions.Add(
+        ControlEventKind::ButtonClicked, window->promptCloseButton, [&](const ControlEventArgs& args) {
+            clicks += args.eventNumber == 0 ? 1 : 100;
+            return 7;
+        });
+    EXPECT_EQ(window->promptCloseButton.Common(0).Deliver(&window->promptCloseButton, nullptr, 0, 1, 2, 0, 0), true);
+    EXPECT_EQ(clicks, 1);
+    // Another button of the same kind reaches the same handler, which has no row for it.
+    EXPECT_TRUE(window->signUpSendCodeButton.Common(0).Deliver(&window->signUpSendCodeButton, nullptr, 0, 1, 2, 0, 0));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(window->OnButtonClicked(&window->promptCloseButton, {}), 7);
+    EXPECT_EQ(window->OnButtonClicked(&window->signUpSendCodeButton, {}), 0);
+}
+
+TEST(MainWindowInstance, ASecondInstanceExitsWithCodeZeroBeforeItConnects)
+{
+    // The built program beside the test binary.
+    const std::filesystem::path program =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vantiro";
+    if (!std::filesystem::exists(program)) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    if (!SingleInstance::Acquire()) {
+        GTEST_SKIP() << "the program is running for this user";
+    }
+    // This process holds the program's guard, so the program is the second instance.
+    const std::string path = program.string();
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && clock.elapsed() < 20000) {
+        QTest::qWait(20);
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the second instance kept running";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
