@@ -536,8 +536,9 @@ TEST_F(StartupObject, RandomFramesDoNotBreakTheConnection)
 
 TEST_F(StartupObject, BuildersSendThroughTheStartupObjectsClient)
 {
-    connect();
-    ASSERT_TRUE(server.WaitForConnections(1));
+    // The server may take the connection before the client has seen its connect: wait for the event.
+    Subscriber window;
+    connectWith(window);
     onUi([this] {
         ASSERT_TRUE(app->Client().IsConnected());
         Request_outpatient_100();
