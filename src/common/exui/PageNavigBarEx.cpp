@@ -9,6 +9,8 @@ PageNavigBarEx::PageNavigBarEx()
 
 QWidget* PageNavigBarEx::createWidget(QWidget* parent)
 {
+    // A window built again gets new buttons; the old ones went with the old widget.
+    m_buttons.clear();
     auto* bar = new QWidget(parent);
     m_layout = new QHBoxLayout(bar);
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -40,6 +40,8 @@ ToolBarEx::ToolBarEx()
 
 QWidget* ToolBarEx::createWidget(QWidget* parent)
 {
+    // A window built again gets new buttons; the old ones went with the old widget.
+    m_buttons.clear();
     auto* bar = new QWidget(parent);
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, bar);
     m_layout->setContentsMargins(0, 0, 0, 0);

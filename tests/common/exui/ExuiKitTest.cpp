@@ -242,3 +242,18 @@ TEST_F(ExuiKit, PngOfTheSampleWindowWithChineseText)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExuiKit, AWindowBuiltAgainHasFreshToolBarButtons)
+{
+    const int32_t buttons = GetButtonCount_ToolBarEx(window.navBar);
+    ASSERT_GT(buttons, 0);
+    Text error;
+    ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
+    EXPECT_EQ(GetButtonCount_ToolBarEx(window.navBar), buttons);
+    SetButtonSelected_ToolBarEx(window.navBar, buttons - 1, 1);
+    EXPECT_EQ(GetButtonSelected_ToolBarEx(window.navBar, buttons - 1), 1);
+}
+
+} // namespace
