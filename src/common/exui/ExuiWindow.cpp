@@ -14,9 +14,7 @@ ExuiWindow::ExuiWindow() = default;
 
 ExuiWindow::~ExuiWindow()
 {
-    if (QWidget* top = TopWidget()) {
-        delete top;
-    }
+    delete m_top.data();
 }
 
 void ExuiWindow::AddMember(ExuiControl& control, const Text& layoutName)
@@ -26,9 +24,7 @@ void ExuiWindow::AddMember(ExuiControl& control, const Text& layoutName)
 
 void ExuiWindow::clear()
 {
-    if (QWidget* top = TopWidget()) {
-        delete top;
-    }
+    delete m_top.data();
     m_controls.clear();
     m_owned.clear();
 }
@@ -87,6 +83,9 @@ bool ExuiWindow::Build(const ExuiLayout& layout, Text* error)
         control->Create(parent, entry.name);
         control->ApplyLayout(entry);
         m_controls.push_back(control);
+        if (m_controls.size() == 1) {
+            m_top = control->Widget();
+        }
     }
     return true;
 }
@@ -142,5 +141,5 @@ WindowBoxEx* ExuiWindow::Box() const
 
 QWidget* ExuiWindow::TopWidget() const
 {
-    return m_controls.empty() ? nullptr : m_controls.front()->Widget();
+    return m_top.data();
 }

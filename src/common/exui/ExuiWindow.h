@@ -3,12 +3,14 @@
 #include "common/Text.h"
 #include "common/exui/ExuiLayout.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <optional>
 #include <vector>
 
 class ExuiControl;
-class QWidget;
 class WindowBoxEx;
 
 // A window built from a layout package. The window object declares its control members and names each
@@ -51,4 +53,6 @@ private:
     std::vector<Member> m_members;
     std::vector<std::unique_ptr<ExuiControl>> m_owned;
     std::vector<ExuiControl*> m_controls;
+    // Held apart from the members: a derived window's members are gone when this base is destroyed.
+    QPointer<QWidget> m_top;
 };

@@ -23,6 +23,7 @@ public:
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
+    void onCreated() override { rebuild(); }
     bool raisesClickItself() const override { return true; }
 
 private:

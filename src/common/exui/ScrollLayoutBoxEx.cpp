@@ -34,8 +34,9 @@ public:
             }
             break;
         case QEvent::MouseButtonRelease:
-            if ((watched == m_owner.m_body || watched == m_owner.m_area->viewport())
-                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The body always covers the viewport, so its releases are all the clicks; the viewport sees
+            // them again when the body leaves them.
+            if (watched == m_owner.m_body && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 m_owner.raiseOwn(kBodyClicked);
             }
             break;
@@ -52,6 +53,8 @@ private:
 ScrollLayoutBoxEx::ScrollLayoutBoxEx()
     : ExuiControl(ControlType::ScrollLayoutBoxEx, 2)
 {}
+
+ScrollLayoutBoxEx::~ScrollLayoutBoxEx() = default;
 
 QWidget* ScrollLayoutBoxEx::createWidget(QWidget* parent)
 {

@@ -12,6 +12,7 @@ class ScrollLayoutBoxEx : public ExuiControl
 {
 public:
     ScrollLayoutBoxEx();
+    ~ScrollLayoutBoxEx() override;
     QWidget* ChildHost(int page) const override;
     int32_t ScrollPosition() const;
 

@@ -1,0 +1,104 @@
+#include "common/exui/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex g_hookLock;
+MessageBox::Answerer& answerer()
+{
+    static MessageBox::Answerer hook;
+    return hook;
+}
+
+QString toQ(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+int32_t showBox(const Text& title, const Text& text, const TextArray& buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QString::fromLatin1(MessageBox::kObjectName));
+    box.setWindowTitle(toQ(title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQ(text));
+    box.setIcon(QMessageBox::NoIcon);
+    std::vector<QAbstractButton*> added;
+    for (const Text& caption : buttons) {
+        QString shown = toQ(caption);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        added.push_back(box.addButton(shown, QMessageBox::ActionRole));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(added.front()));
+    box.setEscapeButton(added.back());
+    box.exec();
+    const QAbstractButton* pressed = box.clickedButton();
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (added[i] == pressed) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return static_cast<int32_t>(added.size()) - 1;
+}
+
+} // namespace
+
+TextArray MessageBox::SplitButtons(const Text& buttons)
+{
+    TextArray captions;
+    const std::u16string& units = buttons.Units();
+    size_t start = 0;
+    while (start <= units.size()) {
+        const size_t at = units.find(u"&&", start);
+        const size_t end = at == std::u16string::npos ? units.size() : at;
+        if (end > start) {
+            captions.emplace_back(units.substr(start, end - start));
+        }
+        if (at == std::u16string::npos) {
+            break;
+        }
+        start = at + 2;
+    }
+    if (captions.empty()) {
+        captions.emplace_back("确定");
+    }
+    return captions;
+}
+
+int32_t MessageBox::Show(const Text& title, const Text& text, const Text& buttons)
+{
+    const TextArray captions = SplitButtons(buttons);
+    const auto last = static_cast<int32_t>(captions.size()) - 1;
+    Answerer hook;
+    {
+        std::lock_guard lock(g_hookLock);
+        hook = answerer();
+    }
+    if (hook) {
+        const int32_t answer = hook(title, text, captions);
+        return answer >= 0 && answer <= last ? answer : last;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        // Another thread must not wait for the UI thread: the box is shown there and this call reports the
+        // cancelling button.
+        QMetaObject::invokeMethod(
+            app, [title, text, captions] { showBox(title, text, captions); }, Qt::QueuedConnection);
+        return last;
+    }
+    return showBox(title, text, captions);
+}
+
+void MessageBox::SetTestAnswerer(Answerer hook)
+{
+    std::lock_guard lock(g_hookLock);
+    answerer() = std::move(hook);
+}

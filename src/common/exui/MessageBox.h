@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/TextArray.h"
+
+#include <cstdint>
+#include <functional>
+
+// The kit's modal message box: a title, a plain text and buttons whose captions come joined by "&&"
+// ("确定&&取消"). Show returns the index of the pressed button; closing the box without one counts as the
+// last button, the cancelling one.
+class MessageBox
+{
+public:
+    static int32_t Show(const Text& title, const Text& text, const Text& buttons);
+
+    // The captions of a "&&"-joined text; "确定" when it holds none.
+    static TextArray SplitButtons(const Text& buttons);
+
+    // Test hook: while set, Show asks it instead of opening a box; an answer outside the buttons counts as
+    // the last. Tests that want the real modal box leave it unset and press a button of the shown box,
+    // whose objectName is kObjectName.
+    using Answerer = std::function<int32_t(const Text& title, const Text& text, const TextArray& buttons)>;
+    static void SetTestAnswerer(Answerer answerer);
+
+    static constexpr const char* kObjectName = "exuiMessageBox";
+};

@@ -1,0 +1,148 @@
+#include "common/exui/Notification.h"
+
+#include "common/exui/ExuiControl.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <map>
+
+namespace {
+
+struct Notice
+{
+    QPointer<QWidget> panel;
+    Text title;
+    Text text;
+    Text anchorName;
+};
+
+std::atomic<int64_t> g_nextHandle{1};
+
+std::map<int64_t, Notice>& notices()
+{
+    static std::map<int64_t, Notice> open;
+    return open;
+}
+
+QString toQ(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void show(int64_t handle, ExuiControl* anchor, const Text& title, const Text& text, int32_t ms)
+{
+    QWidget* anchorWidget = anchor ? anchor->Widget() : nullptr;
+    QWidget* host = anchorWidget ? anchorWidget->window() : nullptr;
+    if (!host) {
+        return;
+    }
+    auto* panel = new QFrame(host);
+    panel->setObjectName(QStringLiteral("exuiNotification"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
+    palette.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+    panel->setPalette(palette);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 10, 16, 10);
+    if (!title.IsEmpty()) {
+        auto* heading = new QLabel(panel);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setText(toQ(title));
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        layout->addWidget(heading);
+    }
+    auto* body = new QLabel(panel);
+    body->setObjectName(QStringLiteral("exuiNotificationText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setText(toQ(text));
+    layout->addWidget(body);
+    panel->adjustSize();
+    const QPoint centre = anchorWidget->mapTo(host, anchorWidget->rect().center());
+    QRect place(QPoint(0, 0), panel->size());
+    place.moveCenter(centre);
+    place.moveLeft(std::clamp(place.left(), 0, std::max(0, host->width() - place.width())));
+    place.moveTop(std::clamp(place.top(), 0, std::max(0, host->height() - place.height())));
+    panel->setGeometry(place);
+    panel->show();
+    panel->raise();
+    notices()[handle] = Notice{panel, title, text, anchor->LayoutName()};
+    QTimer::singleShot(std::max(0, ms), panel, [handle] { Notification::Close(handle); });
+}
+
+} // namespace
+
+int64_t Notification::PopUp(ExuiControl& anchor, const Text& title, const Text& text, const Text&, int32_t, int32_t ms)
+{
+    const int64_t handle = g_nextHandle.fetch_add(1);
+    if (onUiThread()) {
+        show(handle, &anchor, title, text, ms);
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [handle, &anchor, title, text, ms] { show(handle, &anchor, title, text, ms); }, Qt::QueuedConnection);
+    }
+    return handle;
+}
+
+int64_t Notification::PopUp(
+    const Text& title, const Text& text, const Text& buttons, int32_t kind, ExuiControl& anchor, int32_t ms)
+{
+    return PopUp(anchor, title, text, buttons, kind, ms);
+}
+
+void Notification::Close(int64_t handle)
+{
+    if (!onUiThread()) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [handle] { Close(handle); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    const auto found = notices().find(handle);
+    if (found == notices().end()) {
+        return;
+    }
+    if (QWidget* panel = found->second.panel.data()) {
+        panel->hide();
+        panel->deleteLater();
+    }
+    notices().erase(found);
+}
+
+std::vector<Notification::Shown> Notification::Open()
+{
+    std::vector<Shown> open;
+    for (auto it = notices().begin(); it != notices().end();) {
+        if (it->second.panel.isNull()) {
+            it = notices().erase(it);
+            continue;
+        }
+        open.push_back({it->first, it->second.title, it->second.text, it->second.anchorName});
+        ++it;
+    }
+    return open;
+}
+
+void CloseNotificationBoxEx(int64_t handle)
+{
+    Notification::Close(handle);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <cstdint>
+#include <vector>
+
+class ExuiControl;
+
+// The kit's timed pop-up notice: a small panel over the anchor control that closes itself after the given
+// milliseconds. The button captions and the kind are accepted for the callers' sake; the notice shows its
+// title and text only.
+class Notification
+{
+public:
+    // As the outpatient and management forms call it: anchor first.
+    static int64_t
+    PopUp(ExuiControl& anchor, const Text& title, const Text& text, const Text& buttons, int32_t kind, int32_t ms);
+    // As the event handlers call it: anchor after the kind.
+    static int64_t
+    PopUp(const Text& title, const Text& text, const Text& buttons, int32_t kind, ExuiControl& anchor, int32_t ms);
+    static void Close(int64_t handle);
+
+    struct Shown
+    {
+        int64_t handle;
+        Text title;
+        Text text;
+        Text anchorName;
+    };
+    // The notices open now, oldest first.
+    static std::vector<Shown> Open();
+};
+
+void CloseNotificationBoxEx(int64_t handle);

@@ -1,0 +1,244 @@
+#include "SampleWindow.h"
+#include "common/exui/ExuiBin.h"
+#include "common/exui/ExuiFont.h"
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/ExuiMeasure.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
+#include "support/ui/ExuiTestDriver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class ExuiKit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Text error;
+        ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
+        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+    }
+    void TearDown() override { MessageBox::SetTestAnswerer({}); }
+
+    SampleWindow window;
+};
+
+TEST_F(ExuiKit, CallsFromAWorkerTakeEffectOnTheUiThreadWithoutBlocking)
+{
+    std::atomic<bool> workerDone{false};
+    std::thread worker([&] {
+        SetAttribute_LabelEx(window.title, LabelEx::kText, Text("下载完成"));
+        SetAttribute_ProgressBarEx(window.progress, ProgressBarEx::kMaximum, 1000);
+        SetAttribute_ProgressBarEx(window.progress, ProgressBarEx::kPosition, 500);
+        InsertText_EditBoxEx(window.recordEdit, -1, Text("流式片段"));
+        ControlSetVisual(window.panel, 0);
+        workerDone = true;
+    });
+    // The worker returns while the UI thread has not run yet: nothing waits for it.
+    worker.join();
+    EXPECT_TRUE(workerDone);
+    EXPECT_EQ(ExuiInspector::TextOf(window.title), Text("中医门诊管理 望闻问切"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return ExuiInspector::TextOf(window.title) == Text("下载完成"); }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !ExuiInspector::IsShown(window.panel); }));
+    EXPECT_EQ(GetAttribute_ProgressBarEx(window.progress, ProgressBarEx::kPosition).ToInt(), 500);
+    EXPECT_EQ(window.recordEdit.GetText(), Text("流式片段"));
+}
+
+TEST_F(ExuiKit, QueuedCallForADestroyedControlIsDropped)
+{
+    auto label = std::make_unique<LabelEx>();
+    label->Create(window.TopWidget(), Text("标签EX_临时"));
+    std::thread worker([&] { SetAttribute_LabelEx(*label, LabelEx::kText, Text("迟到")); });
+    worker.join();
+    label.reset();
+    // Runs the queued call's turn; it must find nothing to touch.
+    EXPECT_FALSE(ExuiTestDriver::WaitFor([] { return false; }, 50));
+}
+
+TEST_F(ExuiKit, ModalMessageBoxAnsweredByTheTest)
+{
+    struct Case
+    {
+        const char* buttons;
+        int32_t press;
+        int32_t expected;
+    };
+    const std::vector<Case> cases{{"确定&&取消", 0, 0}, {"确定&&取消", 1, 1}, {"确认&&取消", -1, 1}, {"确认", -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.buttons) + " " + std::to_string(c.press));
+        ExuiTestDriver::AnswerNextMessageBox(c.press);
+        EXPECT_EQ(MessageBox::Show(Text("门诊操作"), Text("确定结束本次接诊吗？"), Text(c.buttons)), c.expected);
+    }
+}
+
+TEST_F(ExuiKit, MessageBoxTestHookAndButtonSplitting)
+{
+    EXPECT_EQ(MessageBox::SplitButtons(Text("确定&&取消")), (TextArray{"确定", "取消"}));
+    EXPECT_EQ(MessageBox::SplitButtons(Text("确认")), (TextArray{"确认"}));
+    EXPECT_EQ(MessageBox::SplitButtons(Text()), (TextArray{"确定"}));
+    Text seenText;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray& buttons) {
+        seenText = text;
+        return static_cast<int32_t>(buttons.size()) + 5;
+    });
+    EXPECT_EQ(MessageBox::Show(Text("管理操作"), Text("<b>删除</b>"), Text("确认&&取消")), 1);
+    EXPECT_EQ(seenText, Text("<b>删除</b>"));
+}
+
+TEST_F(ExuiKit, NoticeShowsOverItsAnchorAndClosesOnTimeOrOnRequest)
+{
+    const int64_t timed = Notification::PopUp(
+        window.nameEdit, Text("门诊操作"), Text("请先确认接诊患者，否则该功能无法生效！"), Text("确定&&取消"), 1, 100);
+    const int64_t held = Notification::PopUp(Text(), Text("请先登录账号"), Text("确定&&取消"), 1, window.pages, 60000);
+    auto open = Notification::Open();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].text, Text("请先确认接诊患者，否则该功能无法生效！"));
+    EXPECT_EQ(open[0].anchorName, Text("编辑框EX_姓名"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return Notification::Open().size() == 1; }));
+    EXPECT_EQ(Notification::Open()[0].handle, held);
+    CloseNotificationBoxEx(held);
+    EXPECT_TRUE(Notification::Open().empty());
+    CloseNotificationBoxEx(timed);
+}
+
+TEST_F(ExuiKit, UpdateLockCountsNestedLocksAndNeverGoesBelowZero)
+{
+    ControlUnlockUpdate(window.title);
+    EXPECT_EQ(window.title.LockCount(), 0);
+    ControlLockUpdate(window.title);
+    ControlLockUpdate(window.title);
+    EXPECT_FALSE(window.title.Widget()->updatesEnabled());
+    ControlUnlockUpdate(window.title);
+    EXPECT_EQ(window.title.LockCount(), 1);
+    EXPECT_FALSE(window.title.Widget()->updatesEnabled());
+    ControlUnlockUpdate(window.title);
+    EXPECT_TRUE(window.title.Widget()->updatesEnabled());
+    ControlUnlockUpdate(window.title);
+    EXPECT_EQ(window.title.LockCount(), 0);
+    ControlLockUpdate(window.title);
+    EXPECT_EQ(window.title.LockCount(), 1);
+    EXPECT_FALSE(window.title.Widget()->updatesEnabled());
+}
+
+TEST_F(ExuiKit, GenericOperationsReadBackWhatTheySet)
+{
+    ControlSetRect(window.saveButton, 20, 30, 120, 40);
+    EXPECT_EQ(ControlGetLeft(window.saveButton), 20);
+    EXPECT_EQ(ControlGetTop(window.saveButton), 30);
+    EXPECT_EQ(ControlGetWidth(window.saveButton), 120);
+    EXPECT_EQ(ControlGetHeight(window.saveButton), 40);
+    ControlSetLeft(window.saveButton, 25);
+    ControlSetHeight(window.saveButton, 36);
+    EXPECT_EQ(ExuiInspector::Rect(window.saveButton), QRect(25, 30, 120, 36));
+    ControlSetDisabled(window.saveButton, 1);
+    EXPECT_FALSE(ExuiInspector::IsEnabled(window.saveButton));
+    ControlSetDisabled(window.saveButton, 0);
+    EXPECT_TRUE(ExuiInspector::IsEnabled(window.saveButton));
+    ControlSetTransparency(window.panel, 100);
+    EXPECT_EQ(ControlGetTransparency(window.panel), 100);
+    ControlSetTransparency(window.panel, 255);
+    EXPECT_EQ(ControlGetTransparency(window.panel), 255);
+    // A shown control on a hidden page keeps its own flag; a person cannot see it.
+    EXPECT_EQ(ControlGetVisual(window.calendar), 1);
+    EXPECT_FALSE(ExuiInspector::IsOnScreen(window.calendar));
+    SetAttribute_LabelEx(window.title, LabelEx::kTextColor, 0xFF0088FFu);
+    EXPECT_EQ(GetAttribute_LabelEx(window.title, LabelEx::kTextColor).ToInt(), 0xFF0088FF);
+    // Numbers the kind does not use are kept as given.
+    SetAttribute_EditBoxEx(window.nameEdit, EditBoxEx::kStyle, 0x20000);
+    EXPECT_EQ(GetAttribute_EditBoxEx(window.nameEdit, EditBoxEx::kStyle).ToInt(), 0x20000);
+    // Texts from outside are plain: markup shows as typed.
+    SetAttribute_LabelEx(window.title, LabelEx::kText, ExuiBin::FromText(Text("<b>李四</b>")));
+    EXPECT_EQ(ExuiInspector::TextOf(window.title), Text("<b>李四</b>"));
+    SetAttribute_ButtonEx(window.saveButton, ButtonEx::kCaption, Text("已发送"));
+    EXPECT_EQ(GetAttribute_ButtonEx(window.saveButton, ButtonEx::kCaption).ToText(), Text("已发送"));
+    const ByteBuffer png = [] {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    }();
+    SetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage, png);
+    EXPECT_EQ(GetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage).ToBin(), png);
+    SetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage, ByteBuffer());
+    EXPECT_TRUE(GetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage).ToBin().IsEmpty());
+}
+
+TEST_F(ExuiKit, BinsFontsAndMeasuring)
+{
+    const ByteBuffer bin = ExuiBin::FromText(Text("病历"));
+    EXPECT_EQ(bin.Size(), 4u);
+    EXPECT_EQ(ExuiBin::ToText(bin), Text("病历"));
+    EXPECT_EQ(CreateBinEx(-6, Text("药")), ExuiBin::FromText(Text("药")));
+    const ByteBuffer font = ExuiFont::Descriptor(Text("微软雅黑"), 16);
+    ASSERT_EQ(font.Size(), 84u);
+    EXPECT_EQ(Text::FromUtf16Bytes(font.Data(), 64), Text("微软雅黑"));
+    const uint8_t tail[20] = {16, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(font.Bytes().begin() + 64, font.Bytes().end()),
+              std::vector<uint8_t>(tail, tail + 20));
+    EXPECT_EQ(ExuiFont::FromDescriptor(font).pixelSize(), 16);
+
+    const Text text("患者自述头痛三日，伴有恶寒发热，夜间加重，口干不欲饮。");
+    const ExuiRectF wide = RexMeasureStringEx(text, font, 0, 0, 2000, 0, 1);
+    const ExuiRectF narrow = RexMeasureStringEx(text, font, 0, 0, 100, 0, 1);
+    EXPECT_GT(wide.bottom - wide.top, 10.0);
+    EXPECT_GT(narrow.bottom - narrow.top, 3 * (wide.bottom - wide.top));
+    const ExuiRectF twoLines = RexMeasureStringEx(Text("主诉\r\n头痛"), font, 0, 0, 2000, 0, 1);
+    EXPECT_GT(twoLines.bottom - twoLines.top, 1.5 * (wide.bottom - wide.top));
+    const ExuiRectF empty = RexMeasureStringEx(Text(), font, 0, 0, 300, 0, 1);
+    EXPECT_EQ(empty.bottom - empty.top, 0.0);
+
+    struct Case
+    {
+        ExuiValue value;
+        int64_t asInt;
+        const char* asText;
+    };
+    const std::vector<Case> values{{ExuiValue(42), 42, "42"},
+                                   {ExuiValue(Text(" -17元")), -17, " -17元"},
+                                   {ExuiValue(ExuiBin::FromText(Text("药房"))), 0x623F836F, "药房"},
+                                   {ExuiValue(), 0, ""}};
+    for (const Case& c : values) {
+        SCOPED_TRACE(c.asText);
+        EXPECT_EQ(c.value.ToInt(), c.asInt);
+        EXPECT_EQ(c.value.ToText(), Text(c.asText));
+    }
+}
+
+TEST_F(ExuiKit, PngOfTheSampleWindowWithChineseText)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetAttribute_LabelEx(window.title, LabelEx::kText, Text("中医门诊 望闻问切 辨证论治"));
+    SetAttribute_BarChartEx(window.chart, BarChartEx::kLabels, Text("周一&&周二&&周三&&"));
+    SetGraphValue_BarChartEx(window.chart, 0, 0, 30);
+    SetGraphValue_BarChartEx(window.chart, 0, 1, 70);
+    Load_WebBrowserEx(window.browser, Text(), Text("<h2>更新说明</h2><p>新增处方模板。</p>"));
+    const Text path = Text::FromUtf8(QDir(folder.path()).filePath(QStringLiteral("sample.png")).toStdString());
+    ASSERT_TRUE(ExuiInspector::SavePng(window.box, path));
+    QImage image(QString::fromStdString(path.ToUtf8()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), window.TopWidget()->size() * window.TopWidget()->devicePixelRatio());
+    // The title label is drawn: it holds pixels of its text colour's darkness, not only background.
+    const QImage title = ExuiInspector::Grab(window.title);
+    int dark = 0;
+    for (int y = 0; y < title.height(); ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            dark += qGray(title.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 50);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <cstdint>
+#include <functional>
+
+class ExuiControl;
+class ExuiWindow;
+class QWidget;
+
+// Drives kit windows the way a person would, for the GUI tests.
+namespace ExuiTestDriver {
+
+// The control of `window` with that layout name; null (and a test failure) when there is none.
+ExuiControl* Find(const ExuiWindow& window, const char* layoutName);
+// Shows the window and waits until it is exposed and active, so that focus and keys reach it.
+bool ShowAndActivate(QWidget* top);
+// A left click in the middle of the control (or of `widget` when given).
+void Click(ExuiControl& control);
+void ClickWidget(QWidget* widget);
+// Types text the way an input method commits it (Chinese included) into the control's input widget.
+void TypeCommitted(ExuiControl& control, const Text& text);
+// Presses the key (a Qt::Key) on the control's input widget.
+void PressKey(ExuiControl& control, int qtKey);
+// Presses button `index` of the next kit message box once it is shown (-1 closes it with no button).
+void AnswerNextMessageBox(int32_t index);
+// Waits for a condition on the UI thread's loop, at most `ms`.
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000);
+
+} // namespace ExuiTestDriver
