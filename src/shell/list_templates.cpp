@@ -46,7 +46,7 @@ struct PickColumn
     int32_t align;
 };
 
-void clear(AdvancedGridEx& grid)
+void clearGrid(AdvancedGridEx& grid)
 {
     DeleteColumn_AdvancedGridEx(grid, -1, 0);
     DeleteItem_AdvancedGridEx(grid, -1, 0);
@@ -55,7 +55,7 @@ void clear(AdvancedGridEx& grid)
 void buildCardList(AdvancedGridEx& grid, const CardTemplate& elements)
 {
     ControlLockUpdate(grid);
-    clear(grid);
+    clearGrid(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 1, kFirstColumnWidth);
     ControlInsertElement(grid, 0, -1, static_cast<int32_t>(elements.size()));
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -70,12 +70,13 @@ void buildCardList(AdvancedGridEx& grid, const CardTemplate& elements)
 void buildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns)
 {
     ControlLockUpdate(grid);
-    clear(grid);
+    clearGrid(grid);
     for (size_t i = 0; i < columns.size(); ++i) {
         const auto c = static_cast<int32_t>(i);
         InsertColumn_AdvancedGridEx(grid, -1, 1, kFirstColumnWidth);
         ControlInsertElement(grid, c, -1, 1);
-        ControlSetElementAttribute_Text(grid, c, 0, 0, 0, columns[i].width, kPickRowHeight, fontYaHei16, columns[i].align);
+        ControlSetElementAttribute_Text(
+            grid, c, 0, 0, 0, columns[i].width, kPickRowHeight, fontYaHei16, columns[i].align);
         SetColumnAttribute_AdvancedGridEx(grid, c, columns[i].width);
     }
     const int32_t header = InsertItem_AdvancedGridEx(grid, -1, 1, 0, kPickRowHeight);
@@ -150,7 +151,7 @@ void rg_ExuiQiDongChuangKou::buildRecordImageList()
     AdvancedGridEx& grid = recordImageGrid;
     ControlSetWidth(grid, PageGeometry::kRecordImageListWidth);
     ControlLockUpdate(grid);
-    clear(grid);
+    clearGrid(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 1, kFirstColumnWidth);
     ControlInsertElement(grid, 0, -1, 5);
     ControlSetElementAttribute_Button(grid, 0, 0, 10, 10, 445, h - 20, elementSkin508, ByteBuffer());
