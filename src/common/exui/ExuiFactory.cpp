@@ -1,5 +1,6 @@
 #include "common/exui/ExuiFactory.h"
 
+#include "common/exui/AdvancedGridEx.h"
 #include "common/exui/BarChartEx.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/CalendarBoxEx.h"
@@ -17,6 +18,7 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "common/exui/TreeListEx.h"
 #include "common/exui/WebBrowserEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
@@ -56,6 +58,8 @@ std::map<ControlType, ExuiFactory::Creator>& creators()
         {ControlType::ProgressBarEx, creatorOf<ProgressBarEx>()},
         {ControlType::WebBrowserEx, creatorOf<WebBrowserEx>()},
         {ControlType::BarChartEx, creatorOf<BarChartEx>()},
+        {ControlType::AdvancedGridEx, creatorOf<AdvancedGridEx>()},
+        {ControlType::TreeListEx, creatorOf<TreeListEx>()},
     };
     return table;
 }
