@@ -10,6 +10,7 @@
 #include "shell/WorkingFiles.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -66,22 +67,22 @@ void rg_ExuiQiDongChuangKou::setPageStartState()
         {&recordViewHerbGrid, 7, 1},
         {&patientListGrid, asLaidOut, 1},
     });
-    recordDetailScrollBox.SetAttribute(kScrollBoxStyle, 1);
+    SetAttribute_ScrollLayoutBoxEx(recordDetailScrollBox, kScrollBoxStyle, 1);
     applyStyles({{&templateFieldGrid, asLaidOut, 1}});
     SetAttribute_TreeListEx(managementTree, TreeListEx::kAttributeDisplayStyle, 1);
     SetAttribute_TreeListEx(visitHistoryTree, TreeListEx::kAttributeDisplayStyle, 1);
     // The consultation form's handlers size and place the in-grid input boxes when they use them.
     ControlSetWidth(prescriptionInputBox, 0);
     ControlSetWidth(recordModuleInputBox, 0);
-    loginPasswordBox.SetAttribute(kEditBoxStyle, 2);
-    visitDateQueryBox.SetAttribute(kEditBoxStyle, 1);
+    SetAttribute_EditBoxEx(loginPasswordBox, kEditBoxStyle, 2);
+    SetAttribute_EditBoxEx(visitDateQueryBox, kEditBoxStyle, 1);
     applyStyles({
         {&drugCatalogueGrid, asLaidOut, 1},
         {&receiptListGrid, asLaidOut, 1},
         {&stockInSearchGrid, asLaidOut, 1},
         {&stockInGrid, asLaidOut, 1},
     });
-    checkoutScrollBox.SetAttribute(kScrollBoxStyle, 1);
+    SetAttribute_ScrollLayoutBoxEx(checkoutScrollBox, kScrollBoxStyle, 1);
 
     showLastLoginPanel();
 
@@ -118,7 +119,7 @@ void rg_ExuiQiDongChuangKou::showLastLoginPanel()
 void rg_ExuiQiDongChuangKou::placeLoadingPicture(PictureBoxEx& picture, const AdvancedGridEx& list)
 {
     // Centred across the screen; its top edge at half the list's height (its own height is not subtracted).
-    picture.SetAttribute(kPictureImage, WorkingFiles::LoadingPicture());
+    SetAttribute_PictureBoxEx(picture, kPictureImage, WorkingFiles::LoadingPicture());
     ControlSetLeft(picture, PageGeometry::LoadingPictureLeft(screenWidth, ControlGetWidth(picture)));
     ControlSetTop(picture, PageGeometry::LoadingPictureTop(ControlGetHeight(list)));
 }

@@ -18,8 +18,8 @@ void rg_ExuiQiDongChuangKou::PrepareWorkingFiles()
     WorkingFiles::CreateFolders();
     WorkingFiles::WriteMissingDefaults();
 
-    recordModuleInputBox.SetAttribute(kEditBoxStyle, kInCellInputStyle);
-    prescriptionInputBox.SetAttribute(kEditBoxStyle, kInCellInputStyle);
+    SetAttribute_EditBoxEx(recordModuleInputBox, kEditBoxStyle, kInCellInputStyle);
+    SetAttribute_EditBoxEx(prescriptionInputBox, kEditBoxStyle, kInCellInputStyle);
     for (ExuiControl* control : {static_cast<ExuiControl*>(&recordFormatPanel),
                                  static_cast<ExuiControl*>(&patientEditPanel),
                                  static_cast<ExuiControl*>(&patientSearchGrid)}) {
