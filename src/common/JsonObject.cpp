@@ -60,8 +60,8 @@ JsonObject::JsonObject()
 bool JsonObject::Parse(std::string_view utf8)
 {
     m_root = Json::Value(Json::objectValue);
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Building a reader costs more than parsing a typical reply; one per thread, as a reader is not shared.
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
     std::string errors;
     const bool ok = reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors);

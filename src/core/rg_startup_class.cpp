@@ -42,8 +42,7 @@ rg_startup_class::rg_startup_class()
     PackClient::Executor executor;
     if (const PackClient::Executor& ui = environment().uiExecutor) {
         executor = [queue = m_pendingEvents, ui](std::function<void()> call) {
-            queue->Push(std::move(call));
-            ui([queue] { queue->RunNext(); });
+            ClientEventQueue::Push(queue, ui, std::move(call));
         };
     }
     client = std::make_unique<PackClient>(std::move(executor));

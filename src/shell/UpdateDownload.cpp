@@ -224,13 +224,14 @@ void UpdateDownload::run(std::string url, std::string link)
             outcome = Outcome::Failed;
         }
     }
+    // Not running any more once the outcome is told, so that whoever hears it may start again.
+    m_running = false;
     if (!m_cancel.load()) {
         if (outcome == Outcome::Failed && m_callbacks.failed)
             m_callbacks.failed(failure);
         else if (outcome == Outcome::Downloaded && m_callbacks.finished)
             m_callbacks.finished();
     }
-    m_running = false;
 }
 
 bool UpdateDownload::preparePartialFile(const std::string& link)

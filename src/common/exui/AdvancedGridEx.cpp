@@ -50,7 +50,7 @@ void AdvancedGridEx::onUpdateLockChanged(bool locked)
 
 int32_t AdvancedGridEx::InsertItem(int32_t index, int32_t count, int32_t data, int32_t height)
 {
-    if (deferToUi([=, this] { InsertItem(index, count, data, height); })) {
+    if (!onUiThread() && deferToUi([=, this] { InsertItem(index, count, data, height); })) {
         return -1;
     }
     ElementGridWidget* grid = GridWidget();
@@ -66,7 +66,7 @@ int32_t AdvancedGridEx::InsertItem(int32_t index, int32_t count, int32_t data, i
 
 void AdvancedGridEx::DeleteItem(int32_t index, int32_t count)
 {
-    if (deferToUi([=, this] { DeleteItem(index, count); })) {
+    if (!onUiThread() && deferToUi([=, this] { DeleteItem(index, count); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget()) {
@@ -83,7 +83,7 @@ int32_t AdvancedGridEx::GetItemCount() const
 
 void AdvancedGridEx::SetItemHeight(int32_t row, int32_t height)
 {
-    if (deferToUi([=, this] { SetItemHeight(row, height); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetItemHeight(row, height); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget(); grid && grid->Model().SetRowHeight(row, height)) {
@@ -100,7 +100,8 @@ int32_t AdvancedGridEx::GetItemHeight(int32_t row) const
 void AdvancedGridEx::SetItemSelected(
     int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn, int32_t selected)
 {
-    if (deferToUi([=, this] { SetItemSelected(firstRow, firstColumn, lastRow, lastColumn, selected); })) {
+    if (!onUiThread()
+        && deferToUi([=, this] { SetItemSelected(firstRow, firstColumn, lastRow, lastColumn, selected); })) {
         return;
     }
     ElementGridWidget* grid = GridWidget();
@@ -119,7 +120,7 @@ void AdvancedGridEx::SetItemSelected(
 
 void AdvancedGridEx::GuaranteeVisible(int32_t row, int32_t column, int32_t /*mode*/)
 {
-    if (deferToUi([=, this] { GuaranteeVisible(row, column, 0); })) {
+    if (!onUiThread() && deferToUi([=, this] { GuaranteeVisible(row, column, 0); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget()) {
@@ -129,7 +130,7 @@ void AdvancedGridEx::GuaranteeVisible(int32_t row, int32_t column, int32_t /*mod
 
 int32_t AdvancedGridEx::InsertColumn(int32_t index, int32_t count, int32_t width)
 {
-    if (deferToUi([=, this] { InsertColumn(index, count, width); })) {
+    if (!onUiThread() && deferToUi([=, this] { InsertColumn(index, count, width); })) {
         return -1;
     }
     ElementGridWidget* grid = GridWidget();
@@ -143,7 +144,7 @@ int32_t AdvancedGridEx::InsertColumn(int32_t index, int32_t count, int32_t width
 
 void AdvancedGridEx::DeleteColumn(int32_t index, int32_t count)
 {
-    if (deferToUi([=, this] { DeleteColumn(index, count); })) {
+    if (!onUiThread() && deferToUi([=, this] { DeleteColumn(index, count); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget()) {
@@ -154,7 +155,7 @@ void AdvancedGridEx::DeleteColumn(int32_t index, int32_t count)
 
 void AdvancedGridEx::SetColumnAttribute(int32_t column, int32_t width)
 {
-    if (deferToUi([=, this] { SetColumnAttribute(column, width); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetColumnAttribute(column, width); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget(); grid && grid->Model().SetColumnWidth(column, width)) {
@@ -176,7 +177,7 @@ int32_t AdvancedGridEx::GetColumnCount() const
 
 void AdvancedGridEx::MergeCell(int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn)
 {
-    if (deferToUi([=, this] { MergeCell(firstRow, firstColumn, lastRow, lastColumn); })) {
+    if (!onUiThread() && deferToUi([=, this] { MergeCell(firstRow, firstColumn, lastRow, lastColumn); })) {
         return;
     }
     if (ElementGridWidget* grid = GridWidget();
@@ -187,7 +188,7 @@ void AdvancedGridEx::MergeCell(int32_t firstRow, int32_t firstColumn, int32_t la
 
 void AdvancedGridEx::SetAttribute(int32_t attribute, const ExuiValue& value)
 {
-    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetAttribute(attribute, value); })) {
         return;
     }
     ElementGridWidget* grid = GridWidget();
@@ -237,7 +238,7 @@ ExuiValue AdvancedGridEx::GetAttribute(int32_t attribute) const
 
 int32_t AdvancedGridEx::InsertElements(int32_t column, int32_t position, int32_t count)
 {
-    if (deferToUi([=, this] { InsertElements(column, position, count); })) {
+    if (!onUiThread() && deferToUi([=, this] { InsertElements(column, position, count); })) {
         return -1;
     }
     ElementGridWidget* grid = GridWidget();
@@ -246,7 +247,7 @@ int32_t AdvancedGridEx::InsertElements(int32_t column, int32_t position, int32_t
 
 void AdvancedGridEx::SetElementLook(int32_t column, int32_t element, const ElementLook& look)
 {
-    if (deferToUi([=, this] { SetElementLook(column, element, look); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetElementLook(column, element, look); })) {
         return;
     }
     ElementGridWidget* grid = GridWidget();
@@ -262,7 +263,7 @@ void AdvancedGridEx::SetElementLook(int32_t column, int32_t element, const Eleme
 void AdvancedGridEx::SetElementContent(
     int32_t row, int32_t column, int32_t element, int32_t properties, const ElementContent& content)
 {
-    if (deferToUi([=, this] { SetElementContent(row, column, element, properties, content); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetElementContent(row, column, element, properties, content); })) {
         return;
     }
     ElementGridWidget* grid = GridWidget();

@@ -175,7 +175,7 @@ int ElementGridWidget::ElementAt(const QPoint& point, int row, int column) const
 
 void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const QRect& rect)
 {
-    const ElementList& cell = m_model.Cell(row, column);
+    const ElementSpan cell = m_model.Cell(row, column);
     if (cell.empty()) {
         return;
     }
@@ -317,7 +317,7 @@ void ElementGridWidget::mouseReleaseEvent(QMouseEvent* event)
     if (element >= 0 && m_model.Styles(column)[static_cast<size_t>(element)].kind == ElementKind::Select) {
         if (ElementData* data = m_model.Element(row, column, element)) {
             data->written = true;
-            data->state = data->state == 0 ? 1 : 0;
+            data->state = static_cast<int16_t>(data->state == 0 ? 1 : 0);
             Changed();
         }
     }

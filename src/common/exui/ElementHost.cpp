@@ -1,6 +1,6 @@
 #include "common/exui/ElementHost.h"
 
-#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiFont.h"
 #include "common/exui/GridElement.h"
 
 namespace {
@@ -11,25 +11,6 @@ QImage decodeImage(const ByteBuffer& bytes)
         return {};
     }
     return QImage::fromData(bytes.Data(), static_cast<int>(bytes.Size()));
-}
-
-// Face name (UTF-16, 64 bytes), then the size in pixels as a 32-bit little-endian integer.
-QFont fontFromDescriptor(const ByteBuffer& bin)
-{
-    QFont font;
-    if (bin.Size() < 68) {
-        return font;
-    }
-    font.setFamily(
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(Text::FromUtf16Bytes(bin.Data(), 64).Units().data()),
-                           static_cast<qsizetype>(Text::FromUtf16Bytes(bin.Data(), 64).Length())));
-    const uint8_t* b = bin.Data() + 64;
-    const int32_t size =
-        static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24));
-    if (size > 0) {
-        font.setPixelSize(size);
-    }
-    return font;
 }
 
 QString toQString(const Text& text)
@@ -51,7 +32,7 @@ void ElementHost::applyLook(ElementStyle& style, const ElementLook& look)
     style.kind = look.kind;
     style.rect = QRect(look.left, look.top, std::max(0, look.width), std::max(0, look.height));
     style.hasFont = !look.font.IsEmpty();
-    style.font = style.hasFont ? fontFromDescriptor(look.font) : QFont();
+    style.font = style.hasFont ? ExuiFont::FromDescriptor(look.font) : QFont();
     style.align = look.align;
     style.style = look.style;
     style.skin = decodeImage(look.skin);
@@ -69,10 +50,11 @@ void ElementHost::applyContent(ElementData& data, int32_t properties, const Elem
         data.colour = content.colour;
     }
     if (content.hasImage && wanted(ElementProperty::kImage)) {
-        data.image = decodeImage(content.image);
+        QImage image = decodeImage(content.image);
+        data.image = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
     }
     if (content.hasState && wanted(ElementProperty::kState)) {
-        data.state = content.state;
+        data.state = static_cast<int16_t>(content.state != 0 ? 1 : 0);
     }
     data.written = true;
 }

@@ -57,16 +57,16 @@ void paintButton(QPainter& painter, const QRect& box, const ElementStyle& style,
 
 void paintImage(QPainter& painter, const QRect& box, const ElementData& data)
 {
-    if (data.image.isNull() || box.isEmpty()) {
+    if (!data.HasImage() || box.isEmpty()) {
         return;
     }
-    QSize size = data.image.size().scaled(box.size(), Qt::KeepAspectRatio);
+    QSize size = data.image->size().scaled(box.size(), Qt::KeepAspectRatio);
     const QRect target(box.left() + (box.width() - size.width()) / 2,
                        box.top() + (box.height() - size.height()) / 2,
                        size.width(),
                        size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, data.image);
+    painter.drawImage(target, *data.image);
 }
 
 void paintSelect(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
@@ -111,7 +111,7 @@ int ElementPainter::AlignmentFlags(int code)
 void ElementPainter::Paint(QPainter& painter,
                            const QRect& cell,
                            const std::vector<ElementStyle>& styles,
-                           const ElementList& data,
+                           ElementSpan data,
                            const QFont& defaultFont)
 {
     const size_t count = std::min(styles.size(), data.size());
@@ -148,7 +148,7 @@ void ElementPainter::Paint(QPainter& painter,
 
 int ElementPainter::HitTest(const QPoint& point,
                             const std::vector<ElementStyle>& styles,
-                            const ElementList& data,
+                            ElementSpan data,
                             bool writtenOnly)
 {
     for (size_t i = styles.size(); i-- > 0;) {

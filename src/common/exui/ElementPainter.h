@@ -16,13 +16,13 @@ public:
     static void Paint(QPainter& painter,
                       const QRect& cell,
                       const std::vector<ElementStyle>& styles,
-                      const ElementList& data,
+                      ElementSpan data,
                       const QFont& defaultFont);
 
     // The topmost element whose rectangle holds `point` (relative to the cell), or -1. With `writtenOnly`
     // only elements written in this cell count.
     static int
-    HitTest(const QPoint& point, const std::vector<ElementStyle>& styles, const ElementList& data, bool writtenOnly);
+    HitTest(const QPoint& point, const std::vector<ElementStyle>& styles, ElementSpan data, bool writtenOnly);
 
     // Qt alignment flags for a kit alignment code (3 x horizontal + vertical).
     static int AlignmentFlags(int code);

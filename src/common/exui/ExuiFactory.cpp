@@ -35,7 +35,7 @@ template <typename Kind> ExuiFactory::Creator creatorOf()
     return [] { return std::unique_ptr<ExuiControl>(new Kind()); };
 }
 
-// The kinds of this folder; the list kinds (AdvancedGridEx, TreeListEx) register themselves here too.
+// The kinds of this folder.
 std::map<ControlType, ExuiFactory::Creator>& creators()
 {
     static std::map<ControlType, ExuiFactory::Creator> table{

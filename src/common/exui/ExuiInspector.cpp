@@ -1,5 +1,6 @@
 #include "common/exui/ExuiInspector.h"
 
+#include "common/exui/AdvancedGridEx.h"
 #include "common/exui/BarChartEx.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/CalendarBoxEx.h"
@@ -12,6 +13,7 @@
 #include "common/exui/RadioBoxEx.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "common/exui/TreeListEx.h"
 #include "common/exui/WebBrowserEx.h"
 #include "common/exui/WindowBoxEx.h"
 
@@ -120,6 +122,10 @@ int32_t ExuiInspector::Current(const ExuiControl& control)
         return static_cast<int32_t>(control.GetAttribute(CheckBoxEx::kState).ToInt());
     case ControlType::RadioBoxEx:
         return static_cast<int32_t>(control.GetAttribute(RadioBoxEx::kState).ToInt());
+    case ControlType::AdvancedGridEx:
+        return static_cast<int32_t>(control.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    case ControlType::TreeListEx:
+        return static_cast<int32_t>(control.GetAttribute(TreeListEx::kAttributeCurrentItem).ToInt());
     default:
         return -1;
     }

@@ -30,7 +30,8 @@ public:
     static uint32_t TextColor(const ExuiControl& control);
     static uint32_t BackgroundColor(const ExuiControl& control);
     // The current item: a combo box's chosen index, the tool bar's first selected item, a tab panel's page,
-    // a pager's page, a check or radio box's state; -1 when the kind has none.
+    // a pager's page, a check or radio box's state, a grid's current row, a tree's current item; -1 when the
+    // kind has none. GridInspector reads the rows and cells of the lists.
     static int32_t Current(const ExuiControl& control);
     // The items: a combo box's list, a tool bar's captions, a tab panel's page names.
     static TextArray Items(const ExuiControl& control);

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 // The shared look of one element: shared by every row of a column (every item of a tree). Alignment codes are 3 x
@@ -24,18 +26,23 @@ struct ElementStyle
     QImage skin;
 };
 
-// The content of one element in one cell. Elements never written in a cell are not drawn there.
+// The content of one element in one cell. Elements never written in a cell are not drawn there. Kept small
+// (a grid holds one per element of every written row); images are shared and rare.
 struct ElementData
 {
-    bool written = false;
     QString text;
+    std::shared_ptr<const QImage> image;
     uint32_t colour = 0xFF000000u;
-    QImage image;
-    int state = 0;
+    int16_t state = 0;
+    bool written = false;
+
+    bool HasImage() const { return image && !image->isNull(); }
 };
 
-// The elements of one cell (or one tree item), indexed like the column's styles.
+// The elements of one tree item, indexed like the styles.
 using ElementList = std::vector<ElementData>;
+// The elements of one cell, indexed like its column's styles (may be empty or shorter: nothing written).
+using ElementSpan = std::span<const ElementData>;
 
 // A column of a grid: its width and the styles of the elements every cell of it carries.
 struct GridColumn

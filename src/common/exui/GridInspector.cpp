@@ -96,7 +96,7 @@ int GridInspector::ElementState(const AdvancedGridEx& grid, int row, int column,
 bool GridInspector::ElementHasImage(const AdvancedGridEx& grid, int row, int column, int element)
 {
     const ElementData* data = findElement(grid, row, column, element);
-    return data && !data->image.isNull();
+    return data && data->HasImage();
 }
 
 std::optional<std::pair<QPoint, QPoint>> GridInspector::MergedArea(const AdvancedGridEx& grid, int row, int column)

@@ -4,8 +4,6 @@
 
 namespace {
 
-const ElementList kNoElements;
-
 // Clamps a (first, count) range to [0, size); index -1 means everything.
 bool clampRange(int size, int& index, int& count)
 {
@@ -33,11 +31,7 @@ int GridModel::InsertColumns(int index, int count, int width)
     GridColumn column;
     column.width = std::max(width, 0);
     m_columns.insert(m_columns.begin() + index, static_cast<size_t>(count), column);
-    for (Row& row : m_rows) {
-        if (static_cast<int>(row.cells.size()) > index) {
-            row.cells.insert(row.cells.begin() + index, static_cast<size_t>(count), ElementList{});
-        }
-    }
+    updateFirstElements(); // new columns have no elements, so rows keep their blocks
     for (GridMerge& merge : m_merges) {
         if (merge.column >= index) {
             merge.column += count;
@@ -58,13 +52,10 @@ void GridModel::DeleteColumns(int index, int count)
         return;
     }
     const int end = index + count;
+    const int first = m_firstElement[static_cast<size_t>(index)];
+    shiftRowElements(first, first - m_firstElement[static_cast<size_t>(end)]);
     m_columns.erase(m_columns.begin() + index, m_columns.begin() + end);
-    for (Row& row : m_rows) {
-        const int size = static_cast<int>(row.cells.size());
-        if (size > index) {
-            row.cells.erase(row.cells.begin() + index, row.cells.begin() + std::min(size, end));
-        }
-    }
+    updateFirstElements();
     std::erase_if(m_merges, [&](const GridMerge& m) { return m.lastColumn >= index && m.column < end; });
     for (GridMerge& merge : m_merges) {
         if (merge.column >= end) {
@@ -128,14 +119,8 @@ int GridModel::InsertElements(int column, int position, int count)
         position = static_cast<int>(styles.size());
     }
     styles.insert(styles.begin() + position, static_cast<size_t>(count), ElementStyle{});
-    for (Row& row : m_rows) {
-        if (static_cast<int>(row.cells.size()) > column) {
-            ElementList& cell = row.cells[static_cast<size_t>(column)];
-            if (static_cast<int>(cell.size()) > position) {
-                cell.insert(cell.begin() + position, static_cast<size_t>(count), ElementData{});
-            }
-        }
-    }
+    shiftRowElements(m_firstElement[static_cast<size_t>(column)] + position, count);
+    updateFirstElements();
     return position;
 }
 
@@ -217,33 +202,62 @@ ElementData* GridModel::Element(int row, int column, int element)
     if (element < 0 || element >= styleCount) {
         return nullptr;
     }
-    std::vector<ElementList>& cells = m_rows[static_cast<size_t>(row)].cells;
-    if (static_cast<int>(cells.size()) <= column) {
-        cells.resize(static_cast<size_t>(ColumnCount()));
+    ElementList& elements = m_rows[static_cast<size_t>(row)].elements;
+    const auto total = static_cast<size_t>(m_firstElement.back());
+    if (elements.size() < total) {
+        elements.resize(total);
     }
-    ElementList& cell = cells[static_cast<size_t>(column)];
-    if (static_cast<int>(cell.size()) <= element) {
-        cell.resize(static_cast<size_t>(styleCount));
-    }
-    return &cell[static_cast<size_t>(element)];
+    return &elements[static_cast<size_t>(m_firstElement[static_cast<size_t>(column)] + element)];
 }
 
 const ElementData* GridModel::FindElement(int row, int column, int element) const
 {
-    const ElementList& cell = Cell(row, column);
+    const ElementSpan cell = Cell(row, column);
     if (element < 0 || element >= static_cast<int>(cell.size())) {
         return nullptr;
     }
     return &cell[static_cast<size_t>(element)];
 }
 
-const ElementList& GridModel::Cell(int row, int column) const
+ElementSpan GridModel::Cell(int row, int column) const
 {
-    if (!IsRow(row) || column < 0) {
-        return kNoElements;
+    if (!IsRow(row) || !IsColumn(column)) {
+        return {};
     }
-    const std::vector<ElementList>& cells = m_rows[static_cast<size_t>(row)].cells;
-    return column < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(column)] : kNoElements;
+    const ElementList& elements = m_rows[static_cast<size_t>(row)].elements;
+    const auto first = static_cast<size_t>(m_firstElement[static_cast<size_t>(column)]);
+    const auto end = static_cast<size_t>(m_firstElement[static_cast<size_t>(column) + 1]);
+    if (elements.size() < end) {
+        return {};
+    }
+    return ElementSpan(elements.data() + first, end - first);
+}
+
+void GridModel::updateFirstElements()
+{
+    m_firstElement.assign(1, 0);
+    for (const GridColumn& column : m_columns) {
+        m_firstElement.push_back(m_firstElement.back() + static_cast<int>(column.elements.size()));
+    }
+}
+
+void GridModel::shiftRowElements(int at, int count)
+{
+    if (count == 0) {
+        return;
+    }
+    for (Row& row : m_rows) {
+        ElementList& elements = row.elements;
+        if (elements.empty() || static_cast<int>(elements.size()) < at) {
+            continue;
+        }
+        if (count > 0) {
+            elements.insert(elements.begin() + at, static_cast<size_t>(count), ElementData{});
+        } else {
+            const int last = std::min(static_cast<int>(elements.size()), at - count);
+            elements.erase(elements.begin() + at, elements.begin() + last);
+        }
+    }
 }
 
 bool GridModel::Merge(int row, int column, int lastRow, int lastColumn)

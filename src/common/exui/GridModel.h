@@ -57,8 +57,8 @@ public:
     // column's template.
     ElementData* Element(int row, int column, int element);
     const ElementData* FindElement(int row, int column, int element) const;
-    // The content of a cell; an empty list when nothing was written into it.
-    const ElementList& Cell(int row, int column) const;
+    // The content of a cell; empty when nothing was written into its row.
+    ElementSpan Cell(int row, int column) const;
 
     bool Merge(int row, int column, int lastRow, int lastColumn);
     // The merge that covers the cell, or null.
@@ -76,12 +76,19 @@ public:
     bool IsColumn(int column) const { return column >= 0 && column < ColumnCount(); }
 
 private:
+    // A row's elements of all columns in one block (column c's from m_firstElement[c]), so that a row
+    // costs one allocation however many cells it has; empty until something is written into the row.
     struct Row
     {
-        std::vector<ElementList> cells;
+        ElementList elements;
     };
 
+    void updateFirstElements();
+    // Inserts (count > 0) or removes (count < 0) element slots at `at` in every row that holds elements.
+    void shiftRowElements(int at, int count);
+
     std::vector<GridColumn> m_columns;
+    std::vector<int> m_firstElement{0}; // per column, plus the total at the end
     std::vector<Row> m_rows;
     RowOffsets m_heights;
     std::vector<GridMerge> m_merges;

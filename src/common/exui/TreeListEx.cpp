@@ -1,5 +1,6 @@
 #include "common/exui/TreeListEx.h"
 
+#include "common/exui/ExuiFont.h"
 #include "common/exui/TreeListWidget.h"
 
 TreeListEx::TreeListEx()
@@ -45,7 +46,7 @@ void TreeListEx::onUpdateLockChanged(bool locked)
 int32_t TreeListEx::InsertItem(
     int32_t index, const ExuiValue& caption, uint32_t colour, int32_t width, int32_t height, int32_t level)
 {
-    if (deferToUi([=, this] { InsertItem(index, caption, colour, width, height, level); })) {
+    if (!onUiThread() && deferToUi([=, this] { InsertItem(index, caption, colour, width, height, level); })) {
         return -1;
     }
     TreeListWidget* tree = TreeWidget();
@@ -54,7 +55,7 @@ int32_t TreeListEx::InsertItem(
 
 void TreeListEx::DeleteItem(int32_t index, int32_t count)
 {
-    if (deferToUi([=, this] { DeleteItem(index, count); })) {
+    if (!onUiThread() && deferToUi([=, this] { DeleteItem(index, count); })) {
         return;
     }
     if (TreeListWidget* tree = TreeWidget()) {
@@ -70,7 +71,7 @@ int32_t TreeListEx::GetItemCount() const
 
 void TreeListEx::SetItemSelected(int32_t index, int32_t selected)
 {
-    if (deferToUi([=, this] { SetItemSelected(index, selected); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetItemSelected(index, selected); })) {
         return;
     }
     TreeListWidget* tree = TreeWidget();
@@ -87,7 +88,7 @@ void TreeListEx::SetItemSelected(int32_t index, int32_t selected)
 
 void TreeListEx::SetItemSize(int32_t index, int32_t height)
 {
-    if (deferToUi([=, this] { SetItemSize(index, height); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetItemSize(index, height); })) {
         return;
     }
     if (TreeListWidget* tree = TreeWidget()) {
@@ -103,7 +104,7 @@ int32_t TreeListEx::GetItemSize(int32_t index) const
 
 void TreeListEx::SetAttribute(int32_t attribute, const ExuiValue& value)
 {
-    if (deferToUi([=, this] { SetAttribute(attribute, value); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetAttribute(attribute, value); })) {
         return;
     }
     TreeListWidget* tree = TreeWidget();
@@ -114,17 +115,10 @@ void TreeListEx::SetAttribute(int32_t attribute, const ExuiValue& value)
     case kAttributeCurrentItem:
         tree->SetCurrentItem(static_cast<int>(value.ToInt()));
         break;
-    case kAttributeFont: {
-        ElementStyle probe;
-        ElementLook look;
-        look.font = value.ToBin();
-        applyLook(probe, look);
-        if (probe.hasFont) {
-            tree->setFont(probe.font);
-            tree->Changed();
-        }
+    case kAttributeFont:
+        tree->setFont(ExuiFont::FromValue(value));
+        tree->Changed();
         break;
-    }
     case kAttributeDisplayStyle:
         tree->SetDisplayStyle(static_cast<int>(value.ToInt()));
         break;
@@ -151,7 +145,7 @@ ExuiValue TreeListEx::GetAttribute(int32_t attribute) const
 
 int32_t TreeListEx::InsertElements(int32_t /*column*/, int32_t position, int32_t count)
 {
-    if (deferToUi([=, this] { InsertElements(0, position, count); })) {
+    if (!onUiThread() && deferToUi([=, this] { InsertElements(0, position, count); })) {
         return -1;
     }
     TreeListWidget* tree = TreeWidget();
@@ -160,7 +154,7 @@ int32_t TreeListEx::InsertElements(int32_t /*column*/, int32_t position, int32_t
 
 void TreeListEx::SetElementLook(int32_t /*column*/, int32_t element, const ElementLook& look)
 {
-    if (deferToUi([=, this] { SetElementLook(0, element, look); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetElementLook(0, element, look); })) {
         return;
     }
     TreeListWidget* tree = TreeWidget();
@@ -176,7 +170,7 @@ void TreeListEx::SetElementLook(int32_t /*column*/, int32_t element, const Eleme
 void TreeListEx::SetElementContent(
     int32_t row, int32_t /*column*/, int32_t element, int32_t properties, const ElementContent& content)
 {
-    if (deferToUi([=, this] { SetElementContent(row, 0, element, properties, content); })) {
+    if (!onUiThread() && deferToUi([=, this] { SetElementContent(row, 0, element, properties, content); })) {
         return;
     }
     TreeListWidget* tree = TreeWidget();

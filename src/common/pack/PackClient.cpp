@@ -9,6 +9,10 @@
 #ifndef ASIO_NO_DEPRECATED
 #define ASIO_NO_DEPRECATED
 #endif
+#if defined(__SANITIZE_THREAD__) && !defined(ASIO_DISABLE_FENCED_BLOCK)
+// ThreadSanitizer does not model fences; the handler hand-over is ordered by the scheduler's mutex anyway.
+#define ASIO_DISABLE_FENCED_BLOCK
+#endif
 #include <asio.hpp>
 #include <atomic>
 #include <cassert>
@@ -32,7 +36,7 @@ using Tcp = asio::ip::tcp;
 constexpr size_t kReadChunk = 64 * 1024;
 // How often a flush looks again whether the peer's TCP has taken everything written.
 constexpr std::chrono::milliseconds kFlushPoll{2};
-// Keep-alive as the library this client stands in for: a silently dead peer is noticed within minutes.
+// Keep-alive probes, so that a peer that vanished without a word is noticed within minutes rather than never.
 constexpr int kKeepAliveIdleSeconds = 60;
 constexpr int kKeepAliveIntervalSeconds = 20;
 constexpr int kKeepAliveProbes = 5;

@@ -52,12 +52,15 @@ public:
     explicit PackClient(Executor executor = {});
     PackClient(const PackClient&) = delete;
     PackClient& operator=(const PackClient&) = delete;
-    // Stops the client (with the flush of Stop); events still waiting in the executor are dropped.
+    // Stops the client (with the flush of Stop); events still waiting in the executor are dropped. Not to be
+    // destroyed from its own handler: the handler's delivery is still running.
     ~PackClient();
 
     // Begins an asynchronous connect to an IPv4 or IPv6 address text and returns at once; the outcome arrives
     // as the connect event, or as the close event. False, with no event, only when the connect cannot begin:
-    // the address is not an address, the port is 0, or the client is already started.
+    // the address is not an address, the port is 0, or the client is already started (a connection whose close
+    // event has been raised no longer counts). Also false when called from a handler on the I/O thread while a
+    // Stop from another thread is under way.
     bool Start(const Text& address, uint16_t port);
 
     // Closes the connection and joins the I/O thread; a stopped client stays stopped. Frames already queued

@@ -1,10 +1,12 @@
 #include "common/exui/AdvancedGridEx.h"
 
+#include "common/exui/ExuiFont.h"
+#include "common/exui/ExuiMeasure.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/ListEventRecorder.h"
-#include "common/exui/ListTestFonts.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <QWidget>
 
@@ -43,7 +45,7 @@ protected:
     // A pick list with a header row, built the way the main window builds its lists.
     void buildPickList(const std::vector<ColumnSpec>& columns)
     {
-        const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+        const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
         ControlLockUpdate(grid);
         DeleteColumn_AdvancedGridEx(grid, -1, 0);
         DeleteItem_AdvancedGridEx(grid, -1, 0);
@@ -169,7 +171,7 @@ TEST_F(AdvancedGridExTest, WritesOutsideRowsColumnsOrTemplateChangeNothing)
 TEST_F(AdvancedGridExTest, ClickOnAnElementRaisesTheElementEventWithItsIndex)
 {
     // The record-image card: background button, image, top bar, icon and a download button in one column.
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 1, 100);
     ControlInsertElement(grid, 0, -1, 5);
@@ -234,7 +236,7 @@ TEST_F(AdvancedGridExTest, PressSelectsTheRowAndDoubleClickPicksIt)
 
 TEST_F(AdvancedGridExTest, MergedRowActsAsOneCellAndMovesWithItsRows)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 4, 100);
     for (int c = 0; c < 4; ++c) {
@@ -320,7 +322,7 @@ TEST_F(AdvancedGridExTest, KeysReachTheKeyDownEventAndMoveNothing)
 
 TEST_F(AdvancedGridExTest, CheckElementTogglesOnClickBeforeItsEvent)
 {
-    const ByteBuffer font = TestFontDescriptor("微软雅黑", 16);
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
     ControlLockUpdate(grid);
     InsertColumn_AdvancedGridEx(grid, -1, 3, 100);
     ControlInsertElement(grid, 0, -1, 1);
@@ -409,4 +411,57 @@ TEST_F(AdvancedGridExTest, CallsFromAnotherThreadAreCarriedToTheUiThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return GetItemCount_AdvancedGridEx(grid) == 2; }, 2000));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return ControlGetElementData_Text(grid, kCellElement, 1, 0, 0) == Text("后台"); }, 2000));
+}
+
+TEST_F(AdvancedGridExTest, TemplateChangesKeepEachCellsContentByElement)
+{
+    const ByteBuffer font = ExuiFont::Descriptor("微软雅黑", 16);
+    InsertColumn_AdvancedGridEx(grid, -1, 2, 100);
+    for (int c = 0; c < 2; ++c) {
+        ControlInsertElement(grid, c, -1, 1);
+        ControlSetElementAttribute_Text(grid, c, 0, 0, 0, 100, 45, font, 1);
+    }
+    InsertItem_AdvancedGridEx(grid, -1, 2, 0, 45);
+    ControlSetElementData_Text(grid, kCellElement, 1, 0, 0, 0, 1, 0, "甲", kBlack);
+    ControlSetElementData_Text(grid, kCellElement, 1, 1, 0, 0, 1, 0, "乙", kBlack);
+
+    EXPECT_EQ(ControlInsertElement(grid, 0, 0, 1), 0); // the written element moves to index 1
+    EXPECT_EQ(GridInspector::ElementCount(grid, 0), 2);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 0, 1), Text("甲"));
+    EXPECT_FALSE(GridInspector::IsWritten(grid, 1, 0, 0));
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 1, 0), Text("乙"));
+
+    InsertColumn_AdvancedGridEx(grid, 0, 1, 50);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 2, 0), Text("乙"));
+    DeleteColumn_AdvancedGridEx(grid, 0, 2);
+    EXPECT_EQ(GetColumnCount_AdvancedGridEx(grid), 1);
+    EXPECT_EQ(ControlGetElementData_Text(grid, kCellElement, 1, 0, 0), Text("乙"));
+    EXPECT_EQ(ControlInsertElement(grid, 5, -1, 1), -1);
+}
+
+TEST_F(AdvancedGridExTest, ImageElementsShowTheFileTheyAreGiven)
+{
+    InsertColumn_AdvancedGridEx(grid, -1, 1, 200);
+    ControlInsertElement(grid, 0, -1, 1);
+    ControlSetElementAttribute_Imsge(grid, 0, 0, 5, 5, 30, 30);
+    InsertItem_AdvancedGridEx(grid, -1, 2, 0, 40);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ControlSetElementData_Imsge(
+        grid,
+        kCellElement,
+        0,
+        0,
+        0,
+        0,
+        LoadImageEx(ByteBuffer(std::string_view(png.constData(), static_cast<size_t>(png.size())))));
+    ControlSetElementData_Imsge(grid, kCellElement, 1, 0, 0, 0, ByteBuffer(std::string_view("not an image")));
+    EXPECT_TRUE(GridInspector::ElementHasImage(grid, 0, 0, 0));
+    EXPECT_FALSE(GridInspector::ElementHasImage(grid, 1, 0, 0));
+    const QImage shot = grid.Widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::red));
 }

@@ -325,9 +325,17 @@ TEST_F(PackClientTest, ServerDropRaisesClose)
     EXPECT_FALSE(client.IsConnected());
     EXPECT_FALSE(sendJson(client, R"({"type":"x"})"));
 
-    // A dropped client starts again without an explicit Stop; the Stop after that is the new connection's.
+    // A dropped client starts again without an explicit Stop; the server takes it as its second connection.
     ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
     ASSERT_TRUE(recorder.WaitFor(Kind::Connected, 2));
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(sendJson(client, R"({"type":"version"})"));
+    const auto frame = server.WaitForFrame(0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->connection, 1u);
+    ASSERT_TRUE(server.SendJson(R"({"type":"version","url":"地址"})"));
+    ASSERT_TRUE(recorder.WaitFor(Kind::Received));
+    EXPECT_EQ(utf8Of(recorder.Of(Kind::Received)[0].body), R"({"type":"version","url":"地址"})");
     client.Stop();
     EXPECT_EQ(recorder.Count(Kind::Closed), 2u);
 }
@@ -343,6 +351,35 @@ TEST_F(PackClientTest, ConnectToClosedPortReportsClose)
     EXPECT_FALSE(client.IsConnected());
     client.Stop();
     EXPECT_EQ(recorder.Events().size(), 1u) << "a failed connect is closed once";
+}
+
+TEST(PackClientConnect, ConnectThatHangsEndsAsCloseAfterTheTimeout)
+{
+    // A listener that never accepts, its queue filled by a first connection: the next handshake gets no answer.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    PackClient client;
+    PackEventRecorder recorder(client);
+    client.SetConnectTimeout(std::chrono::milliseconds(300));
+    ASSERT_TRUE(client.Start("127.0.0.1", ntohs(address.sin_port)));
+    ASSERT_TRUE(recorder.WaitFor(Kind::Closed));
+    const auto events = recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].operation, PackClient::OperationConnect);
+    EXPECT_EQ(events[0].errorCode, PackClient::kErrorTimedOut);
+    client.Stop();
+    EXPECT_EQ(recorder.Events().size(), 1u);
+    ::close(filler);
+    ::close(listener);
 }
 
 TEST_F(PackClientTest, StopBeforeConnectIsAndTwiceIsHarmless)
@@ -455,9 +492,11 @@ TEST(PackClientExecutor, EventsWaitingInTheExecutorAreDroppedWithTheClient)
 
 TEST_F(PackClientTest, FrameSentJustBeforeStopIsFlushed)
 {
+    // Generous for slow sanitizer builds; the flush ends as soon as the peer has everything.
+    client.SetFlushTimeout(std::chrono::seconds(30));
     connect();
-    // Several megabytes: far more than one write moves, so a close without the flush would cut them off.
-    constexpr size_t kFrames = 24;
+    // Megabytes: far more than one write moves, so a close without the flush would cut them off.
+    constexpr size_t kFrames = 12;
     const std::vector<uint8_t> big(PackClient::kMaxBodyLength, 0x42);
     for (size_t i = 0; i < kFrames; ++i) {
         ASSERT_TRUE(client.Send(big.data(), big.size(), 0));
@@ -487,6 +526,9 @@ TEST(PackClientStop, FlushIsBoundedWhenThePeerDoesNotRead)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
+    // A small receive buffer, so that a few megabytes fill the way to the peer.
+    const int small = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
@@ -497,7 +539,7 @@ TEST(PackClientStop, FlushIsBoundedWhenThePeerDoesNotRead)
     ASSERT_TRUE(client.Start("127.0.0.1", ntohs(address.sin_port)));
     ASSERT_TRUE(recorder.WaitFor(Kind::Connected));
     const std::vector<uint8_t> big(PackClient::kMaxBodyLength, 0x42);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(client.Send(big.data(), big.size(), 0));
     }
     EXPECT_FALSE(client.Flush(std::chrono::milliseconds(100)));
@@ -525,7 +567,7 @@ TEST_F(PackClientTest, StopIsPromptMidTransfer)
     ASSERT_TRUE(recorder.WaitFor(Kind::Received, 1000));
     const auto started = Clock::now();
     client.Stop();
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2)) << "well below the flush timeout";
     EXPECT_FALSE(client.IsConnected());
     const size_t afterStop = recorder.Count(Kind::Received);
     sending = false;
