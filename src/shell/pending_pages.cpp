@@ -2,10 +2,6 @@
 // own builders. Each stays empty here until its own file takes it over.
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
-void rg_ExuiQiDongChuangKou::PrepareWorkingFiles() {}
-
-void rg_ExuiQiDongChuangKou::BuildMainUi() {}
-
 void rg_ExuiQiDongChuangKou::FillHomePage() {}
 
 void rg_ExuiQiDongChuangKou::LayoutOutpatientPage() {}

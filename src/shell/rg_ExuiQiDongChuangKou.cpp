@@ -14,6 +14,7 @@ rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
     , m_uiContext(std::make_unique<QObject>())
 {
     addControlMembers();
+    addStartStateMembers();
     InitAndBindEvents();
 }
 
