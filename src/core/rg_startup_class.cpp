@@ -1,0 +1,240 @@
+#include "core/rg_startup_class.h"
+
+#include "core/AppGlobals.h"
+#include "core/ClientEventQueue.h"
+#include "core/ServerMessage.h"
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+struct Environment
+{
+    MainWindowFactory mainWindowFactory;
+    PackClient::Executor uiExecutor;
+};
+
+Environment& environment()
+{
+    static Environment value;
+    return value;
+}
+
+} // namespace
+
+void rg_startup_class::SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor)
+{
+    environment() = Environment{std::move(mainWindowFactory), std::move(uiExecutor)};
+}
+
+rg_startup_class::rg_startup_class()
+    : m_pendingEvents(std::make_shared<ClientEventQueue>())
+{
+    // The first start-up object is the application's; a default one made for a copy or reset must not take
+    // its place.
+    if (appInstance == nullptr) {
+        appInstance = this;
+    }
+
+    PackClient::Executor executor;
+    if (const PackClient::Executor& ui = environment().uiExecutor) {
+        executor = [queue = m_pendingEvents, ui](std::function<void()> call) {
+            queue->Push(std::move(call));
+            ui([queue] { queue->RunNext(); });
+        };
+    }
+    client = std::make_unique<PackClient>(std::move(executor));
+    if (environment().mainWindowFactory) {
+        mainWindow = environment().mainWindowFactory();
+    }
+    BindClientEvents();
+
+    if (appInstance == this) {
+        SetRequestSink([sender = client.get()](const ByteBuffer& body) { sender->Send(body.Data(), body.Size(), 0); });
+        m_ownsRequestSink = true;
+    }
+}
+
+rg_startup_class::~rg_startup_class()
+{
+    flags |= kDestructionBegun;
+    // From here on the client's events reach no relay.
+    eventTarget->CloseForOwnerDestruction();
+    if (m_ownsRequestSink) {
+        SetRequestSink(nullptr);
+    }
+    subscribers.clear();
+    mainWindow.reset();
+    client.reset();
+    if (appInstance == this) {
+        appInstance = nullptr;
+    }
+}
+
+void rg_startup_class::BindClientEvents()
+{
+    eventTarget = EventTarget::Create(this);
+    if (eventTarget == nullptr) {
+        std::_Exit(-1);
+    }
+    client->connected.Bind(
+        [](void* target, void* sender, int32_t userValue, uint64_t id) {
+            return static_cast<rg_startup_class*>(target)->RelayClientConnect(sender, userValue, id);
+        },
+        eventTarget);
+    client->received.Bind(
+        [](void* target, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t length) {
+            return static_cast<rg_startup_class*>(target)->RelayClientReceive(sender, userValue, id, body, length);
+        },
+        eventTarget);
+    client->closed.Bind(
+        [](void* target, void* sender, int32_t userValue, uint64_t id, int32_t operation, int32_t error) {
+            return static_cast<rg_startup_class*>(target)->RelayClientClose(sender, userValue, id, operation, error);
+        },
+        eventTarget);
+}
+
+void rg_startup_class::CopyContent(const rg_startup_class& source)
+{
+    CopyHeaderFrom(source);
+    if (mainWindow && source.mainWindow) {
+        mainWindow->WindowObject().Assign(source.mainWindow->WindowObject());
+    }
+    // The client is not shared between two objects: each keeps its own connection.
+    if (&source.subscribers != &subscribers) {
+        subscribers.clear();
+        for (const Subscriber& entry : source.subscribers) {
+            subscribers.push_back({entry.registration, entry.events->CloneObject()});
+        }
+        m_lastRegistration = source.m_lastRegistration;
+    }
+}
+
+void rg_startup_class::Serialize(ObjectStream& stream) const
+{
+    if (mainWindow) {
+        mainWindow->WindowObject().Serialize(stream);
+    }
+}
+
+void rg_startup_class::Deserialize(ObjectStream& stream)
+{
+    if (mainWindow) {
+        mainWindow->WindowObject().Deserialize(stream);
+    }
+}
+
+int32_t rg_startup_class::OpenMainWindow()
+{
+    if (!mainWindow) {
+        throw std::runtime_error("no main window");
+    }
+    const MainWindowHost::ScreenSize screen = mainWindow->PrimaryScreenSize();
+    screenWidth = screen.width;
+    screenHeight = screen.height;
+    Text error;
+    if (!mainWindow->RunMainWindow(&error)) {
+        throw std::runtime_error(error.ToUtf8());
+    }
+    return 0;
+}
+
+bool rg_startup_class::ConnectServer()
+{
+    client->Stop();
+    // Stop has handed over the old connection's close; deliver it now, so that its clearing of the flag comes
+    // before the new connection sets it.
+    deliverPendingEvents();
+    const bool started = client->Start(serverAddress, serverPort);
+    connectionUp = 1;
+    return started;
+}
+
+void rg_startup_class::deliverPendingEvents()
+{
+    while (m_pendingEvents->RunNext()) {
+    }
+}
+
+rg_TongXunShiJianLei* rg_startup_class::SubscribeClientEvents(const rg_TongXunShiJianLei& events, int32_t& registration)
+{
+    // Handles are never reused (0 means none), so a stale one can never remove another window's entry.
+    if (m_lastRegistration == INT32_MAX) {
+        m_lastRegistration = 0;
+    }
+    Subscriber entry{++m_lastRegistration, std::shared_ptr<rg_TongXunShiJianLei>(events.CloneObject())};
+    rg_TongXunShiJianLei* copy = entry.events.get();
+    subscribers.push_back(std::move(entry));
+    registration = m_lastRegistration;
+    return copy;
+}
+
+void rg_startup_class::UnsubscribeClientEvents(int32_t& registration)
+{
+    for (auto it = subscribers.begin(); it != subscribers.end(); ++it) {
+        if (it->registration == registration) {
+            subscribers.erase(it);
+            break;
+        }
+    }
+    if (subscribers.empty()) {
+        subscribers.shrink_to_fit();
+    }
+    registration = 0;
+}
+
+template <typename Deliver> void rg_startup_class::relayToSubscribers(Deliver deliver)
+{
+    // Registrations grow with each subscription and the list keeps subscription order, so "the first entry
+    // registered after the last one served" walks the list safely while handlers change it.
+    int32_t lastServed = 0;
+    for (;;) {
+        std::shared_ptr<rg_TongXunShiJianLei> next;
+        for (const Subscriber& entry : subscribers) {
+            if (entry.registration > lastServed) {
+                next = entry.events;
+                lastServed = entry.registration;
+                break;
+            }
+        }
+        if (!next) {
+            return;
+        }
+        deliver(*next);
+    }
+}
+
+int32_t rg_startup_class::RelayClientConnect(void* sender, int32_t /*userValue*/, uint64_t connectionId)
+{
+    if (sender != client.get()) {
+        return 0;
+    }
+    relayToSubscribers([&](rg_TongXunShiJianLei& entry) { entry.Connected.Deliver(&entry, connectionId); });
+    return 0;
+}
+
+int32_t rg_startup_class::RelayClientReceive(
+    void* sender, int32_t /*userValue*/, uint64_t connectionId, const ByteBuffer& body, int32_t length)
+{
+    if (sender != client.get()) {
+        return 0;
+    }
+    relayToSubscribers(
+        [&](rg_TongXunShiJianLei& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
+    return 0;
+}
+
+int32_t rg_startup_class::RelayClientClose(
+    void* sender, int32_t /*userValue*/, uint64_t connectionId, int32_t operation, int32_t error)
+{
+    if (sender != client.get()) {
+        return 0;
+    }
+    connectionUp = 0;
+    relayToSubscribers(
+        [&](rg_TongXunShiJianLei& entry) { entry.Disconnected.Deliver(&entry, connectionId, operation, error); });
+    return 0;
+}

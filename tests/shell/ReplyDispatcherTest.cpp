@@ -1,0 +1,342 @@
+#include "common/JsonObject.h"
+#include "core/AppGlobals.h"
+#include "core/RequestCapture.h"
+#include "core/rg_startup_class.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/LoopbackServer.h"
+#include "support/TestFrames.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTest>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+
+Text finishLayout()
+{
+    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+    return Text::FromUtf8((here / "layouts" / "outpatient_finish.json").string());
+}
+
+ByteBuffer bodyOf(const std::string& utf8Json)
+{
+    ByteBuffer body;
+    body.AppendUtf16(Text::FromUtf8(utf8Json));
+    return body;
+}
+
+std::string typeOf(const ByteBuffer& body)
+{
+    JsonObject message;
+    message.Parse(Text::FromUtf16Bytes(body));
+    return message.GetString("type").ToUtf8();
+}
+
+struct Route
+{
+    const char* type;
+    W::ReplyHandler handler;
+};
+
+// Every type the main window serves, with its handler.
+const std::vector<Route>& routes()
+{
+    static const std::vector<Route> table = {
+        {"version", &W::OnReply_version},
+        {"logon", &W::OnReply_logon},
+        {"register", &W::OnReply_register},
+        {"register_code", &W::OnReply_register_code},
+        {"logon_code", &W::OnReply_logon_code},
+        {"outpatient_wx_1000", &W::OnReply_outpatient_wx_1000},
+        {"outpatient_wx_1001", &W::OnReply_outpatient_wx_1001},
+        {"outpatient_wx_1002", &W::OnReply_outpatient_wx_1002},
+        {"outpatient_wx_1003", &W::OnReply_outpatient_wx_1003},
+        {"outpatient_100", &W::OnReply_outpatient_100},
+        {"outpatient_101", &W::OnReply_outpatient_101},
+        {"outpatient_1000", &W::OnReply_outpatient_1000},
+        {"outpatient_1001", &W::OnReply_outpatient_1001},
+        {"outpatient_1002", &W::OnReply_outpatient_1002},
+        {"outpatient_1003", &W::OnReply_outpatient_1003},
+        {"outpatient_1004", &W::OnReply_outpatient_1004},
+        {"outpatient_1006", &W::OnReply_outpatient_1006},
+        {"outpatient_1007", &W::ShowConsultationFinished},
+        {"outpatient_1008", &W::OnReply_outpatient_1008},
+        {"outpatient_1010", &W::OnReply_outpatient_1010},
+        {"outpatient_1012", &W::OnReply_outpatient_1012},
+        {"outpatient_1013", &W::OnReply_outpatient_1013},
+        {"outpatient_1014", &W::OnReply_outpatient_1014},
+        {"outpatient_1015", &W::OnReply_outpatient_1015},
+        {"outpatient_1016", &W::OnReply_outpatient_1016},
+        {"outpatient_1017", &W::OnReply_outpatient_1017},
+        {"outpatient_1018", &W::OnReply_outpatient_1018},
+        {"outpatient_1019", &W::OnReply_outpatient_1019},
+        {"outpatient_2000", &W::OnReply_outpatient_2000},
+        {"outpatient_2001", &W::OnReply_outpatient_2001},
+        {"outpatient_2002", &W::OnReply_outpatient_2002},
+        {"outpatient_2003", &W::OnReply_outpatient_2003},
+        {"outpatient_3000", &W::OnReply_outpatient_3000},
+        {"outpatient_3001", &W::OnReply_outpatient_3001},
+        {"outpatient_3002", &W::OnReply_outpatient_3002},
+        {"outpatient_4000", &W::OnReply_outpatient_4000},
+        {"outpatient_4001", &W::OnReply_outpatient_4001},
+        {"outpatient_4002", &W::OnReply_outpatient_4002},
+        {"outpatient_4003", &W::OnReply_outpatient_4003},
+        {"outpatient_4004", &W::OnReply_outpatient_4004},
+        {"outpatient_4005", &W::OnReply_outpatient_4005},
+        {"outpatient_4006", &W::OnReply_outpatient_4006},
+        {"outpatient_4007_code", &W::OnReply_outpatient_4007_code},
+        {"outpatient_4008", &W::OnReply_outpatient_4008},
+        {"outpatient_4009", &W::OnReply_outpatient_4009},
+        {"outpatient_6000", &W::OnReply_outpatient_6000},
+        {"outpatient_6001", &W::OnReply_outpatient_6001},
+        {"outpatient_6002", &W::OnReply_outpatient_6002},
+        {"outpatient_6003", &W::OnReply_outpatient_6003},
+        {"outpatient_6004", &W::OnReply_outpatient_6004},
+        {"outpatient_6005", &W::OnReply_outpatient_6005},
+        {"outpatient_6006", &W::OnReply_outpatient_6006},
+        {"outpatient_6007", &W::OnReply_outpatient_6007},
+        {"outpatient_6008", &W::OnReply_outpatient_6008},
+        {"outpatient_6009", &W::OnReply_outpatient_6009},
+        {"outpatient_8000", &W::OnReply_outpatient_8000},
+        {"outpatient_8001", &W::OnReply_outpatient_8001},
+        {"outpatient_8002", &W::OnReply_outpatient_8002},
+        {"outpatient_8003", &W::OnReply_outpatient_8000},
+        {"outpatient_8004", &W::OnReply_outpatient_8004},
+        {"outpatient_8005", &W::OnReply_outpatient_8005},
+        {"outpatient_8006", &W::OnReply_outpatient_8006},
+        {"outpatient_8007", &W::OnReply_outpatient_8004},
+        {"outpatient_8008", &W::OnReply_outpatient_8008},
+        {"outpatient_8009", &W::OnReply_outpatient_8009},
+        {"outpatient_8010", &W::OnReply_outpatient_8010},
+        {"outpatient_8011", &W::OnReply_outpatient_8011},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST(ReplyTable, EveryTypeReachesItsHandler)
+{
+    EXPECT_EQ(routes().size(), 67u);
+    for (const Route& route : routes()) {
+        SCOPED_TRACE(route.type);
+        EXPECT_TRUE(W::ReplyHandlerFor(route.type) == route.handler);
+    }
+}
+
+TEST(ReplyTable, TypesThatAreNotExactlyListedHaveNoHandler)
+{
+    const char* const strangers[] = {
+        "",
+        "Version",
+        "LOGON",
+        "Outpatient_1001",
+        "outpatient_WX_1000",
+        "outpatient_4007_CODE",
+        "outpatient_1005",
+        "outpatient_1009",
+        "outpatient_9000",
+        "version ",
+        " logon",
+        "outpatient_100\t",
+        "outpatient_80",
+    };
+    for (const char* type : strangers) {
+        SCOPED_TRACE(type);
+        EXPECT_TRUE(W::ReplyHandlerFor(type) == nullptr);
+    }
+}
+
+class FinishedConsultation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Text error;
+        ASSERT_TRUE(window.Build(finishLayout(), &error)) << error.ToUtf8();
+    }
+
+    // The form as it stands before the reply: open for editing.
+    void expectFormStillOpen()
+    {
+        EXPECT_TRUE(window.finishConsultationButton.GetVisual());
+        EXPECT_TRUE(window.consultationOpenButton.GetVisual());
+        EXPECT_FALSE(window.deleteVisitButton.GetVisual());
+        EXPECT_FALSE(window.backToWaitingButton.GetVisual());
+        EXPECT_FALSE(window.scrollRelayPanel.GetVisual());
+        EXPECT_FALSE(window.awaitingPaymentStamp.GetVisual());
+        EXPECT_TRUE(window.inConsultationStamp.GetVisual());
+    }
+
+    RequestCapture capture;
+    rg_ExuiQiDongChuangKou window;
+};
+
+TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefreshesTheWaitingList)
+{
+    const char* const replies[] = {
+        R"({"state":"1","type":"outpatient_1007"})",
+        R"({"state":1,"type":"outpatient_1007","data":"x"})",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        TearDown();
+        SetUp();
+        window.noticeText = Text();
+        EXPECT_EQ(window.DispatchServerReply(bodyOf(reply)), 0);
+
+        EXPECT_EQ(window.noticeText, Text("完成接诊，请到收费处进行收费！"));
+        EXPECT_EQ(window.noticeMode, 2);
+        EXPECT_FALSE(window.finishConsultationButton.GetVisual());
+        EXPECT_FALSE(window.consultationOpenButton.GetVisual());
+        EXPECT_TRUE(window.deleteVisitButton.GetVisual());
+        EXPECT_TRUE(window.backToWaitingButton.GetVisual());
+
+        // The cover lies exactly over the scrolling body, 2 pixels shorter.
+        EXPECT_TRUE(window.scrollRelayPanel.GetVisual());
+        EXPECT_EQ(window.scrollRelayPanel.GetLeft(), 300);
+        EXPECT_EQ(window.scrollRelayPanel.GetTop(), 60);
+        EXPECT_EQ(window.scrollRelayPanel.GetWidth(), 640);
+        EXPECT_EQ(window.scrollRelayPanel.GetHeight(), 598);
+
+        // Right-aligned in the 640-pixel bar, 20 pixels apart.
+        EXPECT_EQ(window.deleteVisitButton.GetLeft(), 640 - 90 - 20);
+        EXPECT_EQ(window.backToWaitingButton.GetLeft(), 530 - 70 - 20);
+        EXPECT_EQ(window.consultationTotalBox.GetLeft(), 440 - 120 - 20);
+
+        EXPECT_TRUE(window.awaitingPaymentStamp.GetVisual());
+        EXPECT_EQ(window.awaitingPaymentStamp.GetLeft(), 310);
+        EXPECT_EQ(window.awaitingPaymentStamp.GetTop(), 675);
+        EXPECT_EQ(window.awaitingPaymentStamp.GetWidth(), 80);
+        EXPECT_EQ(window.awaitingPaymentStamp.GetHeight(), 40);
+        EXPECT_FALSE(window.inConsultationStamp.GetVisual());
+        EXPECT_FALSE(window.paidStamp.GetVisual());
+        EXPECT_FALSE(window.arrearsStamp.GetVisual());
+        EXPECT_FALSE(window.dispensedStamp.GetVisual());
+
+        const std::vector<ByteBuffer> sent = capture.TakeBodies(1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(typeOf(sent[0]), "outpatient_1001");
+        EXPECT_EQ(capture.Pending(), 0u);
+    }
+}
+
+TEST_F(FinishedConsultation, AnyOtherStateKeepsTheFormOpenTellsTheUserAndRefreshesTheWaitingList)
+{
+    const char* const replies[] = {
+        R"({"state":"0","type":"outpatient_1007"})",
+        R"({"state":"2","type":"outpatient_1007"})",
+        R"({"type":"outpatient_1007"})",
+        R"({"state":"1 ","type":"outpatient_1007"})",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        EXPECT_EQ(window.DispatchServerReply(bodyOf(reply)), 0);
+        EXPECT_EQ(window.noticeText, Text("完成接诊失败，请稍后重试！"));
+        EXPECT_EQ(window.noticeMode, 2);
+        expectFormStillOpen();
+        const std::vector<ByteBuffer> sent = capture.TakeBodies(1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(typeOf(sent[0]), "outpatient_1001");
+    }
+    EXPECT_EQ(capture.Pending(), 0u);
+}
+
+TEST_F(FinishedConsultation, RepliesThatAreNotExactlyItsTypeAreDroppedWithoutHarm)
+{
+    std::vector<ByteBuffer> bodies = {
+        bodyOf(R"({"state":"1","type":"Outpatient_1007"})"),
+        bodyOf(R"({"state":"1","type":"OUTPATIENT_1007"})"),
+        bodyOf(R"({"state":"1","type":"outpatient_1009"})"),
+        bodyOf(R"({"state":"1","type":"outpatient_9000"})"),
+        bodyOf(R"({"state":"1"})"),
+        bodyOf(R"(not json "type":"outpatient_1007")"),
+        bodyOf(R"(["outpatient_1007"])"),
+        bodyOf(R"("outpatient_1007")"),
+        bodyOf(""),
+        ByteBuffer(std::string("\x7b\x00\x22", 3)),
+    };
+    // A zero code unit ends the text: what follows it is never read.
+    ByteBuffer cut = bodyOf(R"({"state":"1","type":"outpatient_1007"})");
+    cut.Data()[4] = 0;
+    cut.Data()[5] = 0;
+    bodies.push_back(cut);
+    window.noticeText = Text("unchanged");
+    for (const ByteBuffer& body : bodies) {
+        EXPECT_EQ(window.DispatchServerReply(body), 0);
+    }
+    EXPECT_EQ(window.noticeText, Text("unchanged"));
+    expectFormStillOpen();
+    EXPECT_EQ(capture.Pending(), 0u);
+}
+
+// The whole road: the loopback server, the client, the start-up object's relay, the main window's receive
+// handler and its dispatcher, on the UI thread.
+TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWorking)
+{
+    LoopbackServer server;
+    serverAddress = LoopbackServer::Address();
+    serverPort = server.Port();
+    rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
+                                     [](std::function<void()> call) {
+                                         QMetaObject::invokeMethod(
+                                             QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+                                     });
+    auto app = std::make_unique<rg_startup_class>();
+    auto* window = dynamic_cast<rg_ExuiQiDongChuangKou*>(app->MainWindow());
+    ASSERT_NE(window, nullptr);
+
+    EventTarget* target = EventTarget::Create(window);
+    int frames = 0;
+    rg_TongXunShiJianLei* copy = app->SubscribeClientEvents(window->eventSubscriber, window->subscriptionIndex);
+    copy->DataReceived.Bind(
+        [&frames](void* receiver, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t n) {
+            ++frames;
+            return static_cast<rg_ExuiQiDongChuangKou*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
+        },
+        target);
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(1));
+
+    std::mt19937 random(1007);
+    constexpr int kFrames = 10000;
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<uint8_t> body(random() % 96);
+        for (uint8_t& byte : body) {
+            byte = static_cast<uint8_t>(random());
+        }
+        const std::vector<uint8_t> frame = FrameFromBody(body);
+        burst.insert(burst.end(), frame.begin(), frame.end());
+        if (burst.size() > 32768) {
+            ASSERT_TRUE(server.SendRaw(burst));
+            burst.clear();
+        }
+    }
+    ASSERT_TRUE(server.SendRaw(burst));
+    ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames == kFrames + 1; }, 30000));
+    EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
+    // The finished consultation asked for the waiting list over the same connection.
+    const auto request = server.WaitForFrame(0);
+    ASSERT_TRUE(request.has_value());
+    JsonObject message;
+    ASSERT_TRUE(message.Parse(request->json));
+    EXPECT_EQ(message.GetString("type"), Text("outpatient_1001"));
+
+    app->UnsubscribeClientEvents(window->subscriptionIndex);
+    target->CloseForOwnerDestruction();
+    app.reset();
+    rg_startup_class::SetEnvironment({}, {});
+    serverAddress = VANTIRO_SERVER_ADDRESS;
+    serverPort = 20061;
+}
