@@ -12,6 +12,7 @@ const char* const kMainLayout = ":/layouts/main.json";
 rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
 {
     addControlMembers();
+    addStartStateMembers();
 }
 
 rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()

@@ -3,13 +3,18 @@
 #include "common/ByteBuffer.h"
 #include "common/ObjectClass.h"
 #include "common/Text.h"
+#include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "common/exui/TabPanelEx.h"
+#include "common/exui/ToolBarEx.h"
+#include "common/exui/TreeListEx.h"
 #include "core/MainWindowHost.h"
 #include "core/rg_TongXunShiJianLei.h"
 
@@ -138,6 +143,15 @@ public:
     // fade out; 20 and 40 stay until a later notice fades them out.
     void ShowNotice(const Text& text, int32_t mode);
 
+    // --- working files, navigation, list templates, start state of the pages -----------------------------------
+    // (shell/working_files.cpp, shell/navigation.cpp, shell/list_templates.cpp, shell/page_start_state.cpp)
+    // The folders and default files under the program folder, the fonts, the element skins and the report
+    // data source; once, when the window has been created.
+    void PrepareWorkingFiles();
+    // Completes the layout once after PrepareWorkingFiles: the navigation bars' items, the lists' columns and
+    // header rows, and the pages' start state.
+    void BuildMainUi();
+
     // --- controls, by page block (bound by layout name) -------------------------------------------------------
     // Block 3, outpatient page: the consultation form and its operation area.
     ScrollLayoutBoxEx outpatientScrollBox; // 滚动布局框EX_门诊_中间布局
@@ -155,6 +169,84 @@ public:
     PictureBoxEx arrearsStamp;         // 图片框EX_门诊_欠费
     PictureBoxEx dispensedStamp;       // 图片框EX_门诊_已发药
 
+    // --- controls of the navigation, the list templates and the start state of the pages -----------------
+    // Block 1: the page container.
+    TabPanelEx pageContainer; // 选择夹EX_综合底层
+    // Block 2, home page: the log-in, sign-up and update panels.
+    GroupBoxEx accountLoginPanel; // 分组框EX_登录区域_账号
+    EditBoxEx loginPasswordBox;   // 编辑框EX_登录密码
+    GroupBoxEx qrLoginPanel;      // 分组框EX_登录区域_扫码
+    GroupBoxEx registrationPanel; // 分组框EX_注册区域_注册
+    GroupBoxEx updatePanel;       // 分组框EX_更新区域
+    // Block 3, outpatient page: the consultation form's grids and input boxes, the waiting list, the right column and
+    // the pop-up lists.
+    AdvancedGridEx recordModuleGrid;     // 高级表格Ex_门诊_病历信息表
+    EditBoxEx recordModuleInputBox;      // 编辑框EX_门诊_输入_病历信息
+    AdvancedGridEx consultItemGrid;      // 高级表格EX_门诊_诊疗项目表
+    AdvancedGridEx prescriptionGrid;     // 高级表格EX_门诊_中药处方
+    EditBoxEx prescriptionInputBox;      // 编辑框EX_门诊_输入_中药处方
+    AdvancedGridEx waitingListGrid;      // 高级表格Ex_门诊_待诊表
+    ToolBarEx outpatientSubNavBar;       // 工具条EX_门诊_辅助导航
+    TabPanelEx outpatientSubPages;       // 选择夹EX_门诊_右侧夹
+    TreeListEx visitHistoryTree;         // 树形列表框EX_门诊_病历列表
+    AdvancedGridEx recordImageGrid;      // 高级表格Ex_病历图像表
+    GroupBoxEx recordFormatPanel;        // 分组框EX_门诊_设置_病历信息
+    GroupBoxEx patientEditPanel;         // 分组框EX_门诊_设置_患者信息
+    AdvancedGridEx patientSearchGrid;    // 高级表格EX_门诊_搜索患者列表
+    AdvancedGridEx herbPickerGrid;       // 高级表格EX_门诊_搜索药品表
+    AdvancedGridEx chargeItemPickerGrid; // 高级表格EX_门诊_搜索诊疗项目表
+    // Block 4, charge page: the queue and the chosen visit's fees.
+    AdvancedGridEx chargeQueueGrid;  // 高级表格Ex_收费_待收费表
+    AdvancedGridEx chargeDetailGrid; // 高级表格EX_收费_收费明细
+    // Block 5, patients page: sub-navigation, the patient list and the visit-date query.
+    ToolBarEx patientsSubNavBar;    // 工具条EX_患者_管理区_导航
+    TabPanelEx patientsSubPages;    // 选择夹EX_患者_页面夹
+    ToolBarEx patientDetailNavBar;  // 工具条EX_患者_管理区_患者档案
+    TabPanelEx patientDetailPages;  // 选择夹EX_患者_患者档案管理夹
+    EditBoxEx visitDateQueryBox;    // 编辑框EX_患者_患者管理_查询就诊时间
+    AdvancedGridEx patientListGrid; // 高级表格Ex_患者_患者档案表
+    // Block 6, inventory page: sub-navigation, the drug and receipt lists with their loading pictures, the new-item
+    // panel and the stock-in lists.
+    ToolBarEx inventorySubNavBar;           // 工具条EX_库存_总导航
+    TabPanelEx inventorySubPages;           // 选择夹EX_库存_总页面
+    GroupBoxEx newStockItemPanel;           // 分组框EX_13
+    AdvancedGridEx drugCatalogueGrid;       // 高级表格EX_库存_药品管理表
+    PictureBoxEx drugListLoadingPicture;    // 图片框EX_库存_药品_等待加载
+    AdvancedGridEx receiptListGrid;         // 高级表格EX_库存_入库记录表
+    PictureBoxEx receiptListLoadingPicture; // 图片框EX_库存_入库记录_等待加载
+    AdvancedGridEx stockInGrid;             // 高级表格EX_库存_入库_入库表单
+    AdvancedGridEx stockInSearchGrid;       // 高级表格EX_库存_入库_搜索入库药品表
+    // Block 7, management page: the tree, the setting bars and pages, the print-template fields and the record detail
+    // window.
+    TreeListEx managementTree;               // 树形列表框EX_管理_总导航
+    TabPanelEx managementPages;              // 选择夹EX_管理_底层页面
+    ToolBarEx clinicAdminNavBar;             // 工具条EX_管理_诊所设置
+    TabPanelEx clinicAdminPages;             // 选择夹EX_管理_诊所设置
+    ToolBarEx feeKindNavBar;                 // 工具条EX_管理_诊疗项目
+    TabPanelEx feeKindPages;                 // 选择夹EX_管理_诊疗项目
+    ToolBarEx documentsNavBar;               // 工具条EX_管理_模版设置导航
+    ToolBarEx templateKindNavBar;            // 工具条EX_管理_模版设置_医疗文书导航
+    AdvancedGridEx templateFieldGrid;        // 高级表格Ex_管理_模版设置_医疗文书
+    ScrollLayoutBoxEx recordDetailScrollBox; // 滚动布局框EX_患者_病历详情
+    // Block 8, the record detail view.
+    AdvancedGridEx recordViewGrid;     // 高级表格Ex_患者_病历详情_病历信息表
+    AdvancedGridEx recordViewItemGrid; // 高级表格Ex_患者_病历详情_诊疗项目表
+    AdvancedGridEx recordViewHerbGrid; // 高级表格Ex_患者_病历详情_中药处方
+    // Block 10, pharmacy page: the queue and the chosen prescription's details.
+    AdvancedGridEx pharmacyQueueGrid;  // 高级表格Ex_药房_待发药表
+    AdvancedGridEx pharmacyDetailGrid; // 高级表格EX_药房_发药明细表
+    // Block 12, outpatient page: the recipient-address pick list.
+    AdvancedGridEx addressPickerGrid; // 高级表格EX_门诊_搜索快递地址表
+    // Block 13, charge page: the checkout panel's payment methods.
+    ScrollLayoutBoxEx checkoutScrollBox; // 滚动布局框EX_收费_收费方式框架
+    AdvancedGridEx checkoutGrid;         // 高级表格EX_收费_收费方式
+    // Block 19, outpatient page: the complaint input aid.
+    AdvancedGridEx symptomPickGrid; // 高级表格EX_门诊_辅助输入
+    // Block 22: the main navigation.
+    ToolBarEx mainNavBar; // 工具条EX_综合导航
+    // Block 23: the reconnect banner.
+    LabelEx reconnectLabel; // 标签EX_全局_提示_网络错误
+
     // --- members that are not controls --------------------------------------------------------------------
     // The window's connection-event object; a copy of it is registered with the start-up object.
     rg_TongXunShiJianLei eventSubscriber;
@@ -163,8 +255,23 @@ public:
     // The notice panel's text and mode, as the last ShowNotice set them.
     Text noticeText;
     int32_t noticeMode = 0;
+    // The kit's skins of the button elements inside list rows, read from the program's resources by
+    // PrepareWorkingFiles: 505 the patients, inventory and management pages, 508 the record images, the
+    // inventory page and the checkout panel, 509 the record-history buttons, 510 the home page's list.
+    ByteBuffer elementSkin505;
+    ByteBuffer elementSkin508;
+    ByteBuffer elementSkin509;
+    ByteBuffer elementSkin510;
 
 private:
     // Binds every control member to its layout name.
     void addControlMembers();
+    void addStartStateMembers();
+    void buildManagementTree();
+    void buildTemplateFieldGrid();
+    void buildListTemplates();
+    void buildRecordImageList();
+    void setPageStartState();
+    void showLastLoginPanel();
+    void placeLoadingPicture(PictureBoxEx& picture, const AdvancedGridEx& list);
 };

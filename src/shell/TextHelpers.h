@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <cstdint>
+
+// Whether the pattern matches anywhere in the text (a pattern that must cover the whole text anchors itself
+// with ^ and $). "\d" and the other class escapes match ASCII characters only, so a full-width digit is not
+// a digit here. A pattern that does not compile matches nothing.
+bool TextMatchesPattern(const Text& text, const Text& pattern);
+
+// The height in pixels of the text laid out at the given width in fontYaHei16, wrapped at words; line breaks
+// (CR LF) start new lines. A measured height within 0.000001 of a whole number counts as that number, any
+// other is rounded down.
+int64_t MeasureTextHeight(const Text& text, int32_t width);
+
+// The rounding of a measured height: snapped to a whole number within 0.000001, then rounded down.
+int64_t MeasuredHeightToPixels(double height);

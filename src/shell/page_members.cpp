@@ -1,0 +1,64 @@
+#include "shell/rg_ExuiQiDongChuangKou.h"
+
+void rg_ExuiQiDongChuangKou::addStartStateMembers()
+{
+    AddMember(pageContainer, Text("选择夹EX_综合底层"));
+    AddMember(accountLoginPanel, Text("分组框EX_登录区域_账号"));
+    AddMember(loginPasswordBox, Text("编辑框EX_登录密码"));
+    AddMember(qrLoginPanel, Text("分组框EX_登录区域_扫码"));
+    AddMember(registrationPanel, Text("分组框EX_注册区域_注册"));
+    AddMember(updatePanel, Text("分组框EX_更新区域"));
+    AddMember(recordModuleGrid, Text("高级表格Ex_门诊_病历信息表"));
+    AddMember(recordModuleInputBox, Text("编辑框EX_门诊_输入_病历信息"));
+    AddMember(consultItemGrid, Text("高级表格EX_门诊_诊疗项目表"));
+    AddMember(prescriptionGrid, Text("高级表格EX_门诊_中药处方"));
+    AddMember(prescriptionInputBox, Text("编辑框EX_门诊_输入_中药处方"));
+    AddMember(waitingListGrid, Text("高级表格Ex_门诊_待诊表"));
+    AddMember(outpatientSubNavBar, Text("工具条EX_门诊_辅助导航"));
+    AddMember(outpatientSubPages, Text("选择夹EX_门诊_右侧夹"));
+    AddMember(visitHistoryTree, Text("树形列表框EX_门诊_病历列表"));
+    AddMember(recordImageGrid, Text("高级表格Ex_病历图像表"));
+    AddMember(recordFormatPanel, Text("分组框EX_门诊_设置_病历信息"));
+    AddMember(patientEditPanel, Text("分组框EX_门诊_设置_患者信息"));
+    AddMember(patientSearchGrid, Text("高级表格EX_门诊_搜索患者列表"));
+    AddMember(herbPickerGrid, Text("高级表格EX_门诊_搜索药品表"));
+    AddMember(chargeItemPickerGrid, Text("高级表格EX_门诊_搜索诊疗项目表"));
+    AddMember(chargeQueueGrid, Text("高级表格Ex_收费_待收费表"));
+    AddMember(chargeDetailGrid, Text("高级表格EX_收费_收费明细"));
+    AddMember(patientsSubNavBar, Text("工具条EX_患者_管理区_导航"));
+    AddMember(patientsSubPages, Text("选择夹EX_患者_页面夹"));
+    AddMember(patientDetailNavBar, Text("工具条EX_患者_管理区_患者档案"));
+    AddMember(patientDetailPages, Text("选择夹EX_患者_患者档案管理夹"));
+    AddMember(visitDateQueryBox, Text("编辑框EX_患者_患者管理_查询就诊时间"));
+    AddMember(patientListGrid, Text("高级表格Ex_患者_患者档案表"));
+    AddMember(inventorySubNavBar, Text("工具条EX_库存_总导航"));
+    AddMember(inventorySubPages, Text("选择夹EX_库存_总页面"));
+    AddMember(newStockItemPanel, Text("分组框EX_13"));
+    AddMember(drugCatalogueGrid, Text("高级表格EX_库存_药品管理表"));
+    AddMember(drugListLoadingPicture, Text("图片框EX_库存_药品_等待加载"));
+    AddMember(receiptListGrid, Text("高级表格EX_库存_入库记录表"));
+    AddMember(receiptListLoadingPicture, Text("图片框EX_库存_入库记录_等待加载"));
+    AddMember(stockInGrid, Text("高级表格EX_库存_入库_入库表单"));
+    AddMember(stockInSearchGrid, Text("高级表格EX_库存_入库_搜索入库药品表"));
+    AddMember(managementTree, Text("树形列表框EX_管理_总导航"));
+    AddMember(managementPages, Text("选择夹EX_管理_底层页面"));
+    AddMember(clinicAdminNavBar, Text("工具条EX_管理_诊所设置"));
+    AddMember(clinicAdminPages, Text("选择夹EX_管理_诊所设置"));
+    AddMember(feeKindNavBar, Text("工具条EX_管理_诊疗项目"));
+    AddMember(feeKindPages, Text("选择夹EX_管理_诊疗项目"));
+    AddMember(documentsNavBar, Text("工具条EX_管理_模版设置导航"));
+    AddMember(templateKindNavBar, Text("工具条EX_管理_模版设置_医疗文书导航"));
+    AddMember(templateFieldGrid, Text("高级表格Ex_管理_模版设置_医疗文书"));
+    AddMember(recordDetailScrollBox, Text("滚动布局框EX_患者_病历详情"));
+    AddMember(recordViewGrid, Text("高级表格Ex_患者_病历详情_病历信息表"));
+    AddMember(recordViewItemGrid, Text("高级表格Ex_患者_病历详情_诊疗项目表"));
+    AddMember(recordViewHerbGrid, Text("高级表格Ex_患者_病历详情_中药处方"));
+    AddMember(pharmacyQueueGrid, Text("高级表格Ex_药房_待发药表"));
+    AddMember(pharmacyDetailGrid, Text("高级表格EX_药房_发药明细表"));
+    AddMember(addressPickerGrid, Text("高级表格EX_门诊_搜索快递地址表"));
+    AddMember(checkoutScrollBox, Text("滚动布局框EX_收费_收费方式框架"));
+    AddMember(checkoutGrid, Text("高级表格EX_收费_收费方式"));
+    AddMember(symptomPickGrid, Text("高级表格EX_门诊_辅助输入"));
+    AddMember(mainNavBar, Text("工具条EX_综合导航"));
+    AddMember(reconnectLabel, Text("标签EX_全局_提示_网络错误"));
+}

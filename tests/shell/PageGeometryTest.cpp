@@ -1,0 +1,56 @@
+#include "shell/PageGeometry.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PickListCase
+{
+    int32_t screenWidth;
+    std::array<int32_t, 6> chargeItems;
+    std::array<int32_t, 5> addresses;
+};
+
+TEST(PageGeometry, PickListColumnsFollowTheScreenWidth)
+{
+    const PickListCase cases[] = {
+        {1920, {415, 124, 124, 124, 124, 123}, {69, 172, 241, 604, 0}},
+        {1366, {207, 62, 62, 62, 62, 61}, {34, 87, 120, 301, 0}},
+        // Exactly as wide as the columns beside the lists: nothing is left for them.
+        {815, {1, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0}},
+        // Narrower still: no width goes below zero.
+        {640, {1, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0}},
+        {0, {1, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0}},
+    };
+    for (const PickListCase& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        EXPECT_EQ(PageGeometry::ChargeItemPickerColumns(c.screenWidth), c.chargeItems);
+        EXPECT_EQ(PageGeometry::AddressPickerColumns(c.screenWidth), c.addresses);
+    }
+    EXPECT_EQ(PageGeometry::PickListWidth(1920), 1105);
+    EXPECT_EQ(PageGeometry::PickListWidth(1366), 551);
+}
+
+TEST(PageGeometry, PatientSearchColumnsHideTheFirstAndLast)
+{
+    const std::array<int32_t, 7> expected = {0, 100, 50, 50, 150, 301, 0};
+    EXPECT_EQ(PageGeometry::PatientSearchColumns(), expected);
+}
+
+TEST(PageGeometry, RecordImageCard)
+{
+    EXPECT_EQ(PageGeometry::kRecordImageListWidth, 465);
+    EXPECT_EQ(PageGeometry::kRecordImageColumnWidth, 455);
+    EXPECT_EQ(PageGeometry::kRecordImageCardHeight, 604);
+}
+
+TEST(PageGeometry, LoadingPictureIsCentredAcrossTheScreen)
+{
+    EXPECT_EQ(PageGeometry::LoadingPictureLeft(1920, 64), 928);
+    EXPECT_EQ(PageGeometry::LoadingPictureLeft(1366, 65), 650);
+    EXPECT_EQ(PageGeometry::LoadingPictureTop(601), 300);
+    EXPECT_EQ(PageGeometry::LoadingPictureTop(0), 0);
+}
+
+} // namespace
