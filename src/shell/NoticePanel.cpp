@@ -1,8 +1,182 @@
+#include "common/exui/ExuiOperations.h"
+#include "shell/NoticePanels.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
-// Stands in until the notice panels are built: keeps what the panel would show.
+#include <QThread>
+#include <QTimer>
+#include <QVariantAnimation>
+
+NoticePanels::NoticePanels(rg_ExuiQiDongChuangKou& window)
+    : m_window(window)
+{
+    m_panels[0].box = &window.noticePanelOutpatient;
+    m_panels[0].icon = &window.noticeIconOutpatient;
+    m_panels[0].label = &window.noticeLabelOutpatient;
+    m_panels[0].anchor = &window.consultationActionBar;
+    m_panels[1].box = &window.noticePanelCharge;
+    m_panels[1].icon = &window.noticeIconCharge;
+    m_panels[1].label = &window.noticeLabelCharge;
+    m_panels[1].anchor = &window.chargeWorkArea;
+    m_panels[2].box = &window.noticePanelPharmacy;
+    m_panels[2].icon = &window.noticeIconPharmacy;
+    m_panels[2].label = &window.noticeLabelPharmacy;
+    m_panels[2].anchor = &window.pharmacyWorkArea;
+    m_panels[3].box = &window.noticePanelPatients;
+    m_panels[3].icon = &window.noticeIconPatients;
+    m_panels[3].label = &window.noticeLabelPatients;
+    m_panels[3].anchor = &window.patientDetailPages;
+}
+
+NoticePanels::~NoticePanels()
+{
+    for (Panel& panel : m_panels) {
+        stop(panel);
+    }
+}
+
+void NoticePanels::SetTiming(int32_t fadeMs, int32_t holdMs)
+{
+    m_fadeMs = fadeMs;
+    m_holdMs = holdMs;
+}
+
+NoticePanels::Panel* NoticePanels::panelFor(int32_t mode)
+{
+    switch (mode) {
+    case 2:
+    case 20:
+        return &m_panels[0];
+    case 3:
+        return &m_panels[1];
+    case 4:
+        return &m_panels[2];
+    case 40:
+    case 41:
+        return &m_panels[3];
+    default:
+        return nullptr;
+    }
+}
+
+void NoticePanels::setOpacity(Panel& panel, int32_t alpha)
+{
+    ControlSetTransparency(*panel.box, alpha);
+    ControlSetTransparency(*panel.label, alpha);
+    ControlSetTransparency(*panel.icon, alpha);
+}
+
+void NoticePanels::stop(Panel& panel)
+{
+    if (panel.fade) {
+        panel.fade->stop();
+        panel.fade.reset();
+    }
+    if (panel.hold) {
+        panel.hold->stop();
+        panel.hold.reset();
+    }
+}
+
+bool NoticePanels::Show(const Text& text, int32_t mode)
+{
+    Panel* found = panelFor(mode);
+    if (found == nullptr) {
+        return false;
+    }
+    Panel& panel = *found;
+    stop(panel);
+    ControlSetVisual(*panel.box, 1);
+    setOpacity(panel, 0);
+    ControlSetRect(*panel.box,
+                   ControlGetLeft(*panel.anchor) + 1,
+                   ControlGetTop(*panel.anchor) + 1,
+                   ControlGetWidth(*panel.anchor) - 2,
+                   48);
+    SetAttribute_LabelEx(*static_cast<LabelEx*>(panel.label), LabelEx::kText, text);
+    const bool stays = mode == 20 || mode == 40;
+    panel.fade = std::make_unique<QVariantAnimation>();
+    panel.fade->setStartValue(0);
+    panel.fade->setEndValue(255);
+    panel.fade->setDuration(m_fadeMs);
+    QVariantAnimation* fade = panel.fade.get();
+    QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [this, &panel](const QVariant& value) {
+        setOpacity(panel, value.toInt());
+    });
+    QObject::connect(fade, &QVariantAnimation::finished, fade, [this, &panel, stays] {
+        setOpacity(panel, 255);
+        if (stays) {
+            return;
+        }
+        panel.hold = std::make_unique<QTimer>();
+        panel.hold->setSingleShot(true);
+        QObject::connect(panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel); });
+        panel.hold->start(m_holdMs);
+    });
+    fade->start();
+    return true;
+}
+
+bool NoticePanels::FadeOut(int32_t mode, int32_t delayMs)
+{
+    Panel* found = panelFor(mode);
+    if (found == nullptr) {
+        return false;
+    }
+    Panel& panel = *found;
+    if (panel.fade) {
+        panel.fade->stop();
+    }
+    if (panel.hold) {
+        panel.hold->stop();
+    }
+    panel.hold = std::make_unique<QTimer>();
+    panel.hold->setSingleShot(true);
+    QObject::connect(panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel); });
+    panel.hold->start(delayMs);
+    return true;
+}
+
+void NoticePanels::fadeOut(Panel& panel)
+{
+    // Deleting the timer that is calling us is left to the event loop.
+    if (panel.hold) {
+        panel.hold.release()->deleteLater();
+    }
+    if (panel.fade) {
+        panel.fade.release()->deleteLater();
+    }
+    panel.fade = std::make_unique<QVariantAnimation>();
+    panel.fade->setStartValue(ControlGetTransparency(*panel.box));
+    panel.fade->setEndValue(0);
+    panel.fade->setDuration(m_fadeMs);
+    QVariantAnimation* fade = panel.fade.get();
+    QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [this, &panel](const QVariant& value) {
+        setOpacity(panel, value.toInt());
+    });
+    QObject::connect(fade, &QVariantAnimation::finished, fade, [this, &panel] {
+        setOpacity(panel, 0);
+        ControlSetVisual(*panel.box, 0);
+    });
+    fade->start();
+}
+
 void rg_ExuiQiDongChuangKou::ShowNotice(const Text& text, int32_t mode)
 {
     noticeText = text;
     noticeMode = mode;
+    if (QThread::currentThread() != m_uiContext->thread()) {
+        PostToUi([this, text, mode] { m_notices->Show(text, mode); });
+        return;
+    }
+    m_notices->Show(text, mode);
+}
+
+void rg_ExuiQiDongChuangKou::FadeOutNotice(int32_t mode, int32_t delayMs)
+{
+    m_notices->FadeOut(mode, delayMs);
+}
+
+void rg_ExuiQiDongChuangKou::SetNoticeTimingForTesting(int32_t fadeMs, int32_t holdMs)
+{
+    m_notices->SetTiming(fadeMs, holdMs);
 }

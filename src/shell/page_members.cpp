@@ -2,12 +2,6 @@
 
 void rg_ExuiQiDongChuangKou::addStartStateMembers()
 {
-    AddMember(pageContainer, Text("选择夹EX_综合底层"));
-    AddMember(accountLoginPanel, Text("分组框EX_登录区域_账号"));
-    AddMember(loginPasswordBox, Text("编辑框EX_登录密码"));
-    AddMember(qrLoginPanel, Text("分组框EX_登录区域_扫码"));
-    AddMember(registrationPanel, Text("分组框EX_注册区域_注册"));
-    AddMember(updatePanel, Text("分组框EX_更新区域"));
     AddMember(recordModuleGrid, Text("高级表格Ex_门诊_病历信息表"));
     AddMember(recordModuleInputBox, Text("编辑框EX_门诊_输入_病历信息"));
     AddMember(consultItemGrid, Text("高级表格EX_门诊_诊疗项目表"));
@@ -28,7 +22,6 @@ void rg_ExuiQiDongChuangKou::addStartStateMembers()
     AddMember(patientsSubNavBar, Text("工具条EX_患者_管理区_导航"));
     AddMember(patientsSubPages, Text("选择夹EX_患者_页面夹"));
     AddMember(patientDetailNavBar, Text("工具条EX_患者_管理区_患者档案"));
-    AddMember(patientDetailPages, Text("选择夹EX_患者_患者档案管理夹"));
     AddMember(visitDateQueryBox, Text("编辑框EX_患者_患者管理_查询就诊时间"));
     AddMember(patientListGrid, Text("高级表格Ex_患者_患者档案表"));
     AddMember(inventorySubNavBar, Text("工具条EX_库存_总导航"));
@@ -59,6 +52,4 @@ void rg_ExuiQiDongChuangKou::addStartStateMembers()
     AddMember(checkoutScrollBox, Text("滚动布局框EX_收费_收费方式框架"));
     AddMember(checkoutGrid, Text("高级表格EX_收费_收费方式"));
     AddMember(symptomPickGrid, Text("高级表格EX_门诊_辅助输入"));
-    AddMember(mainNavBar, Text("工具条EX_综合导航"));
-    AddMember(reconnectLabel, Text("标签EX_全局_提示_网络错误"));
 }

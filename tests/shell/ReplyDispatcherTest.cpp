@@ -10,7 +10,6 @@
 #include <QMetaObject>
 #include <QTest>
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -20,12 +19,6 @@
 namespace {
 
 using W = rg_ExuiQiDongChuangKou;
-
-Text finishLayout()
-{
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    return Text::FromUtf8((here / "layouts" / "outpatient_finish.json").string());
-}
 
 ByteBuffer bodyOf(const std::string& utf8Json)
 {
@@ -161,24 +154,29 @@ class FinishedConsultation : public testing::Test
 protected:
     void SetUp() override
     {
+        // A fresh window each time: the kit builds a window's controls once.
+        window = std::make_unique<rg_ExuiQiDongChuangKou>();
         Text error;
-        ASSERT_TRUE(window.Build(finishLayout(), &error)) << error.ToUtf8();
+        ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+        // A consultation is open: its form shows the save button and the in-consultation stamp.
+        window->consultationOpenButton.SetVisual(true);
+        window->inConsultationStamp.SetVisual(true);
     }
 
     // The form as it stands before the reply: open for editing.
     void expectFormStillOpen()
     {
-        EXPECT_TRUE(window.finishConsultationButton.GetVisual());
-        EXPECT_TRUE(window.consultationOpenButton.GetVisual());
-        EXPECT_FALSE(window.deleteVisitButton.GetVisual());
-        EXPECT_FALSE(window.backToWaitingButton.GetVisual());
-        EXPECT_FALSE(window.scrollRelayPanel.GetVisual());
-        EXPECT_FALSE(window.awaitingPaymentStamp.GetVisual());
-        EXPECT_TRUE(window.inConsultationStamp.GetVisual());
+        EXPECT_TRUE(window->finishConsultationButton.GetVisual());
+        EXPECT_TRUE(window->consultationOpenButton.GetVisual());
+        EXPECT_FALSE(window->deleteVisitButton.GetVisual());
+        EXPECT_FALSE(window->backToWaitingButton.GetVisual());
+        EXPECT_FALSE(window->scrollRelayPanel.GetVisual());
+        EXPECT_FALSE(window->awaitingPaymentStamp.GetVisual());
+        EXPECT_TRUE(window->inConsultationStamp.GetVisual());
     }
 
     RequestCapture capture;
-    rg_ExuiQiDongChuangKou window;
+    std::unique_ptr<rg_ExuiQiDongChuangKou> window;
 };
 
 TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefreshesTheWaitingList)
@@ -191,37 +189,37 @@ TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefres
         SCOPED_TRACE(reply);
         TearDown();
         SetUp();
-        window.noticeText = Text();
-        EXPECT_EQ(window.DispatchServerReply(bodyOf(reply)), 0);
+        window->noticeText = Text();
+        EXPECT_EQ(window->DispatchServerReply(bodyOf(reply)), 0);
 
-        EXPECT_EQ(window.noticeText, Text("完成接诊，请到收费处进行收费！"));
-        EXPECT_EQ(window.noticeMode, 2);
-        EXPECT_FALSE(window.finishConsultationButton.GetVisual());
-        EXPECT_FALSE(window.consultationOpenButton.GetVisual());
-        EXPECT_TRUE(window.deleteVisitButton.GetVisual());
-        EXPECT_TRUE(window.backToWaitingButton.GetVisual());
+        EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
+        EXPECT_EQ(window->noticeMode, 2);
+        EXPECT_FALSE(window->finishConsultationButton.GetVisual());
+        EXPECT_FALSE(window->consultationOpenButton.GetVisual());
+        EXPECT_TRUE(window->deleteVisitButton.GetVisual());
+        EXPECT_TRUE(window->backToWaitingButton.GetVisual());
 
         // The cover lies exactly over the scrolling body, 2 pixels shorter.
-        EXPECT_TRUE(window.scrollRelayPanel.GetVisual());
-        EXPECT_EQ(window.scrollRelayPanel.GetLeft(), 300);
-        EXPECT_EQ(window.scrollRelayPanel.GetTop(), 60);
-        EXPECT_EQ(window.scrollRelayPanel.GetWidth(), 640);
-        EXPECT_EQ(window.scrollRelayPanel.GetHeight(), 598);
+        EXPECT_TRUE(window->scrollRelayPanel.GetVisual());
+        EXPECT_EQ(window->scrollRelayPanel.GetLeft(), 300);
+        EXPECT_EQ(window->scrollRelayPanel.GetTop(), 60);
+        EXPECT_EQ(window->scrollRelayPanel.GetWidth(), 640);
+        EXPECT_EQ(window->scrollRelayPanel.GetHeight(), 598);
 
         // Right-aligned in the 640-pixel bar, 20 pixels apart.
-        EXPECT_EQ(window.deleteVisitButton.GetLeft(), 640 - 90 - 20);
-        EXPECT_EQ(window.backToWaitingButton.GetLeft(), 530 - 70 - 20);
-        EXPECT_EQ(window.consultationTotalBox.GetLeft(), 440 - 120 - 20);
+        EXPECT_EQ(window->deleteVisitButton.GetLeft(), 640 - 90 - 20);
+        EXPECT_EQ(window->backToWaitingButton.GetLeft(), 530 - 70 - 20);
+        EXPECT_EQ(window->consultationTotalBox.GetLeft(), 440 - 120 - 20);
 
-        EXPECT_TRUE(window.awaitingPaymentStamp.GetVisual());
-        EXPECT_EQ(window.awaitingPaymentStamp.GetLeft(), 310);
-        EXPECT_EQ(window.awaitingPaymentStamp.GetTop(), 675);
-        EXPECT_EQ(window.awaitingPaymentStamp.GetWidth(), 80);
-        EXPECT_EQ(window.awaitingPaymentStamp.GetHeight(), 40);
-        EXPECT_FALSE(window.inConsultationStamp.GetVisual());
-        EXPECT_FALSE(window.paidStamp.GetVisual());
-        EXPECT_FALSE(window.arrearsStamp.GetVisual());
-        EXPECT_FALSE(window.dispensedStamp.GetVisual());
+        EXPECT_TRUE(window->awaitingPaymentStamp.GetVisual());
+        EXPECT_EQ(window->awaitingPaymentStamp.GetLeft(), 310);
+        EXPECT_EQ(window->awaitingPaymentStamp.GetTop(), 675);
+        EXPECT_EQ(window->awaitingPaymentStamp.GetWidth(), 80);
+        EXPECT_EQ(window->awaitingPaymentStamp.GetHeight(), 40);
+        EXPECT_FALSE(window->inConsultationStamp.GetVisual());
+        EXPECT_FALSE(window->paidStamp.GetVisual());
+        EXPECT_FALSE(window->arrearsStamp.GetVisual());
+        EXPECT_FALSE(window->dispensedStamp.GetVisual());
 
         const std::vector<ByteBuffer> sent = capture.TakeBodies(1);
         ASSERT_EQ(sent.size(), 1u);
@@ -240,9 +238,9 @@ TEST_F(FinishedConsultation, AnyOtherStateKeepsTheFormOpenTellsTheUserAndRefresh
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
-        EXPECT_EQ(window.DispatchServerReply(bodyOf(reply)), 0);
-        EXPECT_EQ(window.noticeText, Text("完成接诊失败，请稍后重试！"));
-        EXPECT_EQ(window.noticeMode, 2);
+        EXPECT_EQ(window->DispatchServerReply(bodyOf(reply)), 0);
+        EXPECT_EQ(window->noticeText, Text("完成接诊失败，请稍后重试！"));
+        EXPECT_EQ(window->noticeMode, 2);
         expectFormStillOpen();
         const std::vector<ByteBuffer> sent = capture.TakeBodies(1);
         ASSERT_EQ(sent.size(), 1u);
@@ -270,11 +268,11 @@ TEST_F(FinishedConsultation, RepliesThatAreNotExactlyItsTypeAreDroppedWithoutHar
     cut.Data()[4] = 0;
     cut.Data()[5] = 0;
     bodies.push_back(cut);
-    window.noticeText = Text("unchanged");
+    window->noticeText = Text("unchanged");
     for (const ByteBuffer& body : bodies) {
-        EXPECT_EQ(window.DispatchServerReply(body), 0);
+        EXPECT_EQ(window->DispatchServerReply(body), 0);
     }
-    EXPECT_EQ(window.noticeText, Text("unchanged"));
+    EXPECT_EQ(window->noticeText, Text("unchanged"));
     expectFormStillOpen();
     EXPECT_EQ(capture.Pending(), 0u);
 }

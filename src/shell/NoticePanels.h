@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class ExuiControl;
+class QTimer;
+class QVariantAnimation;
+class rg_ExuiQiDongChuangKou;
+
+// The four notice panels of the main window (outpatient, charge, pharmacy, patients), each a box with an icon
+// and a text laid over the top of its page's work area. A notice fades the three in, holds and fades them out;
+// a loading notice stays until it is faded out. All of it runs on the UI thread, by animation and timer.
+class NoticePanels
+{
+public:
+    explicit NoticePanels(rg_ExuiQiDongChuangKou& window);
+    ~NoticePanels();
+    NoticePanels(const NoticePanels&) = delete;
+    NoticePanels& operator=(const NoticePanels&) = delete;
+
+    // False, and nothing shown, for a mode without a panel.
+    bool Show(const Text& text, int32_t mode);
+    bool FadeOut(int32_t mode, int32_t delayMs);
+    void SetTiming(int32_t fadeMs, int32_t holdMs);
+
+private:
+    struct Panel
+    {
+        ExuiControl* box = nullptr;
+        ExuiControl* icon = nullptr;
+        ExuiControl* label = nullptr;
+        ExuiControl* anchor = nullptr;
+        std::unique_ptr<QVariantAnimation> fade;
+        std::unique_ptr<QTimer> hold;
+    };
+
+    Panel* panelFor(int32_t mode);
+    void setOpacity(Panel& panel, int32_t alpha);
+    void stop(Panel& panel);
+    void fadeOut(Panel& panel);
+
+    rg_ExuiQiDongChuangKou& m_window;
+    std::array<Panel, 4> m_panels;
+    int32_t m_fadeMs = 255;
+    int32_t m_holdMs = 1000;
+};

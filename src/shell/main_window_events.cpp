@@ -1,0 +1,336 @@
+// The main window's event binding: every control of a bound kind gets the same handler for an event, and the
+// handler finds what to do for its sender in the window's action table.
+#include "common/EventTarget.h"
+#include "common/exui/MessageBox.h"
+#include "shell/MainLayoutPackage.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+using Handler = int32_t (W::*)(void* sender, const ControlEventArgs& args);
+
+std::mutex fatalExitMutex;
+W::FatalExit fatalExit;
+
+// The entry stored in a control's slot: passes the event on to the handler method, unchanged, and keeps an
+// exception from crossing into the kit's event loop.
+ControlEvent::Handler controlEntry(Handler handler)
+{
+    return [handler](void* target,
+                     void* sender,
+                     int32_t /*userValue*/,
+                     ExuiControl* /*record*/,
+                     int32_t eventNumber,
+                     int32_t a,
+                     int32_t b,
+                     int32_t c,
+                     int32_t d) {
+        ControlEventArgs args;
+        args.eventNumber = eventNumber;
+        args.values = {a, b, c, d, 0, 0, 0, 0};
+        return W::RunGuarded([&] { return (static_cast<W*>(target)->*handler)(sender, args); });
+    };
+}
+
+ElementEvent::Handler elementEntry(Handler handler)
+{
+    return [handler](void* target,
+                     void* sender,
+                     int32_t /*userValue*/,
+                     ExuiControl* /*record*/,
+                     int32_t v0,
+                     int32_t v1,
+                     int32_t v2,
+                     int32_t v3,
+                     int32_t v4,
+                     int32_t v5,
+                     int32_t v6,
+                     int32_t v7) {
+        ControlEventArgs args;
+        args.eventNumber = ExuiCommonEvent::kElement;
+        args.values = {v0, v1, v2, v3, v4, v5, v6, v7};
+        return W::RunGuarded([&] { return (static_cast<W*>(target)->*handler)(sender, args); });
+    };
+}
+
+// The browser's and the bar chart's bound event: answered with 0.
+int32_t answerZero(void*, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t serve(const ControlActionTable& table, ControlEventKind kind, void* sender, const ControlEventArgs& args)
+{
+    const ControlActionTable::Action* action = table.Find(kind, static_cast<const ExuiControl*>(sender));
+    return action ? (*action)(args) : 0;
+}
+
+} // namespace
+
+void rg_ExuiQiDongChuangKou::SetFatalExitForTesting(FatalExit exit)
+{
+    std::lock_guard lock(fatalExitMutex);
+    fatalExit = std::move(exit);
+}
+
+int32_t rg_ExuiQiDongChuangKou::RunGuarded(const std::function<int32_t()>& handler)
+{
+    try {
+        return handler();
+    } catch (...) {
+        MessageBox::Show(Text("运行时异常"), Text("程序在运行时抛出了未被管理的异常"), Text("确定"));
+        FatalExit exit;
+        {
+            std::lock_guard lock(fatalExitMutex);
+            exit = fatalExit;
+        }
+        if (exit) {
+            exit(-1);
+            return 0;
+        }
+        std::_Exit(-1);
+    }
+}
+
+void rg_ExuiQiDongChuangKou::InitAndBindEvents()
+{
+    windowEventTarget = EventTarget::Create(this);
+    if (windowEventTarget == nullptr) {
+        std::_Exit(-1);
+    }
+    m_layoutResourceId = kLayoutResourceId;
+    EventTarget* holder = windowEventTarget;
+
+    // The window box's created, destroyed and resized events.
+    mainWindowBox.BindWindow(
+        ExuiWindowEvent::kCreated,
+        [](void* target, void* sender, int32_t, ExuiControl*, uint32_t, intptr_t, intptr_t) {
+            return W::RunGuarded([&] { return static_cast<W*>(target)->OnMainWindowCreated(sender); });
+        },
+        holder);
+    mainWindowBox.BindWindow(
+        ExuiWindowEvent::kDestroyed,
+        [](void* target, void* sender, int32_t, ExuiControl*, uint32_t, intptr_t, intptr_t) {
+            return W::RunGuarded([&] { return static_cast<W*>(target)->OnMainWindowClosing(sender); });
+        },
+        holder);
+    mainWindowBox.BindWindow(
+        ExuiWindowEvent::kResized,
+        [](void* target, void* sender, int32_t, ExuiControl*, uint32_t, intptr_t, intptr_t) {
+            return W::RunGuarded([&] { return static_cast<W*>(target)->OnMainWindowResized(sender); });
+        },
+        holder);
+
+    // The window's own connection-event object (never raised: the registered copy is bound when created).
+    eventSubscriber.Connected.Bind(
+        [](void* target, void* sender, int32_t userValue, uint64_t id) {
+            return static_cast<W*>(target)->OnClientConnected(sender, userValue, id);
+        },
+        holder);
+    eventSubscriber.Disconnected.Bind([](void*, void*, int32_t, uint64_t, int32_t, int32_t) { return 0; }, holder);
+    eventSubscriber.DataReceived.Bind(
+        [](void* target, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t length) {
+            return static_cast<W*>(target)->OnClientReceive(sender, userValue, id, body, length);
+        },
+        holder);
+
+    const auto runEntry = [](void* target, void* sender, int32_t, int64_t value) {
+        return static_cast<W*>(target)->RunWorkerThread(sender, value);
+    };
+    for (rg_XianChengLei* thread : {&versionThread, &installThread, &noticeThread, &spareThread}) {
+        thread->Run.Bind(runEntry, holder);
+    }
+    const auto tickEntry = [](void* target, void* sender, int32_t) {
+        return W::RunGuarded([&] { return static_cast<W*>(target)->WatchConnection(sender); });
+    };
+    idleClock.Tick.Bind(tickEntry, holder);
+    watchdogClock.Tick.Bind(tickEntry, holder);
+    aiQuestionThread.Run.Bind(runEntry, holder);
+
+    RegisterControlActions();
+}
+
+void rg_ExuiQiDongChuangKou::BindControlEvents()
+{
+    EventTarget* holder = windowEventTarget;
+    for (ExuiControl* control : Controls()) {
+        switch (control->Type()) {
+        case ControlType::LabelEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnLabelClicked), holder);
+            break;
+        case ControlType::EditBoxEx:
+            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(&W::OnEditBoxKeyDown), holder);
+            control->BindCommon(ExuiCommonEvent::kFocus, controlEntry(&W::OnEditBoxFocusChanged), holder);
+            control->BindOwn(EditBoxEx::kTextChanged, controlEntry(&W::OnEditBoxTextChanged), holder);
+            break;
+        case ControlType::ButtonEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnButtonClicked), holder);
+            break;
+        case ControlType::PictureBoxEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnPictureBoxClicked), holder);
+            break;
+        case ControlType::ComboBoxEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnComboBoxClicked), holder);
+            control->BindOwn(ComboBoxEx::kItemChosen, controlEntry(&W::OnComboBoxItemSelected), holder);
+            control->BindOwn(ComboBoxEx::kTextChanged, controlEntry(&W::OnComboBoxTextChanged), holder);
+            break;
+        case ControlType::AdvancedGridEx:
+            control->BindElement(elementEntry(&W::OnGridElementClicked), holder);
+            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(&W::OnGridKeyDown), holder);
+            control->BindOwn(AdvancedGridEx::kOwnItemSelected, controlEntry(&W::OnGridItemSelected), holder);
+            control->BindOwn(AdvancedGridEx::kOwnItemDoubleClicked, controlEntry(&W::OnGridItemDoubleClicked), holder);
+            break;
+        case ControlType::CheckBoxEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnCheckBoxClicked), holder);
+            control->BindOwn(0, controlEntry(&W::OnCheckBoxCheckChanged), holder);
+            break;
+        case ControlType::ToolBarEx:
+            control->BindOwn(ToolBarEx::kButtonSelected, controlEntry(&W::OnToolBarButtonSelected), holder);
+            break;
+        case ControlType::RadioBoxEx:
+            control->BindOwn(0, controlEntry(&W::OnRadioBoxChecked), holder);
+            break;
+        case ControlType::FilterPanelEx:
+            control->BindCommon(ExuiCommonEvent::kWheel, controlEntry(&W::RelayPanelScroll), holder);
+            break;
+        case ControlType::ScrollLayoutBoxEx:
+            control->BindOwn(0, controlEntry(&W::HidePopupPanels), holder);
+            break;
+        case ControlType::CalendarBoxEx:
+            control->BindOwn(0, controlEntry(&W::OnCalendarDateChanged), holder);
+            break;
+        case ControlType::TreeListEx:
+            control->BindOwn(0, controlEntry(&W::OnTreeListItemSelected), holder);
+            control->BindOwn(6, controlEntry(&W::OnTreeListItemDoubleClicked), holder);
+            break;
+        case ControlType::PageNavigBarEx:
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnPageNavigBarClicked), holder);
+            break;
+        case ControlType::WebBrowserEx:
+            control->BindOwn(WebBrowserEx::kLoadFinished, answerZero, holder);
+            break;
+        case ControlType::BarChartEx:
+            control->BindCommon(ExuiCommonEvent::kMouseEnter, answerZero, holder);
+            break;
+        default:
+            // Window box (bound at construction), window, group boxes, tab panels and the progress bar.
+            break;
+        }
+    }
+}
+
+bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
+{
+    const std::optional<ExuiLayout> layout = MainLayoutPackage::Load(error);
+    if (!layout || !Build(*layout, error)) {
+        return false;
+    }
+    BindControlEvents();
+    return true;
+}
+
+int32_t rg_ExuiQiDongChuangKou::OnLabelClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::LabelClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnButtonClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ButtonClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnPictureBoxClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::PictureBoxClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnEditBoxKeyDown(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::EditBoxKeyDown, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnEditBoxFocusChanged(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::EditBoxFocusChanged, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnEditBoxTextChanged(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::EditBoxTextChanged, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnComboBoxClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ComboBoxClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnComboBoxItemSelected(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ComboBoxItemSelected, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnComboBoxTextChanged(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ComboBoxTextChanged, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnGridElementClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::GridElementClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnGridKeyDown(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::GridKeyDown, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnGridItemSelected(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::GridItemSelected, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnGridItemDoubleClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::GridItemDoubleClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnCheckBoxClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::CheckBoxClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnCheckBoxCheckChanged(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::CheckBoxCheckChanged, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnToolBarButtonSelected(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ToolBarButtonSelected, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnRadioBoxChecked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::RadioBoxChecked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::RelayPanelScroll(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::FilterPanelValue, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::HidePopupPanels(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::ScrollBoxOwnEvent, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnCalendarDateChanged(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::CalendarDateChanged, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnTreeListItemSelected(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::TreeListItemSelected, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnTreeListItemDoubleClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::TreeListItemDoubleClicked, sender, args);
+}
+int32_t rg_ExuiQiDongChuangKou::OnPageNavigBarClicked(void* sender, const ControlEventArgs& args)
+{
+    return serve(controlActions, ControlEventKind::PageNavigBarClicked, sender, args);
+}
+
+// Each subsystem adds the rows of its controls here, one registration function per folder.
+void rg_ExuiQiDongChuangKou::RegisterControlActions()
+{
+    RegisterShellActions();
+    RegisterLoginFormActions();
+    RegisterHomePageActions();
+}
