@@ -172,8 +172,10 @@ public:
     int32_t OnMainWindowCreated(void* sender);
     int32_t OnMainWindowClosing(void* sender);
     int32_t OnMainWindowResized(void* sender);
-    // The working files and the user-interface builder, filled by their own files (shell/working_files.cpp,
-    // shell/main_ui_builder.cpp).
+    // The folders and default files under the program folder, the fonts, the element skins and the report
+    // data source (shell/working_files.cpp); then the navigation bars' items, the lists' columns and header
+    // rows and the pages' start state (shell/navigation.cpp, shell/list_templates.cpp,
+    // shell/page_start_state.cpp).
     void PrepareWorkingFiles();
     void BuildMainUi();
     // The page builders that the resize handler runs again for the current page (their pages' files).
@@ -411,8 +413,8 @@ public:
     LabelEx reconnectLabel; // 标签EX_全局_提示_网络错误
 
     // --- controls of the navigation, the list templates and the start state of the pages -----------------
-    // Block 3, outpatient page: the consultation form's grids and input boxes, the waiting list, the right column and
-    // the pop-up lists.
+    // Block 3, outpatient page: the consultation form's grids and input boxes, the waiting list, the right
+    // column and the pop-up lists.
     AdvancedGridEx recordModuleGrid;     // 高级表格Ex_门诊_病历信息表
     EditBoxEx recordModuleInputBox;      // 编辑框EX_门诊_输入_病历信息
     AdvancedGridEx consultItemGrid;      // 高级表格EX_门诊_诊疗项目表
@@ -431,14 +433,15 @@ public:
     // Block 4, charge page: the queue and the chosen visit's fees.
     AdvancedGridEx chargeQueueGrid;  // 高级表格Ex_收费_待收费表
     AdvancedGridEx chargeDetailGrid; // 高级表格EX_收费_收费明细
-    // Block 5, patients page: sub-navigation, the patient list and the visit-date query.
+    // Block 5, patients page: sub-navigation, the patient list and the visit-date query (patientDetailPages
+    // is declared above).
     ToolBarEx patientsSubNavBar;    // 工具条EX_患者_管理区_导航
     TabPanelEx patientsSubPages;    // 选择夹EX_患者_页面夹
     ToolBarEx patientDetailNavBar;  // 工具条EX_患者_管理区_患者档案
     EditBoxEx visitDateQueryBox;    // 编辑框EX_患者_患者管理_查询就诊时间
     AdvancedGridEx patientListGrid; // 高级表格Ex_患者_患者档案表
-    // Block 6, inventory page: sub-navigation, the drug and receipt lists with their loading pictures, the new-item
-    // panel and the stock-in lists.
+    // Block 6, inventory page: sub-navigation, the drug and receipt lists with their loading pictures, the
+    // new-item panel and the stock-in lists.
     ToolBarEx inventorySubNavBar;           // 工具条EX_库存_总导航
     TabPanelEx inventorySubPages;           // 选择夹EX_库存_总页面
     GroupBoxEx newStockItemPanel;           // 分组框EX_13
@@ -448,8 +451,8 @@ public:
     PictureBoxEx receiptListLoadingPicture; // 图片框EX_库存_入库记录_等待加载
     AdvancedGridEx stockInGrid;             // 高级表格EX_库存_入库_入库表单
     AdvancedGridEx stockInSearchGrid;       // 高级表格EX_库存_入库_搜索入库药品表
-    // Block 7, management page: the tree, the setting bars and pages, the print-template fields and the record detail
-    // window.
+    // Block 7, management page: the tree, the setting bars and pages, the print-template fields and the
+    // record detail window.
     TreeListEx managementTree;               // 树形列表框EX_管理_总导航
     TabPanelEx managementPages;              // 选择夹EX_管理_底层页面
     ToolBarEx clinicAdminNavBar;             // 工具条EX_管理_诊所设置
