@@ -117,33 +117,32 @@ void rg_ExuiQiDongChuangKou::RegisterLoginFormActions()
     });
 
     // The log-in form's two hints: entering one box hides its hint and gives the other empty box its hint back.
-    const auto enterLoginBox = [this](EditBoxEx& box, LabelEx& hint, EditBoxEx& other, LabelEx& otherHint) {
+    const auto enterLoginBox = [](LabelEx& hint, EditBoxEx& other, LabelEx& otherHint) {
         ControlSetVisual(hint, 0);
         if (IsFormTextEmpty(boxText(other))) {
             ControlSetVisual(otherHint, 1);
         }
-        (void)box;
     };
     controlActions.Add(Kind::LabelClicked, loginAccountHint, [this, enterLoginBox](const ControlEventArgs&) {
-        enterLoginBox(loginAccountBox, loginAccountHint, loginPasswordBox, loginPasswordHint);
+        enterLoginBox(loginAccountHint, loginPasswordBox, loginPasswordHint);
         focusAtStart(loginAccountBox);
         return 0;
     });
     controlActions.Add(Kind::LabelClicked, loginPasswordHint, [this, enterLoginBox](const ControlEventArgs&) {
-        enterLoginBox(loginPasswordBox, loginPasswordHint, loginAccountBox, loginAccountHint);
+        enterLoginBox(loginPasswordHint, loginAccountBox, loginAccountHint);
         focusAtStart(loginPasswordBox);
         return 0;
     });
     controlActions.Add(Kind::EditBoxFocusChanged, loginAccountBox, [this, enterLoginBox](const ControlEventArgs& args) {
         if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
-            enterLoginBox(loginAccountBox, loginAccountHint, loginPasswordBox, loginPasswordHint);
+            enterLoginBox(loginAccountHint, loginPasswordBox, loginPasswordHint);
         }
         return 0;
     });
     controlActions.Add(
         Kind::EditBoxFocusChanged, loginPasswordBox, [this, enterLoginBox](const ControlEventArgs& args) {
             if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
-                enterLoginBox(loginPasswordBox, loginPasswordHint, loginAccountBox, loginAccountHint);
+                enterLoginBox(loginPasswordHint, loginAccountBox, loginAccountHint);
             }
             return 0;
         });
