@@ -5,9 +5,10 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QValueAxis>
+#include <QRegularExpression>
 
 BarChartEx::BarChartEx()
     : ExuiControl(ControlType::BarChartEx, 1)
@@ -26,9 +27,11 @@ QWidget* BarChartEx::createWidget(QWidget* parent)
     }
     m_chart->addSeries(m_series);
     m_categories = new QBarCategoryAxis(m_chart);
-    m_values = new QValueAxis(m_chart);
+    m_values = new QCategoryAxis(m_chart);
+    m_values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_values->setRange(0, 100);
-    m_values->setLabelFormat(QStringLiteral("%d"));
+    m_axisPattern = QStringLiteral("%d");
+    relabelValues();
     m_chart->addAxis(m_categories, Qt::AlignBottom);
     m_chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
@@ -43,6 +46,25 @@ void BarChartEx::ensureBars(int count)
     for (QBarSet* set : m_sets) {
         while (set->count() < count) {
             set->append(0);
+        }
+    }
+}
+
+// The value axis labels its ticks itself: Qt's own label format passes through Latin-1 and would lose the
+// unit of a pattern such as "%d元".
+void BarChartEx::relabelValues()
+{
+    static const QRegularExpression kSpec(QStringLiteral("%[-+ #0-9.]*[a-zA-Z]"));
+    for (const QString& label : m_values->categoriesLabels()) {
+        m_values->remove(label);
+    }
+    const auto top = static_cast<int64_t>(m_values->max());
+    for (int64_t i = 0; i < kValueTicks; ++i) {
+        const int64_t value = top * i / (kValueTicks - 1);
+        QString label = m_axisPattern;
+        label.replace(kSpec, QString::number(value));
+        if (!m_values->categoriesLabels().contains(label)) {
+            m_values->append(label, static_cast<qreal>(value));
         }
     }
 }
@@ -71,12 +93,14 @@ void BarChartEx::SetAttribute(int32_t attribute, const ExuiValue& value)
     case kAxisPattern: {
         const QString first = toQString(value.ToText()).section(QStringLiteral("&&"), 0, 0);
         if (first.contains(QLatin1Char('%'))) {
-            m_values->setLabelFormat(first);
+            m_axisPattern = first;
+            relabelValues();
         }
         break;
     }
     case kAxisMaximum:
         m_values->setRange(0, static_cast<qreal>(std::max<int64_t>(1, value.ToInt())));
+        relabelValues();
         break;
     default:
         ExuiControl::SetAttribute(attribute, value);
@@ -164,4 +188,15 @@ void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, in
 void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb)
 {
     chart.SetGraphAttr(series, bar, argb);
+}
+
+TextArray BarChartEx::AxisLabels() const
+{
+    TextArray labels;
+    if (Widget()) {
+        for (const QString& label : m_values->categoriesLabels()) {
+            labels.push_back(Text::FromUtf8(label.toStdString()));
+        }
+    }
+    return labels;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/TextArray.h"
 #include "common/exui/ExuiControl.h"
+
+#include <QString>
 
 #include <vector>
 
@@ -8,7 +11,7 @@ class QBarCategoryAxis;
 class QBarSeries;
 class QBarSet;
 class QChart;
-class QValueAxis;
+class QCategoryAxis;
 
 // A bar chart of two series. Attributes: 9 the bar labels, each followed by "&&"; 15 the value-axis label
 // pattern ("%d元&&…": the first piece is used); 17 the value-axis maximum. SetGraphValue sets one bar,
@@ -26,6 +29,8 @@ public:
     int32_t BarCount() const;
     Text BarLabel(int32_t bar) const;
     int32_t AxisMaximum() const;
+    // The value axis's labels from the bottom up, as shown.
+    TextArray AxisLabels() const;
 
     static constexpr int32_t kLabels = 9;
     static constexpr int32_t kAxisPattern = 15;
@@ -36,12 +41,15 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
 
 private:
+    static constexpr int64_t kValueTicks = 5;
+    void relabelValues();
     void ensureBars(int count);
     QChart* m_chart = nullptr;
     QBarSeries* m_series = nullptr;
     std::vector<QBarSet*> m_sets;
     QBarCategoryAxis* m_categories = nullptr;
-    QValueAxis* m_values = nullptr;
+    QCategoryAxis* m_values = nullptr;
+    QString m_axisPattern;
 };
 
 void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiValue& value);

@@ -280,6 +280,7 @@ TEST_F(ExuiEvents, BrowserShowsStaticPagesAsDocumentsAndChartTakesValues)
     EXPECT_EQ(window.chart.GraphValue(0, 1), 860);
     EXPECT_EQ(window.chart.GraphValue(1, 1), 0);
     EXPECT_EQ(window.chart.AxisMaximum(), 1200);
+    EXPECT_EQ(window.chart.AxisLabels(), (TextArray{"0元", "300元", "600元", "900元", "1200元"}));
 }
 
 TEST_F(ExuiEvents, WindowBoxRaisesResizeCloseAndDestroyedWithControlsAlive)
