@@ -84,17 +84,23 @@ int32_t rg_ExuiQiDongChuangKou::RunGuarded(const std::function<int32_t()>& handl
         return handler();
     } catch (...) {
         MessageBox::Show(Text("运行时异常"), Text("程序在运行时抛出了未被管理的异常"), Text("确定"));
-        FatalExit exit;
-        {
-            std::lock_guard lock(fatalExitMutex);
-            exit = fatalExit;
-        }
-        if (exit) {
-            exit(-1);
-            return 0;
-        }
-        std::_Exit(-1);
+        EndProcess(-1);
+        return 0;
     }
+}
+
+void rg_ExuiQiDongChuangKou::EndProcess(int code)
+{
+    FatalExit exit;
+    {
+        std::lock_guard lock(fatalExitMutex);
+        exit = fatalExit;
+    }
+    if (exit) {
+        exit(code);
+        return;
+    }
+    std::_Exit(code);
 }
 
 void rg_ExuiQiDongChuangKou::InitAndBindEvents()

@@ -48,8 +48,11 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
     if (sender != &mainWindowBox) {
         return 0;
     }
-    // A second instance of the same user ends here, before it connects or loads anything.
-    SingleInstance::Ensure(instanceName());
+    // A second instance of the same user ends here, quietly, before it connects or loads anything.
+    if (!SingleInstance::Acquire(instanceName())) {
+        EndProcess(0);
+        return 0;
+    }
     rg_TongXunShiJianLei* registered = nullptr;
     if (appInstance != nullptr) {
         appInstance->ConnectServer();
@@ -146,6 +149,8 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowResized(void* sender)
     ControlSetWidth(mainNavBar, screenWidth);
     ControlSetRect(
         pageContainer, 0, 80, screenWidth, screenHeight - ControlGetHeight(mainNavBar) - ControlGetTop(mainNavBar));
+    ControlSetWidth(patientsSubNavBar, screenWidth);
+    ControlSetWidth(inventorySubNavBar, screenWidth);
     const auto currentPage = [this] {
         return static_cast<int32_t>(pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt());
     };
@@ -174,13 +179,4 @@ int32_t rg_ExuiQiDongChuangKou::OnClientConnected(void* /*sender*/, int32_t /*us
 {
     versionThread.Start();
     return 0;
-}
-
-// The shell's own rows: the scroll relay of the outpatient page.
-void rg_ExuiQiDongChuangKou::RegisterShellActions()
-{
-    controlActions.Add(ControlEventKind::FilterPanelValue, scrollRelayPanel, [this](const ControlEventArgs& args) {
-        ControlSendMessage(outpatientScrollBox, 12600, 0, -args.values[2], 0, 1);
-        return 0;
-    });
 }

@@ -1,6 +1,7 @@
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include "common/EventTarget.h"
+#include "common/ObjectStream.h"
 #include "shell/NoticePanels.h"
 
 #include <QEventLoop>
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QScreen>
 #include <QWidget>
+
+#include <tuple>
 
 rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
     : m_notices(std::make_unique<NoticePanels>(*this))
@@ -77,6 +80,8 @@ void rg_ExuiQiDongChuangKou::addControlMembers()
     AddMember(backToWaitingButton, Text::FromUtf8("按钮EX_门诊_修改"));
     AddMember(consultationTotalBox, Text::FromUtf8("编辑框EX_门诊_接诊_收费金额"));
     AddMember(scrollRelayPanel, Text::FromUtf8("滤镜EX_门诊_遮挡处方"));
+    AddMember(outpatientHintLabel, Text("标签EX_门诊_提示中间布局"));
+    AddMember(decoctionChoicePanel, Text("分组框EX_门诊_煎法选择"));
     AddMember(patientNameBox, Text("编辑框EX_门诊_接诊_患者姓名"));
     AddMember(patientGenderCombo, Text("组合框EX_门诊_接诊_患者性别"));
     AddMember(patientAgeBox, Text("编辑框EX_门诊_接诊_患者年龄"));
@@ -93,6 +98,9 @@ void rg_ExuiQiDongChuangKou::addControlMembers()
     AddMember(prescriptionTotalLabel, Text("标签EX_门诊_处方总金额"));
     AddMember(chargeWorkArea, Text("分组框EX_收费_中间_操作区域"));
     AddMember(patientDetailPages, Text("选择夹EX_患者_患者档案管理夹"));
+    AddMember(fixedPriceRadio, Text("单选框EX_固定售价"));
+    AddMember(markupPriceRadio, Text("单选框EX_进价加成"));
+    AddMember(pricingValueBox, Text("编辑框EX_库存_新增药品_零售价格"));
     AddMember(promptBox, Text("信息框_首页_提示框"));
     AddMember(promptOkIcon, Text("图片框EX_首页_正确图标"));
     AddMember(promptErrorIcon, Text("图片框EX_首页_错误图标"));
@@ -117,29 +125,102 @@ void rg_ExuiQiDongChuangKou::addControlMembers()
     AddMember(arrearsStamp, Text::FromUtf8("图片框EX_门诊_欠费"));
     AddMember(dispensedStamp, Text::FromUtf8("图片框EX_门诊_已发药"));
     AddMember(homeBrowser, Text("浏览框EX_首页_资讯"));
+    AddMember(complaintQuickInputPanel, Text("分组框Ex_病历辅助输入_主诉"));
     AddMember(mainNavBar, Text("工具条EX_综合导航"));
     AddMember(reconnectLabel, Text("标签EX_全局_提示_网络错误"));
 }
 
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+
+// The window's value members in member order, which its copy and its stream follow: the open visit's texts,
+// the element skins, the registration of its connection object, the notice and update texts. Controls,
+// threads, clocks, the mutex and the connection object itself hold no value of the window's own.
+auto valueMembers(W& w)
+{
+    return std::tie(w.currentRecordNumber,
+                    w.currentPatientId,
+                    w.elementSkin505,
+                    w.elementSkin508,
+                    w.elementSkin509,
+                    w.elementSkin510,
+                    w.subscriptionIndex,
+                    w.noticeText,
+                    w.updateLink);
+}
+
+auto valueMembers(const W& w)
+{
+    return std::tie(w.currentRecordNumber,
+                    w.currentPatientId,
+                    w.elementSkin505,
+                    w.elementSkin508,
+                    w.elementSkin509,
+                    w.elementSkin510,
+                    w.subscriptionIndex,
+                    w.noticeText,
+                    w.updateLink);
+}
+
+void write(ObjectStream& stream, int32_t value)
+{
+    stream.WriteInt32(value);
+}
+void write(ObjectStream& stream, const Text& value)
+{
+    stream.WriteText(value);
+}
+void write(ObjectStream& stream, const ByteBuffer& value)
+{
+    stream.WriteByteBuffer(value);
+}
+void read(ObjectStream& stream, int32_t& value)
+{
+    stream.ReadInt32(value);
+}
+void read(ObjectStream& stream, Text& value)
+{
+    stream.ReadText(value);
+}
+void read(ObjectStream& stream, ByteBuffer& value)
+{
+    stream.ReadByteBuffer(value);
+}
+
+} // namespace
+
 // Controls, threads, clocks and bindings belong to the live window and are not copied: a copy holds the
-// window's values (layout id, consultation texts, registration, notice and update texts) in member order.
+// window's layout id and values. The notice mode goes with the notice thread's state, which a copy shares.
 void rg_ExuiQiDongChuangKou::CopyContent(const rg_ExuiQiDongChuangKou& source)
 {
     CopyHeaderFrom(source);
     m_layoutResourceId = source.m_layoutResourceId;
-    currentRecordNumber = source.currentRecordNumber;
-    currentPatientId = source.currentPatientId;
     eventSubscriber.CopyContent(source.eventSubscriber);
-    subscriptionIndex = source.subscriptionIndex;
-    noticeText = source.noticeText;
+    if (&source != this) {
+        valueMembers(*this) = valueMembers(source);
+    }
     noticeMode = source.noticeMode;
-    updateLink = source.updateLink;
 }
 
 bool rg_ExuiQiDongChuangKou::ContentEquals(const rg_ExuiQiDongChuangKou& other) const
 {
     // Controls and member objects compare by identity, so only the window itself is equal to it.
     return this == &other && m_layoutResourceId == other.m_layoutResourceId;
+}
+
+// The stream is sticky: after the first member that fails, the rest are neither written nor read and keep
+// their values.
+void rg_ExuiQiDongChuangKou::Serialize(ObjectStream& stream) const
+{
+    stream.WriteInt32(m_layoutResourceId);
+    std::apply([&stream](const auto&... member) { (write(stream, member), ...); }, valueMembers(*this));
+}
+
+void rg_ExuiQiDongChuangKou::Deserialize(ObjectStream& stream)
+{
+    stream.ReadInt32(m_layoutResourceId);
+    std::apply([&stream](auto&... member) { (read(stream, member), ...); }, valueMembers(*this));
 }
 
 MainWindowHost::ScreenSize rg_ExuiQiDongChuangKou::PrimaryScreenSize() const

@@ -14,6 +14,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ProgressBarEx.h"
+#include "common/exui/RadioBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
@@ -39,6 +40,7 @@
 
 class EventTarget;
 class NoticePanels;
+class ObjectStream;
 class QObject;
 
 // The program's one main window: every page's controls, bound from the main layout package by layout name,
@@ -59,6 +61,10 @@ public:
     void CopyContent(const rg_ExuiQiDongChuangKou& source);
     // A main window is equal only to itself: its controls and member objects compare by identity.
     bool ContentEquals(const rg_ExuiQiDongChuangKou& other) const;
+    // The layout resource id, then the value members in member order.
+    void Serialize(ObjectStream& stream) const override;
+    void Deserialize(ObjectStream& stream) override;
+    int32_t LayoutResourceId() const { return m_layoutResourceId; }
 
     // --- MainWindowHost -----------------------------------------------------------------------------------
     ScreenSize PrimaryScreenSize() const override;
@@ -247,10 +253,13 @@ public:
     // Every table row of the window: each subsystem's registration adds the rows of its controls.
     void RegisterControlActions();
     void RegisterShellActions();
-    // What ends the process when an exception escapes a handler (after the "运行时异常" box): exit code -1.
-    // Tests replace it.
+    // What ends the process when an exception escapes a handler (after the "运行时异常" box, exit code -1)
+    // and when another instance runs (exit code 0). Tests replace it.
     using FatalExit = std::function<void(int code)>;
     static void SetFatalExitForTesting(FatalExit exit);
+    // Ends the process at once with `code`, nothing else run (through the test's FatalExit when one is set,
+    // which returns).
+    static void EndProcess(int code);
     // Runs a handler; an exception that escapes it is shown and ends the process.
     static int32_t RunGuarded(const std::function<int32_t()>& handler);
 
@@ -361,6 +370,9 @@ public:
     ButtonEx backToWaitingButton;          // 按钮EX_门诊_修改
     EditBoxEx consultationTotalBox;        // 编辑框EX_门诊_接诊_收费金额
     FilterPanelEx scrollRelayPanel;        // 滤镜EX_门诊_遮挡处方
+    // The cover of the middle column while no visit is open, and the decoction picker of the herb lines.
+    LabelEx outpatientHintLabel;     // 标签EX_门诊_提示中间布局
+    GroupBoxEx decoctionChoicePanel; // 分组框EX_门诊_煎法选择
     // The consultation form's patient fields and prescription total, read by the closing save.
     EditBoxEx patientNameBox;           // 编辑框EX_门诊_接诊_患者姓名
     ComboBoxEx patientGenderCombo;      // 组合框EX_门诊_接诊_患者性别
@@ -380,6 +392,10 @@ public:
     GroupBoxEx chargeWorkArea; // 分组框EX_收费_中间_操作区域
     // Block 5, patients page: the patient-detail pages, which its notice panel lies over.
     TabPanelEx patientDetailPages; // 选择夹EX_患者_患者档案管理夹
+    // Block 6, inventory page: the pricing method of the new-drug form and its retail price.
+    RadioBoxEx fixedPriceRadio;  // 单选框EX_固定售价
+    RadioBoxEx markupPriceRadio; // 单选框EX_进价加成
+    EditBoxEx pricingValueBox;   // 编辑框EX_库存_新增药品_零售价格
     // Block 9, home page: the prompt box of the log-in and sign-up forms.
     GroupBoxEx promptBox;         // 信息框_首页_提示框
     PictureBoxEx promptOkIcon;    // 图片框EX_首页_正确图标
@@ -410,6 +426,8 @@ public:
     PictureBoxEx dispensedStamp;       // 图片框EX_门诊_已发药
     // Block 18, home page: the browser showing the update-notes page.
     WebBrowserEx homeBrowser; // 浏览框EX_首页_资讯
+    // Block 19, outpatient page: the complaint input aid that holds symptomPickGrid.
+    GroupBoxEx complaintQuickInputPanel; // 分组框Ex_病历辅助输入_主诉
     // Block 22: the main navigation, item index = page index.
     ToolBarEx mainNavBar; // 工具条EX_综合导航
     // Block 23: the banner of the connection watchdog.
