@@ -8,8 +8,7 @@
 #include "core/rg_startup_class.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
-#include "support/LoopbackServer.h"
-#include "support/TempFolder.h"
+#include "support/ui/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,12 +17,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,79 +37,14 @@ namespace {
 
 using W = rg_ExuiQiDongChuangKou;
 
-std::string typeOf(const LoopbackServer::Frame& frame)
-{
-    JsonObject message;
-    message.Parse(Text::FromUtf8(frame.json));
-    return message.GetString("type").ToUtf8();
-}
-
-size_t countOfType(const LoopbackServer& server, const std::string& type)
-{
-    size_t count = 0;
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        count += typeOf(frame) == type ? 1 : 0;
-    }
-    return count;
-}
-
 Text countdown(int step)
 {
     return Text("当前客户端与服务器断开连接了，正在为您重新连接服务器，请稍后......") + Text::FromInt(step);
 }
 
-// The program as the entry starts it, against the loopback server: the start-up object with the main window,
-// its client's events carried to this (the UI) thread; the window built and its created event raised, without
-// the nested event loop of the real start.
-class MainWindowTest : public testing::Test
+class MainWindowTest : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        W::SetInstanceNameForTesting("vantiro-test-main-" + std::to_string(::getpid()));
-        // The created handler writes the working files: into a folder of the test's own.
-        ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string() + "/"));
-        serverAddress = Text(LoopbackServer::Address());
-        serverPort = server.Port();
-        rg_startup_class::SetEnvironment(
-            [] { return std::make_unique<W>(); },
-            [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
-        app = std::make_unique<rg_startup_class>();
-        window = dynamic_cast<W*>(app->MainWindow());
-        ASSERT_NE(window, nullptr);
-        const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
-        screenWidth = screen.width;
-        screenHeight = screen.height;
-    }
-
-    void TearDown() override
-    {
-        MessageBox::SetTestAnswerer({});
-        if (window != nullptr && window->TopWidget() != nullptr) {
-            delete window->TopWidget();
-        }
-        app.reset();
-        rg_startup_class::SetEnvironment({}, {});
-        serverAddress = VANTIRO_SERVER_ADDRESS;
-        serverPort = 20061;
-        connectionUp = 0;
-        ProgramFolder::SetForTesting(Text());
-    }
-
-    void open()
-    {
-        Text error;
-        ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
-        window->mainWindowBox.RaiseCreated();
-    }
-
-    // Started, connected and the version request sent.
-    void openConnected()
-    {
-        open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return countOfType(server, "version") >= 1; }, 5000));
-    }
-
     // The banner's texts as they change, until `until` holds or the time is up.
     std::vector<Text> watchBanner(const std::function<bool()>& until, int ms)
     {
@@ -122,11 +60,6 @@ protected:
         }
         return seen;
     }
-
-    TempFolder folder;
-    LoopbackServer server;
-    std::unique_ptr<rg_startup_class> app;
-    W* window = nullptr;
 };
 
 TEST_F(MainWindowTest, StartsMaximisedConnectsSubscribesAndAsksForTheVersion)
@@ -187,7 +120,7 @@ TEST_F(MainWindowTest, ALostConnectionCountsDownReconnectsAndAsksForTheVersionAg
     EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);
     EXPECT_EQ(connectionUp.load(), 1);
     ASSERT_TRUE(server.WaitForConnections(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countOfType(server, "version") >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "version") >= 2; }, 5000));
     EXPECT_EQ(server.Frames().back().connection, 1u);
 }
 
@@ -325,9 +258,9 @@ TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBefore
     closeWindow(*window);
 
     ASSERT_TRUE(server.WaitForClosed(0));
-    EXPECT_EQ(countOfType(server, "outpatient_1009"), 1u);
+    EXPECT_EQ(CountOfType(server, "outpatient_1009"), 1u);
     const auto frames = server.Frames();
-    ASSERT_EQ(typeOf(frames.back()), "outpatient_1009");
+    ASSERT_EQ(TypeOfFrame(frames.back()), "outpatient_1009");
     JsonObject save;
     ASSERT_TRUE(save.Parse(Text::FromUtf8(frames.back().json)));
     EXPECT_EQ(save.GetString("medical_record_number").ToUtf8(), "MR20240001");
@@ -359,7 +292,7 @@ TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
         const size_t connection = server.ConnectionCount() - 1;
         closeWindow(*window);
         ASSERT_TRUE(server.WaitForClosed(connection));
-        EXPECT_EQ(countOfType(server, "outpatient_1009"), 0u);
+        EXPECT_EQ(CountOfType(server, "outpatient_1009"), 0u);
     }
 }
 
@@ -379,7 +312,7 @@ TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
     closeWindow(*window);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "门诊操作");
-    EXPECT_EQ(countOfType(server, "outpatient_1009"), 0u);
+    EXPECT_EQ(CountOfType(server, "outpatient_1009"), 0u);
 }
 
 TEST_F(MainWindowTest, AnExceptionEscapingAHandlerIsShownAndEndsTheProcessWithMinusOne)
@@ -415,6 +348,66 @@ TEST_F(MainWindowTest, AControlHandlerServesOnlyTheControlsInItsTable)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(window->OnButtonClicked(&window->promptCloseButton, {}), 7);
     EXPECT_EQ(window->OnButtonClicked(&window->signUpSendCodeButton, {}), 0);
+}
+
+// Another process of this user holding the guard of `name`: its socket name is taken here.
+class OtherInstance
+{
+public:
+    explicit OtherInstance(const std::string& name)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketName = SingleInstance::SocketName(name);
+        std::memcpy(address.sun_path + 1, socketName.data(), socketName.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + socketName.size());
+        m_holds = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    }
+    ~OtherInstance()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    OtherInstance(const OtherInstance&) = delete;
+    OtherInstance& operator=(const OtherInstance&) = delete;
+    bool Holds() const { return m_holds; }
+
+private:
+    int m_fd;
+    bool m_holds = false;
+};
+
+TEST_F(MainWindowTest, WhileAnotherInstanceRunsTheCreatedWindowEndsWithCodeZeroBeforeItConnects)
+{
+    const std::string name = "vantiro-test-other-" + std::to_string(::getpid());
+    W::SetInstanceNameForTesting(name);
+    OtherInstance other(name);
+    ASSERT_TRUE(other.Holds());
+    struct Exit
+    {
+        int code;
+        int connectionUp;
+        size_t connections;
+    };
+    std::vector<Exit> exits;
+    W::SetFatalExitForTesting([&](int code) {
+        exits.push_back({code, connectionUp.load(), server.ConnectionCount()});
+    });
+    open();
+    W::SetFatalExitForTesting({});
+
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].code, 0);
+    // Ended before the client was started: no connection, no subscription, no timer, nothing shown.
+    EXPECT_EQ(exits[0].connectionUp, 0);
+    EXPECT_EQ(exits[0].connections, 0u);
+    EXPECT_EQ(connectionUp.load(), 0);
+    EXPECT_EQ(app->SubscriberCount(), 0u);
+    EXPECT_EQ(window->watchdogClock.Id(), 0);
+    EXPECT_FALSE(window->TopWidget()->isVisible());
+    EXPECT_FALSE(server.WaitForConnections(1, std::chrono::milliseconds(300)));
 }
 
 TEST(MainWindowInstance, ASecondInstanceExitsWithCodeZeroBeforeItConnects)
