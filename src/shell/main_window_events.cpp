@@ -331,4 +331,6 @@ int32_t rg_ExuiQiDongChuangKou::OnPageNavigBarClicked(void* sender, const Contro
 void rg_ExuiQiDongChuangKou::RegisterControlActions()
 {
     RegisterShellActions();
+    RegisterLoginFormActions();
+    RegisterHomePageActions();
 }

@@ -2,8 +2,6 @@
 // own builders. Each stays empty here until its own file takes it over.
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
-void rg_ExuiQiDongChuangKou::FillHomePage() {}
-
 void rg_ExuiQiDongChuangKou::LayoutOutpatientPage() {}
 
 void rg_ExuiQiDongChuangKou::FillPatientsPage() {}

@@ -15,6 +15,7 @@ rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
     , m_uiContext(std::make_unique<QObject>())
 {
     addControlMembers();
+    addHomePageMembers();
     addStartStateMembers();
     InitAndBindEvents();
 }
@@ -61,8 +62,8 @@ void rg_ExuiQiDongChuangKou::addControlMembers()
     AddMember(updateStatusText, Text("标签EX_更新_状态"));
     AddMember(updateProgressBar, Text("进度条EX_进度条"));
     AddMember(homeClinicNameLabel, Text("标签EX_首页_机构名称"));
-    AddMember(productNameLabel, Text("标签EX_首页_产品名称"));
-    AddMember(clientVersionLabel, Text("标签EX_首页_客户端版本"));
+    AddMember(productNameLabel, Text("标签EX_软件名称_账号"));
+    AddMember(clientVersionLabel, Text("标签EX_软件版本号"));
     AddMember(homeVisitGrid, Text("高级表格Ex_首页_今日数据"));
     AddMember(wechatInfoBox, Text("分组框EX_首页_微信信息框"));
     AddMember(wechatAvatarPicture, Text("图片框EX_首页_微信头像"));

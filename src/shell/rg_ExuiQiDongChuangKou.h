@@ -4,6 +4,7 @@
 #include "common/ObjectClass.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/BarChartEx.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
@@ -23,6 +24,7 @@
 #include "common/platform/rg_XianChengLei.h"
 #include "core/MainWindowHost.h"
 #include "core/rg_TongXunShiJianLei.h"
+#include "shell/AvatarDownload.h"
 #include "shell/ControlActionTable.h"
 #include "shell/Timer.h"
 #include "shell/UpdateInstaller.h"
@@ -275,6 +277,30 @@ public:
     // Runs `call` on the UI thread, later; dropped once the window is gone.
     void PostToUi(std::function<void()> call);
 
+    // --- log-in, sign-up and the home page (shell/login_replies.cpp, shell/wechat_replies.cpp,
+    // admin/home_page.cpp, events/login_form_actions.cpp, events/home_page_actions.cpp) ----------------------------
+    // The prompt box of the log-in and sign-up forms: a success or failure icon and the message, centred.
+    void ShowPrompt(bool success, const Text& message);
+    // The account part of the home page after a log-in: clinic name, WeChat nickname and profile picture.
+    void ShowLoginDisplay(const Text& clinicName, const Text& nickname, const Text& headImgUrl);
+    void ShowProfilePicture(const Text& headImgUrl);
+    // The main frame's two nudges, then the department and staff lists.
+    void PlayLoginTransition();
+    // Sends "logon" and keeps what it sent for the reply.
+    void SendLogon(const Text& method, const Text& account, const Text& secret);
+    // A QR log-in is pending while its code is shown and nobody is logged in; a binding result is awaited
+    // while the binding panel is open with its code.
+    bool QrLoginPending() const;
+    bool BindingPending() const;
+    void RegisterLoginFormActions();
+    void RegisterHomePageActions();
+
+    // --- working files, navigation, list templates, start state of the pages -----------------------------------
+    // (shell/working_files.cpp, shell/navigation.cpp, shell/list_templates.cpp, shell/page_start_state.cpp)
+    // (PrepareWorkingFiles: the folders and default files under the program folder, the fonts, the element skins
+    // and the report data source. BuildMainUi: the navigation bars' items, the lists' columns and header rows,
+    // and the pages' start state. Both declared with the life cycle.)
+
     // --- controls, by page block (bound by layout name) -------------------------------------------------------
     // Block 1: the window, its frame control and the page container (attribute 8: the current page, 0 to 8).
     WindowBoxEx mainWindowBox; // Vantiro
@@ -296,8 +322,8 @@ public:
     LabelEx updateStatusText;         // 标签EX_更新_状态
     ProgressBarEx updateProgressBar;  // 进度条EX_进度条
     LabelEx homeClinicNameLabel;      // 标签EX_首页_机构名称
-    LabelEx productNameLabel;         // 标签EX_首页_产品名称
-    LabelEx clientVersionLabel;       // 标签EX_首页_客户端版本
+    LabelEx productNameLabel;         // 标签EX_软件名称_账号
+    LabelEx clientVersionLabel;       // 标签EX_软件版本号
     AdvancedGridEx homeVisitGrid;     // 高级表格Ex_首页_今日数据
     GroupBoxEx wechatInfoBox;         // 分组框EX_首页_微信信息框
     PictureBoxEx wechatAvatarPicture; // 图片框EX_首页_微信头像
@@ -306,6 +332,38 @@ public:
     GroupBoxEx wechatBindArea;        // 分组框EX_绑定微信区
     PictureBoxEx wechatBindQrPicture; // 图片框EX_首页_绑定微信二维码
     LabelEx wechatBindQrLabel;        // 标签EX_首页_获取绑定微信二维码
+    // Block 2, home page (admin/home_page_members.cpp): the forms' hints and buttons, the dashboard's areas,
+    // period buttons and chart, and the right column's boxes.
+    LabelEx loginAccountHint;        // 标签EX_提示_登录账号
+    LabelEx loginPasswordHint;       // 标签EX_提示_登录密码
+    ButtonEx loginButton;            // 按钮EX_登录账号
+    LabelEx signUpLinkLabel;         // 标签EX_注册账号
+    EditBoxEx signUpClinicNameBox;   // 编辑框EX_注册_机构名称
+    LabelEx signUpClinicNameHint;    // 标签EX_提示_注册机构名称
+    EditBoxEx signUpPhoneBox;        // 编辑框EX_注册_手机号
+    LabelEx signUpPhoneHint;         // 标签EX_提示_注册手机号
+    EditBoxEx signUpCodeBox;         // 编辑框EX_注册_短信验证码
+    LabelEx signUpCodeHint;          // 标签EX_提示_注册验证码
+    EditBoxEx signUpPasswordBox;     // 编辑框EX_注册_登录密码
+    LabelEx signUpPasswordHint;      // 标签EX_提示_注册登录密码
+    EditBoxEx signUpConfirmBox;      // 编辑框EX_注册_确认登录密码
+    LabelEx signUpConfirmHint;       // 标签EX_提示_注册确认密码
+    ButtonEx signUpButton;           // 按钮EX_注册账号
+    LabelEx homeBottomNotice;        // 标签EX_首页_底部简介
+    ButtonEx updateNotesButton;      // 按钮Ex_首页_查看更新记录
+    GroupBoxEx clinicInfoBox;        // 分组框EX_首页_基本信息框
+    GroupBoxEx wechatAccountBox;     // 分组框EX_首页_微信公众号
+    LabelEx wechatBindStatusLabel;   // 标签EX_首页_微信绑定状态
+    GroupBoxEx customerServiceBox;   // 分组框EX_首页_企业微信
+    GroupBoxEx todaySummaryArea;     // 分组框EX_工作汇总区_今日数据
+    GroupBoxEx revenueArea;          // 分组框EX_工作汇总区_营业数据
+    ButtonEx revenueTodayButton;     // 按钮EX_首页_营业数据_今日
+    ButtonEx revenueYesterdayButton; // 按钮EX_首页_营业数据_昨天
+    ButtonEx revenueWeekButton;      // 按钮EX_首页_营业数据_本周
+    ButtonEx revenueMonthButton;     // 按钮EX_首页_营业数据_本月
+    ButtonEx revenueYearButton;      // 按钮EX_首页_营业数据_本年
+    BarChartEx revenueChart;         // 柱状图EX_首页_营业数据
+    ButtonEx withdrawButton;         // 按钮EX_首页_提现
     // Block 3, outpatient page: the consultation form and its operation area.
     ScrollLayoutBoxEx outpatientScrollBox; // 滚动布局框EX_门诊_中间布局
     GroupBoxEx consultationActionBar;      // 分组框EX_门诊_中间_操作区域
@@ -473,6 +531,17 @@ public:
     // Jobs of the worker threads that other subsystems add (install step, AI question), by thread.
     std::function<void()> installJob;
     std::function<void()> aiQuestionJob;
+    // What the last "logon" request sent: its reply logs in with these, whatever the boxes hold by then.
+    struct PendingLogon
+    {
+        Text account;
+        Text secret;
+    };
+    PendingLogon pendingLogon;
+    // Set while the binding panel shows a code from "outpatient_wx_1000".
+    bool bindingQrShown = false;
+    // The WeChat profile pictures, fetched on a worker.
+    AvatarDownload avatarDownload;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;
@@ -480,6 +549,7 @@ public:
 private:
     // Binds every control member to its layout name.
     void addControlMembers();
+    void addHomePageMembers();
     void addStartStateMembers();
     void buildManagementTree();
     void buildTemplateFieldGrid();

@@ -2,12 +2,14 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
+#include "common/platform/ProgramFolder.h"
 #include "common/platform/SingleInstance.h"
 #include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,6 +64,8 @@ protected:
     void SetUp() override
     {
         W::SetInstanceNameForTesting("vantiro-test-main-" + std::to_string(::getpid()));
+        // The created handler writes the working files: into a folder of the test's own.
+        ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string() + "/"));
         serverAddress = Text(LoopbackServer::Address());
         serverPort = server.Port();
         rg_startup_class::SetEnvironment(
@@ -86,6 +90,7 @@ protected:
         serverAddress = VANTIRO_SERVER_ADDRESS;
         serverPort = 20061;
         connectionUp = 0;
+        ProgramFolder::SetForTesting(Text());
     }
 
     void open()
@@ -118,6 +123,7 @@ protected:
         return seen;
     }
 
+    TempFolder folder;
     LoopbackServer server;
     std::unique_ptr<rg_startup_class> app;
     W* window = nullptr;
@@ -129,7 +135,8 @@ TEST_F(MainWindowTest, StartsMaximisedConnectsSubscribesAndAsksForTheVersion)
     EXPECT_TRUE(window->TopWidget()->isVisible());
     EXPECT_TRUE(window->TopWidget()->isMaximized());
     EXPECT_EQ(app->SubscriberCount(), 1u);
-    EXPECT_EQ(ControlGetVisual(window->mainNavBar), 1);
+    // Before log-in the home page hides the navigation bar; it holds its nine items all the same.
+    EXPECT_EQ(ControlGetVisual(window->mainNavBar), 0);
     EXPECT_EQ(ExuiInspector::Items(window->mainNavBar).size(), 9u);
     EXPECT_EQ(ExuiInspector::Current(window->pageContainer), 0);
     EXPECT_EQ(ControlGetVisual(window->reconnectLabel), 0);

@@ -242,6 +242,41 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
     EXPECT_TRUE(m_pack.WaitForClosed(0));
 }
 
+TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKeepsTheLogInPanels)
+{
+    const std::string payload = programBytes(120000);
+    LoopbackHttpResponse response;
+    response.body = payload;
+    m_http.Serve("/vantiro", response);
+    // Connected: the version request has gone out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pack.FrameCount() >= 1; }, 5000));
+    const auto visuals = [&] {
+        return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
+                                    ControlGetVisual(window->qrLoginPanel),
+                                    ControlGetVisual(window->registrationPanel),
+                                    ControlGetVisual(window->updatePanel)};
+    };
+    const std::vector<int32_t> before = visuals();
+
+    // The reply of the equal version after it shows that the one without a link has been handled.
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n"})"));
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"已处理"})"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ExuiInspector::TextOf(window->productNameLabel) == Text("已处理"); }, 5000));
+    EXPECT_EQ(visuals(), before);
+    EXPECT_FALSE(window->UpdateRunning());
+
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n","link":")" + m_http.Url("/vantiro")
+                                + R"("})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(window->updatePanel) == 1; }, 5000));
+    ExpectUpdatePanelInPlaceOfTheLogInPanels();
+    EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
+    ASSERT_TRUE(WaitForWindowEnd());
+    EXPECT_EQ(readFile(ProgramPath()), payload);
+    EXPECT_EQ(m_launcher.Launches().size(), 1u);
+    EXPECT_EQ(m_http.Requests().size(), 1u);
+}
+
 TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCountersOfWhatWasThere)
 {
     const std::string payload = programBytes(200000);
