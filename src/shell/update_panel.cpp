@@ -4,6 +4,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
 #include "shell/UpdateDownload.h"
 #include "shell/UpdateFailure.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -36,6 +37,7 @@ void rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
     updateLink = link;
     SetAttribute_ProgressBarEx(updateProgressBar, ProgressBarEx::kMaximum, ExuiValue(kProgressMaximum));
     SetAttribute_ProgressBarEx(updateProgressBar, ProgressBarEx::kPosition, ExuiValue(0));
+    updateDownloadFinished = 0;
 
     // The previous download has ended; its thread is collected before a new one writes the same file.
     m_update.reset();
@@ -108,5 +110,6 @@ void rg_ExuiQiDongChuangKou::showUpdateFailure(const UpdateFailure& failure)
 // with it the program.
 void rg_ExuiQiDongChuangKou::finishUpdate()
 {
+    updateDownloadFinished = 1;
     ControlDestroy(mainWindowBox);
 }

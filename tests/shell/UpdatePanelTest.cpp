@@ -138,6 +138,7 @@ protected:
         rg_startup_class::SetEnvironment({}, {});
         MessageBox::SetTestAnswerer({});
         ProgramFolder::SetForTesting(Text());
+        updateDownloadFinished = 0;
         serverAddress = VANTIRO_SERVER_ADDRESS;
         serverPort = 20061;
         connectionUp = 0;
@@ -204,6 +205,7 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
     EXPECT_EQ(window->updateLink.ToUtf8(), m_http.Url("/vantiro"));
     EXPECT_EQ(window->updateProgressBar.GetAttribute(ProgressBarEx::kMaximum).ToInt(), 1000);
     EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(updateDownloadFinished.load(), 0);
 
     // What the panel shows while the file comes: the start text, then the counters of the whole file.
     std::vector<std::string> seen;
@@ -228,6 +230,7 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
 
     m_launcher.Release();
     ASSERT_TRUE(WaitForWindowEnd());
+    EXPECT_EQ(updateDownloadFinished.load(), 1);
     const auto launches = m_launcher.Launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].first, ProgramPath());
