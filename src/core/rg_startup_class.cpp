@@ -148,7 +148,9 @@ bool rg_startup_class::ConnectServer()
     // before the new connection sets it.
     deliverPendingEvents();
     const bool started = client->Start(serverAddress, serverPort);
-    connectionUp = 1;
+    // A start that cannot even begin (an address that is not one) raises no close: leave the flag down so that
+    // the watchdog shows the banner and tries again, instead of believing a connection is on its way.
+    connectionUp = started ? 1 : 0;
     return started;
 }
 

@@ -137,6 +137,8 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowClosing(void* sender)
         appInstance->UnsubscribeClientEvents(subscriptionIndex);
         appInstance->Client().Stop();
     }
+    // A download still running stops now; its partial file stays for the next start.
+    CancelUpdate();
     return 0;
 }
 

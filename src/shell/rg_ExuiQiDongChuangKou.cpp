@@ -3,6 +3,7 @@
 #include "common/EventTarget.h"
 #include "common/ObjectStream.h"
 #include "shell/NoticePanels.h"
+#include "shell/UpdateDownload.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -39,6 +40,8 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
     noticeThread.Shutdown();
     installThread.Shutdown();
     versionThread.Shutdown();
+    // The download posts its reports through the UI context: it is stopped and joined before the context goes.
+    m_update.reset();
     m_uiContext.reset();
     m_notices.reset();
 }

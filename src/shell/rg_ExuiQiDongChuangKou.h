@@ -28,6 +28,7 @@
 #include "shell/AvatarDownload.h"
 #include "shell/ControlActionTable.h"
 #include "shell/Timer.h"
+#include "shell/UpdateInstaller.h"
 
 #include <array>
 #include <chrono>
@@ -42,6 +43,8 @@ class EventTarget;
 class NoticePanels;
 class ObjectStream;
 class QObject;
+class UpdateDownload;
+struct UpdateFailure;
 
 // The program's one main window: every page's controls, bound from the main layout package by layout name,
 // and the members that are not controls. Its reply handlers, page builders and event branches are defined in
@@ -219,6 +222,17 @@ public:
     // Makes the browser controls fetch http(s) pages over the HTTP client, on a worker thread.
     static void InstallPageFetcher();
 
+    // --- update (shell/update_panel.cpp) -------------------------------------------------------------------------
+    // The update of a client whose version differs from the server's: the update panel in place of the log-in
+    // panels, the download of `link` on its own thread, then the installation, after which the window closes.
+    // Starts nothing when either text is empty (the log-in panels stay) or while a download is running.
+    void BeginUpdate(const Text& version, const Text& link);
+    // Stops a running download and waits for its thread; a partial file stays for the next start.
+    void CancelUpdate();
+    bool UpdateRunning() const;
+    // Test seam: what starts the installed program (default: a helper that waits until this process has ended).
+    void SetUpdateLauncherForTesting(UpdateInstaller::Launcher launcher);
+
     // --- event binding (shell/main_window_events.cpp) -----------------------------------------------------------
     // Creates the window's event target and binds the window's own objects (threads, clocks, the connection
     // object); the controls are bound by kind once the layout has created them (BindControlEvents).
@@ -287,8 +301,6 @@ public:
     // while the binding panel is open with its code.
     bool QrLoginPending() const;
     bool BindingPending() const;
-    // The update of a client whose version differs from the server's (the updater's).
-    void BeginUpdate(const Text& version, const Text& link);
     void RegisterLoginFormActions();
     void RegisterHomePageActions();
 
@@ -577,4 +589,11 @@ private:
     std::unique_ptr<NoticePanels> m_notices;
     // Context of every queued call to the UI thread; goes with the window.
     std::unique_ptr<QObject> m_uiContext;
+    // The update: the running or last download, what launches the installed program, and the number of the
+    // download whose reports are still wanted (a report of an earlier one is dropped).
+    void showUpdateFailure(const UpdateFailure& failure);
+    void finishUpdate();
+    std::unique_ptr<UpdateDownload> m_update;
+    UpdateInstaller::Launcher m_updateLauncher = &UpdateInstaller::LaunchWhenThisProcessEnds;
+    uint64_t m_updateGeneration = 0;
 };

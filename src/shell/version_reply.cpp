@@ -20,6 +20,3 @@ void rg_ExuiQiDongChuangKou::OnReply_version(const Text& reply)
         Request_outpatient_wx_1002();
     }
 }
-
-// The update panel, the download and the installation belong to the updater.
-void rg_ExuiQiDongChuangKou::BeginUpdate(const Text& /*version*/, const Text& /*link*/) {}

@@ -330,6 +330,15 @@ TEST_F(StartupObject, AFramingErrorClosesTheConnectionAndTheCloseReachesSubscrib
     }
 }
 
+TEST_F(StartupObject, AStartThatCannotBeginLeavesTheConnectionFlagDown)
+{
+    serverAddress = Text("not an address");
+    bool started = true;
+    onUi([&] { started = app->ConnectServer(); });
+    EXPECT_FALSE(started);
+    EXPECT_EQ(connectionUp.load(), 0);
+}
+
 TEST_F(StartupObject, ADroppedConnectionThenConnectServerGivesCloseThenConnect)
 {
     Subscriber window;

@@ -1,0 +1,447 @@
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/ExuiOperations.h"
+#include "common/exui/MessageBox.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
+#include "core/rg_startup_class.h"
+#include "shell/UpdateDownload.h"
+#include "shell/UpdateFailure.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TempFolder.h"
+#include "support/TestSignal.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+
+const char* const kNewVersion = "1.0.0.23";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A real program of this machine, padded to `size` bytes (the padding does not change what its header says).
+std::string programBytes(size_t size)
+{
+    std::string bytes = readFile("/bin/false");
+    if (bytes.size() < size) {
+        bytes.resize(size, '\0');
+    }
+    return bytes;
+}
+
+// The launcher the window is given: it records what it was asked to start and, while held, does not return,
+// so that the panel can be read between the installation and the window's end.
+class Launcher
+{
+public:
+    UpdateInstaller::Launcher Function()
+    {
+        return [this](const fs::path& program, const fs::path& folder) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_launches.emplace_back(program, folder);
+            }
+            m_called.Set();
+            if (m_held) {
+                m_release.WaitFor();
+            }
+            return true;
+        };
+    }
+    void Hold() { m_held = true; }
+    void Release() { m_release.Set(); }
+    bool WaitForCall() { return m_called.WaitFor(); }
+    std::vector<std::pair<fs::path, fs::path>> Launches()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_launches;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<fs::path, fs::path>> m_launches;
+    bool m_held = false;
+    TestSignal m_called;
+    TestSignal m_release;
+};
+
+struct Shown
+{
+    std::string title;
+    std::string text;
+};
+
+// The program as the entry starts it, against the loopback server, with its program folder in a temporary
+// folder holding an installed program, and the update's file on the loopback HTTP server.
+class UpdatePanelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        W::SetInstanceNameForTesting("vantiro-test-update-" + std::to_string(::getpid()));
+        ProgramFolder::SetForTesting(Text::FromUtf8(m_folder.Path().string()));
+        fs::copy_file("/bin/true", ProgramPath());
+        m_oldProgram = readFile(ProgramPath());
+        MessageBox::SetTestAnswerer([this](const Text& title, const Text& text, const TextArray&) {
+            m_shown.push_back({title.ToUtf8(), text.ToUtf8()});
+            return 0;
+        });
+        serverAddress = Text(LoopbackServer::Address());
+        serverPort = m_pack.Port();
+        rg_startup_class::SetEnvironment(
+            [] { return std::make_unique<W>(); },
+            [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
+        m_app = std::make_unique<rg_startup_class>();
+        window = dynamic_cast<W*>(m_app->MainWindow());
+        ASSERT_NE(window, nullptr);
+        const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
+        screenWidth = screen.width;
+        screenHeight = screen.height;
+        window->SetUpdateLauncherForTesting(m_launcher.Function());
+        Text error;
+        ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+        window->mainWindowBox.RaiseCreated();
+    }
+
+    void TearDown() override
+    {
+        m_launcher.Release();
+        if (window != nullptr && window->TopWidget() != nullptr) {
+            delete window->TopWidget();
+        }
+        m_app.reset();
+        rg_startup_class::SetEnvironment({}, {});
+        MessageBox::SetTestAnswerer({});
+        ProgramFolder::SetForTesting(Text());
+        updateDownloadFinished = 0;
+        serverAddress = VANTIRO_SERVER_ADDRESS;
+        serverPort = 20061;
+        connectionUp = 0;
+    }
+
+    fs::path ProgramPath() const { return m_folder.Path() / "vantiro"; }
+    fs::path BackupPath() const { return m_folder.Path() / "vantiro.bak"; }
+    fs::path DownloadPath() const { return m_folder.Path() / UpdateDownload::kDownloadFileName; }
+    Text Link(const std::string& target) const { return Text::FromUtf8(m_http.Url(target)); }
+
+    std::string Status() const { return ExuiInspector::TextOf(window->updateStatusText).ToUtf8(); }
+    int64_t Position() const { return window->updateProgressBar.GetAttribute(ProgressBarEx::kPosition).ToInt(); }
+    bool WaitForStatus(const std::string& text) const
+    {
+        return QTest::qWaitFor([&] { return Status() == text; }, 10000);
+    }
+
+    void ExpectUpdatePanelInPlaceOfTheLogInPanels() const
+    {
+        EXPECT_EQ(ControlGetVisual(window->accountLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(window->qrLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(window->registrationPanel), 0);
+        EXPECT_EQ(ControlGetVisual(window->updatePanel), 1);
+    }
+
+    void ExpectNothingInstalled()
+    {
+        EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+        EXPECT_FALSE(fs::exists(BackupPath()));
+        EXPECT_TRUE(m_launcher.Launches().empty());
+        ASSERT_NE(window->TopWidget(), nullptr);
+        EXPECT_TRUE(window->TopWidget()->isVisible());
+    }
+
+    // Waits until the window has closed itself.
+    bool WaitForWindowEnd()
+    {
+        QPointer<QWidget> top = window->TopWidget();
+        return QTest::qWaitFor([&] { return top.isNull(); }, 10000);
+    }
+
+    TempFolder m_folder;
+    std::string m_oldProgram;
+    LoopbackServer m_pack;
+    LoopbackHttpServer m_http;
+    Launcher m_launcher;
+    std::vector<Shown> m_shown;
+    std::unique_ptr<rg_startup_class> m_app;
+    W* window = nullptr;
+};
+
+TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClosed)
+{
+    const std::string payload = programBytes(300000);
+    LoopbackHttpResponse response;
+    response.body = payload;
+    m_http.Serve("/vantiro", response);
+    m_launcher.Hold();
+
+    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ExpectUpdatePanelInPlaceOfTheLogInPanels();
+    EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
+    EXPECT_EQ(Status(), "即将为您下载，请稍候......");
+    EXPECT_EQ(window->updateLink.ToUtf8(), m_http.Url("/vantiro"));
+    EXPECT_EQ(window->updateProgressBar.GetAttribute(ProgressBarEx::kMaximum).ToInt(), 1000);
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(updateDownloadFinished.load(), 0);
+
+    // What the panel shows while the file comes: the start text, then the counters of the whole file.
+    std::vector<std::string> seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (seen.empty() || seen.back() != Status()) {
+                seen.push_back(Status());
+            }
+            return Status() == "下载完成，即将开始安装......";
+        },
+        10000));
+    for (const std::string& text : seen) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(text == "即将为您下载，请稍候......" || text == "下载完成，即将开始安装......"
+                    || text.ends_with(" KB   /   292 KB"));
+    }
+    EXPECT_EQ(Position(), 1000);
+    ASSERT_TRUE(m_launcher.WaitForCall());
+    // The launcher is asked only once the new program is in place.
+    EXPECT_EQ(readFile(ProgramPath()), payload);
+    EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+
+    m_launcher.Release();
+    ASSERT_TRUE(WaitForWindowEnd());
+    EXPECT_EQ(updateDownloadFinished.load(), 1);
+    const auto launches = m_launcher.Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].first, ProgramPath());
+    EXPECT_EQ(launches[0].second, m_folder.Path());
+    EXPECT_EQ(access(ProgramPath().c_str(), X_OK), 0);
+    EXPECT_FALSE(fs::exists(DownloadPath()));
+    EXPECT_TRUE(m_shown.empty());
+    const auto requests = m_http.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].Header("Range").has_value());
+    // The window's end stopped the program's connection too.
+    EXPECT_TRUE(m_pack.WaitForClosed(0));
+}
+
+TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKeepsTheLogInPanels)
+{
+    const std::string payload = programBytes(120000);
+    LoopbackHttpResponse response;
+    response.body = payload;
+    m_http.Serve("/vantiro", response);
+    // Connected: the version request has gone out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pack.FrameCount() >= 1; }, 5000));
+    const auto visuals = [&] {
+        return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
+                                    ControlGetVisual(window->qrLoginPanel),
+                                    ControlGetVisual(window->registrationPanel),
+                                    ControlGetVisual(window->updatePanel)};
+    };
+    const std::vector<int32_t> before = visuals();
+
+    // The reply of the equal version after it shows that the one without a link has been handled.
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n"})"));
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"已处理"})"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ExuiInspector::TextOf(window->productNameLabel) == Text("已处理"); }, 5000));
+    EXPECT_EQ(visuals(), before);
+    EXPECT_FALSE(window->UpdateRunning());
+
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n","link":")" + m_http.Url("/vantiro")
+                                + R"("})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(window->updatePanel) == 1; }, 5000));
+    ExpectUpdatePanelInPlaceOfTheLogInPanels();
+    EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
+    ASSERT_TRUE(WaitForWindowEnd());
+    EXPECT_EQ(readFile(ProgramPath()), payload);
+    EXPECT_EQ(m_launcher.Launches().size(), 1u);
+    EXPECT_EQ(m_http.Requests().size(), 1u);
+}
+
+TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCountersOfWhatWasThere)
+{
+    const std::string payload = programBytes(200000);
+    LoopbackHttpResponse cut;
+    cut.body = payload;
+    cut.closeAfter = 70000;
+    LoopbackHttpResponse stalled;
+    stalled.body = payload;
+    stalled.honourRange = true;
+    stalled.stallAfter = 30000;
+    LoopbackHttpResponse rest;
+    rest.body = payload;
+    rest.honourRange = true;
+    m_http.Script("/vantiro", {cut, stalled, rest});
+
+    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    const std::string incomplete = UpdateFailure::Of(UpdateError::Incomplete).message.ToUtf8();
+    ASSERT_TRUE(WaitForStatus(incomplete));
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].title, "下载提示");
+    EXPECT_EQ(m_shown[0].text, incomplete);
+    // An outdated client cannot log in: the panel stays, with the reason.
+    ExpectUpdatePanelInPlaceOfTheLogInPanels();
+    EXPECT_FALSE(window->UpdateRunning());
+    EXPECT_EQ(fs::file_size(DownloadPath()), 70000u);
+    ExpectNothingInstalled();
+
+    // The next version reply resumes: 70000 bytes there, 30000 more arrived, of 200000.
+    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ASSERT_TRUE(WaitForStatus("97 KB   /   195 KB"));
+    EXPECT_EQ(Position(), 497);
+    EXPECT_EQ(m_http.Requests().at(1).Header("Range"), "bytes=70000-104857600");
+
+    // A version reply after a reconnect while the download runs starts nothing and leaves the panel as it is.
+    window->BeginUpdate(Text("1.0.0.24"), Link("/vantiro"));
+    EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
+    EXPECT_EQ(Status(), "97 KB   /   195 KB");
+    EXPECT_TRUE(window->UpdateRunning());
+
+    window->CancelUpdate();
+    EXPECT_EQ(fs::file_size(DownloadPath()), 100000u);
+    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ASSERT_TRUE(WaitForWindowEnd());
+    EXPECT_EQ(m_http.Requests().size(), 3u);
+    EXPECT_EQ(m_http.Requests().at(2).Header("Range"), "bytes=100000-104857600");
+    EXPECT_EQ(readFile(ProgramPath()), payload);
+    EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_EQ(m_launcher.Launches().size(), 1u);
+    EXPECT_EQ(m_shown.size(), 1u);
+}
+
+TEST_F(UpdatePanelTest, AnErrorAnswerOrACutBodyIsNotInstalledAndTheUserIsToldWhy)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::optional<size_t> closeAfter;
+        UpdateError expected;
+    };
+    const Case cases[] = {
+        {"notFound", 404, std::nullopt, UpdateError::HttpStatus},
+        {"serverError", 500, std::nullopt, UpdateError::HttpStatus},
+        {"truncated", 200, 1000, UpdateError::Incomplete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpResponse response;
+        response.status = c.status;
+        response.body = c.status == 200 ? programBytes(50000) : "<html><body>error page</body></html>";
+        response.closeAfter = c.closeAfter;
+        const std::string target = std::string("/") + c.name;
+        m_http.Serve(target, response);
+        m_shown.clear();
+
+        window->BeginUpdate(Text(kNewVersion), Link(target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shown.empty(); }, 10000));
+        const std::string why = UpdateFailure::Of(c.expected).message.ToUtf8();
+        ASSERT_EQ(m_shown.size(), 1u);
+        EXPECT_EQ(m_shown[0].title, "下载提示");
+        EXPECT_EQ(m_shown[0].text, why);
+        EXPECT_EQ(Status(), why);
+        ExpectUpdatePanelInPlaceOfTheLogInPanels();
+        ExpectNothingInstalled();
+        EXPECT_EQ(readFile(DownloadPath()).find("error page"), std::string::npos);
+    }
+}
+
+TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        bool withLink;
+    };
+    const Case cases[] = {
+        {"no version", "", true},
+        {"blank version", "  ", true},
+        {"no link", kNewVersion, false},
+    };
+    LoopbackHttpResponse response;
+    response.body = programBytes(1000);
+    m_http.Serve("/vantiro", response);
+    const auto visuals = [&] {
+        return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
+                                    ControlGetVisual(window->qrLoginPanel),
+                                    ControlGetVisual(window->registrationPanel),
+                                    ControlGetVisual(window->updatePanel)};
+    };
+    const std::vector<int32_t> before = visuals();
+    EXPECT_EQ(before.back(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->BeginUpdate(Text(c.version), c.withLink ? Link("/vantiro") : Text());
+        EXPECT_EQ(visuals(), before);
+        EXPECT_FALSE(window->UpdateRunning());
+        EXPECT_TRUE(window->updateLink.IsEmpty());
+    }
+    EXPECT_TRUE(m_http.Requests().empty());
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_FALSE(fs::exists(DownloadPath()));
+}
+
+TEST_F(UpdatePanelTest, ALinkThatIsNotHttpIsToldAndFetchesNothing)
+{
+    window->BeginUpdate(Text(kNewVersion), Text("file:///etc/passwd"));
+    const std::string why = UpdateFailure::Of(UpdateError::BadLink).message.ToUtf8();
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].title, "下载提示");
+    EXPECT_EQ(m_shown[0].text, why);
+    EXPECT_EQ(Status(), why);
+    ExpectUpdatePanelInPlaceOfTheLogInPanels();
+    EXPECT_FALSE(window->UpdateRunning());
+    ExpectNothingInstalled();
+}
+
+TEST_F(UpdatePanelTest, ClosingTheWindowDuringADownloadStopsItPromptlyAndKeepsThePartialFile)
+{
+    const std::string payload = programBytes(400000);
+    LoopbackHttpResponse stalled;
+    stalled.body = payload;
+    stalled.stallAfter = 102400;
+    m_http.Serve("/vantiro", stalled);
+
+    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ASSERT_TRUE(WaitForStatus("100 KB   /   390 KB"));
+    EXPECT_EQ(Position(), 256);
+    EXPECT_TRUE(window->UpdateRunning());
+
+    QPointer<QWidget> top = window->TopWidget();
+    QElapsedTimer clock;
+    clock.start();
+    top->close();
+    // The closing handler has stopped and joined the download.
+    EXPECT_FALSE(window->UpdateRunning());
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top.isNull(); }, 5000));
+    EXPECT_EQ(fs::file_size(DownloadPath()), 102400u);
+    EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+    EXPECT_TRUE(m_launcher.Launches().empty());
+    EXPECT_TRUE(m_shown.empty());
+}
+
+} // namespace
