@@ -4,7 +4,7 @@
 #include "core/rg_startup_class.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
-#include "support/TestFrames.h"
+#include "support/RandomFrames.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -307,20 +307,7 @@ TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWor
 
     std::mt19937 random(1007);
     constexpr int kFrames = 10000;
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < kFrames; ++i) {
-        std::vector<uint8_t> body(random() % 96);
-        for (uint8_t& byte : body) {
-            byte = static_cast<uint8_t>(random());
-        }
-        const std::vector<uint8_t> frame = FrameFromBody(body);
-        burst.insert(burst.end(), frame.begin(), frame.end());
-        if (burst.size() > 32768) {
-            ASSERT_TRUE(server.SendRaw(burst));
-            burst.clear();
-        }
-    }
-    ASSERT_TRUE(server.SendRaw(burst));
+    ASSERT_TRUE(SendRandomFrames(server, random, kFrames, 96));
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames == kFrames + 1; }, 30000));
     EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));

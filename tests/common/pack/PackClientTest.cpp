@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "support/LoopbackServer.h"
 #include "support/PackEventRecorder.h"
+#include "support/RandomFrames.h"
 #include "support/TestFrames.h"
 
 #include <arpa/inet.h>
@@ -584,10 +585,7 @@ TEST_F(PackClientTest, TenThousandRandomFramesArriveIntact)
     std::vector<std::vector<uint8_t>> bodies(kFrames);
     std::vector<uint8_t> stream;
     for (auto& body : bodies) {
-        body.resize(random() % 600);
-        for (auto& b : body) {
-            b = static_cast<uint8_t>(random());
-        }
+        body = RandomBytes(random, random() % 600);
         const auto frame = FrameFromBody(body);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -616,10 +614,7 @@ TEST(PackClientRobustness, RandomBytesNeverCrashTheClient)
         PackEventRecorder recorder(client);
         ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
         ASSERT_TRUE(server.WaitForConnections(1));
-        std::vector<uint8_t> garbage(1 + random() % 20000);
-        for (auto& b : garbage) {
-            b = static_cast<uint8_t>(random());
-        }
+        const std::vector<uint8_t> garbage = RandomBytes(random, 1 + random() % 20000);
         // The client may already have closed on a framing error, which fails the rest of the send.
         server.SendRaw(garbage);
         server.Drop();
