@@ -177,4 +177,25 @@ inline void runBareReader(benchmark::State& state, const std::string& replyJson,
         state, server, replyJson, [&counter](uint64_t wanted) { return counter.WaitFor(wanted); }, rate);
 }
 
+// The benchmarks' main after its set-up: runs what the command line selects and, when both ran, prints how the
+// client's rate compares with the bare reader's.
+inline int
+runAndCompare(int argc, char** argv, const char* clientRoad, const double& clientRate, const double& bareRate)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (clientRate > 0 && bareRate > 0) {
+        std::printf("%s: %.0f frames/s; bare Asio reader: %.0f frames/s; ratio %.2f\n",
+                    clientRoad,
+                    clientRate,
+                    bareRate,
+                    clientRate / bareRate);
+    }
+    return 0;
+}
+
 } // namespace loopback_bench

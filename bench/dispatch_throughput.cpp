@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -103,17 +102,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_clientRate > 0 && g_bareRate > 0) {
-        std::printf("client to reply dispatcher: %.0f frames/s; bare Asio reader: %.0f frames/s; ratio %.2f\n",
-                    g_clientRate,
-                    g_bareRate,
-                    g_clientRate / g_bareRate);
-    }
-    return 0;
+    return loopback_bench::runAndCompare(argc, argv, "client to reply dispatcher", g_clientRate, g_bareRate);
 }

@@ -11,7 +11,6 @@
 #include "support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -70,17 +69,5 @@ BENCHMARK(BM_BareAsioReader)->UseRealTime()->Unit(benchmark::kMillisecond)->MinT
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_clientRate > 0 && g_bareRate > 0) {
-        std::printf("PackClient to dispatcher: %.0f frames/s; bare Asio reader: %.0f frames/s; ratio %.2f\n",
-                    g_clientRate,
-                    g_bareRate,
-                    g_clientRate / g_bareRate);
-    }
-    return 0;
+    return loopback_bench::runAndCompare(argc, argv, "PackClient to dispatcher", g_clientRate, g_bareRate);
 }
