@@ -8,12 +8,38 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 // A count read from a damaged stream can be huge: grow the buffer as the bytes actually arrive.
 constexpr size_t kReadChunk = 64 * 1024;
+
+template <typename Int> bool readLittleEndian(ObjectStream& stream, Int& value)
+{
+    using Unsigned = std::make_unsigned_t<Int>;
+    uint8_t bytes[sizeof(Int)];
+    if (!stream.ReadBytes(bytes, sizeof bytes)) {
+        return false;
+    }
+    Unsigned v = 0;
+    for (size_t i = sizeof bytes; i-- > 0;) {
+        v = static_cast<Unsigned>((v << 8) | bytes[i]);
+    }
+    value = static_cast<Int>(v);
+    return true;
+}
+
+template <typename Int> bool writeLittleEndian(ObjectStream& stream, Int value)
+{
+    const auto v = static_cast<std::make_unsigned_t<Int>>(value);
+    uint8_t bytes[sizeof(Int)];
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    return stream.WriteBytes(bytes, sizeof bytes);
+}
 
 } // namespace
 
@@ -47,50 +73,22 @@ bool ObjectStream::WriteBytes(const uint8_t* data, size_t length)
 
 bool ObjectStream::ReadInt32(int32_t& value)
 {
-    uint8_t bytes[4];
-    if (!ReadBytes(bytes, sizeof bytes)) {
-        return false;
-    }
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | bytes[i];
-    }
-    value = static_cast<int32_t>(v);
-    return true;
+    return readLittleEndian(*this, value);
 }
 
 bool ObjectStream::WriteInt32(int32_t value)
 {
-    const auto v = static_cast<uint32_t>(value);
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return WriteBytes(bytes, sizeof bytes);
+    return writeLittleEndian(*this, value);
 }
 
 bool ObjectStream::ReadInt64(int64_t& value)
 {
-    uint8_t bytes[8];
-    if (!ReadBytes(bytes, sizeof bytes)) {
-        return false;
-    }
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | bytes[i];
-    }
-    value = static_cast<int64_t>(v);
-    return true;
+    return readLittleEndian(*this, value);
 }
 
 bool ObjectStream::WriteInt64(int64_t value)
 {
-    const auto v = static_cast<uint64_t>(value);
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    return WriteBytes(bytes, sizeof bytes);
+    return writeLittleEndian(*this, value);
 }
 
 bool ObjectStream::ReadDouble(double& value)
@@ -108,18 +106,39 @@ bool ObjectStream::WriteDouble(double value)
     return WriteInt64(std::bit_cast<int64_t>(value));
 }
 
-bool ObjectStream::ReadByteBuffer(ByteBuffer& bytes)
+bool ObjectStream::readCount(size_t& count)
 {
-    int32_t count = 0;
-    if (!ReadInt32(count)) {
+    int32_t value = 0;
+    if (!ReadInt32(value)) {
         return false;
     }
-    if (count < 0) {
+    if (value < 0) {
         m_state = kReadFailed;
         return false;
     }
+    count = static_cast<size_t>(value);
+    return true;
+}
+
+bool ObjectStream::writeCount(size_t count)
+{
+    if (count > static_cast<size_t>(INT32_MAX)) {
+        // The count cannot state it: the write cannot complete.
+        if (IsUsable()) {
+            m_state = kWriteFailed;
+        }
+        return false;
+    }
+    return WriteInt32(static_cast<int32_t>(count));
+}
+
+bool ObjectStream::ReadByteBuffer(ByteBuffer& bytes)
+{
+    size_t remaining = 0;
+    if (!readCount(remaining)) {
+        return false;
+    }
     std::vector<uint8_t> read;
-    auto remaining = static_cast<size_t>(count);
     while (remaining > 0) {
         const size_t chunk = std::min(remaining, kReadChunk);
         const size_t start = read.size();
@@ -136,14 +155,7 @@ bool ObjectStream::ReadByteBuffer(ByteBuffer& bytes)
 
 bool ObjectStream::WriteByteBuffer(const ByteBuffer& bytes)
 {
-    if (bytes.Size() > static_cast<size_t>(INT32_MAX)) {
-        // The count cannot state it: the write cannot complete.
-        if (IsUsable()) {
-            m_state = kWriteFailed;
-        }
-        return false;
-    }
-    return WriteInt32(static_cast<int32_t>(bytes.Size())) && WriteBytes(bytes.Data(), bytes.Size());
+    return writeCount(bytes.Size()) && WriteBytes(bytes.Data(), bytes.Size());
 }
 
 bool ObjectStream::ReadText(Text& text)
@@ -177,15 +189,11 @@ bool ObjectStream::ReadTextArray(TextArray& texts)
         return false;
     }
     texts.clear();
-    int32_t count = 0;
-    if (!ReadInt32(count)) {
+    size_t count = 0;
+    if (!readCount(count)) {
         return false;
     }
-    if (count < 0) {
-        m_state = kReadFailed;
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Text text;
         if (!ReadText(text)) {
             return false;
@@ -197,13 +205,7 @@ bool ObjectStream::ReadTextArray(TextArray& texts)
 
 bool ObjectStream::WriteTextArray(const TextArray& texts)
 {
-    if (texts.size() > static_cast<size_t>(INT32_MAX)) {
-        if (IsUsable()) {
-            m_state = kWriteFailed;
-        }
-        return false;
-    }
-    if (!WriteInt32(static_cast<int32_t>(texts.size()))) {
+    if (!writeCount(texts.size())) {
         return false;
     }
     for (const Text& text : texts) {

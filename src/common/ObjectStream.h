@@ -52,6 +52,11 @@ public:
     bool WriteTextArray(const TextArray& texts);
 
 private:
+    // The 32-bit counts in front of byte buffers and text lists: a negative one read fails the stream, as does
+    // one too large to write.
+    bool readCount(size_t& count);
+    bool writeCount(size_t count);
+
     ByteStore* m_store;
     int64_t m_state = kGood;
 };

@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 
+#include "support/RecordTemplate.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -21,26 +22,6 @@ std::string utf16(std::u16string_view units)
     for (char16_t unit : units) {
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
-
-// The default record-template file: ten module sections, GBK, CR LF.
-std::string defaultTemplate()
-{
-    const char* modules[][2] = {{"发病日期", "1"},
-                                {"主诉", "1"},
-                                {"望闻问切", "1"},
-                                {"既往史", "0"},
-                                {"现病史", "0"},
-                                {"过敏史", "0"},
-                                {"辨证", "1"},
-                                {"诊断", "1"},
-                                {"治法", "0"},
-                                {"方药", "0"}};
-    std::string bytes;
-    for (const auto& module : modules) {
-        bytes += ansi(Text("[") + module[0] + "]\r\nstate=" + module[1] + "\r\n");
     }
     return bytes;
 }
@@ -106,7 +87,7 @@ TEST_F(IniFileTest, ChangingOneKeyLeavesEveryOtherLineIntact)
 
 TEST_F(IniFileTest, DefaultTemplateChangesOnlyTheLineWritten)
 {
-    const std::string original = defaultTemplate();
+    const std::string original = DefaultRecordTemplate();
     ASSERT_EQ(original.size(), 184u);
     m_folder.WriteBytes("Template_medical_record.ini", original);
     ASSERT_TRUE(IniFile::Write(file("Template_medical_record.ini"), "既往史", "state", "1"));

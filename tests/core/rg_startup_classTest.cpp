@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "support/LoopbackServer.h"
+#include "support/RandomFrames.h"
 #include "support/TaskLoop.h"
 #include "support/TestFrames.h"
 
@@ -525,20 +526,7 @@ TEST_F(StartupObject, RandomFramesDoNotBreakTheConnection)
     connectWith(window);
     std::mt19937 random(20061);
     constexpr int kFrames = 10000;
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < kFrames; ++i) {
-        std::vector<uint8_t> body(random() % 64);
-        for (uint8_t& byte : body) {
-            byte = static_cast<uint8_t>(random());
-        }
-        const std::vector<uint8_t> frame = FrameFromBody(body);
-        burst.insert(burst.end(), frame.begin(), frame.end());
-        if (burst.size() > 32768) {
-            ASSERT_TRUE(server.SendRaw(burst));
-            burst.clear();
-        }
-    }
-    ASSERT_TRUE(server.SendRaw(burst));
+    ASSERT_TRUE(SendRandomFrames(server, random, kFrames, 64));
     ASSERT_TRUE(window.WaitFor(Kind::Received, kFrames, 30s));
     EXPECT_EQ(window.Count(Kind::Closed), 0u);
 }

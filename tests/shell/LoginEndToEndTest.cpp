@@ -15,11 +15,11 @@
 #include "support/LoopbackServer.h"
 #include "support/RsaTestKeys.h"
 #include "support/ui/ExuiTestDriver.h"
+#include "support/ui/LoopbackClientApp.h"
 #include "support/ui/QrReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QTest>
 #include <QWidget>
 
@@ -49,45 +49,22 @@ protected:
         ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
         SetPasswordKeyFolder(keys.Folder());
 
-        serverAddress = LoopbackServer::Address();
-        serverPort = server.Port();
-        rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
-                                         [](std::function<void()> call) {
-                                             QMetaObject::invokeMethod(
-                                                 QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-                                         });
-        app = std::make_unique<rg_startup_class>();
-        window = dynamic_cast<rg_ExuiQiDongChuangKou*>(app->MainWindow());
+        client = std::make_unique<LoopbackClientApp>(server);
+        window = client->Window();
         ASSERT_NE(window, nullptr);
         Text error;
         ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
         window->PrepareWorkingFiles();
         window->FillHomePage();
 
-        target = EventTarget::Create(window);
-        rg_TongXunShiJianLei* copy = app->SubscribeClientEvents(window->eventSubscriber, window->subscriptionIndex);
-        copy->DataReceived.Bind(
-            [this](void* receiver, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t n) {
-                ++framesHandled;
-                return static_cast<rg_ExuiQiDongChuangKou*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
-            },
-            target);
-        app->ConnectServer();
+        client->SubscribeWindow();
+        client->App().ConnectServer();
         ASSERT_TRUE(server.WaitForConnections(1));
     }
 
     void TearDown() override
     {
-        if (app) {
-            app->UnsubscribeClientEvents(window->subscriptionIndex);
-        }
-        if (target) {
-            target->CloseForOwnerDestruction();
-        }
-        app.reset();
-        rg_startup_class::SetEnvironment({}, {});
-        serverAddress = VANTIRO_SERVER_ADDRESS;
-        serverPort = 20061;
+        client.reset();
         ProgramFolder::SetForTesting(Text());
         LoginSession::loggedIn = 0;
     }
@@ -95,9 +72,9 @@ protected:
     // Sends one message from the server and waits until the window has handled it.
     void serverSends(const std::string& json)
     {
-        const int before = framesHandled;
+        const int before = client->FramesHandled();
         ASSERT_TRUE(server.SendJson(json));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return framesHandled > before; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->FramesHandled() > before; }, 5000));
     }
 
     // The next request the client sent, parsed.
@@ -136,10 +113,8 @@ protected:
     RsaTestKeys keys;
     LoopbackServer server;
     LoopbackHttpServer http;
-    std::unique_ptr<rg_startup_class> app;
+    std::unique_ptr<LoopbackClientApp> client;
     rg_ExuiQiDongChuangKou* window = nullptr;
-    EventTarget* target = nullptr;
-    int framesHandled = 0;
     size_t nextFrame = 0;
 };
 

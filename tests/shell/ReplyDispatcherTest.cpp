@@ -1,13 +1,11 @@
 #include "common/JsonObject.h"
-#include "core/AppGlobals.h"
 #include "core/RequestCapture.h"
 #include "core/rg_startup_class.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
-#include "support/TestFrames.h"
+#include "support/RandomFrames.h"
+#include "support/ui/LoopbackClientApp.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -282,47 +280,19 @@ TEST_F(FinishedConsultation, RepliesThatAreNotExactlyItsTypeAreDroppedWithoutHar
 TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWorking)
 {
     LoopbackServer server;
-    serverAddress = LoopbackServer::Address();
-    serverPort = server.Port();
-    rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
-                                     [](std::function<void()> call) {
-                                         QMetaObject::invokeMethod(
-                                             QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-                                     });
-    auto app = std::make_unique<rg_startup_class>();
-    auto* window = dynamic_cast<rg_ExuiQiDongChuangKou*>(app->MainWindow());
+    LoopbackClientApp client(server);
+    rg_ExuiQiDongChuangKou* window = client.Window();
     ASSERT_NE(window, nullptr);
 
-    EventTarget* target = EventTarget::Create(window);
-    int frames = 0;
-    rg_TongXunShiJianLei* copy = app->SubscribeClientEvents(window->eventSubscriber, window->subscriptionIndex);
-    copy->DataReceived.Bind(
-        [&frames](void* receiver, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t n) {
-            ++frames;
-            return static_cast<rg_ExuiQiDongChuangKou*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
-        },
-        target);
-    app->ConnectServer();
+    client.SubscribeWindow();
+    client.App().ConnectServer();
     ASSERT_TRUE(server.WaitForConnections(1));
 
     std::mt19937 random(1007);
     constexpr int kFrames = 10000;
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < kFrames; ++i) {
-        std::vector<uint8_t> body(random() % 96);
-        for (uint8_t& byte : body) {
-            byte = static_cast<uint8_t>(random());
-        }
-        const std::vector<uint8_t> frame = FrameFromBody(body);
-        burst.insert(burst.end(), frame.begin(), frame.end());
-        if (burst.size() > 32768) {
-            ASSERT_TRUE(server.SendRaw(burst));
-            burst.clear();
-        }
-    }
-    ASSERT_TRUE(server.SendRaw(burst));
+    ASSERT_TRUE(SendRandomFrames(server, random, kFrames, 96));
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames == kFrames + 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.FramesHandled() == kFrames + 1; }, 30000));
     EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
     // The finished consultation asked for the waiting list over the same connection.
     const auto request = server.WaitForFrame(0);
@@ -330,11 +300,4 @@ TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWor
     JsonObject message;
     ASSERT_TRUE(message.Parse(request->json));
     EXPECT_EQ(message.GetString("type"), Text("outpatient_1001"));
-
-    app->UnsubscribeClientEvents(window->subscriptionIndex);
-    target->CloseForOwnerDestruction();
-    app.reset();
-    rg_startup_class::SetEnvironment({}, {});
-    serverAddress = VANTIRO_SERVER_ADDRESS;
-    serverPort = 20061;
 }

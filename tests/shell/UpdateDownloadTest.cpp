@@ -1,12 +1,12 @@
 #include "shell/UpdateDownload.h"
 
+#include "support/FileBytes.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempFolder.h"
 
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <mutex>
 #include <regex>
 #include <sys/stat.h>
@@ -17,21 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // A real program of this machine, padded to `size` bytes (the padding does not change what the header says).
 std::string programBytes(size_t size = 0)
 {
-    std::string bytes = readFile("/bin/false");
+    std::string bytes = ReadFileBytes("/bin/false");
     if (bytes.size() < size)
         bytes.resize(size, '\0');
     return bytes;
@@ -143,19 +132,11 @@ class UpdateDownloadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vantiro-update-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         fs::copy_file("/bin/true", ProgramPath());
-        m_oldProgram = readFile(ProgramPath());
+        m_oldProgram = ReadFileBytes(ProgramPath());
     }
 
-    void TearDown() override
-    {
-        m_download.reset();
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
+    void TearDown() override { m_download.reset(); }
 
     UpdateDownload& Download(bool launchSucceeds = true)
     {
@@ -172,7 +153,7 @@ protected:
 
     void ExpectNothingInstalled() const
     {
-        EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), m_oldProgram);
         EXPECT_FALSE(fs::exists(BackupPath()));
         EXPECT_TRUE(m_recorder.Launches().empty());
         const auto texts = m_recorder.Texts();
@@ -183,8 +164,8 @@ protected:
     {
         EXPECT_TRUE(m_recorder.Finished());
         EXPECT_FALSE(m_recorder.Failure().has_value());
-        EXPECT_EQ(readFile(ProgramPath()), payload);
-        EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
+        EXPECT_EQ(ReadFileBytes(BackupPath()), m_oldProgram);
         EXPECT_FALSE(fs::exists(DownloadPath()));
         EXPECT_FALSE(fs::exists(LinkPath()));
         EXPECT_EQ(access(ProgramPath().c_str(), X_OK), 0);
@@ -194,7 +175,8 @@ protected:
         EXPECT_EQ(launches[0].second, m_folder);
     }
 
-    fs::path m_folder;
+    TempFolder m_temp;
+    const fs::path m_folder = m_temp.Path();
     std::string m_oldProgram;
     Recorder m_recorder;
     std::unique_ptr<UpdateDownload> m_download;
@@ -249,8 +231,8 @@ TEST_F(UpdateDownloadTest, APartialFileOfTheSameLinkIsResumedWithTheCountersOfWh
     response.honourRange = true;
     m_server.Serve("/vantiro", response);
     const std::string link = m_server.Url("/vantiro");
-    writeFile(DownloadPath(), payload.substr(0, 3000000));
-    writeFile(LinkPath(), link);
+    WriteFileBytes(DownloadPath(), payload.substr(0, 3000000));
+    WriteFileBytes(LinkPath(), link);
 
     ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
     ASSERT_TRUE(m_recorder.WaitForEnd());
@@ -331,7 +313,7 @@ TEST_F(UpdateDownloadTest, AnErrorAnswerOrACutBodyIsNeverInstalled)
         ExpectNothingInstalled();
         // An error page never reaches the download file.
         if (c.status != 200) {
-            EXPECT_EQ(readFile(DownloadPath()).find("error page"), std::string::npos);
+            EXPECT_EQ(ReadFileBytes(DownloadPath()).find("error page"), std::string::npos);
         }
     }
 }
@@ -353,9 +335,9 @@ TEST_F(UpdateDownloadTest, APartialFileOfAnotherLinkIsDiscarded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::copy_file("/bin/true", ProgramPath(), fs::copy_options::overwrite_existing);
-        writeFile(DownloadPath(), "JUNK FROM ANOTHER VERSION");
+        WriteFileBytes(DownloadPath(), "JUNK FROM ANOTHER VERSION");
         if (c.savedLink)
-            writeFile(LinkPath(), *c.savedLink);
+            WriteFileBytes(LinkPath(), *c.savedLink);
         m_recorder.Reset();
 
         ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(m_server.Url("/vantiro"))).has_value());
@@ -364,7 +346,7 @@ TEST_F(UpdateDownloadTest, APartialFileOfAnotherLinkIsDiscarded)
         ASSERT_EQ(m_server.Requests().size(), requests);
         EXPECT_FALSE(m_server.Requests().back().Header("Range").has_value());
         EXPECT_TRUE(m_recorder.Finished());
-        EXPECT_EQ(readFile(ProgramPath()), payload);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
     }
 }
 
@@ -375,8 +357,8 @@ TEST_F(UpdateDownloadTest, AServerThatIgnoresTheRangeReplacesThePartialContent)
     response.body = payload;
     m_server.Serve("/vantiro", response);
     const std::string link = m_server.Url("/vantiro");
-    writeFile(DownloadPath(), payload.substr(0, 40000));
-    writeFile(LinkPath(), link);
+    WriteFileBytes(DownloadPath(), payload.substr(0, 40000));
+    WriteFileBytes(LinkPath(), link);
 
     ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
     ASSERT_TRUE(m_recorder.WaitForEnd());
@@ -404,15 +386,15 @@ TEST_F(UpdateDownloadTest, APartialThatCannotBeResumedStartsAgainFromTheBeginnin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::copy_file("/bin/true", ProgramPath(), fs::copy_options::overwrite_existing);
-        writeFile(DownloadPath(), payload);
+        WriteFileBytes(DownloadPath(), payload);
         fs::resize_file(DownloadPath(), c.partialSize);
-        writeFile(LinkPath(), link);
+        WriteFileBytes(LinkPath(), link);
         m_recorder.Reset();
 
         ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
         ASSERT_TRUE(m_recorder.WaitForEnd());
         EXPECT_TRUE(m_recorder.Finished());
-        EXPECT_EQ(readFile(ProgramPath()), payload);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
         const auto requests = m_server.Requests();
         ASSERT_EQ(requests.size(), before + c.requests);
         EXPECT_FALSE(requests.back().Header("Range").has_value());
@@ -449,7 +431,7 @@ TEST_F(UpdateDownloadTest, ADownloadThatIsNotAProgramOfThisMachineIsRefused)
         ASSERT_TRUE(m_recorder.WaitForEnd());
         ASSERT_TRUE(m_recorder.Failure().has_value());
         EXPECT_EQ(m_recorder.Failure()->error, UpdateError::NotAProgram);
-        EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), m_oldProgram);
         EXPECT_FALSE(fs::exists(BackupPath()));
         EXPECT_FALSE(fs::exists(DownloadPath()));
         EXPECT_FALSE(fs::exists(LinkPath()));
@@ -509,7 +491,7 @@ TEST_F(UpdateDownloadTest, ASecondStartIsRefusedAndCancelStopsPromptlyKeepingThe
     EXPECT_FALSE(m_recorder.Finished());
     EXPECT_FALSE(m_recorder.Failure().has_value());
     EXPECT_LE(fs::file_size(DownloadPath()), 30000u);
-    EXPECT_EQ(readFile(LinkPath()), m_server.Url("/vantiro"));
+    EXPECT_EQ(ReadFileBytes(LinkPath()), m_server.Url("/vantiro"));
     ExpectNothingInstalled();
     EXPECT_EQ(m_server.Requests().size(), 1u);
 }
@@ -541,8 +523,8 @@ TEST_F(UpdateDownloadTest, AFailedLaunchIsReportedAfterTheInstall)
     ASSERT_TRUE(m_recorder.WaitForEnd());
     ASSERT_TRUE(m_recorder.Failure().has_value());
     EXPECT_EQ(m_recorder.Failure()->error, UpdateError::LaunchFailed);
-    EXPECT_EQ(readFile(ProgramPath()), payload);
-    EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
+    EXPECT_EQ(ReadFileBytes(BackupPath()), m_oldProgram);
     EXPECT_FALSE(fs::exists(DownloadPath()));
     EXPECT_FALSE(fs::exists(LinkPath()));
 }
@@ -602,8 +584,8 @@ TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const std::string link = m_server.Url(c.target);
-        writeFile(DownloadPath(), payload.substr(0, 40000));
-        writeFile(LinkPath(), link);
+        WriteFileBytes(DownloadPath(), payload.substr(0, 40000));
+        WriteFileBytes(LinkPath(), link);
         const size_t before = m_server.Requests().size();
         m_recorder.Reset();
 

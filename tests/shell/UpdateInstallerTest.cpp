@@ -1,10 +1,11 @@
 #include "shell/UpdateInstaller.h"
 
+#include "support/FileBytes.h"
+#include "support/TempFolder.h"
+
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,33 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 class UpdateInstallerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vantiro-install-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_folder, error);
-    }
-
-    fs::path m_folder;
+    TempFolder m_temp;
+    const fs::path m_folder = m_temp.Path();
 };
 
 // Polls for a file a bounded time: the launched program runs in a process of its own.
@@ -59,7 +38,7 @@ bool waitForFile(const fs::path& path)
 
 TEST_F(UpdateInstallerTest, OnlyAnExecutableOfThisMachineIsRunnable)
 {
-    std::string program = readFile("/bin/true");
+    std::string program = ReadFileBytes("/bin/true");
     std::string otherMachine = program;
     otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F);
     std::string otherClass = program;
@@ -84,7 +63,7 @@ TEST_F(UpdateInstallerTest, OnlyAnExecutableOfThisMachineIsRunnable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(m_folder / "candidate", c.bytes);
+        WriteFileBytes(m_folder / "candidate", c.bytes);
         EXPECT_EQ(UpdateInstaller::IsRunnableProgram(m_folder / "candidate"), c.runnable);
     }
     EXPECT_FALSE(UpdateInstaller::IsRunnableProgram(m_folder / "missing"));
@@ -92,13 +71,13 @@ TEST_F(UpdateInstallerTest, OnlyAnExecutableOfThisMachineIsRunnable)
 
 TEST_F(UpdateInstallerTest, AFirstInstallNeedsNoBackup)
 {
-    const std::string program = readFile("/bin/false");
-    writeFile(m_folder / "vantiro.update", program);
+    const std::string program = ReadFileBytes("/bin/false");
+    WriteFileBytes(m_folder / "vantiro.update", program);
     int launches = 0;
     const UpdateInstaller installer(m_folder, [&](const fs::path&, const fs::path&) { return ++launches, true; });
 
     EXPECT_FALSE(installer.Install(m_folder / "vantiro.update").has_value());
-    EXPECT_EQ(readFile(m_folder / "vantiro"), program);
+    EXPECT_EQ(ReadFileBytes(m_folder / "vantiro"), program);
     EXPECT_EQ(access((m_folder / "vantiro").c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(m_folder / "vantiro.bak"));
     EXPECT_EQ(launches, 1);
@@ -109,7 +88,7 @@ TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCalle
     // The "program" works relative to its working folder, so the folder is checked too; the caller leaves
     // "ending.txt" just before it ends.
     const fs::path program = m_folder / "vantiro";
-    writeFile(program, "#!/bin/sh\nif [ -e ending.txt ]; then echo after; else echo early; fi > started.txt\n");
+    WriteFileBytes(program, "#!/bin/sh\nif [ -e ending.txt ]; then echo after; else echo early; fi > started.txt\n");
     fs::permissions(program, fs::perms::owner_all);
 
     int ready[2];
@@ -125,7 +104,7 @@ TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCalle
         (void)!write(ready[1], "r", 1);
         char byte;
         (void)!read(release[0], &byte, 1);
-        writeFile(m_folder / "ending.txt", "x");
+        WriteFileBytes(m_folder / "ending.txt", "x");
         _exit(arranged ? 0 : 1);
     }
     close(ready[1]);
@@ -138,5 +117,5 @@ TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCalle
     ASSERT_EQ(waitpid(caller, &status, 0), caller);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(waitForFile(m_folder / "started.txt"));
-    EXPECT_EQ(readFile(m_folder / "started.txt"), "after\n");
+    EXPECT_EQ(ReadFileBytes(m_folder / "started.txt"), "after\n");
 }

@@ -3,6 +3,7 @@
 #include "common/exui/ExuiFont.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "support/RecordTemplate.h"
 #include "support/TempFolder.h"
 
 #include <QImage>
@@ -18,28 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The record-module switches a new installation starts with, in file order.
-std::string defaultRecordTemplate()
-{
-    const std::vector<std::pair<const char*, const char*>> modules = {
-        {"发病日期", "1"},
-        {"主诉", "1"},
-        {"望闻问切", "1"},
-        {"既往史", "0"},
-        {"现病史", "0"},
-        {"过敏史", "0"},
-        {"辨证", "1"},
-        {"诊断", "1"},
-        {"治法", "0"},
-        {"方药", "0"},
-    };
-    std::string bytes;
-    for (const auto& [caption, state] : modules) {
-        bytes += (Text("[") + Text(caption) + Text("]\r\nstate=") + Text(state) + Text("\r\n")).ToAnsi();
-    }
-    return bytes;
-}
 
 const char* const kTemplates[] = {
     "data/templates/模版_门诊_病历表.grf",
@@ -82,7 +61,7 @@ TEST_F(WorkingFilesTest, FirstStartCreatesTheOwnerOnlyFolders)
 TEST_F(WorkingFilesTest, FirstStartWritesTheRecordTemplateByteForByte)
 {
     firstStart();
-    const std::string expected = defaultRecordTemplate();
+    const std::string expected = DefaultRecordTemplate();
     ASSERT_EQ(expected.size(), 184u);
     EXPECT_EQ(read("config/Template_medical_record.ini"), expected);
 }
@@ -132,7 +111,7 @@ TEST_F(WorkingFilesTest, DeletedFilesComeBackAtTheNextStart)
     fs::remove(m_folder.Path() / "config/Template_medical_record.ini");
     fs::remove(m_folder.Path() / fs::path(kTemplates[0]));
     firstStart();
-    EXPECT_EQ(read("config/Template_medical_record.ini"), defaultRecordTemplate());
+    EXPECT_EQ(read("config/Template_medical_record.ini"), DefaultRecordTemplate());
     EXPECT_TRUE(exists(kTemplates[0]));
     EXPECT_FALSE(exists("config/basic.ini"));
 }
@@ -144,7 +123,7 @@ TEST_F(WorkingFilesTest, AMissingTemplatesFolderSkipsOnlyTheTemplates)
     firstStart();
     EXPECT_EQ(read("data/templates"), "a file where the folder belongs");
     EXPECT_TRUE(fs::is_directory(m_folder.Path() / "data/image"));
-    EXPECT_EQ(read("config/Template_medical_record.ini"), defaultRecordTemplate());
+    EXPECT_EQ(read("config/Template_medical_record.ini"), DefaultRecordTemplate());
 }
 
 TEST(WorkingFilesFonts, FourYaHeiDescriptorsInTheKitsFormat)

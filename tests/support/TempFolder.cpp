@@ -1,8 +1,8 @@
 #include "support/TempFolder.h"
 
+#include "support/FileBytes.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,12 +23,10 @@ TempFolder::~TempFolder()
 
 std::string TempFolder::ReadBytes(const std::filesystem::path& relative) const
 {
-    std::ifstream in(m_path / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadFileBytes(m_path / relative);
 }
 
 void TempFolder::WriteBytes(const std::filesystem::path& relative, std::string_view bytes) const
 {
-    std::ofstream out(m_path / relative, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(m_path / relative, bytes);
 }

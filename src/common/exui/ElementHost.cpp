@@ -74,6 +74,43 @@ Text ElementHost::readContent(const ElementData* data, int32_t property)
     }
 }
 
+namespace {
+
+// Where an element sits in its cell: what every kind's look starts from.
+ElementLook placedLook(ElementKind kind, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    ElementLook look;
+    look.kind = kind;
+    look.left = left;
+    look.top = top;
+    look.width = width;
+    look.height = height;
+    return look;
+}
+
+ElementContent textContent(const Text& text, uint32_t colour)
+{
+    ElementContent content;
+    content.hasText = true;
+    content.text = text;
+    content.hasColour = true;
+    content.colour = colour;
+    return content;
+}
+
+void setTextContent(ElementHost& list,
+                    int32_t row,
+                    int32_t column,
+                    int32_t element,
+                    int32_t properties,
+                    const Text& text,
+                    uint32_t colour)
+{
+    list.SetElementContent(row, column, element, properties, textContent(text, colour));
+}
+
+} // namespace
+
 int32_t ControlInsertElement(ElementHost& list, int32_t column, int32_t position, int32_t count)
 {
     return list.InsertElements(column, position, count);
@@ -90,12 +127,7 @@ void ControlSetElementAttribute_Text(ElementHost& list,
                                      int32_t align,
                                      int32_t style)
 {
-    ElementLook look;
-    look.kind = ElementKind::Text;
-    look.left = left;
-    look.top = top;
-    look.width = width;
-    look.height = height;
+    ElementLook look = placedLook(ElementKind::Text, left, top, width, height);
     look.font = font;
     look.align = align;
     look.style = style;
@@ -113,12 +145,7 @@ void ControlSetElementAttribute_Button(ElementHost& list,
                                        const ByteBuffer& font,
                                        int32_t align)
 {
-    ElementLook look;
-    look.kind = ElementKind::Button;
-    look.left = left;
-    look.top = top;
-    look.width = width;
-    look.height = height;
+    ElementLook look = placedLook(ElementKind::Button, left, top, width, height);
     look.skin = skin;
     look.font = font;
     look.align = align;
@@ -128,13 +155,7 @@ void ControlSetElementAttribute_Button(ElementHost& list,
 void ControlSetElementAttribute_Imsge(
     ElementHost& list, int32_t column, int32_t element, int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    ElementLook look;
-    look.kind = ElementKind::Image;
-    look.left = left;
-    look.top = top;
-    look.width = width;
-    look.height = height;
-    list.SetElementLook(column, element, look);
+    list.SetElementLook(column, element, placedLook(ElementKind::Image, left, top, width, height));
 }
 
 void ControlSetElementAttribute_Select(ElementHost& list,
@@ -147,36 +168,11 @@ void ControlSetElementAttribute_Select(ElementHost& list,
                                        const ByteBuffer& font,
                                        int32_t align)
 {
-    ElementLook look;
-    look.kind = ElementKind::Select;
-    look.left = left;
-    look.top = top;
-    look.width = width;
-    look.height = height;
+    ElementLook look = placedLook(ElementKind::Select, left, top, width, height);
     look.font = font;
     look.align = align;
     list.SetElementLook(column, element, look);
 }
-
-namespace {
-
-void setTextContent(ElementHost& list,
-                    int32_t row,
-                    int32_t column,
-                    int32_t element,
-                    int32_t properties,
-                    const Text& text,
-                    uint32_t colour)
-{
-    ElementContent content;
-    content.hasText = true;
-    content.text = text;
-    content.hasColour = true;
-    content.colour = colour;
-    list.SetElementContent(row, column, element, properties, content);
-}
-
-} // namespace
 
 void ControlSetElementData_Text(ElementHost& list,
                                 int32_t /*kind*/,
@@ -244,13 +240,9 @@ void ControlSetElementData_Select(ElementHost& list,
                                   const Text& caption,
                                   uint32_t colour)
 {
-    ElementContent content;
+    ElementContent content = textContent(caption, colour);
     content.hasState = true;
     content.state = state != 0 ? 1 : 0;
-    content.hasText = true;
-    content.text = caption;
-    content.hasColour = true;
-    content.colour = colour;
     list.SetElementContent(row, column, element, properties, content);
 }
 

@@ -5,8 +5,9 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/ListEventRecorder.h"
+#include "support/ui/TestImages.h"
 
-#include <QBuffer>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -445,20 +446,7 @@ TEST_F(AdvancedGridExTest, ImageElementsShowTheFileTheyAreGiven)
     ControlInsertElement(grid, 0, -1, 1);
     ControlSetElementAttribute_Imsge(grid, 0, 0, 5, 5, 30, 30);
     InsertItem_AdvancedGridEx(grid, -1, 2, 0, 40);
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    ControlSetElementData_Imsge(
-        grid,
-        kCellElement,
-        0,
-        0,
-        0,
-        0,
-        LoadImageEx(ByteBuffer(std::string_view(png.constData(), static_cast<size_t>(png.size())))));
+    ControlSetElementData_Imsge(grid, kCellElement, 0, 0, 0, 0, LoadImageEx(SolidPng(16, Qt::red)));
     ControlSetElementData_Imsge(grid, kCellElement, 1, 0, 0, 0, ByteBuffer(std::string_view("not an image")));
     EXPECT_TRUE(GridInspector::ElementHasImage(grid, 0, 0, 0));
     EXPECT_FALSE(GridInspector::ElementHasImage(grid, 1, 0, 0));

@@ -6,8 +6,8 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "support/ui/ExuiTestDriver.h"
+#include "support/ui/TestImages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -160,15 +160,7 @@ TEST_F(ExuiKit, GenericOperationsReadBackWhatTheySet)
     EXPECT_EQ(ExuiInspector::TextOf(window.title), Text("<b>李四</b>"));
     SetAttribute_ButtonEx(window.saveButton, ButtonEx::kCaption, Text("已发送"));
     EXPECT_EQ(GetAttribute_ButtonEx(window.saveButton, ButtonEx::kCaption).ToText(), Text("已发送"));
-    const ByteBuffer png = [] {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-    }();
+    const ByteBuffer png = SolidPng(4, Qt::red);
     SetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage, png);
     EXPECT_EQ(GetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage).ToBin(), png);
     SetAttribute_PictureBoxEx(window.icon, PictureBoxEx::kImage, ByteBuffer());

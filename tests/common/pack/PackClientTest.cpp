@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "support/LoopbackServer.h"
 #include "support/PackEventRecorder.h"
+#include "support/RandomFrames.h"
 #include "support/TestFrames.h"
 
 #include <arpa/inet.h>
@@ -98,6 +99,28 @@ uint16_t closedPort()
 }
 
 // Test fixture: a loopback server, a client (no executor: events on the I/O thread) and its recorder.
+// A raw listener on 127.0.0.1, on a port of the system's choosing (written to `address`), for peers that
+// misbehave in ways the loopback server does not; `receiveBuffer` above 0 shrinks its receive buffer before it
+// binds. -1 when it could not listen.
+int rawListener(int backlog, int receiveBuffer, sockaddr_in& address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (receiveBuffer > 0) {
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener, backlog) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    return listener;
+}
+
 class PackClientTest : public ::testing::Test
 {
 protected:
@@ -356,14 +379,9 @@ TEST_F(PackClientTest, ConnectToClosedPortReportsClose)
 TEST(PackClientConnect, ConnectThatHangsEndsAsCloseAfterTheTimeout)
 {
     // A listener that never accepts, its queue filled by a first connection: the next handshake gets no answer.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int listener = rawListener(0, 0, address);
+    ASSERT_GE(listener, 0);
     const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
@@ -521,17 +539,10 @@ TEST_F(PackClientTest, FlushTellsWhetherEverythingWasWritten)
 TEST(PackClientStop, FlushIsBoundedWhenThePeerDoesNotRead)
 {
     // A peer that accepts and never reads: the client's queue cannot drain.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
     // A small receive buffer, so that a few megabytes fill the way to the peer.
-    const int small = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in address{};
+    const int listener = rawListener(1, 4096, address);
+    ASSERT_GE(listener, 0);
 
     PackClient client;
     PackEventRecorder recorder(client);
@@ -584,10 +595,7 @@ TEST_F(PackClientTest, TenThousandRandomFramesArriveIntact)
     std::vector<std::vector<uint8_t>> bodies(kFrames);
     std::vector<uint8_t> stream;
     for (auto& body : bodies) {
-        body.resize(random() % 600);
-        for (auto& b : body) {
-            b = static_cast<uint8_t>(random());
-        }
+        body = RandomBytes(random, random() % 600);
         const auto frame = FrameFromBody(body);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -616,10 +624,7 @@ TEST(PackClientRobustness, RandomBytesNeverCrashTheClient)
         PackEventRecorder recorder(client);
         ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
         ASSERT_TRUE(server.WaitForConnections(1));
-        std::vector<uint8_t> garbage(1 + random() % 20000);
-        for (auto& b : garbage) {
-            b = static_cast<uint8_t>(random());
-        }
+        const std::vector<uint8_t> garbage = RandomBytes(random, 1 + random() % 20000);
         // The client may already have closed on a framing error, which fails the rest of the send.
         server.SendRaw(garbage);
         server.Drop();

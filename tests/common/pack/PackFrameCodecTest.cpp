@@ -1,5 +1,6 @@
 #include "common/pack/PackFrameCodec.h"
 
+#include "support/RandomFrames.h"
 #include "support/TestFrames.h"
 
 #include <gtest/gtest.h>
@@ -127,10 +128,7 @@ TEST(PackFrameCodec, RandomStreamsNeverReadOutOfBounds)
 {
     std::mt19937 random(20061);
     for (int round = 0; round < 200; ++round) {
-        std::vector<uint8_t> stream(random() % 4096);
-        for (auto& b : stream) {
-            b = static_cast<uint8_t>(random());
-        }
+        std::vector<uint8_t> stream = RandomBytes(random, random() % 4096);
         // Mostly small valid lengths, so that decoding goes past the first header.
         for (size_t pos = 0; pos + 4 <= stream.size(); pos += 64) {
             if (random() % 2) {

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The whole content of a file, as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Replaces the file's content with `bytes`, creating it when missing.
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);

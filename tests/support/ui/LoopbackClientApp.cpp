@@ -1,0 +1,50 @@
+#include "support/ui/LoopbackClientApp.h"
+
+#include "common/ByteBuffer.h"
+#include "common/EventTarget.h"
+#include "core/AppGlobals.h"
+#include "core/rg_startup_class.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/LoopbackServer.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <functional>
+
+LoopbackClientApp::LoopbackClientApp(const LoopbackServer& server)
+{
+    serverAddress = LoopbackServer::Address();
+    serverPort = server.Port();
+    rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
+                                     [](std::function<void()> call) {
+                                         QMetaObject::invokeMethod(
+                                             QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+                                     });
+    m_app = std::make_unique<rg_startup_class>();
+    m_window = dynamic_cast<rg_ExuiQiDongChuangKou*>(m_app->MainWindow());
+}
+
+LoopbackClientApp::~LoopbackClientApp()
+{
+    if (m_target) {
+        m_app->UnsubscribeClientEvents(m_window->subscriptionIndex);
+        m_target->CloseForOwnerDestruction();
+    }
+    m_app.reset();
+    rg_startup_class::SetEnvironment({}, {});
+    serverAddress = VANTIRO_SERVER_ADDRESS;
+    serverPort = 20061;
+}
+
+void LoopbackClientApp::SubscribeWindow()
+{
+    m_target = EventTarget::Create(m_window);
+    rg_TongXunShiJianLei* copy = m_app->SubscribeClientEvents(m_window->eventSubscriber, m_window->subscriptionIndex);
+    copy->DataReceived.Bind(
+        [this](void* receiver, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t n) {
+            ++m_framesHandled;
+            return static_cast<rg_ExuiQiDongChuangKou*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
+        },
+        m_target);
+}

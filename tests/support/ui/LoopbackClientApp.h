@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+class EventTarget;
+class LoopbackServer;
+class rg_ExuiQiDongChuangKou;
+class rg_startup_class;
+
+// The program in-process against a loopback server: the start-up object with the real main window, pointed at
+// the server, its client's events carried to this (the UI) thread by queued calls. At destruction it drops the
+// window's subscription and the start-up object and puts the environment and the server settings back.
+class LoopbackClientApp
+{
+public:
+    explicit LoopbackClientApp(const LoopbackServer& server);
+    ~LoopbackClientApp();
+    LoopbackClientApp(const LoopbackClientApp&) = delete;
+    LoopbackClientApp& operator=(const LoopbackClientApp&) = delete;
+
+    rg_startup_class& App() const { return *m_app; }
+    // Null when the start-up object made a main window of another kind.
+    rg_ExuiQiDongChuangKou* Window() const { return m_window; }
+
+    // Subscribes the window's receive handler to the client's data events, as the window subscribes it,
+    // counting every frame handed to it.
+    void SubscribeWindow();
+    int FramesHandled() const { return m_framesHandled; }
+
+private:
+    std::unique_ptr<rg_startup_class> m_app;
+    rg_ExuiQiDongChuangKou* m_window = nullptr;
+    EventTarget* m_target = nullptr;
+    int m_framesHandled = 0;
+};
