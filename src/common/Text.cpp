@@ -162,16 +162,19 @@ Text Text::FromUtf16Bytes(const ByteBuffer& bytes)
 
 Text Text::FromUtf16Bytes(const uint8_t* bytes, size_t length)
 {
-    std::u16string out;
-    out.reserve(length / 2 + 1);
-    for (size_t i = 0; i < length; i += 2) {
-        const auto low = bytes[i];
-        const auto high = i + 1 < length ? bytes[i + 1] : uint8_t{0};
-        const auto unit = static_cast<char16_t>(low | (high << 8));
-        if (unit == 0) {
-            break;
-        }
-        out.push_back(unit);
+    // The units up to the first zero one; an odd last byte is the low byte of a final unit.
+    const size_t whole = length / 2;
+    size_t count = 0;
+    while (count < whole && (bytes[2 * count] | bytes[2 * count + 1]) != 0) {
+        ++count;
+    }
+    const bool oddTail = count == whole && length % 2 == 1 && bytes[length - 1] != 0;
+    std::u16string out(count + (oddTail ? 1 : 0), u'\0');
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    if (oddTail) {
+        out[count] = bytes[length - 1];
     }
     return Text(std::move(out));
 }
@@ -214,7 +217,10 @@ std::string Text::ToUtf8() const
     const size_t n = m_units.size();
     for (size_t i = 0; i < n; ++i) {
         const char16_t unit = m_units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && m_units[i + 1] >= 0xDC00 && m_units[i + 1] < 0xE000) {
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && m_units[i + 1] >= 0xDC00
+                   && m_units[i + 1] < 0xE000) {
             const char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10)
                                 + (static_cast<char32_t>(m_units[i + 1]) - 0xDC00);
             appendUtf8(out, cp);
