@@ -37,14 +37,14 @@ std::optional<ContentRange> parseContentRange(const std::optional<std::string>& 
 {
     if (!value || !value->starts_with("bytes "))
         return std::nullopt;
-    const std::string spec = value->substr(6);
-    const size_t dash = spec.find('-');
-    const size_t slash = spec.find('/');
+    const std::string rangeText = value->substr(6);
+    const size_t dash = rangeText.find('-');
+    const size_t slash = rangeText.find('/');
     if (dash == std::string::npos || slash == std::string::npos || dash > slash)
         return std::nullopt;
-    const auto first = parseNumber(spec.substr(0, dash));
-    const auto last = parseNumber(spec.substr(dash + 1, slash - dash - 1));
-    const std::string total = spec.substr(slash + 1);
+    const auto first = parseNumber(rangeText.substr(0, dash));
+    const auto last = parseNumber(rangeText.substr(dash + 1, slash - dash - 1));
+    const std::string total = rangeText.substr(slash + 1);
     if (!first || !last || *last < *first)
         return std::nullopt;
     ContentRange range{*first, *last, std::nullopt};

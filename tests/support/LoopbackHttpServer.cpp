@@ -57,15 +57,15 @@ std::optional<std::pair<size_t, std::optional<size_t>>> parseRange(const std::st
 {
     if (!value.starts_with("bytes="))
         return std::nullopt;
-    const std::string spec = value.substr(6);
-    const size_t dash = spec.find('-');
+    const std::string rangeText = value.substr(6);
+    const size_t dash = rangeText.find('-');
     if (dash == std::string::npos || dash == 0)
         return std::nullopt;
     try {
-        const size_t first = std::stoull(spec.substr(0, dash));
-        if (dash + 1 == spec.size())
+        const size_t first = std::stoull(rangeText.substr(0, dash));
+        if (dash + 1 == rangeText.size())
             return std::make_pair(first, std::optional<size_t>());
-        return std::make_pair(first, std::optional<size_t>(std::stoull(spec.substr(dash + 1))));
+        return std::make_pair(first, std::optional<size_t>(std::stoull(rangeText.substr(dash + 1))));
     } catch (const std::exception&) {
         return std::nullopt;
     }
