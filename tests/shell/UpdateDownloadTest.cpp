@@ -17,15 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A real program of this machine, padded to `size` bytes (the padding does not change what the header says).
-std::string programBytes(size_t size = 0)
-{
-    std::string bytes = ReadFileBytes("/bin/false");
-    if (bytes.size() < size)
-        bytes.resize(size, '\0');
-    return bytes;
-}
-
 // What the download reported, in order, as the main window would receive it.
 class Recorder
 {
@@ -187,7 +178,7 @@ protected:
 
 TEST_F(UpdateDownloadTest, AFreshDownloadShowsItsCountersAndInstallsTheProgram)
 {
-    const std::string payload = programBytes(300000);
+    const std::string payload = ProgramBytes(300000);
     LoopbackHttpResponse response;
     response.body = payload;
     m_server.Serve("/vantiro", response);
@@ -225,7 +216,7 @@ TEST_F(UpdateDownloadTest, AFreshDownloadShowsItsCountersAndInstallsTheProgram)
 
 TEST_F(UpdateDownloadTest, APartialFileOfTheSameLinkIsResumedWithTheCountersOfWhatWasThere)
 {
-    const std::string payload = programBytes(5000000);
+    const std::string payload = ProgramBytes(5000000);
     LoopbackHttpResponse response;
     response.body = payload;
     response.honourRange = true;
@@ -252,7 +243,7 @@ TEST_F(UpdateDownloadTest, APartialFileOfTheSameLinkIsResumedWithTheCountersOfWh
 
 TEST_F(UpdateDownloadTest, AnInterruptedDownloadResumesOnTheNextStart)
 {
-    const std::string payload = programBytes(200000);
+    const std::string payload = ProgramBytes(200000);
     LoopbackHttpResponse cut;
     cut.body = payload;
     cut.closeAfter = 70000;
@@ -297,7 +288,7 @@ TEST_F(UpdateDownloadTest, AnErrorAnswerOrACutBodyIsNeverInstalled)
         SCOPED_TRACE(c.name);
         LoopbackHttpResponse response;
         response.status = c.status;
-        response.body = c.status == 200 ? programBytes(50000) : "<html><body>error page</body></html>";
+        response.body = c.status == 200 ? ProgramBytes(50000) : "<html><body>error page</body></html>";
         response.closeAfter = c.closeAfter;
         const std::string target = std::string("/") + c.name;
         m_server.Serve(target, response);
@@ -326,7 +317,7 @@ TEST_F(UpdateDownloadTest, APartialFileOfAnotherLinkIsDiscarded)
         std::optional<std::string> savedLink;
     };
     const Case cases[] = {{"otherLink", "http://127.0.0.1:1/old"}, {"noLink", std::nullopt}};
-    const std::string payload = programBytes(100000);
+    const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse response;
     response.body = payload;
     response.honourRange = true;
@@ -352,7 +343,7 @@ TEST_F(UpdateDownloadTest, APartialFileOfAnotherLinkIsDiscarded)
 
 TEST_F(UpdateDownloadTest, AServerThatIgnoresTheRangeReplacesThePartialContent)
 {
-    const std::string payload = programBytes(100000);
+    const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse response;
     response.body = payload;
     m_server.Serve("/vantiro", response);
@@ -376,7 +367,7 @@ TEST_F(UpdateDownloadTest, APartialThatCannotBeResumedStartsAgainFromTheBeginnin
     };
     // A complete but uninstalled file makes the server answer 416; a file of 100 MiB or more is never resumed.
     const Case cases[] = {{"complete", 100000, 2}, {"hundredMiB", 104857600, 1}};
-    const std::string payload = programBytes(100000);
+    const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse response;
     response.body = payload;
     response.honourRange = true;
@@ -404,7 +395,7 @@ TEST_F(UpdateDownloadTest, APartialThatCannotBeResumedStartsAgainFromTheBeginnin
 
 TEST_F(UpdateDownloadTest, ADownloadThatIsNotAProgramOfThisMachineIsRefused)
 {
-    std::string otherMachine = programBytes();
+    std::string otherMachine = ProgramBytes();
     otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F); // e_machine
     struct Case
     {
@@ -473,7 +464,7 @@ TEST_F(UpdateDownloadTest, AReplyWithoutAUsableVersionOrLinkStartsNoDownload)
 TEST_F(UpdateDownloadTest, ASecondStartIsRefusedAndCancelStopsPromptlyKeepingThePartialFile)
 {
     LoopbackHttpResponse response;
-    response.body = programBytes(100000);
+    response.body = ProgramBytes(100000);
     response.stallAfter = 30000;
     m_server.Serve("/vantiro", response);
     const Text link = Text::FromUtf8(m_server.Url("/vantiro"));
@@ -514,7 +505,7 @@ TEST_F(UpdateDownloadTest, AServerThatNeverAnswersTimesOut)
 
 TEST_F(UpdateDownloadTest, AFailedLaunchIsReportedAfterTheInstall)
 {
-    const std::string payload = programBytes();
+    const std::string payload = ProgramBytes();
     LoopbackHttpResponse response;
     response.body = payload;
     m_server.Serve("/vantiro", response);
@@ -558,7 +549,7 @@ TEST(UpdateProgress, CountersAndPositionFollowTheKilobytes)
 
 TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
 {
-    const std::string payload = programBytes(100000);
+    const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse shortPart;
     shortPart.status = 206;
     shortPart.headers = {"Content-Range: bytes 40000-59999/100000"};

@@ -7,22 +7,21 @@
 #include "shell/UpdateDownload.h"
 #include "shell/UpdateFailure.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/FileBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "support/TestSignal.h"
+#include "support/ui/LoopbackClientApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,22 +36,6 @@ namespace {
 using W = rg_ExuiQiDongChuangKou;
 
 const char* const kNewVersion = "1.0.0.23";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A real program of this machine, padded to `size` bytes (the padding does not change what its header says).
-std::string programBytes(size_t size)
-{
-    std::string bytes = readFile("/bin/false");
-    if (bytes.size() < size) {
-        bytes.resize(size, '\0');
-    }
-    return bytes;
-}
 
 // The launcher the window is given: it records what it was asked to start and, while held, does not return,
 // so that the panel can be read between the installation and the window's end.
@@ -106,18 +89,13 @@ protected:
         W::SetInstanceNameForTesting("vantiro-test-update-" + std::to_string(::getpid()));
         ProgramFolder::SetForTesting(Text::FromUtf8(m_folder.Path().string()));
         fs::copy_file("/bin/true", ProgramPath());
-        m_oldProgram = readFile(ProgramPath());
+        m_oldProgram = ReadFileBytes(ProgramPath());
         MessageBox::SetTestAnswerer([this](const Text& title, const Text& text, const TextArray&) {
             m_shown.push_back({title.ToUtf8(), text.ToUtf8()});
             return 0;
         });
-        serverAddress = Text(LoopbackServer::Address());
-        serverPort = m_pack.Port();
-        rg_startup_class::SetEnvironment(
-            [] { return std::make_unique<W>(); },
-            [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
-        m_app = std::make_unique<rg_startup_class>();
-        window = dynamic_cast<W*>(m_app->MainWindow());
+        m_client = std::make_unique<LoopbackClientApp>(m_pack);
+        window = m_client->Window();
         ASSERT_NE(window, nullptr);
         const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
         screenWidth = screen.width;
@@ -134,13 +112,10 @@ protected:
         if (window != nullptr && window->TopWidget() != nullptr) {
             delete window->TopWidget();
         }
-        m_app.reset();
-        rg_startup_class::SetEnvironment({}, {});
+        m_client.reset();
         MessageBox::SetTestAnswerer({});
         ProgramFolder::SetForTesting(Text());
         updateDownloadFinished = 0;
-        serverAddress = VANTIRO_SERVER_ADDRESS;
-        serverPort = 20061;
         connectionUp = 0;
     }
 
@@ -166,7 +141,7 @@ protected:
 
     void ExpectNothingInstalled()
     {
-        EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), m_oldProgram);
         EXPECT_FALSE(fs::exists(BackupPath()));
         EXPECT_TRUE(m_launcher.Launches().empty());
         ASSERT_NE(window->TopWidget(), nullptr);
@@ -186,13 +161,13 @@ protected:
     LoopbackHttpServer m_http;
     Launcher m_launcher;
     std::vector<Shown> m_shown;
-    std::unique_ptr<rg_startup_class> m_app;
+    std::unique_ptr<LoopbackClientApp> m_client;
     W* window = nullptr;
 };
 
 TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClosed)
 {
-    const std::string payload = programBytes(300000);
+    const std::string payload = ProgramBytes(300000);
     LoopbackHttpResponse response;
     response.body = payload;
     m_http.Serve("/vantiro", response);
@@ -225,8 +200,8 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
     EXPECT_EQ(Position(), 1000);
     ASSERT_TRUE(m_launcher.WaitForCall());
     // The launcher is asked only once the new program is in place.
-    EXPECT_EQ(readFile(ProgramPath()), payload);
-    EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
+    EXPECT_EQ(ReadFileBytes(BackupPath()), m_oldProgram);
 
     m_launcher.Release();
     ASSERT_TRUE(WaitForWindowEnd());
@@ -247,7 +222,7 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
 
 TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKeepsTheLogInPanels)
 {
-    const std::string payload = programBytes(120000);
+    const std::string payload = ProgramBytes(120000);
     LoopbackHttpResponse response;
     response.body = payload;
     m_http.Serve("/vantiro", response);
@@ -275,14 +250,14 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
     ExpectUpdatePanelInPlaceOfTheLogInPanels();
     EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
     ASSERT_TRUE(WaitForWindowEnd());
-    EXPECT_EQ(readFile(ProgramPath()), payload);
+    EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
     EXPECT_EQ(m_launcher.Launches().size(), 1u);
     EXPECT_EQ(m_http.Requests().size(), 1u);
 }
 
 TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCountersOfWhatWasThere)
 {
-    const std::string payload = programBytes(200000);
+    const std::string payload = ProgramBytes(200000);
     LoopbackHttpResponse cut;
     cut.body = payload;
     cut.closeAfter = 70000;
@@ -325,8 +300,8 @@ TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCoun
     ASSERT_TRUE(WaitForWindowEnd());
     EXPECT_EQ(m_http.Requests().size(), 3u);
     EXPECT_EQ(m_http.Requests().at(2).Header("Range"), "bytes=100000-104857600");
-    EXPECT_EQ(readFile(ProgramPath()), payload);
-    EXPECT_EQ(readFile(BackupPath()), m_oldProgram);
+    EXPECT_EQ(ReadFileBytes(ProgramPath()), payload);
+    EXPECT_EQ(ReadFileBytes(BackupPath()), m_oldProgram);
     EXPECT_EQ(m_launcher.Launches().size(), 1u);
     EXPECT_EQ(m_shown.size(), 1u);
 }
@@ -349,7 +324,7 @@ TEST_F(UpdatePanelTest, AnErrorAnswerOrACutBodyIsNotInstalledAndTheUserIsToldWhy
         SCOPED_TRACE(c.name);
         LoopbackHttpResponse response;
         response.status = c.status;
-        response.body = c.status == 200 ? programBytes(50000) : "<html><body>error page</body></html>";
+        response.body = c.status == 200 ? ProgramBytes(50000) : "<html><body>error page</body></html>";
         response.closeAfter = c.closeAfter;
         const std::string target = std::string("/") + c.name;
         m_http.Serve(target, response);
@@ -364,7 +339,7 @@ TEST_F(UpdatePanelTest, AnErrorAnswerOrACutBodyIsNotInstalledAndTheUserIsToldWhy
         EXPECT_EQ(Status(), why);
         ExpectUpdatePanelInPlaceOfTheLogInPanels();
         ExpectNothingInstalled();
-        EXPECT_EQ(readFile(DownloadPath()).find("error page"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(DownloadPath()).find("error page"), std::string::npos);
     }
 }
 
@@ -382,7 +357,7 @@ TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesN
         {"no link", kNewVersion, false},
     };
     LoopbackHttpResponse response;
-    response.body = programBytes(1000);
+    response.body = ProgramBytes(1000);
     m_http.Serve("/vantiro", response);
     const auto visuals = [&] {
         return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
@@ -419,7 +394,7 @@ TEST_F(UpdatePanelTest, ALinkThatIsNotHttpIsToldAndFetchesNothing)
 
 TEST_F(UpdatePanelTest, ClosingTheWindowDuringADownloadStopsItPromptlyAndKeepsThePartialFile)
 {
-    const std::string payload = programBytes(400000);
+    const std::string payload = ProgramBytes(400000);
     LoopbackHttpResponse stalled;
     stalled.body = payload;
     stalled.stallAfter = 102400;
@@ -439,7 +414,7 @@ TEST_F(UpdatePanelTest, ClosingTheWindowDuringADownloadStopsItPromptlyAndKeepsTh
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top.isNull(); }, 5000));
     EXPECT_EQ(fs::file_size(DownloadPath()), 102400u);
-    EXPECT_EQ(readFile(ProgramPath()), m_oldProgram);
+    EXPECT_EQ(ReadFileBytes(ProgramPath()), m_oldProgram);
     EXPECT_TRUE(m_launcher.Launches().empty());
     EXPECT_TRUE(m_shown.empty());
 }

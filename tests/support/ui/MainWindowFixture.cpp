@@ -6,8 +6,6 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 
-#include <QApplication>
-#include <QMetaObject>
 #include <QTest>
 #include <QWidget>
 
@@ -19,13 +17,9 @@ void MainWindowFixture::SetUp()
 {
     W::SetInstanceNameForTesting("vantiro-test-main-" + std::to_string(::getpid()));
     ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string() + "/"));
-    serverAddress = Text(LoopbackServer::Address());
-    serverPort = server.Port();
-    rg_startup_class::SetEnvironment(
-        [] { return std::make_unique<W>(); },
-        [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
-    app = std::make_unique<rg_startup_class>();
-    window = dynamic_cast<W*>(app->MainWindow());
+    client = std::make_unique<LoopbackClientApp>(server);
+    app = &client->App();
+    window = client->Window();
     ASSERT_NE(window, nullptr);
     const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
     screenWidth = screen.width;
@@ -39,11 +33,9 @@ void MainWindowFixture::TearDown()
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }
-    app.reset();
+    client.reset();
+    app = nullptr;
     window = nullptr;
-    rg_startup_class::SetEnvironment({}, {});
-    serverAddress = VANTIRO_SERVER_ADDRESS;
-    serverPort = 20061;
     connectionUp = 0;
     LoginSession::loggedIn = 0;
     ProgramFolder::SetForTesting(Text());

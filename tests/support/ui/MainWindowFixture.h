@@ -4,6 +4,7 @@
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
+#include "support/ui/LoopbackClientApp.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +26,8 @@ protected:
 
     TempFolder folder;
     LoopbackServer server;
-    std::unique_ptr<rg_startup_class> app;
+    std::unique_ptr<LoopbackClientApp> client;
+    rg_startup_class* app = nullptr;
     rg_ExuiQiDongChuangKou* window = nullptr;
 };
 
