@@ -7,6 +7,7 @@
 // The client should reach at least half of (b).
 
 #include "LoopbackFrameSource.h"
+#include "app/pages.h"
 #include "common/ByteBuffer.h"
 #include "common/EventTarget.h"
 #include "common/Text.h"
@@ -102,5 +103,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    UsePagesInEveryWindow();
     return loopback_bench::runAndCompare(argc, argv, "client to reply dispatcher", g_clientRate, g_bareRate);
 }

@@ -1,3 +1,4 @@
+#include "app/pages.h"
 #include "common/exui/MessageBox.h"
 #include "core/ApplicationBase.h"
 #include "core/rg_startup_class.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
 {
     try {
         Application application(argc, argv);
+        UsePagesInEveryWindow();
         rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
                                          [&application](std::function<void()> call) {
                                              QMetaObject::invokeMethod(

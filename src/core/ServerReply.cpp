@@ -1,14 +1,16 @@
 #include "core/ServerReply.h"
 
-#include "common/JsonObject.h"
-
 ServerReply ServerReply::Decode(const ByteBuffer& body)
 {
+    return FromText(Text::FromUtf16Bytes(body));
+}
+
+ServerReply ServerReply::FromText(Text text)
+{
     ServerReply reply;
-    reply.text = Text::FromUtf16Bytes(body);
+    reply.text = std::move(text);
     // A text that does not parse keeps whatever members were read before the error; "type" then decides.
-    JsonObject object;
-    object.Parse(reply.text.ToUtf8());
-    reply.type = object.GetString("type");
+    reply.parsed = reply.json.Parse(reply.text.ToUtf8());
+    reply.type = reply.json.GetString("type");
     return reply;
 }

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "common/ByteBuffer.h"
+#include "common/JsonObject.h"
 #include "common/Text.h"
 
-// One reply from the clinic server as every receiver first reads it: the frame's body as text (UTF-16LE up
-// to the first zero code unit) and its "type" (empty when the text does not parse or has none).
+// One reply from the clinic server, decoded once for every receiver: the frame's body as text (UTF-16LE up
+// to the first zero code unit), its JSON object and its "type" (empty when the text has none). Handlers and
+// the parsers of core/replies read the object; nobody parses the text again.
 class ServerReply
 {
 public:
     static ServerReply Decode(const ByteBuffer& body);
+    static ServerReply FromText(Text text);
 
     Text text;
     Text type;
+    JsonObject json;
+    // True only when the text parsed into an object or an array.
+    bool parsed = false;
 };

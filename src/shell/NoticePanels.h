@@ -33,7 +33,8 @@ private:
         ExuiControl* box = nullptr;
         ExuiControl* icon = nullptr;
         ExuiControl* label = nullptr;
-        ExuiControl* anchor = nullptr;
+        // The layout name of the work area the panel lies over.
+        const char* anchor = nullptr;
         std::unique_ptr<QVariantAnimation> fade;
         std::unique_ptr<QTimer> hold;
     };

@@ -1,5 +1,6 @@
 // The maker's update-notes page on the home page: fetched over HTTP on a worker thread and shown by the
 // browser control as a static page (no script runs; links open outside the program).
+#include "common/exui/WebBrowserEx.h"
 #include "common/http/HttpRequest.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
@@ -37,4 +38,9 @@ void rg_ExuiQiDongChuangKou::InstallPageFetcher()
             }
         }).detach();
     });
+}
+
+Text rg_ExuiQiDongChuangKou::NotesPageAddress() const
+{
+    return UpdateNotesAddress();
 }

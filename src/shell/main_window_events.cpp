@@ -1,7 +1,11 @@
 // The main window's event binding: every control of a bound kind gets the same handler for an event, and the
 // handler finds what to do for its sender in the window's action table.
 #include "common/EventTarget.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/WebBrowserEx.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
@@ -12,49 +16,50 @@
 namespace {
 
 using W = rg_ExuiQiDongChuangKou;
-using Handler = int32_t (W::*)(void* sender, const ControlEventArgs& args);
 
 std::mutex fatalExitMutex;
 W::FatalExit fatalExit;
 
 // The entry stored in a control's slot: passes the event on to the handler method, unchanged, and keeps an
 // exception from crossing into the kit's event loop.
-ControlEvent::Handler controlEntry(Handler handler)
+ControlEvent::Handler controlEntry(ControlEventKind kind)
 {
-    return [handler](void* target,
-                     void* sender,
-                     int32_t /*userValue*/,
-                     ExuiControl* /*record*/,
-                     int32_t eventNumber,
-                     int32_t a,
-                     int32_t b,
-                     int32_t c,
-                     int32_t d) {
+    return [kind](void* target,
+                  void* sender,
+                  int32_t /*userValue*/,
+                  ExuiControl* /*record*/,
+                  int32_t eventNumber,
+                  int32_t a,
+                  int32_t b,
+                  int32_t c,
+                  int32_t d) {
         ControlEventArgs args;
         args.eventNumber = eventNumber;
         args.values = {a, b, c, d, 0, 0, 0, 0};
-        return W::RunGuarded([&] { return (static_cast<W*>(target)->*handler)(sender, args); });
+        return W::RunGuarded([&] { return static_cast<W*>(target)->ServeControlEvent(kind, sender, args); });
     };
 }
 
-ElementEvent::Handler elementEntry(Handler handler)
+ElementEvent::Handler elementEntry()
 {
-    return [handler](void* target,
-                     void* sender,
-                     int32_t /*userValue*/,
-                     ExuiControl* /*record*/,
-                     int32_t v0,
-                     int32_t v1,
-                     int32_t v2,
-                     int32_t v3,
-                     int32_t v4,
-                     int32_t v5,
-                     int32_t v6,
-                     int32_t v7) {
+    return [](void* target,
+              void* sender,
+              int32_t /*userValue*/,
+              ExuiControl* /*record*/,
+              int32_t v0,
+              int32_t v1,
+              int32_t v2,
+              int32_t v3,
+              int32_t v4,
+              int32_t v5,
+              int32_t v6,
+              int32_t v7) {
         ControlEventArgs args;
         args.eventNumber = ExuiCommonEvent::kElement;
         args.values = {v0, v1, v2, v3, v4, v5, v6, v7};
-        return W::RunGuarded([&] { return (static_cast<W*>(target)->*handler)(sender, args); });
+        return W::RunGuarded([&] {
+            return static_cast<W*>(target)->ServeControlEvent(ControlEventKind::GridElementClicked, sender, args);
+        });
     };
 }
 
@@ -62,12 +67,6 @@ ElementEvent::Handler elementEntry(Handler handler)
 int32_t answerZero(void*, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t)
 {
     return 0;
-}
-
-int32_t serve(const ControlActionTable& table, ControlEventKind kind, void* sender, const ControlEventArgs& args)
-{
-    const ControlActionTable::Action* action = table.Find(kind, static_cast<const ExuiControl*>(sender));
-    return action ? (*action)(args) : 0;
 }
 
 } // namespace
@@ -103,7 +102,7 @@ void rg_ExuiQiDongChuangKou::EndProcess(int code)
     std::_Exit(code);
 }
 
-void rg_ExuiQiDongChuangKou::InitAndBindEvents()
+void rg_ExuiQiDongChuangKou::initAndBindEvents()
 {
     windowEventTarget = EventTarget::Create(this);
     if (windowEventTarget == nullptr) {
@@ -158,7 +157,7 @@ void rg_ExuiQiDongChuangKou::InitAndBindEvents()
     watchdogClock.Tick.Bind(tickEntry, holder);
     aiQuestionThread.Run.Bind(runEntry, holder);
 
-    RegisterControlActions();
+    registerShellActions();
 }
 
 void rg_ExuiQiDongChuangKou::BindControlEvents()
@@ -167,55 +166,57 @@ void rg_ExuiQiDongChuangKou::BindControlEvents()
     for (ExuiControl* control : Controls()) {
         switch (control->Type()) {
         case ControlType::LabelEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnLabelClicked), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::LabelClicked), holder);
             break;
         case ControlType::EditBoxEx:
-            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(&W::OnEditBoxKeyDown), holder);
-            control->BindCommon(ExuiCommonEvent::kFocus, controlEntry(&W::OnEditBoxFocusChanged), holder);
-            control->BindOwn(EditBoxEx::kTextChanged, controlEntry(&W::OnEditBoxTextChanged), holder);
+            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(ControlEventKind::EditBoxKeyDown), holder);
+            control->BindCommon(ExuiCommonEvent::kFocus, controlEntry(ControlEventKind::EditBoxFocusChanged), holder);
+            control->BindOwn(EditBoxEx::kTextChanged, controlEntry(ControlEventKind::EditBoxTextChanged), holder);
             break;
         case ControlType::ButtonEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnButtonClicked), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::ButtonClicked), holder);
             break;
         case ControlType::PictureBoxEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnPictureBoxClicked), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::PictureBoxClicked), holder);
             break;
         case ControlType::ComboBoxEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnComboBoxClicked), holder);
-            control->BindOwn(ComboBoxEx::kItemChosen, controlEntry(&W::OnComboBoxItemSelected), holder);
-            control->BindOwn(ComboBoxEx::kTextChanged, controlEntry(&W::OnComboBoxTextChanged), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::ComboBoxClicked), holder);
+            control->BindOwn(ComboBoxEx::kItemChosen, controlEntry(ControlEventKind::ComboBoxItemSelected), holder);
+            control->BindOwn(ComboBoxEx::kTextChanged, controlEntry(ControlEventKind::ComboBoxTextChanged), holder);
             break;
         case ControlType::AdvancedGridEx:
-            control->BindElement(elementEntry(&W::OnGridElementClicked), holder);
-            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(&W::OnGridKeyDown), holder);
-            control->BindOwn(AdvancedGridEx::kOwnItemSelected, controlEntry(&W::OnGridItemSelected), holder);
-            control->BindOwn(AdvancedGridEx::kOwnItemDoubleClicked, controlEntry(&W::OnGridItemDoubleClicked), holder);
+            control->BindElement(elementEntry(), holder);
+            control->BindCommon(ExuiCommonEvent::kKeyDown, controlEntry(ControlEventKind::GridKeyDown), holder);
+            control->BindOwn(
+                AdvancedGridEx::kOwnItemSelected, controlEntry(ControlEventKind::GridItemSelected), holder);
+            control->BindOwn(
+                AdvancedGridEx::kOwnItemDoubleClicked, controlEntry(ControlEventKind::GridItemDoubleClicked), holder);
             break;
         case ControlType::CheckBoxEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnCheckBoxClicked), holder);
-            control->BindOwn(0, controlEntry(&W::OnCheckBoxCheckChanged), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::CheckBoxClicked), holder);
+            control->BindOwn(0, controlEntry(ControlEventKind::CheckBoxCheckChanged), holder);
             break;
         case ControlType::ToolBarEx:
-            control->BindOwn(ToolBarEx::kButtonSelected, controlEntry(&W::OnToolBarButtonSelected), holder);
+            control->BindOwn(ToolBarEx::kButtonSelected, controlEntry(ControlEventKind::ToolBarButtonSelected), holder);
             break;
         case ControlType::RadioBoxEx:
-            control->BindOwn(0, controlEntry(&W::OnRadioBoxChecked), holder);
+            control->BindOwn(0, controlEntry(ControlEventKind::RadioBoxChecked), holder);
             break;
         case ControlType::FilterPanelEx:
-            control->BindCommon(ExuiCommonEvent::kWheel, controlEntry(&W::RelayPanelScroll), holder);
+            control->BindCommon(ExuiCommonEvent::kWheel, controlEntry(ControlEventKind::FilterPanelValue), holder);
             break;
         case ControlType::ScrollLayoutBoxEx:
-            control->BindOwn(0, controlEntry(&W::HidePopupPanels), holder);
+            control->BindOwn(0, controlEntry(ControlEventKind::ScrollBoxOwnEvent), holder);
             break;
         case ControlType::CalendarBoxEx:
-            control->BindOwn(0, controlEntry(&W::OnCalendarDateChanged), holder);
+            control->BindOwn(0, controlEntry(ControlEventKind::CalendarDateChanged), holder);
             break;
         case ControlType::TreeListEx:
-            control->BindOwn(0, controlEntry(&W::OnTreeListItemSelected), holder);
-            control->BindOwn(6, controlEntry(&W::OnTreeListItemDoubleClicked), holder);
+            control->BindOwn(0, controlEntry(ControlEventKind::TreeListItemSelected), holder);
+            control->BindOwn(6, controlEntry(ControlEventKind::TreeListItemDoubleClicked), holder);
             break;
         case ControlType::PageNavigBarEx:
-            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(&W::OnPageNavigBarClicked), holder);
+            control->BindCommon(ExuiCommonEvent::kClick, controlEntry(ControlEventKind::PageNavigBarClicked), holder);
             break;
         case ControlType::WebBrowserEx:
             control->BindOwn(WebBrowserEx::kLoadFinished, answerZero, holder);
@@ -240,103 +241,8 @@ bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
     return true;
 }
 
-int32_t rg_ExuiQiDongChuangKou::OnLabelClicked(void* sender, const ControlEventArgs& args)
+int32_t rg_ExuiQiDongChuangKou::ServeControlEvent(ControlEventKind kind, void* sender, const ControlEventArgs& args)
 {
-    return serve(controlActions, ControlEventKind::LabelClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnButtonClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ButtonClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnPictureBoxClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::PictureBoxClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnEditBoxKeyDown(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::EditBoxKeyDown, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnEditBoxFocusChanged(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::EditBoxFocusChanged, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnEditBoxTextChanged(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::EditBoxTextChanged, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnComboBoxClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ComboBoxClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnComboBoxItemSelected(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ComboBoxItemSelected, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnComboBoxTextChanged(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ComboBoxTextChanged, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnGridElementClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::GridElementClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnGridKeyDown(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::GridKeyDown, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnGridItemSelected(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::GridItemSelected, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnGridItemDoubleClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::GridItemDoubleClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnCheckBoxClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::CheckBoxClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnCheckBoxCheckChanged(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::CheckBoxCheckChanged, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnToolBarButtonSelected(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ToolBarButtonSelected, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnRadioBoxChecked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::RadioBoxChecked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::RelayPanelScroll(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::FilterPanelValue, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::HidePopupPanels(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::ScrollBoxOwnEvent, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnCalendarDateChanged(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::CalendarDateChanged, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnTreeListItemSelected(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::TreeListItemSelected, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnTreeListItemDoubleClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::TreeListItemDoubleClicked, sender, args);
-}
-int32_t rg_ExuiQiDongChuangKou::OnPageNavigBarClicked(void* sender, const ControlEventArgs& args)
-{
-    return serve(controlActions, ControlEventKind::PageNavigBarClicked, sender, args);
-}
-
-// Each subsystem adds the rows of its controls here, one registration function per folder.
-void rg_ExuiQiDongChuangKou::RegisterControlActions()
-{
-    RegisterShellActions();
-    RegisterLoginFormActions();
-    RegisterHomePageActions();
+    const ControlActionTable::Action* action = controlActions.Find(kind, static_cast<const ExuiControl*>(sender));
+    return action ? (*action)(args) : 0;
 }

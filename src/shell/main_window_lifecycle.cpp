@@ -1,12 +1,12 @@
 // The main window at the moments of its own life: created, destroyed, resized; and the connect event of its
 // registered connection object.
 #include "common/exui/ExuiOperations.h"
-#include "common/exui/MessageBox.h"
 #include "common/platform/SingleInstance.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/rg_startup_class.h"
 #include "shell/TaskbarThickness.h"
+#include "shell/api/Page.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
 namespace {
@@ -17,23 +17,6 @@ std::string& instanceName()
 {
     static std::string name = SingleInstance::kName;
     return name;
-}
-
-// The part of `text` after `left` up to the next `right`; empty when `left` is missing.
-Text between(const Text& text, const Text& left, const Text& right)
-{
-    const size_t start = text.Find(left);
-    if (start == Text::npos) {
-        return Text();
-    }
-    const size_t from = start + left.Length();
-    const size_t end = text.Find(right, from);
-    return text.Mid(from, end == Text::npos ? Text::npos : end - from);
-}
-
-Text textOf(ExuiControl& control, int32_t attribute)
-{
-    return control.GetAttribute(attribute).ToText();
 }
 
 } // namespace
@@ -77,7 +60,6 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
     SetAttribute_TabPanelEx(pageContainer, TabPanelEx::kCurrentPage, 0);
     SetLocation_WindowBoxEx(mainWindowBox, 3);
     InstallPageFetcher();
-    Load_WebBrowserEx(homeBrowser, UpdateNotesAddress(), Text());
     PrepareWorkingFiles();
     BuildMainUi();
     SetAttribute_TabPanelEx(pageContainer, TabPanelEx::kCurrentPage, 0);
@@ -85,50 +67,14 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
     return 0;
 }
 
-bool rg_ExuiQiDongChuangKou::saveOpenConsultation()
-{
-    const Text patient = BuildPatientJson(
-        currentPatientId,
-        textOf(patientNameBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(patientAgeBox, EditBoxEx::kText),
-        textOf(patientPhoneBox, EditBoxEx::kText),
-        textOf(patientWeightBox, EditBoxEx::kText),
-        textOf(patientOccupationBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(patientMaritalCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(patientNationalityBox, EditBoxEx::kText),
-        textOf(patientBloodTypeBox, EditBoxEx::kText),
-        textOf(patientEmergencyPhoneBox, EditBoxEx::kText),
-        textOf(patientIdCardBox, EditBoxEx::kText),
-        textOf(patientAddressBox, EditBoxEx::kText),
-        textOf(doctorCombo, ComboBoxEx::kText));
-    const Text prescriptionAmount = between(textOf(prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
-    const Text record = BuildRecordJson();
-    // A save sent while no connection exists would be lost without a trace; the user is told instead.
-    if (appInstance == nullptr || !appInstance->Client().IsConnected()) {
-        return false;
-    }
-    Request_outpatient_1009(currentRecordNumber,
-                            record,
-                            patient,
-                            textOf(consultationTotalBox, EditBoxEx::kText),
-                            Text(),
-                            prescriptionAmount);
-    return appInstance->Client().Flush(kClosingSaveFlush);
-}
-
 int32_t rg_ExuiQiDongChuangKou::OnMainWindowClosing(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
     }
-    if (!currentRecordNumber.IsEmpty() && ControlGetVisual(consultationOpenButton) == 1) {
-        // The client stops right after this; without waiting the save could still be queued when it does.
-        if (!saveOpenConsultation()) {
-            MessageBox::Show(Text("门诊操作"),
-                             Text("当前病历未能保存到服务器，本机草稿已保留。请在网络恢复后重新打开该患者并保存。"),
-                             Text("确定"));
-        }
+    // An open consultation is saved first, while the client still runs.
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        page->BeforeClose();
     }
     watchdogClock.Kill();
     m_countdownClock.Kill();
@@ -151,28 +97,13 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowResized(void* sender)
     ControlSetWidth(mainNavBar, screenWidth);
     ControlSetRect(
         pageContainer, 0, 80, screenWidth, screenHeight - ControlGetHeight(mainNavBar) - ControlGetTop(mainNavBar));
-    ControlSetWidth(patientsSubNavBar, screenWidth);
-    ControlSetWidth(inventorySubNavBar, screenWidth);
-    const auto currentPage = [this] {
-        return static_cast<int32_t>(pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt());
-    };
-    if (currentPage() == 0) {
-        FillHomePage();
+    const int32_t current = CurrentPage();
+    if (current == 0) {
+        updatePanel.SetLeft((screenWidth - updatePanel.GetWidth()) / 2);
+        updatePanel.SetTop((screenHeight - updatePanel.GetHeight()) / 3);
     }
-    if (currentPage() == 1) {
-        LayoutOutpatientPage();
-    }
-    if (currentPage() == 4) {
-        FillPatientsPage();
-    }
-    if (currentPage() == 6) {
-        FillInventoryPage();
-    }
-    if (currentPage() == 7) {
-        LayoutPurchasingPage();
-    }
-    if (currentPage() == 8) {
-        FillManagementPage();
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        page->Layout(page->Index() == current);
     }
     return 0;
 }

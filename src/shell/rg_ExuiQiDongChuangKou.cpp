@@ -2,25 +2,41 @@
 
 #include "common/EventTarget.h"
 #include "common/ObjectStream.h"
+#include "core/AppGlobals.h"
+#include "core/rg_startup_class.h"
 #include "shell/NoticePanels.h"
 #include "shell/UpdateDownload.h"
+#include "shell/api/Page.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <tuple>
+
+namespace {
+
+std::atomic<rg_ExuiQiDongChuangKou::PageInstaller>& pageInstaller()
+{
+    static std::atomic<rg_ExuiQiDongChuangKou::PageInstaller> installer{nullptr};
+    return installer;
+}
+
+} // namespace
 
 rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
     : m_notices(std::make_unique<NoticePanels>(*this))
     , m_uiContext(std::make_unique<QObject>())
 {
-    addControlMembers();
-    addHomePageMembers();
-    addStartStateMembers();
-    InitAndBindEvents();
+    bindShellControls();
+    initAndBindEvents();
+    if (const PageInstaller install = pageInstaller().load()) {
+        install(*this);
+    }
 }
 
 rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
@@ -46,70 +62,22 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
     m_notices.reset();
 }
 
-void rg_ExuiQiDongChuangKou::addControlMembers()
+void rg_ExuiQiDongChuangKou::bindShellControls()
 {
     AddMember(mainWindowBox, Text("Vantiro"));
     AddMember(mainFrame, Text("窗口EX_1"));
     AddMember(pageContainer, Text("选择夹EX_综合底层"));
-    AddMember(accountLoginPanel, Text("分组框EX_登录区域_账号"));
-    AddMember(loginAccountBox, Text("编辑框EX_登录账号"));
-    AddMember(loginPasswordBox, Text("编辑框EX_登录密码"));
-    AddMember(loginCodeHint, Text("标签EX_首页_提示密码类型"));
-    AddMember(loginModeLabel, Text("标签EX_忘记密码"));
-    AddMember(qrLoginPanel, Text("分组框EX_登录区域_扫码"));
-    AddMember(loginQrPicture, Text("图片框EX_首页_二维码登录"));
-    AddMember(registrationPanel, Text("分组框EX_注册区域_注册"));
-    AddMember(signUpSendCodeButton, Text("按钮EX_发送注册短信"));
+    AddMember(mainNavBar, Text("工具条EX_综合导航"));
+    AddMember(reconnectLabel, Text("标签EX_全局_提示_网络错误"));
     AddMember(updatePanel, Text("分组框EX_更新区域"));
     AddMember(updateVersionLabel, Text("标签EX_更新_版本号"));
     AddMember(updateStatusText, Text("标签EX_更新_状态"));
     AddMember(updateProgressBar, Text("进度条EX_进度条"));
-    AddMember(homeClinicNameLabel, Text("标签EX_首页_机构名称"));
-    AddMember(productNameLabel, Text("标签EX_软件名称_账号"));
-    AddMember(clientVersionLabel, Text("标签EX_软件版本号"));
-    AddMember(homeVisitGrid, Text("高级表格Ex_首页_今日数据"));
-    AddMember(wechatInfoBox, Text("分组框EX_首页_微信信息框"));
-    AddMember(wechatAvatarPicture, Text("图片框EX_首页_微信头像"));
-    AddMember(wechatNicknameLabel, Text("标签EX_首页_微信昵称"));
-    AddMember(wechatBindDimPanel, Text("滤镜EX_首页"));
-    AddMember(wechatBindArea, Text("分组框EX_绑定微信区"));
-    AddMember(wechatBindQrPicture, Text("图片框EX_首页_绑定微信二维码"));
-    AddMember(wechatBindQrLabel, Text("标签EX_首页_获取绑定微信二维码"));
-    AddMember(outpatientScrollBox, Text::FromUtf8("滚动布局框EX_门诊_中间布局"));
-    AddMember(consultationActionBar, Text::FromUtf8("分组框EX_门诊_中间_操作区域"));
-    AddMember(finishConsultationButton, Text::FromUtf8("按钮EX_门诊_完成接诊"));
-    AddMember(consultationOpenButton, Text::FromUtf8("按钮EX_门诊_保存退出接诊"));
-    AddMember(deleteVisitButton, Text::FromUtf8("按钮EX_门诊_删除患者"));
-    AddMember(backToWaitingButton, Text::FromUtf8("按钮EX_门诊_修改"));
-    AddMember(consultationTotalBox, Text::FromUtf8("编辑框EX_门诊_接诊_收费金额"));
-    AddMember(scrollRelayPanel, Text::FromUtf8("滤镜EX_门诊_遮挡处方"));
-    AddMember(outpatientHintLabel, Text("标签EX_门诊_提示中间布局"));
-    AddMember(decoctionChoicePanel, Text("分组框EX_门诊_煎法选择"));
-    AddMember(patientNameBox, Text("编辑框EX_门诊_接诊_患者姓名"));
-    AddMember(patientGenderCombo, Text("组合框EX_门诊_接诊_患者性别"));
-    AddMember(patientAgeBox, Text("编辑框EX_门诊_接诊_患者年龄"));
-    AddMember(patientPhoneBox, Text("编辑框EX_门诊_接诊_患者手机号"));
-    AddMember(doctorCombo, Text("组合框EX_门诊_接诊_接诊医生"));
-    AddMember(patientWeightBox, Text("编辑框EX_门诊_管理患者_体重"));
-    AddMember(patientOccupationBox, Text("编辑框EX_门诊_管理患者_职业"));
-    AddMember(patientMaritalCombo, Text("组合框EX_门诊_管理患者_婚姻状态"));
-    AddMember(patientNationalityBox, Text("编辑框EX_门诊_管理患者_民族"));
-    AddMember(patientBloodTypeBox, Text("编辑框EX_门诊_管理患者_血型"));
-    AddMember(patientEmergencyPhoneBox, Text("编辑框EX_门诊_管理患者_工作单位"));
-    AddMember(patientIdCardBox, Text("编辑框EX_门诊_管理患者_身份证"));
-    AddMember(patientAddressBox, Text("编辑框EX_门诊_管理患者_地址"));
-    AddMember(prescriptionTotalLabel, Text("标签EX_门诊_处方总金额"));
-    AddMember(chargeWorkArea, Text("分组框EX_收费_中间_操作区域"));
-    AddMember(patientDetailPages, Text("选择夹EX_患者_患者档案管理夹"));
-    AddMember(fixedPriceRadio, Text("单选框EX_固定售价"));
-    AddMember(markupPriceRadio, Text("单选框EX_进价加成"));
-    AddMember(pricingValueBox, Text("编辑框EX_库存_新增药品_零售价格"));
     AddMember(promptBox, Text("信息框_首页_提示框"));
     AddMember(promptOkIcon, Text("图片框EX_首页_正确图标"));
     AddMember(promptErrorIcon, Text("图片框EX_首页_错误图标"));
     AddMember(promptText, Text("标签EX_185"));
     AddMember(promptCloseButton, Text("按钮EX_首页_关闭提示信息框"));
-    AddMember(pharmacyWorkArea, Text("分组框EX_药房_中间_操作区域"));
     AddMember(noticePanelCharge, Text("分组框EX_收费_顶部提示框"));
     AddMember(noticeIconCharge, Text("图片框EX_收费_通知图标"));
     AddMember(noticeLabelCharge, Text("标签EX_197"));
@@ -122,29 +90,34 @@ void rg_ExuiQiDongChuangKou::addControlMembers()
     AddMember(noticePanelPatients, Text("分组框EX_患者_顶部提示框"));
     AddMember(noticeIconPatients, Text("图片框EX_患者_通知图标"));
     AddMember(noticeLabelPatients, Text("标签EX_30"));
-    AddMember(awaitingPaymentStamp, Text::FromUtf8("图片框EX_门诊_待收费"));
-    AddMember(inConsultationStamp, Text::FromUtf8("图片框EX_门诊_正在接诊"));
-    AddMember(paidStamp, Text::FromUtf8("图片框EX_门诊_已收费"));
-    AddMember(arrearsStamp, Text::FromUtf8("图片框EX_门诊_欠费"));
-    AddMember(dispensedStamp, Text::FromUtf8("图片框EX_门诊_已发药"));
-    AddMember(homeBrowser, Text("浏览框EX_首页_资讯"));
-    AddMember(complaintQuickInputPanel, Text("分组框Ex_病历辅助输入_主诉"));
-    AddMember(mainNavBar, Text("工具条EX_综合导航"));
-    AddMember(reconnectLabel, Text("标签EX_全局_提示_网络错误"));
+}
+
+void rg_ExuiQiDongChuangKou::SetPageInstaller(PageInstaller installer)
+{
+    pageInstaller().store(installer);
+}
+
+void rg_ExuiQiDongChuangKou::AddPage(std::unique_ptr<Page> page)
+{
+    for (const ControlSet::Binding& binding : page->Bindings()) {
+        AddMember(*binding.control, binding.layoutName);
+    }
+    page->RegisterActions(controlActions);
+    page->RegisterReplies(m_replies);
+    page->RegisterHandOvers(m_handOvers);
+    m_pages.push_back(std::move(page));
 }
 
 namespace {
 
 using W = rg_ExuiQiDongChuangKou;
 
-// The window's value members in member order, which its copy and its stream follow: the open visit's texts,
-// the element skins, the registration of its connection object, the notice and update texts. Controls,
-// threads, clocks, the mutex and the connection object itself hold no value of the window's own.
+// The shell's value members in member order, which its copy and its stream follow after the pages' (the open
+// visit's texts): the element skins, the registration of its connection object, the notice and update texts.
+// Controls, threads, clocks and the connection object itself hold no value of the window's own.
 auto valueMembers(W& w)
 {
-    return std::tie(w.currentRecordNumber,
-                    w.currentPatientId,
-                    w.elementSkin505,
+    return std::tie(w.elementSkin505,
                     w.elementSkin508,
                     w.elementSkin509,
                     w.elementSkin510,
@@ -155,9 +128,7 @@ auto valueMembers(W& w)
 
 auto valueMembers(const W& w)
 {
-    return std::tie(w.currentRecordNumber,
-                    w.currentPatientId,
-                    w.elementSkin505,
+    return std::tie(w.elementSkin505,
                     w.elementSkin508,
                     w.elementSkin509,
                     w.elementSkin510,
@@ -202,6 +173,9 @@ void rg_ExuiQiDongChuangKou::CopyContent(const rg_ExuiQiDongChuangKou& source)
     eventSubscriber.CopyContent(source.eventSubscriber);
     if (&source != this) {
         valueMembers(*this) = valueMembers(source);
+        for (size_t i = 0; i < m_pages.size() && i < source.m_pages.size(); ++i) {
+            m_pages[i]->CopyValuesFrom(*source.m_pages[i]);
+        }
     }
     noticeMode = source.noticeMode;
 }
@@ -217,12 +191,18 @@ bool rg_ExuiQiDongChuangKou::ContentEquals(const rg_ExuiQiDongChuangKou& other) 
 void rg_ExuiQiDongChuangKou::Serialize(ObjectStream& stream) const
 {
     stream.WriteInt32(m_layoutResourceId);
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        page->WriteValues(stream);
+    }
     std::apply([&stream](const auto&... member) { (write(stream, member), ...); }, valueMembers(*this));
 }
 
 void rg_ExuiQiDongChuangKou::Deserialize(ObjectStream& stream)
 {
     stream.ReadInt32(m_layoutResourceId);
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        page->ReadValues(stream);
+    }
     std::apply([&stream](auto&... member) { (read(stream, member), ...); }, valueMembers(*this));
 }
 
@@ -259,5 +239,63 @@ void rg_ExuiQiDongChuangKou::PostToUi(std::function<void()> call)
 {
     if (m_uiContext) {
         QMetaObject::invokeMethod(m_uiContext.get(), std::move(call), Qt::QueuedConnection);
+    }
+}
+
+void rg_ExuiQiDongChuangKou::PostToUiAfter(int32_t delayMs, std::function<void()> call)
+{
+    if (m_uiContext) {
+        QTimer::singleShot(delayMs, m_uiContext.get(), std::move(call));
+    }
+}
+
+int32_t rg_ExuiQiDongChuangKou::ScreenWidth() const
+{
+    return screenWidth;
+}
+
+int32_t rg_ExuiQiDongChuangKou::ScreenHeight() const
+{
+    return screenHeight;
+}
+
+int32_t rg_ExuiQiDongChuangKou::CurrentPage() const
+{
+    return static_cast<int32_t>(pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt());
+}
+
+void rg_ExuiQiDongChuangKou::SetNavigationVisible(bool visible)
+{
+    mainNavBar.SetVisual(visible);
+}
+
+const ByteBuffer& rg_ExuiQiDongChuangKou::ElementSkin(int32_t number) const
+{
+    switch (number) {
+    case 505:
+        return elementSkin505;
+    case 508:
+        return elementSkin508;
+    case 509:
+        return elementSkin509;
+    default:
+        return elementSkin510;
+    }
+}
+
+bool rg_ExuiQiDongChuangKou::ServerConnected() const
+{
+    return appInstance != nullptr && appInstance->Client().IsConnected();
+}
+
+bool rg_ExuiQiDongChuangKou::FlushRequests(std::chrono::milliseconds timeout)
+{
+    return appInstance != nullptr && appInstance->Client().Flush(timeout);
+}
+
+void rg_ExuiQiDongChuangKou::HandOver(const Text& name, const ServerReply& reply)
+{
+    if (const ReplyTable::Handler* handler = m_handOvers.Find(name)) {
+        (*handler)(reply);
     }
 }

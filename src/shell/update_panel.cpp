@@ -1,4 +1,4 @@
-// The update panel of the home page: a client whose version differs from the server's cannot log in; it shows
+// The update panel over the home page: a client whose version differs from the server's cannot log in; it shows
 // the download of the new program in place of the log-in panels, installs it and ends, and the new program
 // starts once this process is gone.
 #include "common/exui/ExuiOperations.h"
@@ -18,20 +18,17 @@ constexpr int32_t kProgressMaximum = 1000;
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
+bool rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
 {
     // A reply after a reconnect finds the download still running: it goes on, into the same file, alone.
     if (UpdateRunning()) {
-        return;
+        return false;
     }
     // Without a version or a link there is nothing to fetch; the log-in panels stay.
     if (version.Trimmed().IsEmpty() || link.Trimmed().IsEmpty()) {
-        return;
+        return false;
     }
-    ControlSetVisual(accountLoginPanel, 0);
-    ControlSetVisual(qrLoginPanel, 0);
-    ControlSetVisual(registrationPanel, 0);
-    ControlSetVisual(updatePanel, 1);
+    updatePanel.SetVisual(true);
     SetAttribute_LabelEx(updateVersionLabel, LabelEx::kText, ExuiValue(version));
     SetAttribute_LabelEx(updateStatusText, LabelEx::kText, ExuiValue(Text(UpdateDownload::kStartText)));
     updateLink = link;
@@ -79,6 +76,7 @@ void rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
     if (const std::optional<UpdateFailure> refused = m_update->Start(version, updateLink)) {
         showUpdateFailure(*refused);
     }
+    return true;
 }
 
 void rg_ExuiQiDongChuangKou::CancelUpdate()

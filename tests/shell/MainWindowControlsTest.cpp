@@ -1,10 +1,16 @@
+#include "charge/ChargePage.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
+#include "home/HomePage.h"
+#include "inventory/InventoryPage.h"
+#include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -28,17 +34,17 @@ protected:
 
     std::vector<ExuiControl*> popupPanels()
     {
-        return {&window->decoctionChoicePanel,
-                &window->herbPickerGrid,
-                &window->addressPickerGrid,
-                &window->chargeItemPickerGrid,
-                &window->complaintQuickInputPanel};
+        return {&PageOf<OutpatientPage>(*window).decoctionChoicePanel,
+                &PageOf<OutpatientPage>(*window).herbPickerGrid,
+                &PageOf<OutpatientPage>(*window).addressPickerGrid,
+                &PageOf<OutpatientPage>(*window).chargeItemPickerGrid,
+                &PageOf<OutpatientPage>(*window).complaintQuickInputPanel};
     }
 
     // A click on the consultation form's own body, where no control of the form lies.
     void clickFormBody()
     {
-        auto* area = static_cast<QScrollArea*>(window->outpatientScrollBox.Widget());
+        auto* area = static_cast<QScrollArea*>(PageOf<OutpatientPage>(*window).outpatientScrollBox.Widget());
         QWidget* body = area->widget();
         const QPoint free(body->width() - 2, 2);
         ASSERT_EQ(body->childAt(free), nullptr);
@@ -67,55 +73,61 @@ TEST_F(MainWindowControlsTest, ThePricingMethodEnablesOrDisablesTheRetailPrice)
     ExuiControl* form = window->Find(Text("分组框EX_库存_药品_新增药品窗口"));
     ASSERT_NE(form, nullptr);
     ControlSetVisual(*form, 1);
-    ASSERT_TRUE(ExuiInspector::IsOnScreen(window->markupPriceRadio));
-    EXPECT_EQ(ExuiInspector::TextOf(window->fixedPriceRadio), Text("固定售价"));
-    EXPECT_EQ(ExuiInspector::TextOf(window->markupPriceRadio), Text("进价加成    倍数"));
+    ASSERT_TRUE(ExuiInspector::IsOnScreen(PageOf<InventoryPage>(*window).markupPriceRadio));
+    EXPECT_EQ(ExuiInspector::TextOf(PageOf<InventoryPage>(*window).fixedPriceRadio), Text("固定售价"));
+    EXPECT_EQ(ExuiInspector::TextOf(PageOf<InventoryPage>(*window).markupPriceRadio), Text("进价加成    倍数"));
 
-    ExuiTestDriver::Click(window->markupPriceRadio);
-    EXPECT_EQ(ExuiInspector::Current(window->markupPriceRadio), 1);
-    EXPECT_EQ(ControlGetDisabled(window->pricingValueBox), 1);
-    ExuiTestDriver::Click(window->fixedPriceRadio);
-    EXPECT_EQ(ExuiInspector::Current(window->markupPriceRadio), 0);
-    EXPECT_EQ(ControlGetDisabled(window->pricingValueBox), 0);
+    ExuiTestDriver::Click(PageOf<InventoryPage>(*window).markupPriceRadio);
+    EXPECT_EQ(ExuiInspector::Current(PageOf<InventoryPage>(*window).markupPriceRadio), 1);
+    EXPECT_EQ(ControlGetDisabled(PageOf<InventoryPage>(*window).pricingValueBox), 1);
+    ExuiTestDriver::Click(PageOf<InventoryPage>(*window).fixedPriceRadio);
+    EXPECT_EQ(ExuiInspector::Current(PageOf<InventoryPage>(*window).markupPriceRadio), 0);
+    EXPECT_EQ(ControlGetDisabled(PageOf<InventoryPage>(*window).pricingValueBox), 0);
 
     // A radio that was not selected by the event, or another radio, changes nothing.
     ControlEventArgs cleared;
     cleared.values[0] = 0;
-    EXPECT_EQ(window->OnRadioBoxChecked(&window->markupPriceRadio, cleared), 0);
-    EXPECT_EQ(ControlGetDisabled(window->pricingValueBox), 0);
-    ControlSetDisabled(window->pricingValueBox, 1);
-    EXPECT_EQ(window->OnRadioBoxChecked(&window->fixedPriceRadio, cleared), 0);
-    EXPECT_EQ(ControlGetDisabled(window->pricingValueBox), 1);
+    EXPECT_EQ(window->ServeControlEvent(
+                  ControlEventKind::RadioBoxChecked, &PageOf<InventoryPage>(*window).markupPriceRadio, cleared),
+              0);
+    EXPECT_EQ(ControlGetDisabled(PageOf<InventoryPage>(*window).pricingValueBox), 0);
+    ControlSetDisabled(PageOf<InventoryPage>(*window).pricingValueBox, 1);
+    EXPECT_EQ(window->ServeControlEvent(
+                  ControlEventKind::RadioBoxChecked, &PageOf<InventoryPage>(*window).fixedPriceRadio, cleared),
+              0);
+    EXPECT_EQ(ControlGetDisabled(PageOf<InventoryPage>(*window).pricingValueBox), 1);
     RadioBoxEx other;
     ControlEventArgs selected;
     selected.values[0] = 1;
-    EXPECT_EQ(window->OnRadioBoxChecked(&other, selected), 0);
-    EXPECT_EQ(ControlGetDisabled(window->pricingValueBox), 1);
+    EXPECT_EQ(window->ServeControlEvent(ControlEventKind::RadioBoxChecked, &other, selected), 0);
+    EXPECT_EQ(ControlGetDisabled(PageOf<InventoryPage>(*window).pricingValueBox), 1);
 }
 
 TEST_F(MainWindowControlsTest, TheCoverRelaysTheWheelToTheConsultationForm)
 {
     open();
     showPage(1);
-    ControlSetVisual(window->outpatientHintLabel, 0);
+    ControlSetVisual(PageOf<OutpatientPage>(*window).outpatientHintLabel, 0);
     // A form taller than its box, so that it can scroll.
-    ControlSetHeight(window->prescriptionGrid, 2000);
-    ControlSetVisual(window->scrollRelayPanel, 1);
-    ASSERT_EQ(window->outpatientScrollBox.ScrollPosition(), 0);
+    ControlSetHeight(PageOf<OutpatientPage>(*window).prescriptionGrid, 2000);
+    ControlSetVisual(PageOf<OutpatientPage>(*window).scrollRelayPanel, 1);
+    ASSERT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 0);
 
     // Towards the user (negative) scrolls the form down by the same amount.
-    wheelOn(window->scrollRelayPanel, -120);
-    EXPECT_EQ(window->outpatientScrollBox.ScrollPosition(), 120);
-    wheelOn(window->scrollRelayPanel, -240);
-    EXPECT_EQ(window->outpatientScrollBox.ScrollPosition(), 360);
-    wheelOn(window->scrollRelayPanel, 120);
-    EXPECT_EQ(window->outpatientScrollBox.ScrollPosition(), 240);
+    wheelOn(PageOf<OutpatientPage>(*window).scrollRelayPanel, -120);
+    EXPECT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 120);
+    wheelOn(PageOf<OutpatientPage>(*window).scrollRelayPanel, -240);
+    EXPECT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 360);
+    wheelOn(PageOf<OutpatientPage>(*window).scrollRelayPanel, 120);
+    EXPECT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 240);
 
     // Another filter panel relays nothing.
     ControlEventArgs wheel;
     wheel.values[2] = -120;
-    EXPECT_EQ(window->RelayPanelScroll(&window->wechatBindDimPanel, wheel), 0);
-    EXPECT_EQ(window->outpatientScrollBox.ScrollPosition(), 240);
+    EXPECT_EQ(window->ServeControlEvent(
+                  ControlEventKind::FilterPanelValue, &PageOf<HomePage>(*window).wechatBindDimPanel, wheel),
+              0);
+    EXPECT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 240);
 }
 
 TEST_F(MainWindowControlsTest, AClickOnTheConsultationFormClosesItsPopupsOnlyWhileAVisitIsOpen)
@@ -138,12 +150,12 @@ TEST_F(MainWindowControlsTest, AClickOnTheConsultationFormClosesItsPopupsOnlyWhi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         showPage(1);
-        ControlSetVisual(window->outpatientHintLabel, 0);
+        ControlSetVisual(PageOf<OutpatientPage>(*window).outpatientHintLabel, 0);
         for (ExuiControl* panel : popupPanels()) {
             ControlSetVisual(*panel, 1);
         }
         LoginSession::loggedIn = c.loggedIn;
-        ControlSetVisual(window->outpatientHintLabel, c.hintShown);
+        ControlSetVisual(PageOf<OutpatientPage>(*window).outpatientHintLabel, c.hintShown);
         showPage(c.page);
         clickFormBody();
         for (ExuiControl* panel : popupPanels()) {
@@ -157,9 +169,11 @@ TEST_F(MainWindowControlsTest, AClickOnTheConsultationFormClosesItsPopupsOnlyWhi
         ControlSetVisual(*panel, 1);
     }
     LoginSession::loggedIn = 1;
-    ControlSetVisual(window->outpatientHintLabel, 0);
+    ControlSetVisual(PageOf<OutpatientPage>(*window).outpatientHintLabel, 0);
     showPage(1);
-    EXPECT_EQ(window->HidePopupPanels(&window->checkoutScrollBox, {}), 0);
+    EXPECT_EQ(window->ServeControlEvent(
+                  ControlEventKind::ScrollBoxOwnEvent, &PageOf<ChargePage>(*window).checkoutScrollBox, {}),
+              0);
     for (ExuiControl* panel : popupPanels()) {
         EXPECT_EQ(ControlGetVisual(*panel), 1);
     }
@@ -179,9 +193,9 @@ TEST_F(MainWindowControlsTest, AResizeFollowsTheScreenAndLaysOutOnlyTheCurrentPa
         SCOPED_TRACE(c.page);
         showPage(c.page);
         ControlSetRect(window->mainNavBar, 40, 80, 300, 40);
-        ControlSetWidth(window->homeBrowser, 10);
-        ControlSetWidth(window->patientsSubNavBar, 10);
-        ControlSetWidth(window->inventorySubNavBar, 10);
+        ControlSetWidth(PageOf<HomePage>(*window).homeBrowser, 10);
+        ControlSetWidth(PageOf<PatientsPage>(*window).patientsSubNavBar, 10);
+        ControlSetWidth(PageOf<InventoryPage>(*window).inventorySubNavBar, 10);
         // The window's size message, as the kit raises it; its size is not used.
         ASSERT_TRUE(window->mainWindowBox.Window(ExuiWindowEvent::kResized)
                         .Deliver(&window->mainWindowBox, nullptr, ExuiWindowEvent::kMessageSize, 0, 0));
@@ -192,9 +206,9 @@ TEST_F(MainWindowControlsTest, AResizeFollowsTheScreenAndLaysOutOnlyTheCurrentPa
         EXPECT_EQ(ControlGetTop(window->pageContainer), 80);
         EXPECT_EQ(ControlGetWidth(window->pageContainer), 1500);
         EXPECT_EQ(ControlGetHeight(window->pageContainer), 900 - 40 - 80);
-        EXPECT_EQ(ControlGetWidth(window->patientsSubNavBar), 1500);
-        EXPECT_EQ(ControlGetWidth(window->inventorySubNavBar), 1500);
-        EXPECT_EQ(ControlGetWidth(window->homeBrowser), c.homeLaidOut ? 1500 : 10);
+        EXPECT_EQ(ControlGetWidth(PageOf<PatientsPage>(*window).patientsSubNavBar), 1500);
+        EXPECT_EQ(ControlGetWidth(PageOf<InventoryPage>(*window).inventorySubNavBar), 1500);
+        EXPECT_EQ(ControlGetWidth(PageOf<HomePage>(*window).homeBrowser), c.homeLaidOut ? 1500 : 10);
         EXPECT_EQ(ExuiInspector::Current(window->pageContainer), c.page);
     }
 }

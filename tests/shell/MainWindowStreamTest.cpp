@@ -1,7 +1,9 @@
 #include "common/ByteBuffer.h"
 #include "common/MemoryByteStore.h"
 #include "common/ObjectStream.h"
+#include "outpatient/OutpatientPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/ui/PageOf.h"
 
 #include <gtest/gtest.h>
 #include <string_view>
@@ -12,8 +14,8 @@ using W = rg_ExuiQiDongChuangKou;
 
 void fill(W& w)
 {
-    w.currentRecordNumber = Text("MR20240001");
-    w.currentPatientId = Text("患者7");
+    PageOf<OutpatientPage>(w).currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(w).currentPatientId = Text("患者7");
     w.elementSkin505 = ByteBuffer(std::string_view("skin-505"));
     w.elementSkin508 = ByteBuffer(std::string_view("508"));
     w.elementSkin510 = ByteBuffer(std::string_view("skin-510-bytes"));
@@ -25,8 +27,8 @@ void fill(W& w)
 // What a later read must not touch.
 void fillOther(W& w)
 {
-    w.currentRecordNumber = Text("old record");
-    w.currentPatientId = Text("old patient");
+    PageOf<OutpatientPage>(w).currentRecordNumber = Text("old record");
+    PageOf<OutpatientPage>(w).currentPatientId = Text("old patient");
     w.elementSkin505 = ByteBuffer(std::string_view("old"));
     w.elementSkin509 = ByteBuffer(std::string_view("old 509"));
     w.subscriptionIndex = 99;
@@ -59,8 +61,9 @@ TEST(MainWindowStream, WritesTheLayoutIdAndTheValuesInMemberOrderAndReadsThemBac
     EXPECT_EQ(bytes.View().substr(0, 8), std::string_view("\xF4\x01\x00\x00\x16\x00\x00\x00", 8));
     EXPECT_EQ(bytes.View().substr(8, 4), std::string_view("M\0R\0", 4));
     // Nothing but the values: no control, thread, clock or connection object adds a byte.
-    const size_t expected = 4 + textSize(source.currentRecordNumber) + textSize(source.currentPatientId) + 4 + 8 + 4 + 3
-                            + 4 + 0 + 4 + 14 + 4 + textSize(source.noticeText) + textSize(source.updateLink);
+    const size_t expected = 4 + textSize(PageOf<OutpatientPage>(source).currentRecordNumber)
+                            + textSize(PageOf<OutpatientPage>(source).currentPatientId) + 4 + 8 + 4 + 3 + 4 + 0 + 4 + 14
+                            + 4 + textSize(source.noticeText) + textSize(source.updateLink);
     EXPECT_EQ(bytes.Size(), expected);
 
     W target;
@@ -71,8 +74,8 @@ TEST(MainWindowStream, WritesTheLayoutIdAndTheValuesInMemberOrderAndReadsThemBac
     EXPECT_EQ(stream.State(), ObjectStream::kGood);
     EXPECT_EQ(store.ReadPosition(), bytes.Size());
     EXPECT_EQ(target.LayoutResourceId(), W::kLayoutResourceId);
-    EXPECT_EQ(target.currentRecordNumber, source.currentRecordNumber);
-    EXPECT_EQ(target.currentPatientId, source.currentPatientId);
+    EXPECT_EQ(PageOf<OutpatientPage>(target).currentRecordNumber, PageOf<OutpatientPage>(source).currentRecordNumber);
+    EXPECT_EQ(PageOf<OutpatientPage>(target).currentPatientId, PageOf<OutpatientPage>(source).currentPatientId);
     EXPECT_EQ(target.elementSkin505, source.elementSkin505);
     EXPECT_EQ(target.elementSkin508, source.elementSkin508);
     EXPECT_TRUE(target.elementSkin509.IsEmpty());
@@ -93,8 +96,9 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
     W source;
     fill(source);
     const ByteBuffer bytes = streamOf(source);
-    const size_t afterRecord = 4 + textSize(source.currentRecordNumber);
-    const size_t afterIndex = afterRecord + textSize(source.currentPatientId) + 4 + 8 + 4 + 3 + 4 + 4 + 14 + 4;
+    const size_t afterRecord = 4 + textSize(PageOf<OutpatientPage>(source).currentRecordNumber);
+    const size_t afterIndex =
+        afterRecord + textSize(PageOf<OutpatientPage>(source).currentPatientId) + 4 + 8 + 4 + 3 + 4 + 4 + 14 + 4;
 
     struct Case
     {
@@ -120,9 +124,10 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
         target.Deserialize(stream);
         EXPECT_EQ(stream.State(), ObjectStream::kReadFailed);
         EXPECT_EQ(target.LayoutResourceId(), W::kLayoutResourceId);
-        EXPECT_EQ(target.currentRecordNumber, c.recordRead ? source.currentRecordNumber : Text("old record"));
+        EXPECT_EQ(PageOf<OutpatientPage>(target).currentRecordNumber,
+                  c.recordRead ? PageOf<OutpatientPage>(source).currentRecordNumber : Text("old record"));
         if (c.patientEmptied) {
-            EXPECT_TRUE(target.currentPatientId.IsEmpty());
+            EXPECT_TRUE(PageOf<OutpatientPage>(target).currentPatientId.IsEmpty());
             EXPECT_EQ(target.elementSkin505, ByteBuffer(std::string_view("old")));
         }
         EXPECT_EQ(target.subscriptionIndex, c.indexRead ? 7 : 99);
@@ -136,7 +141,7 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
         W again;
         fillOther(again);
         again.Deserialize(stream);
-        EXPECT_EQ(again.currentRecordNumber, Text("old record"));
+        EXPECT_EQ(PageOf<OutpatientPage>(again).currentRecordNumber, Text("old record"));
         EXPECT_EQ(stream.State(), ObjectStream::kReadFailed);
     }
 }

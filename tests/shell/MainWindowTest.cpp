@@ -1,3 +1,5 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
 #include "common/JsonObject.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
@@ -6,9 +8,13 @@
 #include "common/platform/SingleInstance.h"
 #include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
+#include "home/HomePage.h"
+#include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -158,32 +164,32 @@ TEST_F(MainWindowTest, ANoticeOfEveryModeFadesInHoldsAndFadesOutOverItsAnchor)
         {2,
          &W::noticePanelOutpatient,
          &W::noticeLabelOutpatient,
-         [](W& w) -> ExuiControl* { return &w.consultationActionBar; },
+         [](W& w) -> ExuiControl* { return &PageOf<OutpatientPage>(w).consultationActionBar; },
          false},
         {3,
          &W::noticePanelCharge,
          &W::noticeLabelCharge,
-         [](W& w) -> ExuiControl* { return &w.chargeWorkArea; },
+         [](W& w) -> ExuiControl* { return &PageOf<ChargePage>(w).chargeWorkArea; },
          false},
         {4,
          &W::noticePanelPharmacy,
          &W::noticeLabelPharmacy,
-         [](W& w) -> ExuiControl* { return &w.pharmacyWorkArea; },
+         [](W& w) -> ExuiControl* { return &PageOf<PharmacyPage>(w).pharmacyWorkArea; },
          false},
         {41,
          &W::noticePanelPatients,
          &W::noticeLabelPatients,
-         [](W& w) -> ExuiControl* { return &w.patientDetailPages; },
+         [](W& w) -> ExuiControl* { return &PageOf<PatientsPage>(w).patientDetailPages; },
          false},
         {20,
          &W::noticePanelOutpatient,
          &W::noticeLabelOutpatient,
-         [](W& w) -> ExuiControl* { return &w.consultationActionBar; },
+         [](W& w) -> ExuiControl* { return &PageOf<OutpatientPage>(w).consultationActionBar; },
          true},
         {40,
          &W::noticePanelPatients,
          &W::noticeLabelPatients,
-         [](W& w) -> ExuiControl* { return &w.patientDetailPages; },
+         [](W& w) -> ExuiControl* { return &PageOf<PatientsPage>(w).patientDetailPages; },
          true},
     };
     for (const NoticeCase& c : cases) {
@@ -250,11 +256,11 @@ void closeWindow(W& window)
 TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBeforeTheConnectionCloses)
 {
     openConnected();
-    window->currentRecordNumber = Text("MR20240001");
-    window->currentPatientId = Text("P7");
-    ControlSetVisual(window->consultationOpenButton, 1);
-    SetAttribute_LabelEx(window->prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
-    SetAttribute_EditBoxEx(window->consultationTotalBox, EditBoxEx::kText, Text("86.5"));
+    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(*window).currentPatientId = Text("P7");
+    ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
+    SetAttribute_LabelEx(PageOf<OutpatientPage>(*window).prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
+    SetAttribute_EditBoxEx(PageOf<OutpatientPage>(*window).consultationTotalBox, EditBoxEx::kText, Text("86.5"));
     closeWindow(*window);
 
     ASSERT_TRUE(server.WaitForClosed(0));
@@ -287,8 +293,8 @@ TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
         TearDown();
         SetUp();
         openConnected();
-        window->currentRecordNumber = Text(c.record);
-        ControlSetVisual(window->consultationOpenButton, c.buttonShown ? 1 : 0);
+        PageOf<OutpatientPage>(*window).currentRecordNumber = Text(c.record);
+        ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, c.buttonShown ? 1 : 0);
         const size_t connection = server.ConnectionCount() - 1;
         closeWindow(*window);
         ASSERT_TRUE(server.WaitForClosed(connection));
@@ -307,8 +313,8 @@ TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
         told.push_back(title.ToUtf8());
         return 0;
     });
-    window->currentRecordNumber = Text("MR2");
-    ControlSetVisual(window->consultationOpenButton, 1);
+    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR2");
+    ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
     closeWindow(*window);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "门诊操作");
@@ -344,10 +350,13 @@ TEST_F(MainWindowTest, AControlHandlerServesOnlyTheControlsInItsTable)
     EXPECT_EQ(window->promptCloseButton.Common(0).Deliver(&window->promptCloseButton, nullptr, 0, 1, 2, 0, 0), true);
     EXPECT_EQ(clicks, 1);
     // Another button of the same kind reaches the same handler, which has no row for it.
-    EXPECT_TRUE(window->signUpSendCodeButton.Common(0).Deliver(&window->signUpSendCodeButton, nullptr, 0, 1, 2, 0, 0));
+    EXPECT_TRUE(PageOf<HomePage>(*window).signUpSendCodeButton.Common(0).Deliver(
+        &PageOf<HomePage>(*window).signUpSendCodeButton, nullptr, 0, 1, 2, 0, 0));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(window->OnButtonClicked(&window->promptCloseButton, {}), 7);
-    EXPECT_EQ(window->OnButtonClicked(&window->signUpSendCodeButton, {}), 0);
+    EXPECT_EQ(window->ServeControlEvent(ControlEventKind::ButtonClicked, &window->promptCloseButton, {}), 7);
+    EXPECT_EQ(
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &PageOf<HomePage>(*window).signUpSendCodeButton, {}),
+        0);
 }
 
 // Another process of this user holding the guard of `name`: its socket name is taken here.

@@ -1,4 +1,4 @@
-#include "shell/PageGeometry.h"
+#include "shell/api/PageGeometry.h"
 
 #include <array>
 #include <gtest/gtest.h>

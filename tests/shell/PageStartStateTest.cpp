@@ -1,3 +1,6 @@
+#include "admin/ManagementPage.h"
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
 #include "common/IniFile.h"
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiInspector.h"
@@ -5,9 +8,14 @@
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "home/HomePage.h"
+#include "inventory/InventoryPage.h"
+#include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/TempFolder.h"
+#include "support/ui/PageOf.h"
 
 #include <QLayout>
 #include <QToolButton>
@@ -149,16 +157,17 @@ TEST_F(PageStartStateTest, FirstStartInAnEmptyFolderCreatesTheWorkingFiles)
                   + Text("Northwind.mdb"));
 
     // The outpatient pop-ups start collapsed and hidden; the in-grid input boxes carry their style.
-    for (ExuiControl* control :
-         std::vector<ExuiControl*>{&w.recordFormatPanel, &w.patientEditPanel, &w.patientSearchGrid}) {
+    for (ExuiControl* control : std::vector<ExuiControl*>{&PageOf<OutpatientPage>(w).recordFormatPanel,
+                                                          &PageOf<OutpatientPage>(w).patientEditPanel,
+                                                          &PageOf<OutpatientPage>(w).patientSearchGrid}) {
         SCOPED_TRACE(control->LayoutName().ToUtf8());
         EXPECT_FALSE(ExuiInspector::IsShown(*control));
         EXPECT_EQ(ExuiInspector::Rect(*control), QRect(0, 0, 0, 0));
     }
-    EXPECT_EQ(w.recordModuleInputBox.GetAttribute(10).ToInt(), 0x20000);
-    EXPECT_EQ(w.prescriptionInputBox.GetAttribute(10).ToInt(), 0x20000);
-    EXPECT_EQ(w.recordModuleInputBox.GetWidth(), 0);
-    EXPECT_EQ(w.prescriptionInputBox.GetWidth(), 0);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleInputBox.GetAttribute(10).ToInt(), 0x20000);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).prescriptionInputBox.GetAttribute(10).ToInt(), 0x20000);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleInputBox.GetWidth(), 0);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).prescriptionInputBox.GetWidth(), 0);
 }
 
 TEST_F(PageStartStateTest, EditedFilesSurviveTheNextStart)
@@ -193,32 +202,39 @@ TEST_F(PageStartStateTest, NavigationBarsCarryTheirItems)
                {"管  理", 85}},
               18,
               0xFF000000u);
+    expectBar(PageOf<OutpatientPage>(w).outpatientSubNavBar,
+              {{"历史病历", 80}, {"Vantiro智脑", 80}, {"网诊会话", 80}, {"影像资料", 80}},
+              16,
+              grey);
+    expectBar(PageOf<PatientsPage>(w).patientsSubNavBar, {{"患者档案", 85}, {"会员管理", 85}}, 16, grey);
     expectBar(
-        w.outpatientSubNavBar, {{"历史病历", 80}, {"Vantiro智脑", 80}, {"网诊会话", 80}, {"影像资料", 80}}, 16, grey);
-    expectBar(w.patientsSubNavBar, {{"患者档案", 85}, {"会员管理", 85}}, 16, grey);
-    expectBar(w.patientDetailNavBar, {{"基本信息", 85}, {"病历记录", 85}, {"会员套餐", 85}}, 16, grey);
-    expectBar(w.inventorySubNavBar, {{"仓库库存", 85}, {"采购入库", 85}}, 16, grey);
-    expectBar(w.clinicAdminNavBar, {{"诊所设置", 85}, {"科室设置", 85}, {"员工设置", 85}}, 16, grey);
-    expectBar(w.feeKindNavBar, {{"挂号费", 85}, {"治疗理疗", 119}, {"其他费用", 119}, {"办卡套餐", 119}}, 16, grey);
-    expectBar(w.documentsNavBar, {{"医疗文书", 85}}, 16, grey);
-    expectBar(w.templateKindNavBar, {{"病历表", 85}, {"处方笺", 85}, {"消费单", 85}}, 16, grey);
+        PageOf<PatientsPage>(w).patientDetailNavBar, {{"基本信息", 85}, {"病历记录", 85}, {"会员套餐", 85}}, 16, grey);
+    expectBar(PageOf<InventoryPage>(w).inventorySubNavBar, {{"仓库库存", 85}, {"采购入库", 85}}, 16, grey);
+    expectBar(
+        PageOf<ManagementPage>(w).clinicAdminNavBar, {{"诊所设置", 85}, {"科室设置", 85}, {"员工设置", 85}}, 16, grey);
+    expectBar(PageOf<ManagementPage>(w).feeKindNavBar,
+              {{"挂号费", 85}, {"治疗理疗", 119}, {"其他费用", 119}, {"办卡套餐", 119}},
+              16,
+              grey);
+    expectBar(PageOf<ManagementPage>(w).documentsNavBar, {{"医疗文书", 85}}, 16, grey);
+    expectBar(PageOf<ManagementPage>(w).templateKindNavBar, {{"病历表", 85}, {"处方笺", 85}, {"消费单", 85}}, 16, grey);
 
     const char* const tree[] = {
         "诊 所 管 理", "诊 疗 项 目", "患 者 设 置", "收 费 设 置", "库 存 设 置", "打 印 设 置", "其 他 设 置"};
-    ASSERT_EQ(GridInspector::ItemCount(w.managementTree), 7);
+    ASSERT_EQ(GridInspector::ItemCount(PageOf<ManagementPage>(w).managementTree), 7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(GridInspector::ItemCaption(w.managementTree, i), Text(tree[i]));
-        EXPECT_EQ(GridInspector::ItemColour(w.managementTree, i), grey);
+        EXPECT_EQ(GridInspector::ItemCaption(PageOf<ManagementPage>(w).managementTree, i), Text(tree[i]));
+        EXPECT_EQ(GridInspector::ItemColour(PageOf<ManagementPage>(w).managementTree, i), grey);
     }
-    EXPECT_EQ(GridInspector::CurrentItem(w.managementTree), 0);
+    EXPECT_EQ(GridInspector::CurrentItem(PageOf<ManagementPage>(w).managementTree), 0);
 
-    for (const TabPanelEx* panel : {&w.pageContainer,
-                                    &w.patientsSubPages,
-                                    &w.inventorySubPages,
-                                    &w.patientDetailPages,
-                                    &w.managementPages,
-                                    &w.clinicAdminPages,
-                                    &w.outpatientSubPages}) {
+    for (const TabPanelEx* panel : std::initializer_list<TabPanelEx*>{&w.pageContainer,
+                                                                      &PageOf<PatientsPage>(w).patientsSubPages,
+                                                                      &PageOf<InventoryPage>(w).inventorySubPages,
+                                                                      &PageOf<PatientsPage>(w).patientDetailPages,
+                                                                      &PageOf<ManagementPage>(w).managementPages,
+                                                                      &PageOf<ManagementPage>(w).clinicAdminPages,
+                                                                      &PageOf<OutpatientPage>(w).outpatientSubPages}) {
         EXPECT_EQ(ExuiInspector::Current(*panel), 0) << panel->LayoutName().ToUtf8();
     }
     // Item i of the main navigation is page i of the page container.
@@ -251,41 +267,46 @@ TEST_P(PageStartStateOnScreen, ListsHaveTheirColumnsAndHeaderRows)
     ASSERT_TRUE(start.Start());
     rg_ExuiQiDongChuangKou& w = start.Window();
 
-    EXPECT_EQ(columnWidths(w.patientSearchGrid), (std::vector<int>{0, 100, 50, 50, 150, 301, 0}));
-    EXPECT_EQ(columnWidths(w.chargeItemPickerGrid), c.chargeItems);
-    EXPECT_EQ(columnWidths(w.addressPickerGrid), c.addresses);
-    EXPECT_EQ(columnWidths(w.templateFieldGrid), (std::vector<int>{39, 150, 180}));
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).patientSearchGrid),
+              (std::vector<int>{0, 100, 50, 50, 150, 301, 0}));
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).chargeItemPickerGrid), c.chargeItems);
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).addressPickerGrid), c.addresses);
+    EXPECT_EQ(columnWidths(PageOf<ManagementPage>(w).templateFieldGrid), (std::vector<int>{39, 150, 180}));
 
-    EXPECT_EQ(headerCaptions(w.patientSearchGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).patientSearchGrid),
               (std::vector<std::string>{"患者ID", "患者姓名", "性别", "年龄", "联系方式", "地址", ""}));
-    EXPECT_EQ(headerCaptions(w.chargeItemPickerGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).chargeItemPickerGrid),
               (std::vector<std::string>{"项目名称", "销售价格", "销售单位", "充值数量", "赠送数量", "扣费数量"}));
-    EXPECT_EQ(headerCaptions(w.addressPickerGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).addressPickerGrid),
               (std::vector<std::string>{"序号", "收件人", "联系电话", "详细地址", "地址ID"}));
-    EXPECT_EQ(GridInspector::ElementText(w.templateFieldGrid, 0, 1, 0), Text("字段名称"));
-    EXPECT_EQ(GridInspector::ElementText(w.templateFieldGrid, 0, 2, 0), Text("字段参数"));
-    EXPECT_EQ(GridInspector::ElementState(w.templateFieldGrid, 0, 0, 0), 0);
+    EXPECT_EQ(GridInspector::ElementText(PageOf<ManagementPage>(w).templateFieldGrid, 0, 1, 0), Text("字段名称"));
+    EXPECT_EQ(GridInspector::ElementText(PageOf<ManagementPage>(w).templateFieldGrid, 0, 2, 0), Text("字段参数"));
+    EXPECT_EQ(GridInspector::ElementState(PageOf<ManagementPage>(w).templateFieldGrid, 0, 0, 0), 0);
 
-    for (const AdvancedGridEx* grid :
-         {&w.patientSearchGrid, &w.chargeItemPickerGrid, &w.addressPickerGrid, &w.templateFieldGrid}) {
+    for (const AdvancedGridEx* grid : {&PageOf<OutpatientPage>(w).patientSearchGrid,
+                                       &PageOf<OutpatientPage>(w).chargeItemPickerGrid,
+                                       &PageOf<OutpatientPage>(w).addressPickerGrid,
+                                       &PageOf<ManagementPage>(w).templateFieldGrid}) {
         SCOPED_TRACE(grid->LayoutName().ToUtf8());
         ASSERT_EQ(GridInspector::RowCount(*grid), 1);
-        EXPECT_EQ(GridInspector::RowHeight(*grid, 0), grid == &w.templateFieldGrid ? 40 : 45);
+        EXPECT_EQ(GridInspector::RowHeight(*grid, 0), grid == &PageOf<ManagementPage>(w).templateFieldGrid ? 40 : 45);
         EXPECT_EQ(GridInspector::ElementColour(*grid, 0, 1, 0), 0xFF606060u);
     }
 
-    for (const AdvancedGridEx* grid :
-         {&w.waitingListGrid, &w.chargeQueueGrid, &w.pharmacyQueueGrid, &w.patientListGrid}) {
+    for (const AdvancedGridEx* grid : {&PageOf<OutpatientPage>(w).waitingListGrid,
+                                       &PageOf<ChargePage>(w).chargeQueueGrid,
+                                       &PageOf<PharmacyPage>(w).pharmacyQueueGrid,
+                                       &PageOf<PatientsPage>(w).patientListGrid}) {
         SCOPED_TRACE(grid->LayoutName().ToUtf8());
         EXPECT_EQ(columnWidths(*grid), std::vector<int>{310});
         EXPECT_EQ(GridInspector::ElementCount(*grid, 0), 4);
         EXPECT_EQ(GridInspector::RowCount(*grid), 0);
     }
 
-    EXPECT_EQ(w.recordImageGrid.GetWidth(), 465);
-    EXPECT_EQ(columnWidths(w.recordImageGrid), std::vector<int>{455});
-    EXPECT_EQ(GridInspector::ElementCount(w.recordImageGrid, 0), 5);
-    EXPECT_EQ(GridInspector::RowCount(w.recordImageGrid), 0);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).recordImageGrid.GetWidth(), 465);
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).recordImageGrid), std::vector<int>{455});
+    EXPECT_EQ(GridInspector::ElementCount(PageOf<OutpatientPage>(w).recordImageGrid, 0), 5);
+    EXPECT_EQ(GridInspector::RowCount(PageOf<OutpatientPage>(w).recordImageGrid), 0);
 
     // The reconnect banner spans the screen 80 pixels below the top and waits hidden for the watchdog.
     EXPECT_EQ(ExuiInspector::Rect(w.reconnectLabel).left(), 0);
@@ -293,8 +314,9 @@ TEST_P(PageStartStateOnScreen, ListsHaveTheirColumnsAndHeaderRows)
     EXPECT_EQ(ExuiInspector::Rect(w.reconnectLabel).width(), c.screen.width);
     EXPECT_FALSE(ExuiInspector::IsShown(w.reconnectLabel));
 
-    for (auto [picture, list] : {std::pair{&w.drugListLoadingPicture, &w.drugCatalogueGrid},
-                                 std::pair{&w.receiptListLoadingPicture, &w.receiptListGrid}}) {
+    for (auto [picture, list] :
+         {std::pair{&PageOf<InventoryPage>(w).drugListLoadingPicture, &PageOf<InventoryPage>(w).drugCatalogueGrid},
+          std::pair{&PageOf<InventoryPage>(w).receiptListLoadingPicture, &PageOf<InventoryPage>(w).receiptListGrid}}) {
         SCOPED_TRACE(picture->LayoutName().ToUtf8());
         EXPECT_EQ(picture->GetLeft(), (c.screen.width - picture->GetWidth()) / 2);
         EXPECT_EQ(picture->GetTop(), list->GetHeight() / 2);
@@ -321,28 +343,28 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
         int scrollBars;
     };
     const Style styles[] = {
-        {&w.consultItemGrid, 7, 17},
-        {&w.prescriptionGrid, 7, 1},
-        {&w.waitingListGrid, 1, 1},
-        {&w.herbPickerGrid, 3, 1},
-        {&w.pharmacyDetailGrid, 1, 17},
-        {&w.recordViewHerbGrid, 7, 1},
+        {&PageOf<OutpatientPage>(w).consultItemGrid, 7, 17},
+        {&PageOf<OutpatientPage>(w).prescriptionGrid, 7, 1},
+        {&PageOf<OutpatientPage>(w).waitingListGrid, 1, 1},
+        {&PageOf<OutpatientPage>(w).herbPickerGrid, 3, 1},
+        {&PageOf<PharmacyPage>(w).pharmacyDetailGrid, 1, 17},
+        {&PageOf<PatientsPage>(w).recordViewHerbGrid, 7, 1},
     };
     for (const Style& s : styles) {
         SCOPED_TRACE(s.grid->LayoutName().ToUtf8());
         EXPECT_EQ(s.grid->GetAttribute(20).ToInt(), s.display);
         EXPECT_EQ(s.grid->GetAttribute(21).ToInt(), s.scrollBars);
     }
-    EXPECT_EQ(w.recordModuleGrid.GetAttribute(20).ToInt(), 7);
-    EXPECT_EQ(w.stockInGrid.GetAttribute(21).ToInt(), 1);
-    EXPECT_EQ(w.managementTree.GetAttribute(20).ToInt(), 1);
-    EXPECT_EQ(w.visitHistoryTree.GetAttribute(20).ToInt(), 1);
-    EXPECT_EQ(w.recordDetailScrollBox.GetAttribute(19).ToInt(), 1);
-    EXPECT_EQ(w.checkoutScrollBox.GetAttribute(19).ToInt(), 1);
-    EXPECT_EQ(w.loginPasswordBox.GetAttribute(10).ToInt(), 2);
-    EXPECT_EQ(w.visitDateQueryBox.GetAttribute(10).ToInt(), 1);
-    for (const ExuiControl* panel :
-         std::vector<const ExuiControl*>{&w.registrationPanel, &w.updatePanel, &w.newStockItemPanel}) {
+    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleGrid.GetAttribute(20).ToInt(), 7);
+    EXPECT_EQ(PageOf<InventoryPage>(w).stockInGrid.GetAttribute(21).ToInt(), 1);
+    EXPECT_EQ(PageOf<ManagementPage>(w).managementTree.GetAttribute(20).ToInt(), 1);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).visitHistoryTree.GetAttribute(20).ToInt(), 1);
+    EXPECT_EQ(PageOf<PatientsPage>(w).recordDetailScrollBox.GetAttribute(19).ToInt(), 1);
+    EXPECT_EQ(PageOf<ChargePage>(w).checkoutScrollBox.GetAttribute(19).ToInt(), 1);
+    EXPECT_EQ(PageOf<HomePage>(w).loginPasswordBox.GetAttribute(10).ToInt(), 2);
+    EXPECT_EQ(PageOf<PatientsPage>(w).visitDateQueryBox.GetAttribute(10).ToInt(), 1);
+    for (const ExuiControl* panel : std::vector<const ExuiControl*>{
+             &PageOf<HomePage>(w).registrationPanel, &w.updatePanel, &PageOf<InventoryPage>(w).newStockItemPanel}) {
         EXPECT_FALSE(ExuiInspector::IsShown(*panel)) << panel->LayoutName().ToUtf8();
     }
 }
@@ -373,8 +395,8 @@ TEST_F(PageStartStateTest, LoginPanelFollowsTheLastChosenMethod)
         }
         MainWindowStart start(folder, {1920, 1080});
         ASSERT_TRUE(start.Start());
-        EXPECT_EQ(ExuiInspector::IsShown(start.Window().accountLoginPanel), c.account);
-        EXPECT_EQ(ExuiInspector::IsShown(start.Window().qrLoginPanel), c.qr);
+        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).accountLoginPanel), c.account);
+        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).qrLoginPanel), c.qr);
         EXPECT_EQ(fs::exists(folder.Path() / "config/basic.ini"), c.method != nullptr);
     }
 }
@@ -386,8 +408,8 @@ TEST_F(PageStartStateTest, AnUnknownLoginMethodLeavesThePanelsAsLaidOut)
         IniFile::Write(Text::FromUtf8((m_folder.Path() / "config/basic.ini").string()), "account", "登录方式", "3"));
     MainWindowStart start(m_folder, {1920, 1080});
     ASSERT_TRUE(start.Start());
-    for (const ExuiControl* panel :
-         std::vector<const ExuiControl*>{&start.Window().accountLoginPanel, &start.Window().qrLoginPanel}) {
+    for (const ExuiControl* panel : std::vector<const ExuiControl*>{&PageOf<HomePage>(start.Window()).accountLoginPanel,
+                                                                    &PageOf<HomePage>(start.Window()).qrLoginPanel}) {
         const ExuiLayoutEntry* entry = start.Layout().Find(panel->LayoutName());
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(ExuiInspector::IsShown(*panel), entry->visible) << panel->LayoutName().ToUtf8();

@@ -1,4 +1,4 @@
-#include "shell/TextHelpers.h"
+#include "shell/api/TextHelpers.h"
 
 #include "core/AppGlobals.h"
 #include "shell/WorkingFiles.h"

@@ -1,9 +1,11 @@
+#include "common/JsonObject.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
+#include "home/HomePage.h"
 #include "shell/UpdateDownload.h"
 #include "shell/UpdateFailure.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -13,6 +15,7 @@
 #include "support/TempFolder.h"
 #include "support/TestSignal.h"
 #include "support/ui/LoopbackClientApp.h"
+#include "support/ui/PageOf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +126,17 @@ protected:
     fs::path BackupPath() const { return m_folder.Path() / "vantiro.bak"; }
     fs::path DownloadPath() const { return m_folder.Path() / UpdateDownload::kDownloadFileName; }
     Text Link(const std::string& target) const { return Text::FromUtf8(m_http.Url(target)); }
+    // The version reply that starts the update, as the server sends it.
+    void ReplyVersion(const Text& version, const Text& link) const
+    {
+        JsonObject reply;
+        reply.SetString("type", Text("version"));
+        reply.SetString("version", version);
+        reply.SetString("link", link);
+        ByteBuffer body;
+        body.AppendUtf16(reply.ToText());
+        window->DispatchServerReply(body);
+    }
 
     std::string Status() const { return ExuiInspector::TextOf(window->updateStatusText).ToUtf8(); }
     int64_t Position() const { return window->updateProgressBar.GetAttribute(ProgressBarEx::kPosition).ToInt(); }
@@ -133,9 +147,9 @@ protected:
 
     void ExpectUpdatePanelInPlaceOfTheLogInPanels() const
     {
-        EXPECT_EQ(ControlGetVisual(window->accountLoginPanel), 0);
-        EXPECT_EQ(ControlGetVisual(window->qrLoginPanel), 0);
-        EXPECT_EQ(ControlGetVisual(window->registrationPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).registrationPanel), 0);
         EXPECT_EQ(ControlGetVisual(window->updatePanel), 1);
     }
 
@@ -173,7 +187,7 @@ TEST_F(UpdatePanelTest, AFreshDownloadShowsThePanelsTextsAndEndsInstalledAndClos
     m_http.Serve("/vantiro", response);
     m_launcher.Hold();
 
-    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ReplyVersion(Text(kNewVersion), Link("/vantiro"));
     ExpectUpdatePanelInPlaceOfTheLogInPanels();
     EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
     EXPECT_EQ(Status(), "即将为您下载，请稍候......");
@@ -229,9 +243,9 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
     // Connected: the version request has gone out.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pack.FrameCount() >= 1; }, 5000));
     const auto visuals = [&] {
-        return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
-                                    ControlGetVisual(window->qrLoginPanel),
-                                    ControlGetVisual(window->registrationPanel),
+        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).registrationPanel),
                                     ControlGetVisual(window->updatePanel)};
     };
     const std::vector<int32_t> before = visuals();
@@ -239,8 +253,8 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
     // The reply of the equal version after it shows that the one without a link has been handled.
     ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n"})"));
     ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"已处理"})"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return ExuiInspector::TextOf(window->productNameLabel) == Text("已处理"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ExuiInspector::TextOf(PageOf<HomePage>(*window).productNameLabel) == Text("已处理"); }, 5000));
     EXPECT_EQ(visuals(), before);
     EXPECT_FALSE(window->UpdateRunning());
 
@@ -270,7 +284,7 @@ TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCoun
     rest.honourRange = true;
     m_http.Script("/vantiro", {cut, stalled, rest});
 
-    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ReplyVersion(Text(kNewVersion), Link("/vantiro"));
     const std::string incomplete = UpdateFailure::Of(UpdateError::Incomplete).message.ToUtf8();
     ASSERT_TRUE(WaitForStatus(incomplete));
     ASSERT_EQ(m_shown.size(), 1u);
@@ -283,20 +297,20 @@ TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCoun
     ExpectNothingInstalled();
 
     // The next version reply resumes: 70000 bytes there, 30000 more arrived, of 200000.
-    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ReplyVersion(Text(kNewVersion), Link("/vantiro"));
     ASSERT_TRUE(WaitForStatus("97 KB   /   195 KB"));
     EXPECT_EQ(Position(), 497);
     EXPECT_EQ(m_http.Requests().at(1).Header("Range"), "bytes=70000-104857600");
 
     // A version reply after a reconnect while the download runs starts nothing and leaves the panel as it is.
-    window->BeginUpdate(Text("1.0.0.24"), Link("/vantiro"));
+    ReplyVersion(Text("1.0.0.24"), Link("/vantiro"));
     EXPECT_EQ(ExuiInspector::TextOf(window->updateVersionLabel).ToUtf8(), kNewVersion);
     EXPECT_EQ(Status(), "97 KB   /   195 KB");
     EXPECT_TRUE(window->UpdateRunning());
 
     window->CancelUpdate();
     EXPECT_EQ(fs::file_size(DownloadPath()), 100000u);
-    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ReplyVersion(Text(kNewVersion), Link("/vantiro"));
     ASSERT_TRUE(WaitForWindowEnd());
     EXPECT_EQ(m_http.Requests().size(), 3u);
     EXPECT_EQ(m_http.Requests().at(2).Header("Range"), "bytes=100000-104857600");
@@ -330,7 +344,7 @@ TEST_F(UpdatePanelTest, AnErrorAnswerOrACutBodyIsNotInstalledAndTheUserIsToldWhy
         m_http.Serve(target, response);
         m_shown.clear();
 
-        window->BeginUpdate(Text(kNewVersion), Link(target));
+        ReplyVersion(Text(kNewVersion), Link(target));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shown.empty(); }, 10000));
         const std::string why = UpdateFailure::Of(c.expected).message.ToUtf8();
         ASSERT_EQ(m_shown.size(), 1u);
@@ -360,16 +374,16 @@ TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesN
     response.body = ProgramBytes(1000);
     m_http.Serve("/vantiro", response);
     const auto visuals = [&] {
-        return std::vector<int32_t>{ControlGetVisual(window->accountLoginPanel),
-                                    ControlGetVisual(window->qrLoginPanel),
-                                    ControlGetVisual(window->registrationPanel),
+        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).registrationPanel),
                                     ControlGetVisual(window->updatePanel)};
     };
     const std::vector<int32_t> before = visuals();
     EXPECT_EQ(before.back(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->BeginUpdate(Text(c.version), c.withLink ? Link("/vantiro") : Text());
+        ReplyVersion(Text(c.version), c.withLink ? Link("/vantiro") : Text());
         EXPECT_EQ(visuals(), before);
         EXPECT_FALSE(window->UpdateRunning());
         EXPECT_TRUE(window->updateLink.IsEmpty());
@@ -381,7 +395,7 @@ TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesN
 
 TEST_F(UpdatePanelTest, ALinkThatIsNotHttpIsToldAndFetchesNothing)
 {
-    window->BeginUpdate(Text(kNewVersion), Text("file:///etc/passwd"));
+    ReplyVersion(Text(kNewVersion), Text("file:///etc/passwd"));
     const std::string why = UpdateFailure::Of(UpdateError::BadLink).message.ToUtf8();
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown[0].title, "下载提示");
@@ -400,7 +414,7 @@ TEST_F(UpdatePanelTest, ClosingTheWindowDuringADownloadStopsItPromptlyAndKeepsTh
     stalled.stallAfter = 102400;
     m_http.Serve("/vantiro", stalled);
 
-    window->BeginUpdate(Text(kNewVersion), Link("/vantiro"));
+    ReplyVersion(Text(kNewVersion), Link("/vantiro"));
     ASSERT_TRUE(WaitForStatus("100 KB   /   390 KB"));
     EXPECT_EQ(Position(), 256);
     EXPECT_TRUE(window->UpdateRunning());

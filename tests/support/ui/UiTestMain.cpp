@@ -1,3 +1,5 @@
+#include "app/pages.h"
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    UsePagesInEveryWindow();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/Text.h"
+#include "core/ServerReply.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The revenue bar chart of one period, summed from the reply to "outpatient_101": one bar per time bucket
+// (whole yuan), the buckets' labels (hours, weekdays, months or days of the month, each followed by "&&";
+// empty for any other number of buckets) and the value axis's maximum, a fifth above the largest bucket.
+struct RevenueChart
+{
+    Text labels;
+    int32_t axisMaximum = 0;
+    std::vector<int32_t> bars;
+};
+
+// The chart; nothing when the reply's "state" is not "1" (the chart keeps what it shows).
+std::optional<RevenueChart> ParseRevenueChart(const ServerReply& reply);

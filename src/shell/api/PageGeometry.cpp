@@ -1,0 +1,53 @@
+#include "shell/api/PageGeometry.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kBesideThePickLists = 815;
+
+// w × n / d, computed wide so that no screen width overflows; the fraction is dropped.
+int32_t share(int32_t w, int32_t n, int32_t d)
+{
+    return static_cast<int32_t>(int64_t{w} * n / d);
+}
+
+} // namespace
+
+int32_t PageGeometry::PickListWidth(int32_t screenWidth)
+{
+    return static_cast<int32_t>(std::max<int64_t>(int64_t{screenWidth} - kBesideThePickLists, 0));
+}
+
+std::array<int32_t, 6> PageGeometry::ChargeItemPickerColumns(int32_t screenWidth)
+{
+    const int32_t w = PickListWidth(screenWidth);
+    const int32_t name = share(w, 300, 800);
+    const int32_t margin = share(w, 50, 800);
+    const int32_t rest = w - name - margin;
+    const int32_t figure = share(rest, 100, 500);
+    return {name + 1, figure, figure, figure, figure, std::max(figure - 1, 0)};
+}
+
+std::array<int32_t, 5> PageGeometry::AddressPickerColumns(int32_t screenWidth)
+{
+    const int32_t w = PickListWidth(screenWidth);
+    const int32_t number = share(w, 50, 800);
+    const int32_t rest = w - 2 * number;
+    return {number, share(rest, 140, 800) + 3, share(rest, 200, 800), share(rest, 500, 800), 0};
+}
+
+std::array<int32_t, 7> PageGeometry::PatientSearchColumns()
+{
+    return {0, 100, 50, 50, 150, 301, 0};
+}
+
+int32_t PageGeometry::LoadingPictureLeft(int32_t screenWidth, int32_t pictureWidth)
+{
+    return static_cast<int32_t>((int64_t{screenWidth} - pictureWidth) / 2);
+}
+
+int32_t PageGeometry::LoadingPictureTop(int32_t listHeight)
+{
+    return listHeight / 2;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/ByteBuffer.h"
+#include "common/Text.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class ServerReply;
+
+// All that a page may ask of the main window. The window implements it; a page holds a reference and knows
+// nothing else of the shell.
+class PageHost
+{
+public:
+    virtual ~PageHost() = default;
+
+    // The screen the pages are laid out from (not the window's size).
+    virtual int32_t ScreenWidth() const = 0;
+    virtual int32_t ScreenHeight() const = 0;
+
+    // The notice panel of `mode`: 2 outpatient, 3 charge, 4 pharmacy, 20 outpatient loading, 40 patients
+    // loading, 41 patients. Loading notices stay until faded out.
+    virtual void ShowNotice(const Text& text, int32_t mode) = 0;
+    virtual void FadeOutNotice(int32_t mode, int32_t delayMs) = 0;
+    // The prompt box of the log-in and sign-up forms: a success or failure icon and the message.
+    virtual void ShowPrompt(bool success, const Text& message) = 0;
+
+    // The page shown in the page container (0 home ... 8 management) and the main navigation bar.
+    virtual int32_t CurrentPage() const = 0;
+    virtual void SetNavigationVisible(bool visible) = 0;
+    // After a log-in: the frame's nudges, then the lists every page needs (departments and staff).
+    virtual void PlayLoginTransition() = 0;
+
+    // Runs `call` on the UI thread later (after `delayMs`); dropped once the window is gone.
+    virtual void PostToUi(std::function<void()> call) = 0;
+    virtual void PostToUiAfter(int32_t delayMs, std::function<void()> call) = 0;
+
+    // The kit's skins of the button elements inside list rows (505, 508, 509, 510), read at start.
+    virtual const ByteBuffer& ElementSkin(int32_t number) const = 0;
+    // The picture that lies over a list while it loads.
+    virtual ByteBuffer LoadingPicture() const = 0;
+
+    // The address of the maker's update-notes page, which the home page shows.
+    virtual Text NotesPageAddress() const = 0;
+
+    // The update of a client whose version differs from the server's: shows the update panel and starts the
+    // download. False when nothing started (no version or link, or a download already runs).
+    virtual bool BeginUpdate(const Text& version, const Text& link) = 0;
+
+    // Whether the connection to the server is up, and a wait (bounded by `timeout`) until every request sent
+    // so far has left; false when it could not be delivered.
+    virtual bool ServerConnected() const = 0;
+    virtual bool FlushRequests(std::chrono::milliseconds timeout) = 0;
+
+    // Passes `reply` to the page call registered under `name` (a reply of one page that acts on another).
+    // Nothing happens when no page registered the name.
+    virtual void HandOver(const Text& name, const ServerReply& reply) = 0;
+};

@@ -1,0 +1,38 @@
+#include "shell/api/TextHelpers.h"
+
+#include "common/Number.h"
+#include "common/exui/ExuiMeasure.h"
+#include "core/AppGlobals.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace {
+
+QString toQString(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+} // namespace
+
+bool TextMatchesPattern(const Text& text, const Text& pattern)
+{
+    // Without UseUnicodePropertiesOption, PCRE2 keeps \d, \w and \s to ASCII.
+    const QRegularExpression expression(toQString(pattern));
+    if (!expression.isValid()) {
+        return false;
+    }
+    return expression.match(toQString(text)).hasMatch();
+}
+
+int64_t MeasuredHeightToPixels(double height)
+{
+    return Number::ToInteger(height);
+}
+
+int64_t MeasureTextHeight(const Text& text, int32_t width)
+{
+    const ExuiRectF used = RexMeasureStringEx(text, fontYaHei16, 0, 0, width, 0, 1);
+    return MeasuredHeightToPixels(used.bottom - used.top);
+}

@@ -1,0 +1,406 @@
+#include "common/IniFile.h"
+#include "common/JsonObject.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiEvents.h"
+#include "common/exui/Notification.h"
+#include "common/exui/WindowAnimation.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "core/PasswordEncryption.h"
+#include "core/rg_startup_class.h"
+#include "home/HomePage.h"
+#include "home/QrCode.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/RsaTestKeys.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/LoopbackClientApp.h"
+#include "support/ui/PageOf.h"
+#include "support/ui/QrReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The client in-process against the loopback server: the start-up object, its main window built from the
+// layout package and subscribed to the connection, a 1920 by 1080 screen and a program folder of its own.
+class LoginEndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoginSession::account = Text();
+        LoginSession::password = Text();
+        LoginSession::openId = Text();
+        LoginSession::clinicId = Text();
+        LoginSession::loggedIn = 0;
+        screenWidth = 1920;
+        screenHeight = 1080;
+        ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
+        SetPasswordKeyFolder(keys.Folder());
+
+        client = std::make_unique<LoopbackClientApp>(server);
+        window = client->Window();
+        ASSERT_NE(window, nullptr);
+        Text error;
+        ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+        window->PrepareWorkingFiles();
+        PageOf<HomePage>(*window).FillHomePage();
+
+        client->SubscribeWindow();
+        client->App().ConnectServer();
+        ASSERT_TRUE(server.WaitForConnections(1));
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        ProgramFolder::SetForTesting(Text());
+        LoginSession::loggedIn = 0;
+    }
+
+    // Sends one message from the server and waits until the window has handled it.
+    void serverSends(const std::string& json)
+    {
+        const int before = client->FramesHandled();
+        ASSERT_TRUE(server.SendJson(json));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->FramesHandled() > before; }, 5000));
+    }
+
+    // The next request the client sent, parsed.
+    JsonObject nextRequest()
+    {
+        JsonObject message;
+        const auto frame = server.WaitForFrame(nextFrame++);
+        EXPECT_TRUE(frame.has_value());
+        if (frame) {
+            EXPECT_TRUE(message.Parse(frame->json));
+        }
+        return message;
+    }
+
+    // Makes sure nothing more was sent, after the event loop has had its turn.
+    void expectNothingMoreSent()
+    {
+        QTest::qWait(50);
+        EXPECT_EQ(server.FrameCount(), nextFrame);
+    }
+
+    void type(EditBoxEx& box, const char* text) { box.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8(text))); }
+
+    Text labelText(const LabelEx& label) { return label.GetAttribute(LabelEx::kText).ToText(); }
+
+    Text basicIni(const char* key)
+    {
+        return IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "account", key, Text("<missing>"));
+    }
+
+    Text tile(int row, int column)
+    {
+        return PageOf<HomePage>(*window).homeVisitGrid.GetElementContent(row, column, 2, ElementProperty::kText);
+    }
+
+    RsaTestKeys keys;
+    LoopbackServer server;
+    LoopbackHttpServer http;
+    std::unique_ptr<LoopbackClientApp> client;
+    rg_ExuiQiDongChuangKou* window = nullptr;
+    size_t nextFrame = 0;
+};
+
+} // namespace
+
+TEST_F(LoginEndToEnd, WindowBuildsWithTheHomePage)
+{
+    EXPECT_TRUE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
+    EXPECT_EQ(PageOf<HomePage>(*window).accountLoginPanel.GetLeft(), 760);
+    EXPECT_EQ(PageOf<HomePage>(*window).accountLoginPanel.GetTop(), 324);
+    EXPECT_EQ(PageOf<HomePage>(*window).homeBottomNotice.GetLeft(), 560);
+    EXPECT_EQ(PageOf<HomePage>(*window).homeBottomNotice.GetTop(), 860);
+    EXPECT_EQ(PageOf<HomePage>(*window).homeVisitGrid.GetColumnCount(), 5);
+    EXPECT_EQ(PageOf<HomePage>(*window).homeVisitGrid.GetItemCount(), 2);
+}
+
+TEST_F(LoginEndToEnd, PasswordLogInFillsTheSessionTheFileAndTheHomePage)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    http.Serve("/head.png", [] {
+        LoopbackHttpResponse picture;
+        picture.body = std::string(reinterpret_cast<const char*>(QrCode::ToBitmap("avatar").Data()),
+                                   QrCode::ToBitmap("avatar").Size());
+        return picture;
+    }());
+    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
+    type(PageOf<HomePage>(*window).loginPasswordBox, "secret");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+
+    const Text credential = EncryptWithPrivateKey("secret");
+    ASSERT_EQ(credential.Length(), 256u);
+    JsonObject logon = nextRequest();
+    EXPECT_EQ(logon.GetString("type"), Text("logon"));
+    EXPECT_EQ(logon.GetString("method"), Text("1"));
+    EXPECT_EQ(logon.GetString("account"), Text("13800000000"));
+    EXPECT_EQ(logon.GetString("password"), credential);
+    const Text random = logon.GetString("password_1");
+    EXPECT_FALSE(random.IsEmpty());
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    logon = nextRequest();
+    EXPECT_EQ(logon.GetString("password"), credential);
+    EXPECT_NE(logon.GetString("password_1"), random);
+
+    // What the boxes hold when the reply comes does not matter: the request's values log in.
+    type(PageOf<HomePage>(*window).loginAccountBox, "13999999999");
+    type(PageOf<HomePage>(*window).loginPasswordBox, "other");
+    serverSends(R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"仁心堂\r\n[evil]\r\nx=1",)"
+                R"("openid":"","nickname":"<b>张</b>","headimgurl":")"
+                + http.Url("/head.png") + R"("})");
+
+    EXPECT_EQ(LoginSession::loggedIn, 1);
+    EXPECT_EQ(LoginSession::account, Text("13800000000"));
+    EXPECT_EQ(LoginSession::password, credential);
+    EXPECT_EQ(LoginSession::clinicId, Text("77"));
+    EXPECT_TRUE(LoginSession::openId.IsEmpty());
+
+    EXPECT_EQ(basicIni("ClinicID"), Text("77"));
+    EXPECT_EQ(basicIni("phone"), Text("13800000000"));
+    EXPECT_EQ(basicIni("password"), Text());
+    const Text storedName = basicIni("ClinicName");
+    EXPECT_TRUE(storedName.StartsWith("仁心堂")) << storedName.ToUtf8();
+    EXPECT_FALSE(storedName.Contains("\r") || storedName.Contains("\n"));
+    EXPECT_TRUE(storedName.EndsWith("x=1"));
+    EXPECT_EQ(IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "evil", "x", Text("<none>")), Text("<none>"));
+
+    const char* const followUps[] = {"outpatient_100", "outpatient_101", "outpatient_8001", "outpatient_8005"};
+    for (const char* type : followUps) {
+        SCOPED_TRACE(type);
+        const JsonObject request = nextRequest();
+        EXPECT_EQ(request.GetString("type").ToUtf8(), type);
+        EXPECT_EQ(request.GetString("account"), Text("13800000000"));
+        EXPECT_EQ(request.GetString("password"), credential);
+        if (std::string(type) == "outpatient_101") {
+            EXPECT_EQ(request.GetString("time"), Text("今日"));
+        }
+    }
+    expectNothingMoreSent();
+
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).homeClinicNameLabel), Text("仁心堂\r\n[evil]\r\nx=1"));
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).wechatNicknameLabel), Text("<b>张</b>"));
+    EXPECT_EQ(WindowAnimationCount(window->mainFrame), 2);
+    EXPECT_TRUE(window->mainNavBar.GetVisual());
+    EXPECT_FALSE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).todaySummaryArea.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).revenueArea.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).wechatBindStatusLabel.GetVisual());
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).wechatBindStatusLabel), Text("点击绑定微信"));
+    EXPECT_EQ(PageOf<HomePage>(*window).wechatBindStatusLabel.GetAttribute(LabelEx::kTextColor).ToInt(), 0xFF0088FF);
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return !PageOf<HomePage>(*window).wechatAvatarPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty();
+    }));
+
+    // The day's figures and the chart.
+    serverSends(R"({"type":"outpatient_100","state":"1","data":")"
+                R"({\"payment_status\":\"欠费\",\"unpaid_amount\":\"12.5\"}|)"
+                R"({\"payment_status\":\"已发药\"}|{\"payment_status\":\"\"}"})");
+    const char* const expected[2][5] = {{"1", "1", "1", "3", "0"}, {"2", "1", "1", "3", "12.5"}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(tile(row, column).ToUtf8(), expected[row][column]) << row << "," << column;
+        }
+    }
+    std::string buckets = "[";
+    for (int i = 0; i < 24; ++i) {
+        buckets += i ? "," : "";
+        buckets += i == 10 ? R"("{\"amount\":\"300.6\"}")" : (i == 11 ? "null" : R"("")");
+    }
+    serverSends(R"({"type":"outpatient_101","state":"1","data":)" + buckets + "]}");
+    EXPECT_EQ(PageOf<HomePage>(*window).revenueChart.BarCount(), 24);
+    EXPECT_EQ(PageOf<HomePage>(*window).revenueChart.GraphValue(0, 10), 300);
+    EXPECT_EQ(PageOf<HomePage>(*window).revenueChart.GraphValue(0, 11), 0);
+    EXPECT_EQ(PageOf<HomePage>(*window).revenueChart.AxisMaximum(), 360);
+    EXPECT_EQ(PageOf<HomePage>(*window).revenueChart.BarLabel(0), Text("0点"));
+
+    // The logged-in home page at 1920 by 1080, for a person to look at.
+    QWidget* top = window->TopWidget();
+    top->resize(1920, 1080);
+    window->mainFrame.SetRect(0, 0, 1920, 1080);
+    window->mainNavBar.SetRect(0, 0, 1920, 80);
+    window->pageContainer.SetRect(0, 80, 1920, 1000);
+    PageOf<HomePage>(*window).FillHomePage();
+    serverSends(
+        R"({"type":"outpatient_100","state":"1","data":"{\"payment_status\":\"待收\"}|{\"payment_status\":\"已收\"}"})");
+    QCoreApplication::processEvents();
+    const QString path = QDir(QString::fromStdString(testing::TempDir())).filePath("home_logged_in.png");
+    EXPECT_TRUE(top->grab().save(path));
+    std::printf("home page picture: %s\n", path.toStdString().c_str());
+}
+
+TEST_F(LoginEndToEnd, SmsLogInAndThePhoneChecks)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    // Bad numbers are refused by the mode switch with the home message box, and nothing is sent.
+    for (const char* account : {"12800000000", "138000000000", " 13800000000", ""}) {
+        SCOPED_TRACE(account);
+        type(PageOf<HomePage>(*window).loginAccountBox, account);
+        ExuiTestDriver::Click(PageOf<HomePage>(*window).loginModeLabel);
+        EXPECT_TRUE(window->promptBox.GetVisual());
+        EXPECT_TRUE(window->promptErrorIcon.GetVisual());
+        EXPECT_EQ(labelText(window->promptText), Text("手机号格式错误，请重新输入！"));
+        EXPECT_EQ(window->promptBox.GetLeft(), 805);
+        EXPECT_EQ(window->promptBox.GetTop(), 320);
+        EXPECT_EQ(labelText(PageOf<HomePage>(*window).loginModeLabel), Text("短信登录"));
+        ExuiTestDriver::Click(window->promptCloseButton);
+        EXPECT_FALSE(window->promptBox.GetVisual());
+    }
+    // The log-in button refuses an empty account or password with a notice.
+    type(PageOf<HomePage>(*window).loginAccountBox, "请输入账号/手机号");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text, Text("请先输入账号"));
+    expectNothingMoreSent();
+
+    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginModeLabel);
+    JsonObject request = nextRequest();
+    EXPECT_EQ(request.GetString("type"), Text("logon_code"));
+    EXPECT_TRUE(PageOf<HomePage>(*window).loginCodeHint.GetVisual());
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).loginModeLabel), Text("密码登录"));
+    type(PageOf<HomePage>(*window).loginPasswordBox, "");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    EXPECT_EQ(Notification::Open().back().text, Text("请先输入正确的登录密码"));
+    expectNothingMoreSent();
+    type(PageOf<HomePage>(*window).loginPasswordBox, "654321");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    request = nextRequest();
+    EXPECT_EQ(request.GetString("type"), Text("logon"));
+    EXPECT_EQ(request.GetString("method"), Text("2"));
+    EXPECT_EQ(request.GetString("password"), Text("654321"));
+}
+
+TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
+{
+    struct Case
+    {
+        const char* reply;
+        bool shown;
+        bool success;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"type":"register","state":"1"})", true, true, "恭喜您，注册成功！"},
+        {R"({"type":"register","state":"2"})", true, false, "机构名称已被占用，请重新输入！"},
+        {R"({"type":"register","state":"3"})", true, false, "该手机号已被注册！"},
+        {R"({"type":"register","state":"4"})", true, false, "短信验证码错误！"},
+        {R"({"type":"register","state":"5"})", true, false, "两次密码不一致，请重新确认密码！"},
+        {R"({"type":"register","state":"9"})", false, false, ""},
+        {R"({"type":"register_code","state":"1"})", true, true, "请注意查收短信验证码！"},
+        {R"({"type":"register_code","state":"2"})", true, false, "手机号已被注册，有疑问请联系客服"},
+        {R"({"type":"register_code","state":"3","tips":"<i>稍后</i>"})", true, false, "<i>稍后</i>"},
+        {R"({"type":"logon_code","state":"1"})", true, true, "登录验证码发送成功！"},
+        {R"({"type":"logon_code","state":"2"})", true, false, "发送失败，请重试！"},
+        {R"({"type":"logon_code","state":"3"})", true, false, "该手机号未注册！"},
+        {R"({"type":"logon_code","state":"4","tips":"太频繁"})", true, false, "太频繁"},
+        {R"({"type":"logon","state":"2","Clinic_ID":"5"})", true, false, "账号密码错误，请重新输入"},
+        {R"({"type":"logon","state":"3"})", true, false, "登录失败，请稍后重新登录"},
+        {R"({"type":"logon"})", true, false, "登录失败，请稍后重新登录"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        SetAttribute_LabelEx(window->promptText, LabelEx::kText, ExuiValue(Text("-")));
+        window->promptBox.SetVisual(false);
+        window->promptOkIcon.SetVisual(false);
+        window->promptErrorIcon.SetVisual(false);
+        serverSends(c.reply);
+        EXPECT_EQ(window->promptBox.GetVisual(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(labelText(window->promptText).ToUtf8(), c.text);
+            EXPECT_EQ(window->promptOkIcon.GetVisual(), c.success);
+            EXPECT_EQ(window->promptErrorIcon.GetVisual(), !c.success);
+        }
+    }
+    // Only a success logs in; the failed ones sent nothing and played nothing.
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+    EXPECT_EQ(WindowAnimationCount(window->mainFrame), 0);
+    EXPECT_EQ(PageOf<HomePage>(*window).signUpSendCodeButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("已发送"));
+    expectNothingMoreSent();
+}
+
+TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
+{
+    // Before any code is shown a WeChat log-in and a binding result are ignored.
+    serverSends(R"({"type":"outpatient_wx_1003","state":"1","account":"a","password":"p","openid":"o"})");
+    serverSends(R"({"type":"outpatient_wx_1001","state":"1","nickname":"n"})");
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+    EXPECT_FALSE(window->promptBox.GetVisual());
+    expectNothingMoreSent();
+
+    serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()
+                + R"(","name":"Vantiro 诊所版","link":"x"})");
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).productNameLabel), Text("Vantiro 诊所版"));
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).clientVersionLabel), clientVersion);
+    EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_wx_1002"));
+
+    const std::string url = "https://open.weixin.example/connect/qrcode/AbCdEf0123";
+    serverSends(R"({"type":"outpatient_wx_1002","state":"1","url":")" + url + R"("})");
+    const auto picture = ReadBmp24(PageOf<HomePage>(*window).loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(DecodeQr(*picture), url);
+    // A second version reply finds the picture filled and asks for no code.
+    serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"n"})");
+    expectNothingMoreSent();
+
+    serverSends(R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
+                R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})");
+    EXPECT_EQ(LoginSession::loggedIn, 1);
+    EXPECT_EQ(LoginSession::account, Text("13700000000"));
+    EXPECT_EQ(LoginSession::password, Text("ISSUED"));
+    EXPECT_EQ(LoginSession::openId, Text("wx-o"));
+    EXPECT_EQ(basicIni("ClinicName"), Text("杏林堂"));
+    EXPECT_EQ(basicIni("password"), Text("<missing>"));
+    for (const char* type : {"outpatient_100", "outpatient_101", "outpatient_8001", "outpatient_8005"}) {
+        SCOPED_TRACE(type);
+        const JsonObject request = nextRequest();
+        EXPECT_EQ(request.GetString("type").ToUtf8(), type);
+        EXPECT_EQ(request.GetString("password"), Text("ISSUED"));
+    }
+    EXPECT_TRUE(PageOf<HomePage>(*window).wechatInfoBox.GetVisual());
+    EXPECT_FALSE(PageOf<HomePage>(*window).wechatBindStatusLabel.GetVisual());
+    // Logged in, a further WeChat log-in is no longer pending.
+    serverSends(R"({"type":"outpatient_wx_1003","state":"0"})");
+    EXPECT_FALSE(window->promptBox.GetVisual());
+    expectNothingMoreSent();
+}
+
+TEST_F(LoginEndToEnd, BindingResultOnlyWhileThePanelShowsItsCode)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    LoginSession::loggedIn = 1;
+    PageOf<HomePage>(*window).FillHomePage();
+    EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_100"));
+    EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_101"));
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).wechatBindStatusLabel);
+    EXPECT_TRUE(PageOf<HomePage>(*window).wechatBindArea.GetVisual());
+    EXPECT_EQ(PageOf<HomePage>(*window).wechatBindArea.GetLeft(), 705);
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).wechatBindQrLabel);
+    EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_wx_1000"));
+    // A result before the code is shown is ignored.
+    serverSends(R"({"type":"outpatient_wx_1001","state":"0"})");
+    EXPECT_NE(labelText(PageOf<HomePage>(*window).wechatBindQrLabel), Text("绑定失败，点击刷新"));
+    serverSends(R"({"type":"outpatient_wx_1000","state":"1","url":"https://bind.example/x"})");
+    EXPECT_FALSE(PageOf<HomePage>(*window).wechatBindQrLabel.GetVisual());
+    serverSends(R"({"type":"outpatient_wx_1001","state":"0"})");
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).wechatBindQrLabel), Text("绑定失败，点击刷新"));
+    EXPECT_EQ(PageOf<HomePage>(*window).wechatBindQrLabel.GetAttribute(LabelEx::kTextColor).ToInt(), 0xFFFF0000);
+    EXPECT_TRUE(PageOf<HomePage>(*window).wechatBindQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty());
+}
