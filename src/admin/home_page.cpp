@@ -5,6 +5,7 @@
 #include "core/Requests.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
+#include <algorithm>
 #include <array>
 
 // The home page: before log-in the log-in panels over the update notes, after it the day's tiles, the revenue
@@ -21,6 +22,20 @@ const std::array<std::array<const char*, 5>, 2> kTileCaptions = {{
     {"待接诊", "待收费", "待发药", "门诊量", "库存预警"},
     {"已接诊", "已收费", "已发药", "处方量", "欠费金额"},
 }};
+
+// The revenue area ends 15 pixels above the foot of the page (the screen less the 80-pixel navigation bar),
+// so that the chart and its axis are drawn whole on every screen; the chart keeps its margins inside it.
+void fitRevenueAreaToPage(ExuiControl& area, ExuiControl& chart, int32_t screenHeight)
+{
+    constexpr int32_t kPageTop = 80;
+    constexpr int32_t kAreaTop = 325;
+    constexpr int32_t kBottomMargin = 15;
+    constexpr int32_t kChartTop = 50;
+    constexpr int32_t kChartBottomMargin = 20;
+    const int32_t height = std::max<int32_t>(screenHeight - kPageTop - kAreaTop - kBottomMargin, 200);
+    ControlSetHeight(area, height);
+    ControlSetHeight(chart, height - kChartTop - kChartBottomMargin);
+}
 
 uint32_t tileColour(int32_t column)
 {
@@ -64,6 +79,7 @@ void rg_ExuiQiDongChuangKou::FillHomePage()
     ControlSetLeft(revenueYesterdayButton, ControlGetLeft(revenueWeekButton) - 69);
     ControlSetLeft(revenueTodayButton, ControlGetLeft(revenueYesterdayButton) - 69);
     ControlSetWidth(revenueChart, ControlGetWidth(revenueArea) - 30);
+    fitRevenueAreaToPage(revenueArea, revenueChart, h);
     ControlSetLeft(homeVisitGrid, 10);
     ControlSetWidth(homeVisitGrid, ControlGetWidth(todaySummaryArea) - 20);
 

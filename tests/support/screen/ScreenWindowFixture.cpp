@@ -130,8 +130,9 @@ std::optional<JsonObject> ScreenWindowFixture::waitForRequest(const std::string&
 {
     for (size_t i = from;; ++i) {
         // The client's replies reach it through this thread's event loop, so the wait turns it.
-        QTest::qWaitFor([&] { return server.FrameCount() > i; }, 5000);
-        const std::optional<LoopbackServer::Frame> frame = server.WaitForFrame(i, std::chrono::milliseconds(0));
+        const bool arrived = QTest::qWaitFor([&] { return server.FrameCount() > i; }, 5000);
+        const std::optional<LoopbackServer::Frame> frame =
+            arrived ? server.WaitForFrame(i, std::chrono::milliseconds(0)) : std::nullopt;
         if (!frame) {
             std::string seen;
             for (const LoopbackServer::Frame& f : server.Frames()) {
