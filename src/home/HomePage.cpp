@@ -22,6 +22,7 @@
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <utility>
@@ -48,6 +49,20 @@ const std::array<std::array<const char*, 5>, 2> kTileCaptions = {{
     {"待接诊", "待收费", "待发药", "门诊量", "库存预警"},
     {"已接诊", "已收费", "已发药", "处方量", "欠费金额"},
 }};
+
+// The revenue area ends 15 pixels above the foot of the page (the screen less the 80-pixel navigation bar),
+// so that the chart and its axis are drawn whole on every screen; the chart keeps its margins inside it.
+void fitRevenueAreaToPage(ExuiControl& area, ExuiControl& chart, int32_t screenHeight)
+{
+    constexpr int32_t kPageTop = 80;
+    constexpr int32_t kAreaTop = 325;
+    constexpr int32_t kBottomMargin = 15;
+    constexpr int32_t kChartTop = 50;
+    constexpr int32_t kChartBottomMargin = 20;
+    const int32_t height = std::max<int32_t>(screenHeight - kPageTop - kAreaTop - kBottomMargin, 200);
+    area.SetHeight(height);
+    chart.SetHeight(height - kChartTop - kChartBottomMargin);
+}
 
 uint32_t tileColour(int32_t column)
 {
@@ -230,6 +245,7 @@ void HomePage::layoutDashboard()
     revenueYesterdayButton.SetLeft(revenueWeekButton.GetLeft() - 69);
     revenueTodayButton.SetLeft(revenueYesterdayButton.GetLeft() - 69);
     revenueChart.SetWidth(revenueArea.GetWidth() - 30);
+    fitRevenueAreaToPage(revenueArea, revenueChart, host().ScreenHeight());
     homeVisitGrid.SetLeft(10);
     homeVisitGrid.SetWidth(todaySummaryArea.GetWidth() - 20);
 }

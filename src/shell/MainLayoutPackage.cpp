@@ -9,10 +9,11 @@
 #include <QJsonObject>
 
 // Compiled into the static window library: registered by hand before the first read (outside any
-// namespace, as the resource macro needs).
+// namespace, as the resource macro needs), with the pictures that the layout's picture boxes name.
 static void registerMainLayout()
 {
     Q_INIT_RESOURCE(main_layout);
+    Q_INIT_RESOURCE(images);
 }
 
 namespace {

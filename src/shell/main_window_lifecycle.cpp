@@ -93,6 +93,9 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowResized(void* sender)
     if (sender != &mainWindowBox) {
         return 0;
     }
+    // The frame holds the navigation bar and the page container: it spans the screen, or whatever they get
+    // beyond its layout size is never drawn.
+    ControlSetRect(mainFrame, 0, 0, screenWidth, screenHeight);
     ControlSetLeft(mainNavBar, 0);
     ControlSetWidth(mainNavBar, screenWidth);
     ControlSetRect(

@@ -41,12 +41,25 @@ QWidget* BarChartEx::createWidget(QWidget* parent)
     return view;
 }
 
-void BarChartEx::ensureBars(int count)
+void BarChartEx::setBarCount(int count)
 {
     for (QBarSet* set : m_sets) {
+        if (set->count() > count) {
+            set->remove(count, set->count() - count);
+        }
         while (set->count() < count) {
             set->append(0);
         }
+    }
+    // Qt's category axis keys its slots by text and draws only the slots it has: a bar without a label of its
+    // own (or with one repeated) gets a distinct run of zero-width spaces, which shows as nothing.
+    QStringList categories;
+    for (int i = 0; i < count; ++i) {
+        const QString named = i < m_named.size() ? m_named[i] : QString();
+        categories.append(named.isEmpty() || categories.contains(named) ? QString(i + 1, QChar(0x200B)) : named);
+    }
+    if (categories != m_categories->categories()) {
+        m_categories->setCategories(categories);
     }
 }
 
@@ -86,8 +99,8 @@ void BarChartEx::SetAttribute(int32_t attribute, const ExuiValue& value)
                 labels.append(pieces[i]);
             }
         }
-        m_categories->setCategories(labels);
-        ensureBars(static_cast<int>(labels.size()));
+        m_named = labels;
+        setBarCount(static_cast<int>(labels.size()));
         break;
     }
     case kAxisPattern: {
@@ -117,7 +130,7 @@ ExuiValue BarChartEx::GetAttribute(int32_t attribute) const
     }
     if (attribute == kLabels) {
         Text joined;
-        for (const QString& label : m_categories->categories()) {
+        for (const QString& label : m_named) {
             joined += fromQString(label) + Text("&&");
         }
         return joined;
@@ -133,7 +146,9 @@ void BarChartEx::SetGraphValue(int32_t series, int32_t bar, int32_t value)
     if (!Widget() || series < 0 || series >= kSeriesCount || bar < 0 || bar > 10000) {
         return;
     }
-    ensureBars(bar + 1);
+    if (bar >= m_sets[0]->count()) {
+        setBarCount(bar + 1);
+    }
     m_sets[static_cast<size_t>(series)]->replace(bar, value);
 }
 
@@ -164,10 +179,10 @@ int32_t BarChartEx::BarCount() const
 
 Text BarChartEx::BarLabel(int32_t bar) const
 {
-    if (!Widget() || bar < 0 || bar >= m_categories->count()) {
+    if (!Widget() || bar < 0 || bar >= BarCount() || bar >= m_named.size()) {
         return Text();
     }
-    return fromQString(m_categories->at(bar));
+    return fromQString(m_named[bar]);
 }
 
 int32_t BarChartEx::AxisMaximum() const

@@ -15,7 +15,9 @@ class QCategoryAxis;
 
 // A bar chart of two series. Attributes: 9 the bar labels, each followed by "&&"; 15 the value-axis label
 // pattern ("%d元&&…": the first piece is used); 17 the value-axis maximum. SetGraphValue sets one bar,
-// SetGraphAttr the colour of a series (the kit's colours are per series here).
+// SetGraphAttr the colour of a series (the kit's colours are per series here). Setting the labels sets the
+// number of bars to theirs; a value for a bar beyond them adds bars up to it, drawn without a label, so every
+// bar given is drawn.
 class BarChartEx : public ExuiControl
 {
 public:
@@ -43,13 +45,15 @@ protected:
 private:
     static constexpr int64_t kValueTicks = 5;
     void relabelValues();
-    void ensureBars(int count);
+    // Exactly `count` bars in each series and as many slots on the category axis.
+    void setBarCount(int count);
     QChart* m_chart = nullptr;
     QBarSeries* m_series = nullptr;
     std::vector<QBarSet*> m_sets;
     QBarCategoryAxis* m_categories = nullptr;
     QCategoryAxis* m_values = nullptr;
     QString m_axisPattern;
+    QStringList m_named;
 };
 
 void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiValue& value);

@@ -35,13 +35,42 @@ void paintText(QPainter& painter, const QRect& box, const ElementStyle& style, c
     painter.drawText(box, alignment | (oneLine ? Qt::TextSingleLine : Qt::TextWordWrap), data.text);
 }
 
+// A skin is drawn nine-slice, so its corners and edges keep their shape at any size: the corners as they are,
+// the edges stretched along, the middle filled. Skins are drawn at twice their size (sharp on 2x screens);
+// a third of the picture's shorter side is corner, shown at half its pixels.
+void paintSkin(QPainter& painter, const QRect& box, const QImage& skin)
+{
+    const int source = std::min(skin.width(), skin.height()) / 3;
+    const int target = std::min({source / 2, box.width() / 2, box.height() / 2});
+    if (source <= 0 || target <= 0) {
+        painter.drawImage(box, skin);
+        return;
+    }
+    const int sx[4] = {0, source, skin.width() - source, skin.width()};
+    const int sy[4] = {0, source, skin.height() - source, skin.height()};
+    const int tx[4] = {box.left(), box.left() + target, box.right() + 1 - target, box.right() + 1};
+    const int ty[4] = {box.top(), box.top() + target, box.bottom() + 1 - target, box.bottom() + 1};
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRect to(QPoint(tx[column], ty[row]), QPoint(tx[column + 1] - 1, ty[row + 1] - 1));
+            const QRect from(QPoint(sx[column], sy[row]), QPoint(sx[column + 1] - 1, sy[row + 1] - 1));
+            if (!to.isEmpty() && !from.isEmpty()) {
+                painter.drawImage(to, skin, from);
+            }
+        }
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 void paintButton(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
 {
     if (box.isEmpty()) {
         return;
     }
     if (!style.skin.isNull()) {
-        painter.drawImage(box, style.skin);
+        paintSkin(painter, box, style.skin);
     } else {
         painter.setPen(QColor(0xD0, 0xD0, 0xD0));
         painter.setBrush(QColor(0xF7, 0xF7, 0xF7));

@@ -3,6 +3,7 @@
 #include "common/exui/ExuiControl.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMetaObject>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -25,6 +27,9 @@ struct Notice
 };
 
 std::atomic<int64_t> g_nextHandle{1};
+
+constexpr int kMargin = 16;
+constexpr int kMaxTextWidth = 420;
 
 std::map<int64_t, Notice>& notices()
 {
@@ -52,29 +57,43 @@ void show(int64_t handle, ExuiControl* anchor, const Text& title, const Text& te
     }
     auto* panel = new QFrame(host);
     panel->setObjectName(QStringLiteral("exuiNotification"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
+    panel->setStyleSheet(QStringLiteral("QFrame#exuiNotification { background: #FFFFFF; border: 1px solid #C9CFD8;"
+                                        " border-radius: 6px; }"));
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
-    palette.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+    palette.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
     panel->setPalette(palette);
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setContentsMargins(kMargin, kMargin * 3 / 4, kMargin, kMargin * 3 / 4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The notice is as wide as its text, up to a width that still fits the window; only a longer text wraps,
+    // between words or between Chinese characters, at that width.
+    const int widest = std::clamp(host->width() - 4 * kMargin, 120, kMaxTextWidth);
+    const auto addText = [&](const Text& shown, bool bold) {
+        auto* label = new QLabel(panel);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(toQ(shown));
+        if (bold) {
+            QFont font = label->font();
+            font.setBold(true);
+            label->setFont(font);
+        }
+        const QFontMetrics metrics(label->font());
+        int natural = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        }
+        const int width = std::min(natural + 2, widest);
+        label->setWordWrap(natural + 2 > widest);
+        label->setFixedWidth(width);
+        label->setFixedHeight(label->wordWrap() ? label->heightForWidth(width)
+                                                : metrics.height() * int(label->text().count(QLatin1Char('\n')) + 1));
+        layout->addWidget(label);
+        return label;
+    };
     if (!title.IsEmpty()) {
-        auto* heading = new QLabel(panel);
-        heading->setTextFormat(Qt::PlainText);
-        heading->setText(toQ(title));
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-        layout->addWidget(heading);
+        addText(title, true);
     }
-    auto* body = new QLabel(panel);
-    body->setObjectName(QStringLiteral("exuiNotificationText"));
-    body->setTextFormat(Qt::PlainText);
-    body->setWordWrap(true);
-    body->setText(toQ(text));
-    layout->addWidget(body);
+    addText(text, false)->setObjectName(QStringLiteral("exuiNotificationText"));
     panel->adjustSize();
     const QPoint centre = anchorWidget->mapTo(host, anchorWidget->rect().center());
     QRect place(QPoint(0, 0), panel->size());

@@ -3,8 +3,53 @@
 #include "common/exui/ExuiLayout.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QPixmap>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+// Draws the picture fitted into the box, centred, keeping its proportions, at the screen's pixel ratio:
+// artwork comes at twice its box's size, so it is scaled down smoothly and stays sharp at 1x and 2x.
+class PictureBoxEx::Canvas : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setImage(const QImage& image)
+    {
+        m_image = image;
+        m_scaled = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull() || width() <= 0 || height() <= 0) {
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QSize device = (QSizeF(size()) * ratio).toSize();
+        const QSize fitted = m_image.size().scaled(device, Qt::KeepAspectRatio);
+        if (m_scaled.isNull() || m_scaled.size() != fitted) {
+            // Blown up (a QR code of one pixel per module) its pixels stay square blocks with sharp edges.
+            const bool enlarged = fitted.width() > m_image.width();
+            m_scaled = fitted == m_image.size()
+                           ? m_image
+                           : m_image.scaled(fitted,
+                                            Qt::IgnoreAspectRatio,
+                                            enlarged ? Qt::FastTransformation : Qt::SmoothTransformation);
+            m_scaled.setDevicePixelRatio(ratio);
+        }
+        const QSizeF shown = QSizeF(fitted) / ratio;
+        const QPointF at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+        QPainter painter(this);
+        painter.drawImage(at, m_scaled);
+    }
+
+private:
+    QImage m_image;
+    QImage m_scaled;
+};
 
 PictureBoxEx::PictureBoxEx()
     : ExuiControl(ControlType::PictureBoxEx, 1)
@@ -12,9 +57,7 @@ PictureBoxEx::PictureBoxEx()
 
 QWidget* PictureBoxEx::createWidget(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setScaledContents(true);
-    return label;
+    return new Canvas(parent);
 }
 
 void PictureBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
@@ -34,12 +77,16 @@ void PictureBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
 void PictureBoxEx::setImage(const ByteBuffer& bytes)
 {
     m_image = bytes;
-    auto* label = static_cast<QLabel*>(Widget());
-    QPixmap pixmap;
+    QImage image;
     if (!bytes.IsEmpty()) {
-        pixmap.loadFromData(bytes.Data(), static_cast<uint>(bytes.Size()));
+        image.loadFromData(bytes.Data(), static_cast<int>(bytes.Size()));
     }
-    label->setPixmap(pixmap);
+    static_cast<Canvas*>(Widget())->setImage(image);
+}
+
+bool PictureBoxEx::HasPicture() const
+{
+    return !m_image.IsEmpty();
 }
 
 void PictureBoxEx::SetAttribute(int32_t attribute, const ExuiValue& value)

@@ -2,8 +2,8 @@
 
 #include "common/exui/ExuiControl.h"
 
-// A picture. Attribute 8: the image as the bytes of its file (PNG, JPEG, BMP ...); empty: no picture. Layout
-// option "image": a resource path (":/images/…") loaded at start.
+// A picture, fitted into the box and centred. Attribute 8: the image as the bytes of its file (PNG, JPEG,
+// BMP ...); empty: no picture. Layout option "image": a resource path (":/images/…") loaded at start.
 class PictureBoxEx : public ExuiControl
 {
 public:
@@ -12,12 +12,15 @@ public:
     ExuiValue GetAttribute(int32_t attribute) const override;
     void ApplyLayout(const ExuiLayoutEntry& entry) override;
 
+    bool HasPicture() const;
+
     static constexpr int32_t kImage = 8;
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
 
 private:
+    class Canvas;
     void setImage(const ByteBuffer& bytes);
     ByteBuffer m_image;
 };

@@ -144,6 +144,10 @@ void WindowBoxEx::SetLocation(int32_t code)
         w->showMinimized();
         break;
     case 3:
+        // Without a window manager nothing maximises the window: it takes the screen's free area itself first.
+        if (const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+            w->setGeometry(screen->availableGeometry());
+        }
         w->showMaximized();
         break;
     default:

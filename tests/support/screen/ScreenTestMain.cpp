@@ -1,0 +1,45 @@
+#include "app/pages.h"
+#include "support/screen/XvfbDisplay.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+// The tests that look at the real screen: each run starts its own Xvfb of the size given as "--screen=WxH"
+// (default 1920x1080), runs the tests in one QApplication on Qt's xcb platform against it, and stops it.
+// Listing the tests needs no screen.
+int main(int argc, char** argv)
+{
+    int width = 1920;
+    int height = 1080;
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::sscanf(argv[i], "--screen=%dx%d", &width, &height) == 2) {
+            continue;
+        }
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing) {
+        return RUN_ALL_TESTS();
+    }
+    XvfbDisplay display(width, height);
+    if (!display.Running()) {
+        std::fprintf(stderr, "screen tests: %s\n", display.Error().c_str());
+        return 1;
+    }
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        UsePagesInEveryWindow();
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}

@@ -1,0 +1,168 @@
+#include "support/screen/ScreenWindowFixture.h"
+
+#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiWindow.h"
+#include "common/exui/WindowBoxEx.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "core/PasswordEncryption.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/LoopbackClientApp.h"
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <unistd.h>
+
+namespace {
+
+using W = rg_ExuiQiDongChuangKou;
+
+constexpr int32_t kLabelText = 7;
+
+std::string frameType(const LoopbackServer::Frame& frame)
+{
+    JsonObject message;
+    message.Parse(Text::FromUtf8(frame.json));
+    return message.GetString("type").ToUtf8();
+}
+
+} // namespace
+
+ScreenWindowFixture::ScreenWindowFixture() = default;
+ScreenWindowFixture::~ScreenWindowFixture() = default;
+
+void ScreenWindowFixture::SetUp()
+{
+    LoginSession::account = Text();
+    LoginSession::password = Text();
+    LoginSession::openId = Text();
+    LoginSession::clinicId = Text();
+    LoginSession::loggedIn = 0;
+    W::SetInstanceNameForTesting("vantiro-test-screen-" + std::to_string(::getpid()));
+    ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
+    SetPasswordKeyFolder(keys.Folder());
+    client = std::make_unique<LoopbackClientApp>(server);
+    window = client->Window();
+    ASSERT_NE(window, nullptr);
+}
+
+void ScreenWindowFixture::TearDown()
+{
+    if (window != nullptr && window->TopWidget() != nullptr) {
+        delete window->TopWidget();
+    }
+    client.reset();
+    window = nullptr;
+    connectionUp = 0;
+    LoginSession::loggedIn = 0;
+    ProgramFolder::SetForTesting(Text());
+}
+
+void ScreenWindowFixture::start()
+{
+    // As the program's start does it: the screen's size first, then the window.
+    const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
+    screenWidth = screenW = screen.width;
+    screenHeight = screenH = screen.height;
+    Text error;
+    ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
+    window->Box()->RaiseCreated();
+    QWidget* top = window->TopWidget();
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+
+    size_t version = 0;
+    ASSERT_TRUE(waitForRequest("version", 0, &version).has_value());
+    serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()
+                + R"(","name":"Vantiro 中医诊所管理系统"})");
+    ExuiControl& versionLabel = control("标签EX_软件版本号");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versionLabel.GetAttribute(kLabelText).ToText() == clientVersion; }, 5000));
+}
+
+void ScreenWindowFixture::logIn()
+{
+    type("编辑框EX_登录账号", "13800000000");
+    type("编辑框EX_登录密码", "secret");
+    const size_t before = server.FrameCount();
+    clickAt(onScreen("按钮EX_登录账号").center());
+    ASSERT_TRUE(waitForRequest("logon", before).has_value());
+    serverSends(R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"仁心堂中医诊所","openid":"",)"
+                R"("nickname":"","headimgurl":""})");
+    ASSERT_TRUE(waitForRequest("outpatient_101", before).has_value());
+    ASSERT_TRUE(LoginSession::loggedIn == 1);
+}
+
+ExuiControl& ScreenWindowFixture::control(const char* layoutName) const
+{
+    ExuiControl* found = ExuiTestDriver::Find(*window, layoutName);
+    if (found == nullptr) {
+        throw std::runtime_error(std::string("no control ") + layoutName);
+    }
+    return *found;
+}
+
+QRect ScreenWindowFixture::onScreen(const char* layoutName) const
+{
+    const QWidget* w = control(layoutName).Widget();
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+void ScreenWindowFixture::clickAt(QPoint global)
+{
+    QWidget* top = window->TopWidget();
+    QWindow* handle = top->windowHandle();
+    const QPoint local = handle->mapFromGlobal(global);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::type(const char* layoutName, const char* utf8)
+{
+    ExuiTestDriver::TypeCommitted(control(layoutName), Text::FromUtf8(utf8));
+}
+
+std::optional<JsonObject> ScreenWindowFixture::waitForRequest(const std::string& type, size_t from, size_t* index)
+{
+    for (size_t i = from;; ++i) {
+        // The client's replies reach it through this thread's event loop, so the wait turns it.
+        const bool arrived = QTest::qWaitFor([&] { return server.FrameCount() > i; }, 5000);
+        const std::optional<LoopbackServer::Frame> frame =
+            arrived ? server.WaitForFrame(i, std::chrono::milliseconds(0)) : std::nullopt;
+        if (!frame) {
+            std::string seen;
+            for (const LoopbackServer::Frame& f : server.Frames()) {
+                seen += frameType(f) + " ";
+            }
+            ADD_FAILURE() << "no request " << type << " from frame " << from << "; received: " << seen;
+            return std::nullopt;
+        }
+        if (frameType(*frame) == type) {
+            JsonObject message;
+            message.Parse(Text::FromUtf8(frame->json));
+            if (index != nullptr) {
+                *index = i;
+            }
+            return message;
+        }
+    }
+}
+
+void ScreenWindowFixture::serverSends(const std::string& json)
+{
+    ASSERT_TRUE(server.SendJson(json));
+}
+
+QImage ScreenWindowFixture::shot(const std::string& what)
+{
+    const QImage picture = ScreenShots::Grab();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what;
+    const std::string path = ScreenShots::Save(picture, name);
+    EXPECT_FALSE(path.empty()) << "could not write " << name;
+    return picture;
+}

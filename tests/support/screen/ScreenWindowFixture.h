@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/JsonObject.h"
+#include "support/LoopbackServer.h"
+#include "support/RsaTestKeys.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ExuiControl;
+class LoopbackClientApp;
+class rg_ExuiQiDongChuangKou;
+
+// The real program on the real (Xvfb) screen, against the loopback server: started as the entry starts it
+// (screen size, layout, created event: maximised, connected), the version answered, and helpers to act and
+// look as a person does. Controls are found by layout name, so the fixture does not depend on which class
+// holds them. Pages add their own scripted steps on top (see logIn()).
+class ScreenWindowFixture : public testing::Test
+{
+protected:
+    ScreenWindowFixture();
+    ~ScreenWindowFixture() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Started and shown, the version request answered as up to date; waits until the log-in panel is drawn.
+    void start();
+    // Logs in through the account form: types the account and the password, clicks "登录" where it is drawn,
+    // answers the log-in, and waits until the dashboard's first requests have gone out.
+    void logIn();
+
+    // The control of that layout name (a test failure when there is none).
+    ExuiControl& control(const char* layoutName) const;
+    // Where the control is on the screen, as its widgets place it (used to know where to look or click).
+    QRect onScreen(const char* layoutName) const;
+    // A left click at a point of the screen, delivered to the window as the window system delivers it: Qt finds
+    // the widget under the point, so a control that is not drawn there cannot receive it.
+    void clickAt(QPoint global);
+    // Types into an edit box the way an input method commits text.
+    void type(const char* layoutName, const char* utf8);
+
+    // The first request of `type` the server received from frame `from` on, waiting for it; its index goes to
+    // `index` when given.
+    std::optional<JsonObject> waitForRequest(const std::string& type, size_t from = 0, size_t* index = nullptr);
+    // One message from the server to the client.
+    void serverSends(const std::string& json);
+
+    // Grabs the screen, writes it as `<test name>-<what>.png` and returns it.
+    QImage shot(const std::string& what);
+
+    int screenW = 0;
+    int screenH = 0;
+    RsaTestKeys keys;
+    LoopbackServer server;
+    std::unique_ptr<LoopbackClientApp> client;
+    rg_ExuiQiDongChuangKou* window = nullptr;
+};
