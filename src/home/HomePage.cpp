@@ -74,6 +74,16 @@ Text basicIni()
     return ProgramFolder::Path() + "config/basic.ini";
 }
 
+// A key of config/basic.ini's [account] section, written only when its value changes (each write replaces the
+// file).
+void writeAccountKey(const char* key, const Text& value)
+{
+    const Text file = basicIni();
+    if (IniFile::Read(file, "account", key, Text("\n")) != value) {
+        IniFile::Write(file, "account", key, value);
+    }
+}
+
 Text boxText(const EditBoxEx& box)
 {
     return box.GetAttribute(EditBoxEx::kText).ToText();
@@ -442,6 +452,7 @@ void HomePage::SendLogon(const Text& method, const Text& account, const Text& se
 {
     // The reply is judged against what left here, not against what the boxes hold when it arrives.
     m_pendingLogon = PendingLogon{account, secret};
+    m_logonPending = true;
     Request_logon(method, account, secret);
 }
 
@@ -549,6 +560,11 @@ void HomePage::OnReply_logon_code(const ServerReply& reply)
 
 void HomePage::OnReply_logon(const ServerReply& reply)
 {
+    // Only the answer to a log-in the user began counts; anything else from the server is not asked for.
+    if (!m_logonPending) {
+        return;
+    }
+    m_logonPending = false;
     const LogonReply parsed = ParseLogonReply(reply);
     LoginSession::clinicId = parsed.clinicId;
     if (parsed.state == Text("2")) {
@@ -563,12 +579,11 @@ void HomePage::OnReply_logon(const ServerReply& reply)
     }
     LoginSession::loggedIn = 1;
     const Text credential = parsed.password.IsEmpty() ? EncryptWithPrivateKey(m_pendingLogon.secret) : parsed.password;
-    const Text file = basicIni();
-    IniFile::Write(file, "account", "ClinicID", LoginSession::clinicId);
-    IniFile::Write(file, "account", "phone", m_pendingLogon.account);
+    writeAccountKey("ClinicID", LoginSession::clinicId);
+    writeAccountKey("phone", m_pendingLogon.account);
     // No credential is kept in a file.
-    IniFile::Write(file, "account", "password", Text());
-    IniFile::Write(file, "account", "ClinicName", parsed.clinicName);
+    writeAccountKey("password", Text());
+    writeAccountKey("ClinicName", parsed.clinicName);
     LoginSession::account = m_pendingLogon.account;
     LoginSession::password = credential;
     LoginSession::openId = parsed.openId;
@@ -668,7 +683,7 @@ void HomePage::OnReply_outpatient_wx_1003(const ServerReply& reply)
         return;
     }
     LoginSession::loggedIn = 1;
-    IniFile::Write(basicIni(), "account", "ClinicName", parsed.clinicName);
+    writeAccountKey("ClinicName", parsed.clinicName);
     LoginSession::account = parsed.account;
     LoginSession::password = parsed.password;
     LoginSession::openId = parsed.openId;

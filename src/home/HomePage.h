@@ -134,6 +134,8 @@ private:
         Text secret;
     };
     PendingLogon m_pendingLogon;
+    // Set while a "logon" request waits for its reply.
+    bool m_logonPending = false;
     // Set while the binding panel shows a code from "outpatient_wx_1000".
     bool m_bindingQrShown = false;
     // The WeChat profile pictures, fetched on a worker.

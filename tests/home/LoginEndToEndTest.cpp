@@ -288,6 +288,31 @@ TEST_F(LoginEndToEnd, SmsLogInAndThePhoneChecks)
     EXPECT_EQ(request.GetString("password"), Text("654321"));
 }
 
+TEST_F(LoginEndToEnd, UnaskedLogOnRepliesLogNobodyInAndWriteNothing)
+{
+    const std::string success = R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"别家诊所",)"
+                                R"("openid":"o1","nickname":"x","headimgurl":""})";
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(server.SendJson(success));
+    }
+    serverSends(R"({"type":"logon","state":"2"})");
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+    EXPECT_TRUE(LoginSession::account.IsEmpty());
+    EXPECT_FALSE(window->promptBox.GetVisual());
+    EXPECT_FALSE(std::filesystem::exists(keys.Folder() / "config" / "basic.ini"));
+    expectNothingMoreSent();
+
+    // The answer to a log-in that was asked counts once; a second copy of it is unasked again.
+    PageOf<HomePage>(*window).SendLogon("1", "13800000000", "secret");
+    EXPECT_EQ(nextRequest().GetString("type"), Text("logon"));
+    serverSends(success);
+    EXPECT_EQ(LoginSession::loggedIn, 1);
+    EXPECT_EQ(basicIni("ClinicName"), Text("别家诊所"));
+    LoginSession::loggedIn = 0;
+    serverSends(success);
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+}
+
 TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
 {
     struct Case
@@ -321,6 +346,11 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
         window->promptBox.SetVisual(false);
         window->promptOkIcon.SetVisual(false);
         window->promptErrorIcon.SetVisual(false);
+        // A "logon" reply counts only as the answer to a log-in the user began.
+        if (std::string(c.reply).find(R"("type":"logon")") != std::string::npos) {
+            PageOf<HomePage>(*window).SendLogon("1", "13800000000", "secret");
+            EXPECT_EQ(nextRequest().GetString("type"), Text("logon"));
+        }
         serverSends(c.reply);
         EXPECT_EQ(window->promptBox.GetVisual(), c.shown);
         if (c.shown) {
