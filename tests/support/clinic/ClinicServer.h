@@ -22,6 +22,7 @@ struct ClinicOptions
     // Tests take a port of the system's choosing; the demo takes the client's own, 20061.
     std::string address = "127.0.0.1";
     uint16_t port = 0;
+    // Empty: the data file that ships with the tests (ClinicData::DefaultPath).
     std::string dataFile;
     // How long after a WeChat QR code is asked for the phone "scans" it; nothing: no one ever scans.
     std::optional<std::chrono::milliseconds> weChatScanDelay = std::chrono::seconds(3);
