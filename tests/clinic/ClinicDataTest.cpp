@@ -1,0 +1,130 @@
+#include "support/clinic/ClinicData.h"
+
+#include "support/clinic/ClinicJson.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+class ClinicDataSet : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        std::optional<ClinicData> loaded = ClinicData::Load(ClinicData::DefaultPath(), &error);
+        ASSERT_TRUE(loaded.has_value()) << error;
+        data.emplace(std::move(*loaded));
+    }
+
+    const Json::Value& list(const char* name) const { return data->Root()[name]; }
+
+    std::optional<ClinicData> data;
+};
+
+bool isAmount(const std::string& text)
+{
+    const size_t point = text.find('.');
+    return !text.empty() && point != std::string::npos && point > 0 && text.size() - point == 3
+           && text.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+bool anyTextHolds(const Json::Value& records, char character)
+{
+    for (const Json::Value& record : records) {
+        for (const std::string& key : record.getMemberNames()) {
+            if (TextMember(record, key.c_str()).find(character) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ClinicDataSet, HoldsWhatThePagesNeed)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(data->Today(), year_month_day(year(2026), December, day(17)));
+    EXPECT_EQ(list("patients").size(), 20u);
+    EXPECT_EQ(list("herbs").size(), 50u);
+    EXPECT_GE(list("departments").size(), 3u);
+    EXPECT_GE(list("staff").size(), 4u);
+    for (const char* name : {"purchase_receipts", "packages", "formula_categories", "formulas", "payments"}) {
+        EXPECT_FALSE(list(name).empty()) << name;
+    }
+
+    std::set<std::string> statuses;
+    for (const Json::Value& visit : list("visits")) {
+        statuses.insert(TextMember(visit, "reception_status_data"));
+    }
+    EXPECT_EQ(statuses, (std::set<std::string>{"待诊", "正在接诊", "待收", "已收", "欠费", "已发药"}));
+
+    std::set<std::string> feeKinds;
+    for (const Json::Value& item : list("fee_items")) {
+        const std::string kind = TextMember(item, "ServiceType");
+        feeKinds.insert(kind == "治疗费" || kind == "理疗费" ? "治疗费|理疗费" : kind);
+    }
+    EXPECT_EQ(feeKinds, (std::set<std::string>{"挂号费", "治疗费|理疗费", "其他费用", "办卡套餐"}));
+
+    // The list separators inside texts, which the client must not cut at.
+    EXPECT_TRUE(anyTextHolds(list("patients"), '|'));
+    EXPECT_TRUE(anyTextHolds(list("patients"), '&'));
+}
+
+TEST_F(ClinicDataSet, RecordsAreWellFormed)
+{
+    std::set<std::string> herbIds;
+    for (const Json::Value& herb : list("herbs")) {
+        SCOPED_TRACE(TextMember(herb, "name"));
+        herbIds.insert(TextMember(herb, "herbid"));
+        EXPECT_TRUE(isAmount(TextMember(herb, "sale_price")));
+        EXPECT_TRUE(isAmount(TextMember(herb, "purchase_price")));
+        EXPECT_FALSE(TextMember(herb, "stock_quantity").empty());
+        EXPECT_FALSE(TextMember(herb, "expiration_date").empty());
+    }
+    EXPECT_EQ(herbIds.size(), 50u);
+    for (const Json::Value& visit : list("visits")) {
+        SCOPED_TRACE(TextMember(visit, "medical_record_number"));
+        for (const char* key : {"amount", "actual_received_amount", "unpaid_amount"}) {
+            EXPECT_TRUE(isAmount(TextMember(visit, key))) << key;
+        }
+    }
+    for (const Json::Value& payment : list("payments")) {
+        EXPECT_TRUE(isAmount(TextMember(payment, "amount")));
+        EXPECT_TRUE(ClinicData::ParseDate(TextMember(payment, "time")).has_value());
+    }
+}
+
+TEST(ClinicDataLoad, RefusesAnIncompleteDocument)
+{
+    struct Case
+    {
+        const char* what;
+        const char* json;
+    };
+    for (const Case& c : {Case{"not JSON", "{"},
+                          Case{"an array", "[]"},
+                          Case{"no today", R"({"clinic":{"Clinic_ID":"C1"}})"},
+                          Case{"a bad today", R"({"today":"2026-13-01","clinic":{"Clinic_ID":"C1"}})"},
+                          Case{"no lists", R"({"today":"2026-12-17","clinic":{"Clinic_ID":"C1"}})"}}) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(ClinicData::FromText(c.json, &error).has_value());
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_FALSE(ClinicData::Load("/nonexistent/clinic_data.json", &error).has_value());
+}
+
+TEST(ClinicDataLoad, ReadsDates)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(ClinicData::ParseDate("2026-12-17 09:42:10"), year_month_day(year(2026), December, day(17)));
+    EXPECT_EQ(ClinicData::ParseDate("2026-02-28"), year_month_day(year(2026), February, day(28)));
+    for (const char* bad : {"", "2026-02-29", "2026/12/17", "2026-12-1x", "2026-12-17T09"}) {
+        EXPECT_FALSE(ClinicData::ParseDate(bad).has_value()) << bad;
+    }
+}

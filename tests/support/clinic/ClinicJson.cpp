@@ -1,0 +1,46 @@
+#include "support/clinic/ClinicJson.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+#include <memory>
+
+std::string CompactJson(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+std::optional<Json::Value> ParseJsonObject(std::string_view text)
+{
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::string TextMember(const Json::Value& object, const char* key)
+{
+    if (!object.isObject()) {
+        return {};
+    }
+    const Json::Value& member = object[key];
+    return member.isString() ? member.asString() : std::string();
+}
+
+std::string JoinRows(const std::vector<Json::Value>& rows, std::string_view separator)
+{
+    std::string joined;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            joined += separator;
+        }
+        joined += CompactJson(rows[i]);
+    }
+    return joined;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "support/clinic/ClinicExchange.h"
+#include "support/clinic/ClinicHandlerTable.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ClinicState;
+
+struct ClinicOptions
+{
+    // Tests take a port of the system's choosing; the demo takes the client's own, 20061.
+    std::string address = "127.0.0.1";
+    uint16_t port = 0;
+    // Empty: the data file that ships with the tests (ClinicData::DefaultPath).
+    std::string dataFile;
+    // How long after a WeChat QR code is asked for the phone "scans" it; nothing: no one ever scans.
+    std::optional<std::chrono::milliseconds> weChatScanDelay = std::chrono::seconds(3);
+    // Receives every console line as it is printed (on the clinic's thread); the lines are kept either way.
+    std::function<void(const std::string&)> console;
+};
+
+// The scripted clinic: the server side of the client's protocol over the test side's own framing (TestFrames.h),
+// answering each request type it knows from the data set and changing the data where a request changes it.
+// A request of a type it does not know gets no reply and a line on the console, so a gap is visible.
+//
+// One thread accepts, reads, answers and runs the scheduled sends; the accessors may be called from any thread.
+// Credentials and passwords never reach the console.
+class ClinicServer
+{
+public:
+    static constexpr size_t kMaxBodyLength = 0x40000;
+
+    // Loads the data file and listens; nothing, with the reason, when either fails.
+    static std::unique_ptr<ClinicServer> Start(ClinicOptions options, std::string* error);
+    ClinicServer(const ClinicServer&) = delete;
+    ClinicServer& operator=(const ClinicServer&) = delete;
+    ~ClinicServer();
+
+    // The version the clinic expects, the client's own, so that no update starts.
+    static std::string Version();
+
+    uint16_t Port() const { return m_port; }
+    const std::string& Address() const { return m_options.address; }
+
+    std::vector<std::string> ConsoleLines() const;
+    // The types of the requests that got no reply because the clinic does not know them, in arrival order.
+    std::vector<std::string> UnknownTypes() const;
+    // The SMS code last sent to a phone and not yet used (what the demo prints on its console).
+    std::optional<std::string> LogOnCode(const std::string& phone) const;
+    std::optional<std::string> RegisterCode(const std::string& phone) const;
+    // Looks at the clinic's state, data set included, while nothing changes it.
+    void Inspect(const std::function<void(const ClinicState&)>& look) const;
+
+private:
+    friend class ClinicExchange;
+
+    struct Connection
+    {
+        int fd = -1;
+        bool closing = false;
+        std::vector<uint8_t> inbox;
+        ClinicSession session;
+    };
+    struct Timer
+    {
+        std::chrono::steady_clock::time_point due;
+        uint64_t order = 0;
+        uint64_t connection = 0;
+        std::function<void(ClinicExchange&)> action;
+    };
+
+    ClinicServer(ClinicOptions options, std::unique_ptr<ClinicState> state);
+    bool listen(std::string* error);
+
+    void run();
+    int pollTimeout() const;
+    void acceptOne();
+    void readFrom(uint64_t id);
+    void handleFrame(uint64_t id, const std::vector<uint8_t>& body);
+    void runDueTimers();
+    void closeFinished();
+
+    void sendTo(uint64_t id, const Json::Value& message);
+    void schedule(uint64_t id, std::chrono::milliseconds delay, std::function<void(ClinicExchange&)> action);
+    ClinicSession& sessionOf(uint64_t id);
+    void print(const std::string& line);
+    void wake();
+
+    ClinicOptions m_options;
+    const ClinicHandlerTable m_table;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    uint16_t m_port = 0;
+
+    mutable std::mutex m_mutex;
+    bool m_stopping = false;
+    std::unique_ptr<ClinicState> m_state;
+    std::map<uint64_t, Connection> m_connections;
+    uint64_t m_lastConnection = 0;
+    std::vector<Timer> m_timers;
+    uint64_t m_lastTimer = 0;
+    uint64_t m_lastTicket = 0;
+    std::deque<std::string> m_console;
+    std::vector<std::string> m_unknownTypes;
+
+    std::thread m_thread;
+};
