@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <json/reader.h>
 #include <json/writer.h>
-#include <exception>
 #include <memory>
 
 namespace {

@@ -1,6 +1,7 @@
 // Replies a hostile or broken server may send, taken the whole road: the loopback server, the client, the
 // start-up object's relay and the main window's dispatcher, on the UI thread.
 #include "common/JsonObject.h"
+#include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
@@ -41,7 +42,11 @@ TEST(HostileReplies, DeeplyNestedRepliesAreIgnoredAndTheNextReplyIsServed)
     ASSERT_TRUE(message.Parse(request->json));
     EXPECT_EQ(message.GetString("type"), Text("outpatient_1001"));
     EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
-    EXPECT_FALSE(server.WaitForFrame(1, std::chrono::milliseconds(200)).has_value());
+    EXPECT_EQ(server.FrameCount(), 1u);
+
+    // The connection's close is delivered before the test ends, so that no later test finds it up.
+    client.App().Client().Stop();
+    EXPECT_TRUE(QTest::qWaitFor([] { return connectionUp.load() == 0; }, 5000));
 }
 
 } // namespace
