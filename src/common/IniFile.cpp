@@ -152,6 +152,11 @@ Document parse(const std::string& bytes)
         document.encoding = Encoding::Utf16;
         document.byteOrderMark = kUtf16Bom;
         body.remove_prefix(kUtf16Bom.size());
+        // A dangling last byte is half a character: kept, it would shift every line written after it by one
+        // byte, so the file is read, and rewritten, without it.
+        if (body.size() % 2 != 0) {
+            body.remove_suffix(1);
+        }
     }
     const size_t unit = document.encoding == Encoding::Utf16 ? 2 : 1;
     const auto isUnit = [&](size_t at, char c) {

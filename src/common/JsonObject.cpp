@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
@@ -64,7 +65,14 @@ bool JsonObject::Parse(std::string_view utf8)
     thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
     std::string errors;
-    const bool ok = reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors);
+    bool ok = false;
+    try {
+        ok = reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors);
+    } catch (const std::exception&) {
+        // JsonCpp throws for some inputs (nesting past its stack limit, among others) instead of failing:
+        // for the caller that is text that does not parse, like any other.
+        return false;
+    }
     // A root that is neither an object nor an array (a number, a string) leaves the object empty.
     const bool container = parsed.isObject() || parsed.isArray();
     if (container) {

@@ -1,5 +1,6 @@
 #include "shell/UpdateDownload.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -56,6 +57,28 @@ std::optional<ContentRange> parseContentRange(const std::optional<std::string>& 
     return range;
 }
 
+// What identifies the version of the file a response carries, in the form If-Range takes it: a strong ETag,
+// else the Last-Modified date; empty when the response has neither (a weak ETag cannot guard a range).
+std::string validatorOf(const HttpResponseHead& head)
+{
+    if (const std::optional<std::string> etag = head.Header("ETag"); etag && etag->starts_with('"'))
+        return *etag;
+    if (const std::optional<std::string> modified = head.Header("Last-Modified"))
+        return *modified;
+    return {};
+}
+
+bool isChunked(const HttpResponseHead& head)
+{
+    const std::optional<std::string> coding = head.Header("Transfer-Encoding");
+    if (!coding)
+        return false;
+    std::string lower;
+    for (char c : *coding)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("chunked") != std::string::npos;
+}
+
 std::optional<std::string> readWholeFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -108,7 +131,11 @@ struct UpdateDownload::Attempt
     int64_t offset = 0;
     int64_t written = 0;
     std::optional<ContentRange> range;
+    // The body's end is known: a Content-Length, or the closing chunk of a chunked body.
+    bool lengthKnown = false;
+    std::optional<uint64_t> contentLength;
     bool startAgain = false;
+    bool unknownLength = false;
     bool badStatus = false;
     bool tooLarge = false;
     bool writeFailed = false;
@@ -128,6 +155,11 @@ UpdateDownload::~UpdateDownload()
 fs::path UpdateDownload::LinkPath() const
 {
     return fs::path(DownloadPath()).concat(kLinkFileSuffix);
+}
+
+fs::path UpdateDownload::ValidatorPath() const
+{
+    return fs::path(DownloadPath()).concat(kValidatorFileSuffix);
 }
 
 std::optional<UpdateFailure> UpdateDownload::Start(const Text& version, const Text& link)
@@ -241,11 +273,15 @@ bool UpdateDownload::preparePartialFile(const std::string& link)
     const std::optional<std::string> savedLink = readWholeFile(LinkPath());
     const bool sameLink = savedLink && *savedLink == link;
     const bool hasPartial = fs::exists(fs::symlink_status(download, error));
-    // A partial file of another link, or one that already reached the largest size, cannot be resumed.
-    if (hasPartial && (!sameLink || fs::file_size(download, error) >= kMaxProgramSize || error)) {
+    // A partial file of another link, one that already reached the largest size, or one whose version is not
+    // known (nothing to ask If-Range with, so the rest could come from another file) cannot be resumed.
+    const bool hasValidator = fs::exists(fs::symlink_status(ValidatorPath(), error));
+    if (hasPartial && (!sameLink || !hasValidator || fs::file_size(download, error) >= kMaxProgramSize || error)) {
         if (!fs::remove(download, error))
             return false;
     }
+    if (!sameLink || !hasPartial)
+        fs::remove(ValidatorPath(), error);
     return sameLink || writeFileAtomically(LinkPath(), link);
 }
 
@@ -254,6 +290,7 @@ void UpdateDownload::discardPartialFile()
     std::error_code error;
     fs::remove(DownloadPath(), error);
     fs::remove(LinkPath(), error);
+    fs::remove(ValidatorPath(), error);
 }
 
 UpdateDownload::Outcome
@@ -275,18 +312,43 @@ UpdateDownload::downloadOnce(const std::string& url, const std::string& link, Up
         return Outcome::Failed;
     }
     attempt.offset = status.st_size;
-    const bool resuming = attempt.offset > 0;
+    const std::string savedValidator = attempt.offset > 0 ? readWholeFile(ValidatorPath()).value_or("") : "";
+    const bool resuming =
+        attempt.offset > 0 && !savedValidator.empty() && savedValidator.find_first_of("\r\n") == std::string::npos;
+    if (attempt.offset > 0 && !resuming) {
+        if (ftruncate(attempt.fd, 0) != 0) {
+            close(attempt.fd);
+            failure = UpdateFailure::Of(UpdateError::FileFailed);
+            return Outcome::Failed;
+        }
+        attempt.offset = 0;
+    }
 
     HttpRequest request(Text::FromUtf8(url));
-    request.SetHeaders(kRequestHeaders);
-    if (resuming)
+    std::vector<std::string> headers = kRequestHeaders;
+    if (resuming) {
+        // The rest only of the same file: if it changed on the server, the whole new file comes instead.
+        headers.push_back("If-Range: " + savedValidator);
         request.SetRange(std::to_string(attempt.offset) + "-" + std::to_string(kMaxProgramSize));
+    }
+    request.SetHeaders(std::move(headers));
     request.SetTimeouts(m_timeouts);
     request.SetMaxBodySize(kMaxProgramSize);
     request.SetResponseCallback([&](const HttpResponseHead& head) {
+        if (head.status == 200 || (resuming && head.status == 206)) {
+            // A body that ends only where the connection does cannot be told from one cut short.
+            attempt.contentLength = parseNumber(head.Header("Content-Length").value_or(""));
+            attempt.lengthKnown = attempt.contentLength.has_value() || isChunked(head);
+            if (!attempt.lengthKnown) {
+                attempt.unknownLength = true;
+                return false;
+            }
+        }
         if (resuming && head.status == 206) {
             attempt.range = parseContentRange(head.Header("Content-Range"));
-            if (!attempt.range || attempt.range->first != static_cast<uint64_t>(attempt.offset)) {
+            // The part must continue this very file: where it stopped, of a known whole, of the same version.
+            if (!attempt.range || attempt.range->first != static_cast<uint64_t>(attempt.offset) || !attempt.range->total
+                || validatorOf(head) != savedValidator) {
                 attempt.startAgain = true;
                 return false;
             }
@@ -299,6 +361,13 @@ UpdateDownload::downloadOnce(const std::string& url, const std::string& link, Up
                 return false;
             }
             attempt.offset = 0;
+            // What a later resume asks If-Range with; without it, a cut download starts again from the start.
+            const std::string validator = validatorOf(head);
+            std::error_code ignored;
+            if (validator.empty() || validator.find_first_of("\r\n") != std::string::npos)
+                fs::remove(ValidatorPath(), ignored);
+            else if (!writeFileAtomically(ValidatorPath(), validator))
+                fs::remove(ValidatorPath(), ignored);
             return true;
         }
         if (resuming && head.status == 416) {
@@ -330,9 +399,11 @@ UpdateDownload::downloadOnce(const std::string& url, const std::string& link, Up
     const HttpResult result = request.Perform();
 
     const int64_t size = attempt.offset + attempt.written;
-    bool complete = result.TransferCompleted() && size > 0;
-    if (complete && attempt.range && attempt.range->total)
-        complete = static_cast<uint64_t>(size) == *attempt.range->total;
+    bool complete = result.TransferCompleted() && size > 0 && attempt.lengthKnown;
+    if (complete && attempt.contentLength)
+        complete = static_cast<uint64_t>(attempt.written) == *attempt.contentLength;
+    if (complete && attempt.range)
+        complete = attempt.range->total && static_cast<uint64_t>(size) == *attempt.range->total;
     const bool flushed = complete && fsync(attempt.fd) == 0;
     const bool closed = close(attempt.fd) == 0;
 
@@ -347,7 +418,7 @@ UpdateDownload::downloadOnce(const std::string& url, const std::string& link, Up
         failure = UpdateFailure::Of(UpdateError::TooLarge);
         return Outcome::Failed;
     }
-    if (attempt.badStatus) {
+    if (attempt.badStatus || attempt.unknownLength) {
         failure = UpdateFailure::Of(UpdateError::HttpStatus);
         return Outcome::Failed;
     }

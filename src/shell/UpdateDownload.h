@@ -11,10 +11,11 @@
 #include <optional>
 #include <thread>
 
-// Downloads the new program on a thread of its own, resuming a partial download of the same link, and
-// installs it. It never touches a control: it reports through the callbacks it is given, on its own
-// thread, and the main window posts them to the UI thread. Destroying it cancels a running download
-// promptly and joins its thread; a partial file stays for the next start.
+// Downloads the new program on a thread of its own, resuming a partial download of the same link and the
+// same version of the file, and installs it. Only a body whose end is known (a Content-Length, or a chunked
+// body with its closing chunk) counts as the whole program. It never touches a control: it reports through the
+// callbacks it is given, on its own thread, and the main window posts them to the UI thread. Destroying it cancels a
+// running download promptly and joins its thread; a partial file stays for the next start.
 class UpdateDownload
 {
 public:
@@ -33,6 +34,9 @@ public:
     static constexpr const char* kDownloadFileName = "vantiro.update";
     // Holds the link a partial download came from; a partial file is resumed only for the same link.
     static constexpr const char* kLinkFileSuffix = ".link";
+    // Holds the version of the file a partial download holds the start of (its strong ETag or Last-Modified
+    // date), asked with If-Range on resume; a partial file without it starts again from the beginning.
+    static constexpr const char* kValidatorFileSuffix = ".validator";
     // The largest program accepted, and the end of the byte range asked for on resume.
     static constexpr uint64_t kMaxProgramSize = 104857600;
     static constexpr const char* kStartText = "即将为您下载，请稍候......";
@@ -57,6 +61,7 @@ public:
 
     std::filesystem::path DownloadPath() const { return m_folder / kDownloadFileName; }
     std::filesystem::path LinkPath() const;
+    std::filesystem::path ValidatorPath() const;
 
     // "<nowKB> KB   /   <totalKB> KB".
     static Text ProgressText(int64_t nowKB, int64_t totalKB);

@@ -1,5 +1,6 @@
 #include "shell/UpdateInstaller.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,82 @@ std::optional<ElfIdentity> readElfIdentity(const char* path)
     return identity;
 }
 
+bool readAt(int fd, void* into, size_t size, uint64_t offset)
+{
+    if (offset > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    auto* bytes = static_cast<unsigned char*>(into);
+    while (size > 0) {
+        const ssize_t got = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+// True when `count` entries of `entrySize` bytes from `offset` lie inside a file of `fileSize` bytes.
+bool tableInside(uint64_t offset, uint64_t count, uint64_t entrySize, uint64_t fileSize)
+{
+    return offset <= fileSize && count <= (fileSize - offset) / std::max<uint64_t>(entrySize, 1);
+}
+
+// A file that was cut short loses its section header table (at the end of the file) first, and then the
+// contents of its segments: the headers, both tables and every loaded segment must lie inside the file.
+template <typename Header, typename ProgramHeader, typename SectionHeader> bool elfIsWhole(int fd, uint64_t fileSize)
+{
+    Header header{};
+    if (fileSize < sizeof header || !readAt(fd, &header, sizeof header, 0))
+        return false;
+    if (header.e_phnum == 0 || header.e_phentsize != sizeof(ProgramHeader)
+        || !tableInside(header.e_phoff, header.e_phnum, sizeof(ProgramHeader), fileSize))
+        return false;
+    for (uint64_t i = 0; i < header.e_phnum; ++i) {
+        ProgramHeader segment{};
+        if (!readAt(fd, &segment, sizeof segment, header.e_phoff + i * sizeof segment))
+            return false;
+        if (segment.p_type != PT_NULL
+            && (segment.p_offset > fileSize || segment.p_filesz > fileSize - segment.p_offset))
+            return false;
+    }
+    if (header.e_shoff == 0)
+        return true;
+    if (header.e_shentsize != sizeof(SectionHeader))
+        return false;
+    uint64_t sections = header.e_shnum;
+    if (sections == 0) {
+        // More sections than the header can count: the first entry holds the number.
+        SectionHeader first{};
+        if (!tableInside(header.e_shoff, 1, sizeof first, fileSize)
+            || !readAt(fd, &first, sizeof first, header.e_shoff))
+            return false;
+        sections = first.sh_size;
+    }
+    return tableInside(header.e_shoff, sections, sizeof(SectionHeader), fileSize);
+}
+
+bool isWholeElf(const char* path, unsigned char elfClass)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool whole = false;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto size = static_cast<uint64_t>(info.st_size);
+        whole = elfClass == ELFCLASS64 ? elfIsWhole<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(fd, size)
+                                       : elfIsWhole<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(fd, size);
+    }
+    close(fd);
+    return whole;
+}
+
 // Writes a copy of `from` next to `to` and renames it over `to`, so `to` is either the old or the whole copy.
 bool copyFileAtomically(const fs::path& from, const fs::path& to)
 {
@@ -73,6 +151,34 @@ void flushFolder(const fs::path& folder)
     }
 }
 
+// Closes every descriptor from 3 on except `keep`; async-signal-safe, for the child of a fork. close_range
+// is missing on older kernels and refused by some seccomp profiles: then one by one, up to the limit.
+void closeInheritedDescriptors(int keep)
+{
+    constexpr unsigned first = 3;
+    bool closed = false;
+    if (keep < static_cast<int>(first)) {
+        closed = close_range(first, ~0u, 0) == 0;
+    } else {
+        const auto kept = static_cast<unsigned>(keep);
+        closed = kept == first || close_range(first, kept - 1, 0) == 0;
+        closed = close_range(kept + 1, ~0u, 0) == 0 && closed;
+    }
+    if (closed)
+        return;
+    rlimit limit{};
+    rlim_t end = 65536;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        end = limit.rlim_cur;
+    // The hard limit bounds the descriptors a process could have raised its soft limit to use.
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_max != RLIM_INFINITY && limit.rlim_max > end)
+        end = std::min<rlim_t>(limit.rlim_max, 1u << 20);
+    for (rlim_t fd = first; fd < end; ++fd) {
+        if (static_cast<int>(fd) != keep)
+            close(static_cast<int>(fd));
+    }
+}
+
 } // namespace
 
 UpdateInstaller::UpdateInstaller(fs::path programFolder, Launcher launcher)
@@ -92,7 +198,8 @@ bool UpdateInstaller::IsRunnableProgram(const fs::path& file)
     if (!candidate || !running)
         return false;
     return (candidate->type == ET_EXEC || candidate->type == ET_DYN) && candidate->elfClass == running->elfClass
-           && candidate->byteOrder == running->byteOrder && candidate->machine == running->machine;
+           && candidate->byteOrder == running->byteOrder && candidate->machine == running->machine
+           && isWholeElf(file.c_str(), candidate->elfClass);
 }
 
 std::optional<UpdateFailure> UpdateInstaller::Install(const fs::path& downloaded) const
@@ -145,15 +252,17 @@ bool UpdateInstaller::LaunchWhenThisProcessEnds(const fs::path& program, const f
         return false;
     }
     if (child == 0) {
-        // The intermediate child leaves at once, so the helper belongs to no one and no zombie is left.
+        // The intermediate child leaves at once, so the helper belongs to no one and no zombie is left; it
+        // tells whether the helper could be made at all.
         setsid();
-        if (fork() != 0)
+        const pid_t helper = fork();
+        if (helper < 0)
+            _exit(1);
+        if (helper > 0)
             _exit(0);
-        // Drop every inherited descriptor (sockets, the single-instance guard, the pipe's write end) at once,
-        // so that this process's end releases them.
-        if (waitEnd > 3)
-            close_range(3, static_cast<unsigned>(waitEnd) - 1, 0);
-        close_range(static_cast<unsigned>(waitEnd) + 1, ~0u, 0);
+        // Drop every inherited descriptor (sockets, the single-instance guard, the pipe's write end), so that
+        // this process's end releases them and wakes the helper.
+        closeInheritedDescriptors(waitEnd);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -27,7 +27,7 @@ public:
     std::filesystem::path BackupPath() const;
 
     // An ELF executable (or position-independent executable) of the running program's class, byte order
-    // and machine.
+    // and machine, whole: its program and section header tables and its segments lie inside the file.
     static bool IsRunnableProgram(const std::filesystem::path& file);
 
     // The launcher of the real program: a helper process, forked now, that waits until this process has

@@ -1,14 +1,28 @@
 // The maker's update-notes page on the home page: fetched over HTTP on a worker thread and shown by the
-// browser control as a static page (no script runs; links open outside the program).
+// browser control as a static page, reduced to what a notes page needs (no script runs; links open outside
+// the program).
+#include "common/NotesHtml.h"
+#include "common/http/PageFetches.h"
 #include "common/exui/WebBrowserEx.h"
-#include "common/http/HttpRequest.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
-#include <thread>
+#include <QCoreApplication>
+
+#include <mutex>
 
 namespace {
 
-constexpr uint64_t kMaxPageSize = 2u * 1024u * 1024u;
+// The fetches of pages; the application's end cancels them and waits for their threads, so none outlives it.
+PageFetches& pageFetches()
+{
+    static PageFetches fetches;
+    return fetches;
+}
+
+void cancelPageFetches()
+{
+    pageFetches().CancelAll();
+}
 
 } // namespace
 
@@ -19,24 +33,19 @@ Text rg_ExuiQiDongChuangKou::UpdateNotesAddress()
 
 void rg_ExuiQiDongChuangKou::InstallPageFetcher()
 {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication::instance() != nullptr) {
+            qAddPostRoutine(&cancelPageFetches);
+        }
+    });
     WebBrowserEx::SetFetcher([](const Text& url, std::function<void(bool ok, ByteBuffer body)> done) {
-        // Bounded in time and size, so the detached worker always ends; `done` carries the page back to the
-        // browser on the UI thread.
-        std::thread([url, done = std::move(done)] {
-            HttpRequest request(url);
-            HttpRequest::Timeouts timeouts;
-            timeouts.connect = std::chrono::milliseconds(10000);
-            timeouts.stall = std::chrono::milliseconds(15000);
-            timeouts.total = std::chrono::milliseconds(30000);
-            request.SetTimeouts(timeouts);
-            request.SetMaxBodySize(kMaxPageSize);
-            HttpResult result = request.Perform();
-            if (result.Succeeded()) {
-                done(true, std::move(result.body));
-            } else {
-                done(false, ByteBuffer());
-            }
-        }).detach();
+        // Bounded in time, and in size: only the start of a longer page is shown.
+        HttpRequest::Timeouts timeouts;
+        timeouts.connect = std::chrono::milliseconds(10000);
+        timeouts.stall = std::chrono::milliseconds(15000);
+        timeouts.total = std::chrono::milliseconds(30000);
+        pageFetches().Start(url, NotesHtml::kMaxInputBytes, timeouts, std::move(done));
     });
 }
 

@@ -149,6 +149,20 @@ TEST_F(IniFileTest, Utf16FileWithByteOrderMarkIsReadAndWrittenAsUtf16)
     EXPECT_EQ(IniFile::Read(file(), "account", "clinicname"), Text("仁心堂😀"));
 }
 
+// A UTF-16 file whose last line ends in half a character: the dangling byte would shift every line written
+// after it by one byte, and the new key could not be read back.
+TEST_F(IniFileTest, Utf16FileWithADanglingLastByteTakesNewKeysReadably)
+{
+    m_folder.WriteBytes("basic.ini", "\xFF\xFE" + utf16(u"[a]\r\nx=1") + "\x41");
+    EXPECT_EQ(IniFile::Read(file(), "a", "x"), Text("1"));
+    ASSERT_TRUE(IniFile::Write(file(), "a", "y", "2"));
+    ASSERT_TRUE(IniFile::Write(file(), "b", "z", "3"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini"), "\xFF\xFE" + utf16(u"[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n"));
+    EXPECT_EQ(IniFile::Read(file(), "a", "y"), Text("2"));
+    EXPECT_EQ(IniFile::Read(file(), "b", "z"), Text("3"));
+    EXPECT_EQ(IniFile::Read(file(), "a", "x"), Text("1"));
+}
+
 TEST_F(IniFileTest, NamesTheCodePageCannotHoldAreFoundAgain)
 {
     ASSERT_TRUE(IniFile::Write(file(), "😀", "k", "1"));

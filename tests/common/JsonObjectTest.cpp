@@ -178,3 +178,22 @@ TEST(JsonObject, ArrayRootIsReadByDecimalIndex)
     EXPECT_EQ(object.Size(), 2u);
     EXPECT_EQ(object.GetString("1"), Text("b"));
 }
+
+// JsonCpp throws past its nesting limit instead of failing; a reply nested that deep must read as text that
+// does not parse (and be ignored), and leave the thread able to parse the next reply.
+TEST(JsonObject, ReplyNestedPastTheParserLimitIsAFailedParse)
+{
+    for (const size_t depth : {size_t{1000}, size_t{100000}}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = R"({"type":"login","data":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        JsonObject reply;
+        reply.SetString("old", "x");
+        EXPECT_FALSE(reply.Parse(std::string_view(deep)));
+        EXPECT_EQ(reply.Size(), 0u);
+        EXPECT_EQ(reply.GetString("type"), Text());
+
+        JsonObject next;
+        ASSERT_TRUE(next.Parse(R"({"type":"version","data":[[1]]})"));
+        EXPECT_EQ(next.GetString("data"), Text("[[1]]"));
+    }
+}

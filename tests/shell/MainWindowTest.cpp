@@ -26,11 +26,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -359,19 +362,19 @@ TEST_F(MainWindowTest, AControlHandlerServesOnlyTheControlsInItsTable)
         0);
 }
 
-// Another process of this user holding the guard of `name`: its socket name is taken here.
+// Another instance of this user holding the guard of `name`: its lock is taken here, through a file
+// description of its own.
 class OtherInstance
 {
 public:
     explicit OtherInstance(const std::string& name)
-        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string socketName = SingleInstance::SocketName(name);
-        std::memcpy(address.sun_path + 1, socketName.data(), socketName.size());
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + socketName.size());
-        m_holds = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        const std::optional<std::filesystem::path> folder = SingleInstance::LockFolder();
+        if (!folder) {
+            return;
+        }
+        m_fd = ::open((*folder / SingleInstance::LockFileName(name)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_holds = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
     ~OtherInstance()
     {
@@ -384,7 +387,7 @@ public:
     bool Holds() const { return m_holds; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
     bool m_holds = false;
 };
 

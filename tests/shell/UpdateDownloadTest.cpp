@@ -118,6 +118,9 @@ std::vector<std::pair<int64_t, int64_t>> countersOf(const std::vector<std::strin
     return result;
 }
 
+const std::string kVersion1 = "\"v1\"";
+const std::string kVersion1Header = "ETag: \"v1\"";
+
 class UpdateDownloadTest : public ::testing::Test
 {
 protected:
@@ -141,6 +144,14 @@ protected:
     fs::path BackupPath() const { return m_folder / "vantiro.bak"; }
     fs::path DownloadPath() const { return m_folder / "vantiro.update"; }
     fs::path LinkPath() const { return m_folder / "vantiro.update.link"; }
+    fs::path ValidatorPath() const { return m_folder / "vantiro.update.validator"; }
+    // A partial download of `link` whose file carried the ETag kVersion1.
+    void SavePartial(const std::string& link, const std::string& bytes) const
+    {
+        WriteFileBytes(DownloadPath(), bytes);
+        WriteFileBytes(LinkPath(), link);
+        WriteFileBytes(ValidatorPath(), kVersion1);
+    }
 
     void ExpectNothingInstalled() const
     {
@@ -159,6 +170,7 @@ protected:
         EXPECT_EQ(ReadFileBytes(BackupPath()), m_oldProgram);
         EXPECT_FALSE(fs::exists(DownloadPath()));
         EXPECT_FALSE(fs::exists(LinkPath()));
+        EXPECT_FALSE(fs::exists(ValidatorPath()));
         EXPECT_EQ(access(ProgramPath().c_str(), X_OK), 0);
         const auto launches = m_recorder.Launches();
         ASSERT_EQ(launches.size(), 1u);
@@ -220,10 +232,10 @@ TEST_F(UpdateDownloadTest, APartialFileOfTheSameLinkIsResumedWithTheCountersOfWh
     LoopbackHttpResponse response;
     response.body = payload;
     response.honourRange = true;
+    response.headers = {kVersion1Header};
     m_server.Serve("/vantiro", response);
     const std::string link = m_server.Url("/vantiro");
-    WriteFileBytes(DownloadPath(), payload.substr(0, 3000000));
-    WriteFileBytes(LinkPath(), link);
+    SavePartial(link, payload.substr(0, 3000000));
 
     ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
     ASSERT_TRUE(m_recorder.WaitForEnd());
@@ -231,6 +243,7 @@ TEST_F(UpdateDownloadTest, APartialFileOfTheSameLinkIsResumedWithTheCountersOfWh
     ExpectInstalled(payload);
     ASSERT_EQ(m_server.Requests().size(), 1u);
     EXPECT_EQ(m_server.Requests()[0].Header("Range"), "bytes=3000000-104857600");
+    EXPECT_EQ(m_server.Requests()[0].Header("If-Range"), kVersion1);
     const auto counters = countersOf(m_recorder.Texts());
     ASSERT_FALSE(counters.empty());
     for (const auto& [now, total] : counters) {
@@ -247,8 +260,9 @@ TEST_F(UpdateDownloadTest, AnInterruptedDownloadResumesOnTheNextStart)
     LoopbackHttpResponse cut;
     cut.body = payload;
     cut.closeAfter = 70000;
-    LoopbackHttpResponse rest;
-    rest.body = payload;
+    cut.headers = {"Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT"};
+    LoopbackHttpResponse rest = cut;
+    rest.closeAfter.reset();
     rest.honourRange = true;
     m_server.Script("/vantiro", {cut, rest});
     const Text link = Text::FromUtf8(m_server.Url("/vantiro"));
@@ -265,6 +279,7 @@ TEST_F(UpdateDownloadTest, AnInterruptedDownloadResumesOnTheNextStart)
     ASSERT_TRUE(m_recorder.WaitForEnd());
     ExpectInstalled(payload);
     EXPECT_EQ(m_server.Requests().at(1).Header("Range"), "bytes=70000-104857600");
+    EXPECT_EQ(m_server.Requests().at(1).Header("If-Range"), "Tue, 15 Nov 1994 12:45:26 GMT");
     for (const auto& [now, total] : countersOf(m_recorder.Texts()))
         EXPECT_GE(now, 68);
 }
@@ -346,10 +361,10 @@ TEST_F(UpdateDownloadTest, AServerThatIgnoresTheRangeReplacesThePartialContent)
     const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse response;
     response.body = payload;
+    response.headers = {kVersion1Header};
     m_server.Serve("/vantiro", response);
     const std::string link = m_server.Url("/vantiro");
-    WriteFileBytes(DownloadPath(), payload.substr(0, 40000));
-    WriteFileBytes(LinkPath(), link);
+    SavePartial(link, payload.substr(0, 40000));
 
     ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
     ASSERT_TRUE(m_recorder.WaitForEnd());
@@ -371,6 +386,7 @@ TEST_F(UpdateDownloadTest, APartialThatCannotBeResumedStartsAgainFromTheBeginnin
     LoopbackHttpResponse response;
     response.body = payload;
     response.honourRange = true;
+    response.headers = {kVersion1Header};
     m_server.Serve("/vantiro", response);
     const std::string link = m_server.Url("/vantiro");
     size_t before = 0;
@@ -380,6 +396,7 @@ TEST_F(UpdateDownloadTest, APartialThatCannotBeResumedStartsAgainFromTheBeginnin
         WriteFileBytes(DownloadPath(), payload);
         fs::resize_file(DownloadPath(), c.partialSize);
         WriteFileBytes(LinkPath(), link);
+        WriteFileBytes(ValidatorPath(), kVersion1);
         m_recorder.Reset();
 
         ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
@@ -552,11 +569,11 @@ TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
     const std::string payload = ProgramBytes(100000);
     LoopbackHttpResponse shortPart;
     shortPart.status = 206;
-    shortPart.headers = {"Content-Range: bytes 40000-59999/100000"};
+    shortPart.headers = {"Content-Range: bytes 40000-59999/100000", kVersion1Header};
     shortPart.body = payload.substr(40000, 20000);
     LoopbackHttpResponse wrongStart;
     wrongStart.status = 206;
-    wrongStart.headers = {"Content-Range: bytes 0-99999/100000"};
+    wrongStart.headers = {"Content-Range: bytes 0-99999/100000", kVersion1Header};
     wrongStart.body = payload;
     LoopbackHttpResponse whole;
     whole.body = payload;
@@ -575,8 +592,7 @@ TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const std::string link = m_server.Url(c.target);
-        WriteFileBytes(DownloadPath(), payload.substr(0, 40000));
-        WriteFileBytes(LinkPath(), link);
+        SavePartial(link, payload.substr(0, 40000));
         const size_t before = m_server.Requests().size();
         m_recorder.Reset();
 
@@ -592,4 +608,120 @@ TEST_F(UpdateDownloadTest, AResumedPartIsCheckedAgainstTheFile)
             ExpectNothingInstalled();
         }
     }
+}
+
+// A body whose end is not known cannot be told from one cut short: a 200 without Content-Length (whole or cut
+// half-way) is never installed, and a chunked body counts only with its closing chunk.
+TEST_F(UpdateDownloadTest, OnlyABodyOfKnownLengthIsTheWholeProgram)
+{
+    const std::string payload = ProgramBytes(151344);
+    struct Case
+    {
+        const char* name;
+        bool omitLength;
+        bool chunked;
+        std::optional<size_t> cutAt;
+        std::optional<UpdateError> failure; // none: installed
+    };
+    const Case cases[] = {
+        {"no length, cut half-way", true, false, payload.size() / 2, UpdateError::HttpStatus},
+        {"no length, all there", true, false, std::nullopt, UpdateError::HttpStatus},
+        {"chunked without its closing chunk", false, true, 0, UpdateError::Incomplete},
+        {"chunked and whole", false, true, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file("/bin/true", ProgramPath(), fs::copy_options::overwrite_existing);
+        fs::remove(BackupPath());
+        LoopbackHttpResponse response;
+        if (c.chunked) {
+            for (size_t at = 0; at < payload.size(); at += 40000)
+                response.chunks.push_back(payload.substr(at, 40000));
+        } else {
+            response.body = c.cutAt ? payload.substr(0, *c.cutAt) : payload;
+        }
+        response.omitContentLength = c.omitLength;
+        response.closeAfter = c.chunked ? c.cutAt : std::nullopt;
+        const std::string target = "/" + std::to_string(&c - cases);
+        m_server.Serve(target, response);
+        m_recorder.Reset();
+
+        ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(m_server.Url(target))).has_value());
+        ASSERT_TRUE(m_recorder.WaitForEnd());
+        if (c.failure) {
+            ASSERT_TRUE(m_recorder.Failure().has_value());
+            EXPECT_EQ(m_recorder.Failure()->error, *c.failure);
+            ExpectNothingInstalled();
+        } else {
+            ExpectInstalled(payload);
+        }
+    }
+}
+
+// The same link may serve another file by the time a download resumes: the rest of the new file must never
+// be spliced onto the start of the old one.
+TEST_F(UpdateDownloadTest, AResumeNeverSplicesTwoFiles)
+{
+    const std::string oldPayload = ProgramBytes(100000);
+    std::string newPayload = ProgramBytes(100000);
+    for (size_t i = 60000; i < newPayload.size(); ++i)
+        newPayload[i] = 'N';
+    LoopbackHttpResponse honest; // answers If-Range as it should: the new file whole
+    honest.body = newPayload;
+    honest.honourRange = true;
+    honest.headers = {"ETag: \"v2\""};
+    LoopbackHttpResponse careless = honest; // ignores If-Range and sends the rest of the new file
+    careless.headers = {"ETag: \"v2\"", "Content-Range: bytes 40000-99999/100000"};
+    careless.status = 206;
+    careless.honourRange = false;
+    careless.body = newPayload.substr(40000);
+    LoopbackHttpResponse unlabelled = careless; // says nothing of its version
+    unlabelled.headers = {"Content-Range: bytes 40000-99999/100000"};
+    m_server.Script("/honest", {honest});
+    m_server.Script("/careless", {careless, honest});
+    m_server.Script("/unlabelled", {unlabelled, honest});
+
+    // The honest server needs one request; a part of another version is refused and the whole file fetched
+    // again from the beginning.
+    const std::pair<const char*, size_t> cases[] = {{"/honest", 1}, {"/careless", 2}, {"/unlabelled", 2}};
+    for (const auto& [target, requests] : cases) {
+        SCOPED_TRACE(target);
+        fs::copy_file("/bin/true", ProgramPath(), fs::copy_options::overwrite_existing);
+        fs::remove(BackupPath());
+        const std::string link = m_server.Url(target);
+        SavePartial(link, oldPayload.substr(0, 40000));
+        const size_t before = m_server.Requests().size();
+        m_recorder.Reset();
+
+        ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
+        ASSERT_TRUE(m_recorder.WaitForEnd());
+        EXPECT_EQ(m_server.Requests().at(before).Header("If-Range"), kVersion1);
+        EXPECT_TRUE(m_recorder.Finished());
+        EXPECT_EQ(ReadFileBytes(ProgramPath()), newPayload);
+        EXPECT_FALSE(fs::exists(DownloadPath()));
+        ASSERT_EQ(m_server.Requests().size(), before + requests);
+        if (requests == 2) {
+            EXPECT_FALSE(m_server.Requests().back().Header("Range").has_value());
+        }
+    }
+}
+
+// A partial file whose version was never known (its response had neither ETag nor Last-Modified) cannot be
+// resumed safely: the download starts again from the beginning.
+TEST_F(UpdateDownloadTest, APartialWithoutAKnownVersionStartsAgain)
+{
+    const std::string payload = ProgramBytes(100000);
+    LoopbackHttpResponse response;
+    response.body = payload;
+    response.honourRange = true;
+    m_server.Serve("/vantiro", response);
+    const std::string link = m_server.Url("/vantiro");
+    WriteFileBytes(DownloadPath(), "JUNK OF ANOTHER FILE");
+    WriteFileBytes(LinkPath(), link);
+
+    ASSERT_FALSE(Download().Start("1.0.0.23", Text::FromUtf8(link)).has_value());
+    ASSERT_TRUE(m_recorder.WaitForEnd());
+    ASSERT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_FALSE(m_server.Requests()[0].Header("Range").has_value());
+    ExpectInstalled(payload);
 }

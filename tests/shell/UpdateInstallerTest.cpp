@@ -3,9 +3,17 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +67,9 @@ TEST_F(UpdateInstallerTest, OnlyAnExecutableOfThisMachineIsRunnable)
         {"objectFile", relocatable, false},
         {"text", "hello, this is not a program at all", false},
         {"header only", program.substr(0, 8), false},
+        {"cut in half", program.substr(0, program.size() / 2), false},
+        {"last byte missing", program.substr(0, program.size() - 1), false},
+        {"headers only", program.substr(0, 4096), false},
         {"empty", "", false},
     };
     for (const Case& c : cases) {
@@ -83,11 +94,27 @@ TEST_F(UpdateInstallerTest, AFirstInstallNeedsNoBackup)
     EXPECT_EQ(launches, 1);
 }
 
-TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCallerHasEnded)
+namespace {
+
+// Makes close_range fail with ENOSYS in this process and its children, as an older kernel or a seccomp
+// profile does; false when the filter cannot be set.
+bool refuseCloseRange()
 {
-    // The "program" works relative to its working folder, so the folder is checked too; the caller leaves
-    // "ending.txt" just before it ends.
-    const fs::path program = m_folder / "vantiro";
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The caller (a child process) arranges the launch, says so, waits to be released, leaves "ending.txt" and
+// ends; the "program" notes whether it started only after that, and in its folder.
+void launchAndEnd(const fs::path& folder, bool withoutCloseRange)
+{
+    const fs::path program = folder / "vantiro";
     WriteFileBytes(program, "#!/bin/sh\nif [ -e ending.txt ]; then echo after; else echo early; fi > started.txt\n");
     fs::permissions(program, fs::perms::owner_all);
 
@@ -100,11 +127,13 @@ TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCalle
     if (caller == 0) {
         close(ready[0]);
         close(release[1]);
-        const bool arranged = UpdateInstaller::LaunchWhenThisProcessEnds(program, m_folder);
+        if (withoutCloseRange && !refuseCloseRange())
+            _exit(3);
+        const bool arranged = UpdateInstaller::LaunchWhenThisProcessEnds(program, folder);
         (void)!write(ready[1], "r", 1);
         char byte;
         (void)!read(release[0], &byte, 1);
-        WriteFileBytes(m_folder / "ending.txt", "x");
+        WriteFileBytes(folder / "ending.txt", "x");
         _exit(arranged ? 0 : 1);
     }
     close(ready[1]);
@@ -116,6 +145,48 @@ TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCalle
     int status = 0;
     ASSERT_EQ(waitpid(caller, &status, 0), caller);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(waitForFile(m_folder / "started.txt"));
-    EXPECT_EQ(ReadFileBytes(m_folder / "started.txt"), "after\n");
+    ASSERT_TRUE(waitForFile(folder / "started.txt"));
+    EXPECT_EQ(ReadFileBytes(folder / "started.txt"), "after\n");
+}
+
+} // namespace
+
+TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCallerHasEnded)
+{
+    launchAndEnd(m_folder, false);
+}
+
+// Without close_range the helper closes what it inherited one by one: otherwise it would keep its own pipe
+// open and never wake.
+TEST_F(UpdateInstallerTest, TheHelperStillWakesWhereCloseRangeIsRefused)
+{
+    launchAndEnd(m_folder, true);
+}
+
+// A fork that fails, the first or the helper's, is a failed launch, never a reported success. A process
+// limit makes it fail: it binds only a user without privileges, so the caller becomes one (root needed).
+TEST_F(UpdateInstallerTest, AFailedForkIsAFailedLaunch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the caller as a user of its own";
+    const fs::path program = m_folder / "vantiro";
+    WriteFileBytes(program, "#!/bin/sh\nexit 0\n");
+    fs::permissions(program, fs::perms::all);
+    // 1: the caller alone fills the limit, its fork fails; 2: the first fork succeeds, the helper's fails.
+    for (const rlim_t processes : {rlim_t{1}, rlim_t{2}}) {
+        SCOPED_TRACE(processes);
+        const pid_t caller = fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            constexpr uid_t kUser = 54329;
+            const rlimit limit{processes, processes};
+            if (setgid(kUser) != 0 || setuid(kUser) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0)
+                _exit(3);
+            _exit(UpdateInstaller::LaunchWhenThisProcessEnds(program, m_folder) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(caller, &status, 0), caller);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }

@@ -275,13 +275,17 @@ TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCoun
     LoopbackHttpResponse cut;
     cut.body = payload;
     cut.closeAfter = 70000;
+    // The same file throughout: its tag lets the second reply resume what the first one left.
+    cut.headers = {"ETag: \"v23\""};
     LoopbackHttpResponse stalled;
     stalled.body = payload;
     stalled.honourRange = true;
     stalled.stallAfter = 30000;
+    stalled.headers = cut.headers;
     LoopbackHttpResponse rest;
     rest.body = payload;
     rest.honourRange = true;
+    rest.headers = cut.headers;
     m_http.Script("/vantiro", {cut, stalled, rest});
 
     ReplyVersion(Text(kNewVersion), Link("/vantiro"));

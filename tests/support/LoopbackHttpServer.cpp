@@ -258,7 +258,20 @@ void LoopbackHttpServer::serveConnection(int socket)
     }
     request.body = received.substr(headEnd + 4, bodyLength);
     LoopbackHttpResponse response = nextResponse(request.target);
-    const std::optional<std::string> range = request.Header("Range");
+    std::optional<std::string> range = request.Header("Range");
+    // If-Range names the version the client holds part of: another version is sent whole.
+    if (const std::optional<std::string> ifRange = request.Header("If-Range"); ifRange && range) {
+        bool same = false;
+        for (const std::string& line : response.headers) {
+            const size_t colon = line.find(':');
+            const std::string name = line.substr(0, colon);
+            if (colon != std::string::npos
+                && (equalsIgnoringCase(name, "ETag") || equalsIgnoringCase(name, "Last-Modified")))
+                same = same || trimmed(line.substr(colon + 1)) == *ifRange;
+        }
+        if (!same)
+            range.reset();
+    }
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
@@ -306,7 +319,8 @@ void LoopbackHttpServer::serveConnection(int socket)
             std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
             sent = sent && sendAll(socket, std::string(size) + chunk + "\r\n");
         }
-        sent = sent && sendAll(socket, "0\r\n\r\n");
+        if (!response.closeAfter)
+            sent = sent && sendAll(socket, "0\r\n\r\n");
     } else {
         const size_t limit = std::min(
             {body.size(), response.closeAfter.value_or(body.size()), response.stallAfter.value_or(body.size())});

@@ -19,13 +19,15 @@ struct LoopbackHttpResponse
     // Extra header lines ("Name: value"); Content-Length and Connection are added by the server.
     std::vector<std::string> headers;
     std::string body;
-    // A request with "Range: bytes=a-b" (or "a-") gets 206 and that part, or 416 when it starts past the end.
+    // A request with "Range: bytes=a-b" (or "a-") gets 206 and that part, or 416 when it starts past the end;
+    // with an If-Range that matches neither the ETag nor the Last-Modified header given, the whole body.
     bool honourRange = false;
     // When not empty the body is sent in chunked coding, one write per piece, and `body` is ignored.
     std::vector<std::string> chunks;
     // Leave out Content-Length: the body ends when the connection closes.
     bool omitContentLength = false;
-    // Send the head and only this many body bytes, then close (the head still announces the whole body).
+    // Send the head and only this many body bytes, then close (the head still announces the whole body); with
+    // chunks, every chunk but not the closing one.
     std::optional<size_t> closeAfter;
     // Send the head and this many body bytes, then hold the connection open until the server stops.
     std::optional<size_t> stallAfter;

@@ -1,13 +1,16 @@
 #include "common/exui/WebBrowserEx.h"
 
+#include "common/NotesHtml.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -74,7 +77,7 @@ void WebBrowserEx::Load(const Text& url, const Text& html)
     m_url = url;
     const uint64_t load = ++m_loadNumber;
     if (!html.IsEmpty()) {
-        show(true, toQString(html));
+        show(true, html.ToUtf8());
         return;
     }
     const QString address = toQString(url);
@@ -87,21 +90,25 @@ void WebBrowserEx::Load(const Text& url, const Text& html)
             fetch = fetcher();
         }
         if (!fetch) {
-            show(false, QString());
+            show(false, {});
             return;
         }
-        QPointer<QObject> guard(context());
-        fetch(url, [this, guard, load](bool ok, ByteBuffer body) {
-            if (!guard) {
+        {
+            std::lock_guard lock(m_relay->mutex);
+            m_relay->target = context();
+        }
+        // The fetch's thread only posts, through the relay, while the browser is there; whether the load is
+        // still the latest is judged on the UI thread.
+        fetch(url, [relay = m_relay, this, load](bool ok, ByteBuffer body) {
+            std::lock_guard lock(relay->mutex);
+            if (relay->target == nullptr) {
                 return;
             }
             QMetaObject::invokeMethod(
-                guard.data(),
+                relay->target,
                 [this, load, ok, body = std::move(body)] {
                     if (load == m_loadNumber) {
-                        show(ok,
-                             QString::fromUtf8(reinterpret_cast<const char*>(body.Data()),
-                                               static_cast<qsizetype>(body.Size())));
+                        show(ok, std::string_view(reinterpret_cast<const char*>(body.Data()), body.Size()));
                     }
                 },
                 Qt::QueuedConnection);
@@ -112,20 +119,27 @@ void WebBrowserEx::Load(const Text& url, const Text& html)
                : parsed.isLocalFile()         ? parsed.toLocalFile()
                                               : address);
     if (!file.open(QIODevice::ReadOnly)) {
-        show(false, QString());
+        show(false, {});
         return;
     }
-    show(true, QString::fromUtf8(file.readAll()));
+    const QByteArray content = file.read(static_cast<qint64>(NotesHtml::kMaxInputBytes));
+    show(true, std::string_view(content.constData(), static_cast<size_t>(content.size())));
 }
 
-void WebBrowserEx::show(bool ok, const QString& html)
+WebBrowserEx::~WebBrowserEx()
+{
+    std::lock_guard lock(m_relay->mutex);
+    m_relay->target = nullptr;
+}
+
+void WebBrowserEx::show(bool ok, std::string_view html)
 {
     auto* view = static_cast<View*>(Widget());
     if (!view) {
         return;
     }
     if (ok) {
-        view->setHtml(html);
+        view->setHtml(QString::fromStdString(NotesHtml::Reduce(html)));
     } else {
         view->clear();
     }
