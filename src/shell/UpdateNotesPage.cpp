@@ -2,8 +2,8 @@
 // browser control as a static page, reduced to what a notes page needs (no script runs; links open outside
 // the program).
 #include "common/NotesHtml.h"
-#include "common/http/PageFetches.h"
 #include "common/exui/WebBrowserEx.h"
+#include "common/http/PageFetches.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <QCoreApplication>
