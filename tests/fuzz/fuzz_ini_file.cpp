@@ -1,0 +1,50 @@
+// A settings file of any content: read and written, and what was written reads back.
+#include "FuzzInput.h"
+#include "common/IniFile.h"
+#include "common/Text.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string folder()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/vantiro-fuzz-ini-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    const std::string section(input.Take(input.Byte() % 8));
+    const std::string key(input.Take(input.Byte() % 8));
+    const std::string value(input.Take(input.Byte() % 16));
+    const std::string_view content = input.Rest();
+
+    const std::string path = folder() + "/settings.ini";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    const Text file = Text::FromUtf8(path);
+    const Text sectionText = Text::FromUtf8(section);
+    const Text keyText = Text::FromUtf8(key);
+    (void)IniFile::Read(file, sectionText, keyText, Text("default"));
+    if (IniFile::Write(file, sectionText, keyText, Text::FromUtf8(value))) {
+        // A key written can be read back (trimmed, one line, up to a NUL), whatever the file held before.
+        const Text back = IniFile::Read(file, sectionText, keyText, Text("\x01missing"));
+        if (back == Text("\x01missing")) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
