@@ -4,20 +4,37 @@
 #include "common/Text.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string folder()
+std::string& folderPath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/vantiro-fuzz-ini-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
+    static std::string path;
     return path;
+}
+
+void removeFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folderPath(), ignored);
+}
+
+// A folder of its own for the file, removed when the fuzzer ends.
+const std::string& folder()
+{
+    if (folderPath().empty()) {
+        char pattern[] = "/tmp/vantiro-fuzz-ini-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::abort();
+        }
+        folderPath() = pattern;
+        std::atexit(removeFolder);
+    }
+    return folderPath();
 }
 
 } // namespace
