@@ -13,9 +13,9 @@
 
 // Downloads the new program on a thread of its own, resuming a partial download of the same link and the
 // same version of the file, and installs it. Only a body whose end is known (a Content-Length, or a chunked
-// body with its closing chunk) counts as the whole program. It never touches a control: it reports through the
-// callbacks it is given, on its own thread, and the main window posts them to the UI thread. Destroying it cancels a
-// running download promptly and joins its thread; a partial file stays for the next start.
+// body with its closing chunk) counts as the whole program. It never touches a control: it reports through
+// the callbacks it is given, on its own thread, and the main window posts them to the UI thread. Destroying
+// it cancels a running download promptly and joins its thread; a partial file stays for the next start.
 class UpdateDownload
 {
 public:

@@ -74,7 +74,13 @@ bool rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
     }
     m_update = std::make_unique<UpdateDownload>(std::move(folder), std::move(callbacks), m_updateLauncher);
     if (const std::optional<UpdateFailure> refused = m_update->Start(version, updateLink)) {
-        showUpdateFailure(*refused);
+        // Told after the reply's handler has returned: a box open inside the handler would hold back every
+        // later event of the connection, its close included, for as long as the box stays open.
+        PostToUi([this, generation, failure = *refused] {
+            if (generation == m_updateGeneration) {
+                showUpdateFailure(failure);
+            }
+        });
     }
     return true;
 }

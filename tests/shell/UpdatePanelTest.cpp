@@ -23,11 +23,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -272,20 +274,18 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
 TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCountersOfWhatWasThere)
 {
     const std::string payload = ProgramBytes(200000);
+    // The file's version travels with every answer: a resume asks for the rest of that very version.
     LoopbackHttpResponse cut;
     cut.body = payload;
     cut.closeAfter = 70000;
-    // The same file throughout: its tag lets the second reply resume what the first one left.
-    cut.headers = {"ETag: \"v23\""};
-    LoopbackHttpResponse stalled;
-    stalled.body = payload;
+    cut.headers = {"ETag: \"1.0.0.23\""};
+    LoopbackHttpResponse stalled = cut;
+    stalled.closeAfter.reset();
     stalled.honourRange = true;
     stalled.stallAfter = 30000;
-    stalled.headers = cut.headers;
-    LoopbackHttpResponse rest;
-    rest.body = payload;
+    LoopbackHttpResponse rest = cut;
+    rest.closeAfter.reset();
     rest.honourRange = true;
-    rest.headers = cut.headers;
     m_http.Script("/vantiro", {cut, stalled, rest});
 
     ReplyVersion(Text(kNewVersion), Link("/vantiro"));
@@ -305,6 +305,7 @@ TEST_F(UpdatePanelTest, AnInterruptedDownloadIsToldAndResumesWithTheRangeAndCoun
     ASSERT_TRUE(WaitForStatus("97 KB   /   195 KB"));
     EXPECT_EQ(Position(), 497);
     EXPECT_EQ(m_http.Requests().at(1).Header("Range"), "bytes=70000-104857600");
+    EXPECT_EQ(m_http.Requests().at(1).Header("If-Range"), "\"1.0.0.23\"");
 
     // A version reply after a reconnect while the download runs starts nothing and leaves the panel as it is.
     ReplyVersion(Text("1.0.0.24"), Link("/vantiro"));
@@ -400,6 +401,9 @@ TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesN
 TEST_F(UpdatePanelTest, ALinkThatIsNotHttpIsToldAndFetchesNothing)
 {
     ReplyVersion(Text(kNewVersion), Text("file:///etc/passwd"));
+    // The box comes after the reply's handler has returned.
+    EXPECT_TRUE(m_shown.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_shown.empty(); }, 5000));
     const std::string why = UpdateFailure::Of(UpdateError::BadLink).message.ToUtf8();
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown[0].title, "下载提示");
@@ -438,3 +442,51 @@ TEST_F(UpdatePanelTest, ClosingTheWindowDuringADownloadStopsItPromptlyAndKeepsTh
 }
 
 } // namespace
+
+// A server that makes the client show the failure box and then floods it: the box does not hold the
+// connection's events, what waits for the UI thread stays bounded, and the server's end is noticed while the
+// box is still open, so the watchdog can connect again.
+TEST_F(UpdatePanelTest, WhileTheFailureBoxIsOpenAFloodStaysBoundedAndADropIsNoticed)
+{
+    // Connected: the version request has gone out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pack.FrameCount() >= 1; }, 5000));
+    ASSERT_EQ(connectionUp.load(), 1);
+
+    constexpr size_t kFrames = 60; // 15 MiB of the largest frames
+    std::vector<uint8_t> flood;
+    for (size_t i = 0; i < kFrames; ++i) {
+        const uint32_t length = LoopbackServer::kMaxBodyLength;
+        const uint8_t header[4] = {static_cast<uint8_t>(length),
+                                   static_cast<uint8_t>(length >> 8),
+                                   static_cast<uint8_t>(length >> 16),
+                                   static_cast<uint8_t>(length >> 24)};
+        flood.insert(flood.end(), header, header + 4);
+        flood.insert(flood.end(), length, static_cast<uint8_t>('x'));
+    }
+    size_t highest = 0;
+    bool droppedWhileOpen = false;
+    bool boxShown = false;
+    std::thread sender;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text&, const TextArray&) {
+        boxShown = true;
+        // The box's own event loop, as a modal box runs it.
+        sender = std::thread([&] {
+            m_pack.SendRaw(flood);
+            m_pack.Drop();
+        });
+        droppedWhileOpen = QTest::qWaitFor(
+            [&] {
+                highest = std::max(highest, m_client->App().Client().QueuedBytes());
+                return connectionUp.load() == 0;
+            },
+            60000);
+        return 0;
+    });
+    ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"9.9.9.9","link":"file:///etc/passwd"})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown; }, 10000));
+    ASSERT_TRUE(sender.joinable());
+    sender.join();
+    EXPECT_TRUE(droppedWhileOpen);
+    EXPECT_LE(highest, PackClient::kMaxQueuedBytes + PackClient::kMaxBodyLength + 64 * 1024);
+    EXPECT_EQ(m_client->App().Client().QueuedBytes(), 0u);
+}

@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -40,12 +41,18 @@ constexpr std::chrono::milliseconds kFlushPoll{2};
 constexpr int kKeepAliveIdleSeconds = 60;
 constexpr int kKeepAliveIntervalSeconds = 20;
 constexpr int kKeepAliveProbes = 5;
+// While reading waits for the UI thread, how often the socket is looked at for the peer's end or a reset.
+constexpr std::chrono::milliseconds kPausedWatch{100};
 
-// Drops the calls still waiting in the executor once the client is gone.
+// Drops the calls still waiting in the executor once the client is gone, and counts the received bytes
+// handed to it and not yet delivered.
 struct DeliveryGate
 {
     std::recursive_mutex mutex;
     bool open = true;
+    std::atomic<size_t> queuedBytes{0};
+    // Reading stopped because queuedBytes passed the bound; cleared by whoever asks for it to go on.
+    std::atomic<bool> readingPaused{false};
 };
 
 // One connection, from Start to its close event.
@@ -67,6 +74,11 @@ struct Session
     PackFrameCodec codec;
     std::vector<uint8_t> readBuffer = std::vector<uint8_t>(kReadChunk);
     std::vector<uint8_t> inFlight;
+    // Reading waits until the UI thread has taken enough of what was handed over.
+    bool paused = false;
+    // The peer has finished sending: what is left is bounded by the socket's buffers and is read regardless.
+    bool peerFinished = false;
+    std::optional<asio::steady_timer> pausedWatch;
 
     // Guarded by Impl::queueMutex: frames waiting to be written, whole and in call order.
     bool open = false;
@@ -103,6 +115,9 @@ struct PackClient::Impl
     void beginConnect(uint64_t id, const Tcp::endpoint& endpoint);
     void onConnect(const std::shared_ptr<Session>& s, const asio::error_code& error);
     void readMore(const std::shared_ptr<Session>& s);
+    // Reading goes on after a pause, unless the session has ended since.
+    void resumeReading();
+    void watchWhilePaused(const std::shared_ptr<Session>& s);
     void onRead(const std::shared_ptr<Session>& s, const asio::error_code& error, size_t size);
     void writeMore(const std::shared_ptr<Session>& s);
     // Takes the session by value: it may be `live`, which this resets.
@@ -224,11 +239,25 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
     PackClient* client = &owner;
     const uint64_t id = s->id;
     const auto status = s->codec.Feed(s->readBuffer.data(), size, [&](const uint8_t* body, size_t length) {
-        emit(
-            [client, id, bytes = ByteBuffer(body, length)] {
-                client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
-            },
-            false);
+        if (executor) {
+            gate->queuedBytes.fetch_add(length);
+            emit(
+                [this, gateRef = gate, client, id, bytes = ByteBuffer(body, length)] {
+                    // Runs with the gate's lock held and open: the client, and so its I/O context, is there.
+                    const size_t left = gateRef->queuedBytes.fetch_sub(bytes.Size()) - bytes.Size();
+                    if (left <= kResumeQueuedBytes && gateRef->readingPaused.exchange(false)) {
+                        asio::post(io, [this] { resumeReading(); });
+                    }
+                    client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
+                },
+                false);
+        } else {
+            emit(
+                [client, id, bytes = ByteBuffer(body, length)] {
+                    client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
+                },
+                false);
+        }
         // A handler on this thread may have stopped the client.
         return !s->closed;
     });
@@ -239,7 +268,63 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
         closeSession(s, OperationReceive, status == PackFrameCodec::Status::BadFlag ? kErrorBadFlag : kErrorTooLong);
         return;
     }
+    // The UI thread has not taken what was handed over: read no more until it has (a server cannot fill the
+    // memory by sending faster than the frames are handled).
+    if (executor && !s->peerFinished && gate->queuedBytes.load() > kMaxQueuedBytes) {
+        gate->readingPaused = true;
+        // Drained meanwhile, before the flag was up: nobody else will ask for reading to go on.
+        if (gate->queuedBytes.load() > kResumeQueuedBytes || !gate->readingPaused.exchange(false)) {
+            s->paused = true;
+            watchWhilePaused(s);
+            return;
+        }
+    }
     readMore(s);
+}
+
+void PackClient::Impl::resumeReading()
+{
+    const std::shared_ptr<Session> s = live;
+    if (!s || s->closed || !s->paused) {
+        return;
+    }
+    s->paused = false;
+    if (s->pausedWatch) {
+        s->pausedWatch->cancel();
+    }
+    readMore(s);
+}
+
+void PackClient::Impl::watchWhilePaused(const std::shared_ptr<Session>& s)
+{
+    if (!s->pausedWatch) {
+        s->pausedWatch.emplace(io);
+    }
+    s->pausedWatch->expires_after(kPausedWatch);
+    s->pausedWatch->async_wait([this, s](const asio::error_code& error) {
+        if (error || s->closed || !s->paused) {
+            return;
+        }
+        // The data waiting in the socket is not read, but a reset or the peer's end is seen all the same.
+        pollfd watched{s->socket.native_handle(), POLLRDHUP, 0};
+        if (::poll(&watched, 1, 0) > 0) {
+            if ((watched.revents & (POLLERR | POLLHUP)) != 0) {
+                int socketError = 0;
+                socklen_t length = sizeof socketError;
+                ::getsockopt(watched.fd, SOL_SOCKET, SO_ERROR, &socketError, &length);
+                closeSession(s, OperationReceive, socketError != 0 ? socketError : ECONNRESET);
+                return;
+            }
+            if ((watched.revents & POLLRDHUP) != 0) {
+                // What is left is in the socket's buffers: read it through to the end, so the close follows.
+                s->peerFinished = true;
+                s->paused = false;
+                readMore(s);
+                return;
+            }
+        }
+        watchWhilePaused(s);
+    });
 }
 
 void PackClient::Impl::writeMore(const std::shared_ptr<Session>& s)
@@ -292,6 +377,9 @@ void PackClient::Impl::closeSession(std::shared_ptr<Session> s, int32_t operatio
     }
     asio::error_code ignored;
     s->connectTimer.cancel();
+    if (s->pausedWatch) {
+        s->pausedWatch->cancel();
+    }
     if (s->connected) {
         s->socket.shutdown(Tcp::socket::shutdown_both, ignored);
     }
@@ -493,6 +581,11 @@ bool PackClient::Send(const uint8_t* data, size_t length, size_t offset)
 bool PackClient::IsConnected() const
 {
     return m_impl->connectedFlag.load();
+}
+
+size_t PackClient::QueuedBytes() const
+{
+    return m_impl->gate->queuedBytes.load();
 }
 
 void PackClient::SetFlushTimeout(std::chrono::milliseconds timeout)

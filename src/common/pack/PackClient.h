@@ -45,6 +45,12 @@ public:
     static constexpr int32_t kErrorTimedOut = ETIMEDOUT;
 
     static constexpr size_t kMaxBodyLength = 0x40000;
+    // With an executor: once the bodies handed to it and not yet delivered pass this many bytes, the client
+    // reads nothing more until the deliveries have brought them down to kResumeQueuedBytes. Meanwhile a reset
+    // or the peer's end is still noticed; after the peer's end the rest (bounded by the socket's buffers) is
+    // read through, so the close event follows the frames.
+    static constexpr size_t kMaxQueuedBytes = 4u * 1024u * 1024u;
+    static constexpr size_t kResumeQueuedBytes = 2u * 1024u * 1024u;
     static constexpr std::chrono::milliseconds kDefaultFlushTimeout{3000};
     // A connect on Windows gives up after about 21 s; Linux alone would retry for two minutes.
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{20000};
@@ -83,6 +89,8 @@ public:
     bool Send(const uint8_t* data, size_t length, size_t offset = 0);
 
     bool IsConnected() const;
+    // The bytes of received bodies handed to the executor and not yet delivered.
+    size_t QueuedBytes() const;
 
     // How long Stop flushes (0: not at all) and how long a connect may take. Take effect at the next call.
     void SetFlushTimeout(std::chrono::milliseconds timeout);

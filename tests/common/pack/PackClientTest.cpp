@@ -1,13 +1,16 @@
 #include "common/pack/PackClient.h"
 
 #include "common/Text.h"
+#include "common/pack/PackFrameCodec.h"
 #include "support/LoopbackServer.h"
 #include "support/PackEventRecorder.h"
 #include "support/RandomFrames.h"
 #include "support/TestFrames.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
@@ -633,4 +636,143 @@ TEST(PackClientRobustness, RandomBytesNeverCrashTheClient)
         client.Stop();
         EXPECT_EQ(recorder.Count(Kind::Closed), 1u);
     }
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for a UI thread that is busy: calls are kept until the test runs them.
+class HeldExecutor
+{
+public:
+    PackClient::Executor Executor()
+    {
+        return [this](std::function<void()> call) {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        };
+    }
+    // Runs what is held, in order, until nothing is left; calls posted meanwhile run too.
+    size_t RunAll()
+    {
+        size_t ran = 0;
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_calls.empty()) {
+                    return ran;
+                }
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            call();
+            ++ran;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
+// `count` frames of the largest body, each body filled with its index, as one stream of bytes.
+std::vector<uint8_t> largestFrames(size_t count)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(count * (PackClient::kMaxBodyLength + PackFrameCodec::kHeaderSize));
+    for (size_t i = 0; i < count; ++i) {
+        const auto header = PackFrameCodec::EncodeHeader(static_cast<uint32_t>(PackClient::kMaxBodyLength));
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        bytes.insert(bytes.end(), PackClient::kMaxBodyLength, static_cast<uint8_t>(i));
+    }
+    return bytes;
+}
+
+// A read can complete at most one largest frame beyond what was queued before it.
+constexpr size_t kQueuedBound = PackClient::kMaxQueuedBytes + PackClient::kMaxBodyLength + 64 * 1024;
+
+} // namespace
+
+// A server that floods the client while the UI thread takes nothing: the client stops reading once a few
+// MiB wait for the UI thread, and goes on, losing nothing, as the UI thread takes them.
+TEST(PackClientBackPressure, AFloodWaitsInTheSocketWhileTheUiThreadIsBusy)
+{
+    LoopbackServer server;
+    HeldExecutor ui;
+    PackClient client(ui.Executor());
+    PackEventRecorder recorder(client);
+    ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
+    ASSERT_TRUE(server.WaitForConnections(1));
+    const auto connected = Clock::now() + 5s;
+    while (!client.IsConnected() && Clock::now() < connected) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(client.IsConnected());
+
+    constexpr size_t kFrames = 100; // 25 MiB, far more than the socket buffers hold
+    const std::vector<uint8_t> flood = largestFrames(kFrames);
+    std::thread sender([&] { server.SendRaw(flood); });
+
+    // The queue fills up to the bound and stays there: nothing drains it.
+    const auto filled = Clock::now() + 10s;
+    while (client.QueuedBytes() <= PackClient::kMaxQueuedBytes && Clock::now() < filled) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GT(client.QueuedBytes(), PackClient::kMaxQueuedBytes);
+    size_t highest = 0;
+    for (int i = 0; i < 50; ++i) {
+        highest = std::max(highest, client.QueuedBytes());
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_LE(highest, kQueuedBound);
+
+    // The UI thread takes everything, a little at a time: reading goes on and every frame arrives whole.
+    const auto drained = Clock::now() + 60s;
+    while (recorder.Count(Kind::Received) < kFrames && Clock::now() < drained) {
+        ui.RunAll();
+        EXPECT_LE(client.QueuedBytes(), kQueuedBound);
+        std::this_thread::sleep_for(1ms);
+    }
+    sender.join();
+    const auto received = recorder.Of(Kind::Received);
+    ASSERT_EQ(received.size(), kFrames);
+    for (size_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(received[i].body.size(), PackClient::kMaxBodyLength);
+        EXPECT_EQ(received[i].body.front(), static_cast<uint8_t>(i));
+        EXPECT_EQ(received[i].body.back(), static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(client.QueuedBytes(), 0u);
+    client.Stop();
+    ui.RunAll();
+}
+
+// While reading waits for the UI thread, the server's end is still noticed: the rest is read through and the
+// close is handed over behind the frames, though the UI thread has taken nothing.
+TEST(PackClientBackPressure, ADroppedConnectionIsNoticedWhileReadingWaits)
+{
+    LoopbackServer server;
+    HeldExecutor ui;
+    PackClient client(ui.Executor());
+    PackEventRecorder recorder(client);
+    ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
+    ASSERT_TRUE(server.WaitForConnections(1));
+
+    // More than the bound, and less than the socket buffers hold, so that the server's end follows it.
+    constexpr size_t kFrames = 18;
+    ASSERT_TRUE(server.SendRaw(largestFrames(kFrames)));
+    server.Drop();
+    const auto noticed = Clock::now() + 10s;
+    while (client.IsConnected() && Clock::now() < noticed) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(recorder.Count(Kind::Closed), 0u);
+
+    ui.RunAll();
+    EXPECT_EQ(recorder.Count(Kind::Received), kFrames);
+    ASSERT_EQ(recorder.Count(Kind::Closed), 1u);
+    EXPECT_EQ(recorder.Events().back().kind, Kind::Closed);
+    EXPECT_EQ(client.QueuedBytes(), 0u);
 }
