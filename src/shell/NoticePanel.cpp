@@ -9,22 +9,33 @@
 NoticePanels::NoticePanels(rg_ExuiQiDongChuangKou& window)
     : m_window(window)
 {
-    m_panels[0].box = &window.noticePanelOutpatient;
-    m_panels[0].icon = &window.noticeIconOutpatient;
-    m_panels[0].label = &window.noticeLabelOutpatient;
-    m_panels[0].anchor = "分组框EX_门诊_中间_操作区域";
-    m_panels[1].box = &window.noticePanelCharge;
-    m_panels[1].icon = &window.noticeIconCharge;
-    m_panels[1].label = &window.noticeLabelCharge;
-    m_panels[1].anchor = "分组框EX_收费_中间_操作区域";
-    m_panels[2].box = &window.noticePanelPharmacy;
-    m_panels[2].icon = &window.noticeIconPharmacy;
-    m_panels[2].label = &window.noticeLabelPharmacy;
-    m_panels[2].anchor = "分组框EX_药房_中间_操作区域";
-    m_panels[3].box = &window.noticePanelPatients;
-    m_panels[3].icon = &window.noticeIconPatients;
-    m_panels[3].label = &window.noticeLabelPatients;
-    m_panels[3].anchor = "选择夹EX_患者_患者档案管理夹";
+    // Each panel lies over its page's work area, which the shell knows only by its layout name.
+    const auto set = [](Panel& panel, ExuiControl& box, ExuiControl& icon, ExuiControl& label, const char* anchor) {
+        panel.box = &box;
+        panel.icon = &icon;
+        panel.label = &label;
+        panel.anchor = anchor;
+    };
+    set(m_panels[0],
+        window.noticePanelOutpatient,
+        window.noticeIconOutpatient,
+        window.noticeLabelOutpatient,
+        "分组框EX_门诊_中间_操作区域");
+    set(m_panels[1],
+        window.noticePanelCharge,
+        window.noticeIconCharge,
+        window.noticeLabelCharge,
+        "分组框EX_收费_中间_操作区域");
+    set(m_panels[2],
+        window.noticePanelPharmacy,
+        window.noticeIconPharmacy,
+        window.noticeLabelPharmacy,
+        "分组框EX_药房_中间_操作区域");
+    set(m_panels[3],
+        window.noticePanelPatients,
+        window.noticeIconPatients,
+        window.noticeLabelPatients,
+        "选择夹EX_患者_患者档案管理夹");
 }
 
 NoticePanels::~NoticePanels()
@@ -87,7 +98,6 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
     stop(panel);
     ControlSetVisual(*panel.box, 1);
     setOpacity(panel, 0);
-    // The work area is a page's control: the shell finds it by its layout name.
     if (const ExuiControl* anchor = m_window.Find(Text(panel.anchor))) {
         panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, 48);
     }

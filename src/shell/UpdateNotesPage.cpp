@@ -26,7 +26,7 @@ void cancelPageFetches()
 
 } // namespace
 
-Text rg_ExuiQiDongChuangKou::UpdateNotesAddress()
+Text rg_ExuiQiDongChuangKou::NotesPageAddress() const
 {
     return Text("http://") + Text(VANTIRO_NOTES_HOST) + Text("/update/update_pc.html");
 }
@@ -47,9 +47,4 @@ void rg_ExuiQiDongChuangKou::InstallPageFetcher()
         timeouts.total = std::chrono::milliseconds(30000);
         pageFetches().Start(url, NotesHtml::kMaxInputBytes, timeouts, std::move(done));
     });
-}
-
-Text rg_ExuiQiDongChuangKou::NotesPageAddress() const
-{
-    return UpdateNotesAddress();
 }

@@ -119,7 +119,6 @@ public:
     void SetNoticeTimingForTesting(int32_t fadeMs, int32_t holdMs);
 
     // --- update-notes page (shell/UpdateNotesPage.cpp) ------------------------------------------------------------
-    static Text UpdateNotesAddress();
     // Makes the browser controls fetch http(s) pages over the HTTP client, on a worker thread.
     static void InstallPageFetcher();
 

@@ -1,5 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "support/TestListener.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -84,16 +86,10 @@ std::optional<std::string> LoopbackHttpRequest::Header(std::string_view name) co
 
 LoopbackHttpServer::LoopbackHttpServer()
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("loopback HTTP server: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    std::string error;
+    m_listener = OpenTestListener("127.0.0.1", 0, &m_port, &error);
+    if (m_listener < 0)
+        throw std::runtime_error("loopback HTTP server: " + error);
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
 

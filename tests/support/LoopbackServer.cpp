@@ -1,6 +1,7 @@
 #include "support/LoopbackServer.h"
 
 #include "support/TestFrames.h"
+#include "support/TestListener.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -21,21 +22,12 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 LoopbackServer::LoopbackServer()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string error;
+    m_listenFd = OpenTestListener("127.0.0.1", 0, &m_port, &error);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_listenFd < 0 || m_wakeFd < 0) {
-        throw std::runtime_error("loopback server: no socket");
+        throw std::runtime_error("loopback server: " + (m_listenFd < 0 ? error : std::string("no wake-up event")));
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listenFd, 16) != 0
-        || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("loopback server: cannot listen");
-    }
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
 

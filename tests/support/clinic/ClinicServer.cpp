@@ -1,6 +1,7 @@
 #include "support/clinic/ClinicServer.h"
 
 #include "support/TestFrames.h"
+#include "support/TestListener.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
 
@@ -71,35 +72,15 @@ ClinicServer::ClinicServer(ClinicOptions options, std::unique_ptr<ClinicState> s
 
 bool ClinicServer::listen(std::string* error)
 {
-    const auto fail = [error](const std::string& reason) {
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
         if (error) {
-            *error = reason + ": " + std::strerror(errno);
+            *error = std::string("no wake-up event: ") + std::strerror(errno);
         }
         return false;
-    };
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_wakeFd < 0 || m_listenFd < 0) {
-        return fail("no socket");
     }
-    const int on = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_options.port);
-    if (::inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("not an IPv4 address: " + m_options.address);
-    }
-    socklen_t size = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return fail("cannot listen on " + m_options.address + ":" + std::to_string(m_options.port));
-    }
-    if (::listen(m_listenFd, 16) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        return fail("cannot listen");
-    }
-    m_port = ntohs(address.sin_port);
-    return true;
+    m_listenFd = OpenTestListener(m_options.address, m_options.port, &m_port, error);
+    return m_listenFd >= 0;
 }
 
 ClinicServer::~ClinicServer()
