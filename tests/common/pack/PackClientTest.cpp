@@ -759,8 +759,10 @@ TEST(PackClientBackPressure, ADroppedConnectionIsNoticedWhileReadingWaits)
     ASSERT_TRUE(client.Start(LoopbackServer::Address(), server.Port()));
     ASSERT_TRUE(server.WaitForConnections(1));
 
-    // More than the bound, and less than the socket buffers hold, so that the server's end follows it.
-    constexpr size_t kFrames = 18;
+    // Just past the bound: reading stops with nothing left in the socket, so the server's end reaches the client
+    // whatever size its buffers have grown to (a slow reader's stay small, and an end stuck behind unread data
+    // is not seen until the UI drains the queue).
+    constexpr size_t kFrames = PackClient::kMaxQueuedBytes / PackClient::kMaxBodyLength + 1;
     ASSERT_TRUE(server.SendRaw(largestFrames(kFrames)));
     server.Drop();
     const auto noticed = Clock::now() + 10s;
