@@ -653,9 +653,12 @@ void HomePage::showProfilePicture(const Text& headImgUrl)
 // The binding result and the WeChat log-in come unasked, after a phone has scanned a code: each is taken only
 // while its code is up.
 
+// The version reply draws the log-in code whichever panel is up, so the picture alone does not tell that the user
+// was offered the QR log-in: the panel must be shown as well.
 bool HomePage::QrLoginPending() const
 {
-    return LoginSession::loggedIn == 0 && !loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty();
+    return LoginSession::loggedIn == 0 && qrLoginPanel.GetVisual()
+           && !loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty();
 }
 
 bool HomePage::BindingPending() const

@@ -46,8 +46,8 @@ public:
 
     // Sends "logon" and keeps what it sent for the reply.
     void SendLogon(const Text& method, const Text& account, const Text& secret);
-    // A QR log-in is pending while its code is shown and nobody is logged in; a binding result is awaited
-    // while the binding panel is open with its code.
+    // A QR log-in is pending while the QR panel shows its code and nobody is logged in; a binding result is
+    // awaited while the binding panel is open with its code.
     bool QrLoginPending() const;
     bool BindingPending() const;
 

@@ -371,6 +371,7 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
 
 TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
 {
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     // Before any code is shown a WeChat log-in and a binding result are ignored.
     serverSends(R"({"type":"outpatient_wx_1003","state":"1","account":"a","password":"p","openid":"o"})");
     serverSends(R"({"type":"outpatient_wx_1001","state":"1","nickname":"n"})");
@@ -393,8 +394,22 @@ TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"n"})");
     expectNothingMoreSent();
 
-    serverSends(R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
-                R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})");
+    // The code was drawn behind the account panel: nobody was offered it, so a scan of it logs nobody in.
+    const std::string weChatLogOn =
+        R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
+        R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})";
+    ASSERT_TRUE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
+    ASSERT_FALSE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
+    serverSends(weChatLogOn);
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+    EXPECT_FALSE(PageOf<HomePage>(*window).QrLoginPending());
+    // The switch shows the code already drawn and asks for no other.
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).qrLoginSwitchPicture);
+    EXPECT_TRUE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).QrLoginPending());
+    expectNothingMoreSent();
+
+    serverSends(weChatLogOn);
     EXPECT_EQ(LoginSession::loggedIn, 1);
     EXPECT_EQ(LoginSession::account, Text("13700000000"));
     EXPECT_EQ(LoginSession::password, Text("ISSUED"));
