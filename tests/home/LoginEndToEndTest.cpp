@@ -601,3 +601,28 @@ TEST_F(LoginEndToEnd, HintsLieOverTheEmptyBoxesOfTheirForm)
         EXPECT_EQ(hints(), (std::array<bool, 5>{}));
     }
 }
+
+TEST_F(LoginEndToEnd, UpdateNotesToggleWidensTheBrowserAndGoesWithIt)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    HomePage& home = PageOf<HomePage>(*window);
+    const auto caption = [&] { return home.updateNotesButton.GetAttribute(ButtonEx::kCaption).ToText(); };
+    ExuiTestDriver::Click(home.signUpLinkLabel);
+    ExuiTestDriver::Click(home.updateNotesButton);
+    EXPECT_EQ(caption(), Text("收缩更新记录"));
+    EXPECT_EQ(home.homeBrowser.GetHeight(), 1080 - 100);
+    EXPECT_FALSE(home.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.registrationPanel.GetVisual());
+    ExuiTestDriver::Click(home.updateNotesButton);
+    EXPECT_EQ(caption(), Text("查看更新记录"));
+    EXPECT_EQ(home.homeBrowser.GetHeight(), 45);
+    EXPECT_TRUE(home.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.qrLoginPanel.GetVisual());
+
+    // After a log-in the browser is hidden, and the button with it.
+    QWidget* top = window->TopWidget();
+    EXPECT_TRUE(home.updateNotesButton.Widget()->isVisibleTo(top));
+    LoginSession::loggedIn = 1;
+    home.FillHomePage();
+    EXPECT_FALSE(home.updateNotesButton.Widget()->isVisibleTo(top));
+}
