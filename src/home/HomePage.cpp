@@ -116,12 +116,16 @@ void HomePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::ButtonClicked, loginButton, this, &HomePage::onLoginClicked);
     actions.Add(Kind::LabelClicked, loginModeLabel, this, &HomePage::onLoginModeClicked);
     actions.Add(Kind::LabelClicked, signUpLinkLabel, this, &HomePage::onSignUpLinkClicked);
+    actions.Add(Kind::PictureBoxClicked, accountLoginSwitchPicture, this, &HomePage::onAccountLoginSwitchClicked);
+    actions.Add(Kind::PictureBoxClicked, qrLoginSwitchPicture, this, &HomePage::onQrLoginSwitchClicked);
+    actions.Add(Kind::PictureBoxClicked, backToLoginPicture, this, &HomePage::onBackToLoginClicked);
     actions.Add(Kind::ButtonClicked, signUpSendCodeButton, this, &HomePage::onSignUpSendCodeClicked);
     actions.Add(Kind::ButtonClicked, signUpButton, this, &HomePage::onSignUpClicked);
     actions.Add(Kind::ButtonClicked, withdrawButton, this, &HomePage::onWithdrawClicked);
     actions.Add(Kind::ButtonClicked, updateNotesButton, this, &HomePage::onUpdateNotesClicked);
     actions.Add(Kind::LabelClicked, wechatBindStatusLabel, this, &HomePage::onWechatBindStatusClicked);
     actions.Add(Kind::LabelClicked, wechatBindQrLabel, this, &HomePage::onWechatBindQrClicked);
+    actions.Add(Kind::PictureBoxClicked, wechatBindClosePicture, this, &HomePage::onWechatBindCloseClicked);
 
     // The chart's periods, by the name the server knows them by.
     const std::array<std::pair<ButtonEx*, const char*>, 5> periods = {{
@@ -343,6 +347,37 @@ int32_t HomePage::onSignUpLinkClicked(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// The two log-in panels switch into each other by the picture in their corner; the choice is the panel shown at
+// the next start. A failed write of the choice does not stop the switch.
+int32_t HomePage::onAccountLoginSwitchClicked(const ControlEventArgs& /*args*/)
+{
+    writeAccountKey("登录方式", Text("1"));
+    accountLoginPanel.SetVisual(true);
+    qrLoginPanel.SetVisual(false);
+    return 0;
+}
+
+int32_t HomePage::onQrLoginSwitchClicked(const ControlEventArgs& /*args*/)
+{
+    writeAccountKey("登录方式", Text("2"));
+    accountLoginPanel.SetVisual(false);
+    qrLoginPanel.SetVisual(true);
+    // A code already drawn is still good; only an empty picture asks for one.
+    if (loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty()) {
+        Request_outpatient_wx_1002();
+    }
+    return 0;
+}
+
+// Back from the sign-up form always to the account panel, whatever method is stored.
+int32_t HomePage::onBackToLoginClicked(const ControlEventArgs& /*args*/)
+{
+    registrationPanel.SetVisual(false);
+    accountLoginPanel.SetVisual(true);
+    qrLoginPanel.SetVisual(false);
+    return 0;
+}
+
 int32_t HomePage::onSignUpSendCodeClicked(const ControlEventArgs& /*args*/)
 {
     const Text phone = boxText(signUpPhoneBox);
@@ -502,6 +537,13 @@ int32_t HomePage::onWechatBindQrClicked(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+int32_t HomePage::onWechatBindCloseClicked(const ControlEventArgs& /*args*/)
+{
+    wechatBindDimPanel.SetVisual(false);
+    wechatBindArea.SetVisual(false);
+    return 0;
+}
+
 // --- replies: version and account --------------------------------------------------------------------------------
 
 // An up-to-date client shows its name and version and asks for the log-in QR code; any other version starts
@@ -611,9 +653,12 @@ void HomePage::showProfilePicture(const Text& headImgUrl)
 // The binding result and the WeChat log-in come unasked, after a phone has scanned a code: each is taken only
 // while its code is up.
 
+// The version reply draws the log-in code whichever panel is up, so the picture alone does not tell that the user
+// was offered the QR log-in: the panel must be shown as well.
 bool HomePage::QrLoginPending() const
 {
-    return LoginSession::loggedIn == 0 && !loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty();
+    return LoginSession::loggedIn == 0 && qrLoginPanel.GetVisual()
+           && !loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty();
 }
 
 bool HomePage::BindingPending() const

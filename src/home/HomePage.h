@@ -46,8 +46,8 @@ public:
 
     // Sends "logon" and keeps what it sent for the reply.
     void SendLogon(const Text& method, const Text& account, const Text& secret);
-    // A QR log-in is pending while its code is shown and nobody is logged in; a binding result is awaited
-    // while the binding panel is open with its code.
+    // A QR log-in is pending while the QR panel shows its code and nobody is logged in; a binding result is
+    // awaited while the binding panel is open with its code.
     bool QrLoginPending() const;
     bool BindingPending() const;
 
@@ -61,8 +61,10 @@ public:
     Bound<LabelEx> loginModeLabel{this, "标签EX_忘记密码"};
     Bound<ButtonEx> loginButton{this, "按钮EX_登录账号"};
     Bound<LabelEx> signUpLinkLabel{this, "标签EX_注册账号"};
+    Bound<PictureBoxEx> qrLoginSwitchPicture{this, "图片框EX_首页_选择二维码登录"};
     Bound<GroupBoxEx> qrLoginPanel{this, "分组框EX_登录区域_扫码"};
     Bound<PictureBoxEx> loginQrPicture{this, "图片框EX_首页_二维码登录"};
+    Bound<PictureBoxEx> accountLoginSwitchPicture{this, "图片框EX_首页_选择账号登录"};
     Bound<GroupBoxEx> registrationPanel{this, "分组框EX_注册区域_注册"};
     Bound<EditBoxEx> signUpClinicNameBox{this, "编辑框EX_注册_机构名称"};
     Bound<LabelEx> signUpClinicNameHint{this, "标签EX_提示_注册机构名称"};
@@ -76,6 +78,7 @@ public:
     Bound<EditBoxEx> signUpConfirmBox{this, "编辑框EX_注册_确认登录密码"};
     Bound<LabelEx> signUpConfirmHint{this, "标签EX_提示_注册确认密码"};
     Bound<ButtonEx> signUpButton{this, "按钮EX_注册账号"};
+    Bound<PictureBoxEx> backToLoginPicture{this, "图片框EX_返回登录"};
     Bound<LabelEx> productNameLabel{this, "标签EX_软件名称_账号"};
     Bound<LabelEx> clientVersionLabel{this, "标签EX_软件版本号"};
     // The update notes and the bottom notice.
@@ -106,18 +109,23 @@ public:
     Bound<GroupBoxEx> wechatBindArea{this, "分组框EX_绑定微信区"};
     Bound<PictureBoxEx> wechatBindQrPicture{this, "图片框EX_首页_绑定微信二维码"};
     Bound<LabelEx> wechatBindQrLabel{this, "标签EX_首页_获取绑定微信二维码"};
+    Bound<PictureBoxEx> wechatBindClosePicture{this, "图片框EX_首页_关闭绑定微信窗口"};
 
 private:
     // Control actions.
     int32_t onLoginClicked(const ControlEventArgs& args);
     int32_t onLoginModeClicked(const ControlEventArgs& args);
     int32_t onSignUpLinkClicked(const ControlEventArgs& args);
+    int32_t onAccountLoginSwitchClicked(const ControlEventArgs& args);
+    int32_t onQrLoginSwitchClicked(const ControlEventArgs& args);
+    int32_t onBackToLoginClicked(const ControlEventArgs& args);
     int32_t onSignUpSendCodeClicked(const ControlEventArgs& args);
     int32_t onSignUpClicked(const ControlEventArgs& args);
     int32_t onWithdrawClicked(const ControlEventArgs& args);
     int32_t onUpdateNotesClicked(const ControlEventArgs& args);
     int32_t onWechatBindStatusClicked(const ControlEventArgs& args);
     int32_t onWechatBindQrClicked(const ControlEventArgs& args);
+    int32_t onWechatBindCloseClicked(const ControlEventArgs& args);
     void registerHintActions(ControlActionTable& actions);
 
     // The account part of the page after a log-in: clinic name, WeChat nickname and profile picture.

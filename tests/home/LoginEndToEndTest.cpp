@@ -11,6 +11,7 @@
 #include "core/rg_startup_class.h"
 #include "home/HomePage.h"
 #include "home/QrCode.h"
+#include "shell/api/ControlActionTable.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackServer.h"
@@ -25,11 +26,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -368,6 +371,7 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
 
 TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
 {
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     // Before any code is shown a WeChat log-in and a binding result are ignored.
     serverSends(R"({"type":"outpatient_wx_1003","state":"1","account":"a","password":"p","openid":"o"})");
     serverSends(R"({"type":"outpatient_wx_1001","state":"1","nickname":"n"})");
@@ -390,8 +394,22 @@ TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"n"})");
     expectNothingMoreSent();
 
-    serverSends(R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
-                R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})");
+    // The code was drawn behind the account panel: nobody was offered it, so a scan of it logs nobody in.
+    const std::string weChatLogOn =
+        R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
+        R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})";
+    ASSERT_TRUE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
+    ASSERT_FALSE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
+    serverSends(weChatLogOn);
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+    EXPECT_FALSE(PageOf<HomePage>(*window).QrLoginPending());
+    // The switch shows the code already drawn and asks for no other.
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).qrLoginSwitchPicture);
+    EXPECT_TRUE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).QrLoginPending());
+    expectNothingMoreSent();
+
+    serverSends(weChatLogOn);
     EXPECT_EQ(LoginSession::loggedIn, 1);
     EXPECT_EQ(LoginSession::account, Text("13700000000"));
     EXPECT_EQ(LoginSession::password, Text("ISSUED"));
@@ -433,4 +451,178 @@ TEST_F(LoginEndToEnd, BindingResultOnlyWhileThePanelShowsItsCode)
     EXPECT_EQ(labelText(PageOf<HomePage>(*window).wechatBindQrLabel), Text("绑定失败，点击刷新"));
     EXPECT_EQ(PageOf<HomePage>(*window).wechatBindQrLabel.GetAttribute(LabelEx::kTextColor).ToInt(), 0xFFFF0000);
     EXPECT_TRUE(PageOf<HomePage>(*window).wechatBindQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin().IsEmpty());
+}
+
+TEST_F(LoginEndToEnd, CornerPicturesSwitchThePanelsAndKeepTheMethod)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    HomePage& home = PageOf<HomePage>(*window);
+    using Panels = std::array<bool, 3>;
+    const auto panels = [&] {
+        return Panels{
+            home.accountLoginPanel.GetVisual(), home.qrLoginPanel.GetVisual(), home.registrationPanel.GetVisual()};
+    };
+    const Panels account{true, false, false};
+    const Panels qr{false, true, false};
+
+    // While the QR picture is empty every switch to it asks for a code.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ExuiTestDriver::Click(home.qrLoginSwitchPicture);
+        EXPECT_EQ(panels(), qr);
+        EXPECT_EQ(basicIni("登录方式"), Text("2"));
+        EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_wx_1002"));
+        ExuiTestDriver::Click(home.accountLoginSwitchPicture);
+        EXPECT_EQ(panels(), account);
+        EXPECT_EQ(basicIni("登录方式"), Text("1"));
+        expectNothingMoreSent();
+    }
+    // Once drawn, the code is shown again without a request.
+    serverSends(R"({"type":"outpatient_wx_1002","state":"1","url":"https://open.weixin.example/q"})");
+    ExuiTestDriver::Click(home.qrLoginSwitchPicture);
+    EXPECT_EQ(panels(), qr);
+    expectNothingMoreSent();
+
+    // Back from the sign-up form is always the account panel; the stored method stays.
+    ExuiTestDriver::Click(home.accountLoginSwitchPicture);
+    ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
+    ExuiTestDriver::Click(home.signUpLinkLabel);
+    EXPECT_EQ(panels(), (Panels{false, false, true}));
+    ExuiTestDriver::Click(home.backToLoginPicture);
+    EXPECT_EQ(panels(), account);
+    EXPECT_EQ(basicIni("登录方式"), Text("2"));
+    expectNothingMoreSent();
+}
+
+TEST_F(LoginEndToEnd, BindingPanelClosesByItsPictureAndALateResultIsIgnored)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    HomePage& home = PageOf<HomePage>(*window);
+    LoginSession::loggedIn = 1;
+    home.FillHomePage();
+    ExuiTestDriver::Click(home.wechatBindStatusLabel);
+    ExuiTestDriver::Click(home.wechatBindQrLabel);
+    serverSends(R"({"type":"outpatient_wx_1000","state":"1","url":"https://bind.example/x"})");
+    ASSERT_TRUE(home.BindingPending());
+
+    ExuiTestDriver::Click(home.wechatBindClosePicture);
+    EXPECT_FALSE(home.wechatBindDimPanel.GetVisual());
+    EXPECT_FALSE(home.wechatBindArea.GetVisual());
+    EXPECT_FALSE(home.BindingPending());
+    serverSends(R"({"type":"outpatient_wx_1001","state":"1","nickname":"迟到","headimgurl":""})");
+    EXPECT_NE(labelText(home.wechatBindQrLabel), Text("绑定成功"));
+    EXPECT_NE(labelText(home.wechatNicknameLabel), Text("迟到"));
+}
+
+TEST_F(LoginEndToEnd, HintsLieOverTheEmptyBoxesOfTheirForm)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    HomePage& home = PageOf<HomePage>(*window);
+    const auto focusEvent = [&](EditBoxEx& box, int32_t state) {
+        const ControlActionTable::Action* action =
+            window->controlActions.Find(ControlEventKind::EditBoxFocusChanged, &box);
+        ASSERT_NE(action, nullptr);
+        ControlEventArgs args;
+        args.eventNumber = ExuiCommonEvent::kFocus;
+        args.values[0] = state;
+        (*action)(args);
+    };
+
+    // The log-in form. A click on a hint hides it, puts the caret into its box and gives the other, empty box
+    // its hint back.
+    home.loginAccountHint.SetVisual(true);
+    home.loginPasswordHint.SetVisual(false);
+    ExuiTestDriver::Click(home.loginAccountHint);
+    EXPECT_FALSE(home.loginAccountHint.GetVisual());
+    EXPECT_TRUE(home.loginPasswordHint.GetVisual());
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.loginAccountBox.Widget()->hasFocus(); }));
+    // The focus itself, moved by the window system, does the same for the other box.
+    type(home.loginAccountBox, "");
+    home.loginPasswordBox.SetFocus();
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return !home.loginPasswordHint.GetVisual(); }));
+    EXPECT_TRUE(home.loginAccountHint.GetVisual());
+    // A filled box keeps its hint hidden; losing the focus, or a state other than entering, changes nothing.
+    home.loginAccountHint.SetVisual(false);
+    type(home.loginAccountBox, "13800000000");
+    focusEvent(home.loginPasswordBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(home.loginAccountHint.GetVisual());
+    type(home.loginAccountBox, "");
+    for (const int32_t state : {ExuiCommonEvent::kFocusLost, 1, 3}) {
+        SCOPED_TRACE(state);
+        focusEvent(home.loginAccountBox, state);
+        focusEvent(home.loginPasswordBox, state);
+        EXPECT_FALSE(home.loginAccountHint.GetVisual());
+        EXPECT_FALSE(home.loginPasswordHint.GetVisual());
+    }
+
+    // The sign-up form: entering one box gives each other empty box its hint and leaves a filled box's alone.
+    ExuiTestDriver::Click(home.signUpLinkLabel);
+    const std::array<std::pair<EditBoxEx*, LabelEx*>, 5> signUp = {{
+        {&home.signUpClinicNameBox, &home.signUpClinicNameHint},
+        {&home.signUpPhoneBox, &home.signUpPhoneHint},
+        {&home.signUpCodeBox, &home.signUpCodeHint},
+        {&home.signUpPasswordBox, &home.signUpPasswordHint},
+        {&home.signUpConfirmBox, &home.signUpConfirmHint},
+    }};
+    const auto hints = [&] {
+        std::array<bool, 5> shown{};
+        for (size_t i = 0; i < signUp.size(); ++i) {
+            shown[i] = signUp[i].second->GetVisual();
+        }
+        return shown;
+    };
+    const auto reset = [&](std::array<bool, 5> shown, const char* clinicName) {
+        for (size_t i = 0; i < signUp.size(); ++i) {
+            signUp[i].second->SetVisual(shown[i]);
+            type(*signUp[i].first, "");
+        }
+        type(home.signUpClinicNameBox, clinicName);
+    };
+    reset({false, true, false, false, false}, "杏林堂");
+    ExuiTestDriver::Click(home.signUpPhoneHint);
+    EXPECT_EQ(hints(), (std::array<bool, 5>{false, false, true, true, true}));
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.signUpPhoneBox.Widget()->hasFocus(); }));
+
+    // With the other boxes filled a clicked hint hides only itself.
+    reset({true, true, true, true, true}, "杏林堂");
+    for (EditBoxEx* box : {&home.signUpPhoneBox, &home.signUpPasswordBox, &home.signUpConfirmBox}) {
+        type(*box, "x");
+    }
+    ExuiTestDriver::Click(home.signUpCodeHint);
+    EXPECT_EQ(hints(), (std::array<bool, 5>{true, true, false, true, true}));
+
+    reset({false, false, false, false, false}, "");
+    type(home.signUpPasswordBox, "pw");
+    focusEvent(home.signUpConfirmBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_EQ(hints(), (std::array<bool, 5>{true, true, true, false, false}));
+    reset({false, false, false, false, false}, "");
+    for (const int32_t state : {ExuiCommonEvent::kFocusLost, 1}) {
+        focusEvent(home.signUpCodeBox, state);
+        EXPECT_EQ(hints(), (std::array<bool, 5>{}));
+    }
+}
+
+TEST_F(LoginEndToEnd, UpdateNotesToggleWidensTheBrowserAndGoesWithIt)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    HomePage& home = PageOf<HomePage>(*window);
+    const auto caption = [&] { return home.updateNotesButton.GetAttribute(ButtonEx::kCaption).ToText(); };
+    ExuiTestDriver::Click(home.signUpLinkLabel);
+    ExuiTestDriver::Click(home.updateNotesButton);
+    EXPECT_EQ(caption(), Text("收缩更新记录"));
+    EXPECT_EQ(home.homeBrowser.GetHeight(), 1080 - 100);
+    EXPECT_FALSE(home.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.registrationPanel.GetVisual());
+    ExuiTestDriver::Click(home.updateNotesButton);
+    EXPECT_EQ(caption(), Text("查看更新记录"));
+    EXPECT_EQ(home.homeBrowser.GetHeight(), 45);
+    EXPECT_TRUE(home.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.qrLoginPanel.GetVisual());
+
+    // After a log-in the browser is hidden, and the button with it.
+    QWidget* top = window->TopWidget();
+    EXPECT_TRUE(home.updateNotesButton.Widget()->isVisibleTo(top));
+    LoginSession::loggedIn = 1;
+    home.FillHomePage();
+    EXPECT_FALSE(home.updateNotesButton.Widget()->isVisibleTo(top));
 }

@@ -1,8 +1,8 @@
-#include "common/EventTarget.h"
+#include "common/IniFile.h"
 #include "common/exui/ExuiControl.h"
-#include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/Notification.h"
+#include "common/platform/ProgramFolder.h"
 #include "support/screen/ScreenShots.h"
 #include "support/screen/ScreenWindowFixture.h"
 
@@ -82,30 +82,12 @@ protected:
         return QRect(30, top, summaryWidth() - 30, screenH - 15 - 20 - top);
     }
 
-    // Counts the clicks the control receives from now on.
-    int* countClicks(ExuiControl& picture)
+    // The log-in method kept for the next start.
+    static Text storedMethod()
     {
-        clicks = 0;
-        picture.BindCommon(
-            ExuiCommonEvent::kClick,
-            [this](void*, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-                ++clicks;
-                return 0;
-            },
-            target);
-        return &clicks;
+        return IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", Text("<none>"));
     }
-
-    void TearDown() override
-    {
-        ScreenWindowFixture::TearDown();
-        if (target != nullptr) {
-            target->CloseForOwnerDestruction();
-        }
-    }
-
-    int clicks = 0;
-    EventTarget* target = EventTarget::Create(this);
+    bool visible(const char* layoutName) const { return ControlGetVisual(control(layoutName)) != 0; }
 };
 
 TEST_F(HomeScreen, LogInPageIsDrawnWhole)
@@ -119,12 +101,14 @@ TEST_F(HomeScreen, LogInPageIsDrawnWhole)
     EXPECT_EQ(CountPixels(picture, QRect(panel.left() + 2, panel.bottom() + 3, panel.width() - 4, 2), white), 0);
     EXPECT_GT(CountPixels(picture, QRect(panel.left() + 30, panel.top() + 400, 250, 24), Dark), 40);
     EXPECT_GT(CountPixels(picture, QRect(panel.left() + 280, panel.top() + 400, 90, 24), Dark), 40);
-    // The switch to the QR log-in in the panel's corner shows its picture and takes a click there.
+    // The switch to the QR log-in in the panel's corner shows its picture; a click there switches the panels
+    // and keeps the choice.
     const QRect corner(panel.left() + 346, panel.top() + 8, 46, 46);
     EXPECT_GT(CountPixels(picture, corner, coloured), 46 * 46 / 5);
-    const int* clicked = countClicks(control("图片框EX_首页_选择二维码登录"));
     clickAt(corner.center() + QPoint(12, -12));
-    EXPECT_EQ(*clicked, 1);
+    EXPECT_TRUE(visible("分组框EX_登录区域_扫码"));
+    EXPECT_FALSE(visible("分组框EX_登录区域_账号"));
+    EXPECT_EQ(storedMethod(), Text("2"));
 }
 
 TEST_F(HomeScreen, QrLogInAndSignUpSwitchPicturesAreDrawnAndTakeClicks)
@@ -148,10 +132,13 @@ TEST_F(HomeScreen, QrLogInAndSignUpSwitchPicturesAreDrawnAndTakeClicks)
         EXPECT_TRUE(ScreenShots::WaitUntilShown(
             [&](const QImage& p) { return CountPixels(p, corner, coloured) > 46 * 46 / 5; }, 5000, &picture));
         shot(std::string("switch-") + (c.panelName == cases[0].panelName ? "qr" : "signup"));
-        const int* clicked = countClicks(control(c.pictureName));
+        // Both lead back to the account panel.
         clickAt(corner.center() + QPoint(12, -12));
-        EXPECT_EQ(*clicked, 1);
+        EXPECT_TRUE(visible("分组框EX_登录区域_账号"));
+        EXPECT_FALSE(visible(c.panelName));
     }
+    // The switch from the QR panel chose the account log-in for the next start.
+    EXPECT_EQ(storedMethod(), Text("1"));
 }
 
 TEST_F(HomeScreen, HomePageIsDrawnWholeAfterLogIn)

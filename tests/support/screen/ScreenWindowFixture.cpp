@@ -46,7 +46,8 @@ void ScreenWindowFixture::SetUp()
     W::SetInstanceNameForTesting("vantiro-test-screen-" + std::to_string(::getpid()));
     ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
     SetPasswordKeyFolder(keys.Folder());
-    client = std::make_unique<LoopbackClientApp>(server);
+    client = peerPort != 0 ? std::make_unique<LoopbackClientApp>(peerAddress, peerPort)
+                           : std::make_unique<LoopbackClientApp>(server);
     window = client->Window();
     ASSERT_NE(window, nullptr);
 }
@@ -63,7 +64,7 @@ void ScreenWindowFixture::TearDown()
     ProgramFolder::SetForTesting(Text());
 }
 
-void ScreenWindowFixture::start()
+void ScreenWindowFixture::showWindow()
 {
     // As the program's start does it: the screen's size first, then the window.
     const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
@@ -75,7 +76,14 @@ void ScreenWindowFixture::start()
     QWidget* top = window->TopWidget();
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+}
 
+void ScreenWindowFixture::start()
+{
+    showWindow();
+    if (HasFatalFailure()) {
+        return;
+    }
     size_t version = 0;
     ASSERT_TRUE(waitForRequest("version", 0, &version).has_value());
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Built from the layout, created (maximised, connecting) and shown.
+    void showWindow();
     // Started and shown, the version request answered as up to date; waits until the log-in panel is drawn.
     void start();
     // Logs in through the account form: types the account and the password, clicks "登录" where it is drawn,
@@ -53,6 +56,10 @@ protected:
 
     // Grabs the screen, writes it as `<test name>-<what>.png` and returns it.
     QImage shot(const std::string& what);
+
+    // Where the client connects: the loopback server unless a fixture sets another peer before SetUp.
+    std::string peerAddress;
+    uint16_t peerPort = 0;
 
     int screenW = 0;
     int screenH = 0;

@@ -13,9 +13,13 @@
 #include <functional>
 
 LoopbackClientApp::LoopbackClientApp(const LoopbackServer& server)
+    : LoopbackClientApp(LoopbackServer::Address(), server.Port())
+{}
+
+LoopbackClientApp::LoopbackClientApp(const std::string& address, uint16_t port)
 {
-    serverAddress = LoopbackServer::Address();
-    serverPort = server.Port();
+    serverAddress = Text::FromUtf8(address);
+    serverPort = port;
     rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
                                      [](std::function<void()> call) {
                                          QMetaObject::invokeMethod(

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class EventTarget;
 class LoopbackServer;
 class rg_ExuiQiDongChuangKou;
 class rg_startup_class;
 
-// The program in-process against a loopback server: the start-up object with the real main window, pointed at
-// the server, its client's events carried to this (the UI) thread by queued calls. At destruction it drops the
-// window's subscription and the start-up object and puts the environment and the server settings back.
+// The program in-process against a test peer (the loopback server or the scripted clinic): the start-up object
+// with the real main window, pointed at the peer's address and port, its client's events carried to this (the UI)
+// thread by queued calls. At destruction it drops the window's subscription and the start-up object and puts the
+// environment and the server settings back.
 class LoopbackClientApp
 {
 public:
     explicit LoopbackClientApp(const LoopbackServer& server);
+    LoopbackClientApp(const std::string& address, uint16_t port);
     ~LoopbackClientApp();
     LoopbackClientApp(const LoopbackClientApp&) = delete;
     LoopbackClientApp& operator=(const LoopbackClientApp&) = delete;

@@ -1,0 +1,115 @@
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiOperations.h"
+#include "core/LoginSession.h"
+#include "home/HomePage.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenShots.h"
+#include "support/screen/ScreenWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The real program on the real screen against the scripted clinic: a person logs in by SMS code, typing the code
+// the clinic prints, and looks at the clinic's day. The picture is kept as <size>-...-clinic-home.png.
+
+namespace {
+
+using ScreenShots::CountPixels;
+using ScreenShots::CountRuns;
+using ScreenShots::Near;
+
+constexpr int kPageTop = 80;
+constexpr QRgb kRevenueGreen = 0xFF00C050;
+constexpr const char* kOwner = "13800138000";
+
+class HomeAgainstClinicScreen : public ScreenWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        // Nobody scans the WeChat code: the log-in is the SMS code's.
+        ClinicOptions options;
+        options.weChatScanDelay = std::nullopt;
+        std::string error;
+        clinic = ClinicServer::Start(options, &error);
+        ASSERT_NE(clinic, nullptr) << error;
+        peerAddress = clinic->Address();
+        peerPort = clinic->Port();
+        ScreenWindowFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ScreenWindowFixture::TearDown();
+        clinic.reset();
+    }
+
+    HomePage& home() const { return PageOf<HomePage>(*window); }
+
+    // The revenue chart on the screen, down to the foot of the page (the right-hand column is 300 wide).
+    QRect revenueChart() const
+    {
+        const int top = kPageTop + 325 + 50;
+        return QRect(30, top, screenW - 345 - 30, screenH - 15 - 20 - top);
+    }
+
+    std::unique_ptr<ClinicServer> clinic;
+};
+
+} // namespace
+
+TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !home().clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }, 5000));
+
+    type("编辑框EX_登录账号", kOwner);
+    const QRect mode = onScreen("标签EX_忘记密码");
+    clickAt(mode.center() + QPoint(mode.width() / 4, 0));
+    std::optional<std::string> code;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
+    clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, 5000));
+    type("编辑框EX_登录密码", code->c_str());
+    clickAt(onScreen("按钮EX_登录账号").center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+
+    // The day's figures as the data set gives them, and the four hours with takings as four bars.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return home().homeVisitGrid.GetElementContent(0, 3, 2, ElementProperty::kText) == Text("12")
+                   && home().homeVisitGrid.GetElementContent(1, 4, 2, ElementProperty::kText) == Text("38.5");
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, 5000));
+    const QRect chart = revenueChart();
+    const auto barsDrawn = [&](const QImage& p) {
+        return CountRuns(p,
+                         chart.bottom() - 40,
+                         chart.left(),
+                         chart.right(),
+                         [](QRgb px) { return Near(px, kRevenueGreen, 24); })
+               == 4;
+    };
+    QImage picture;
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(barsDrawn, 10000, &picture))
+        << ScreenShots::Save(picture, "clinic-bars-missing");
+    picture = shot("clinic-home");
+    EXPECT_TRUE(barsDrawn(picture));
+
+    // The update-notes button went with its browser: nothing of it shows between the page's top and the tiles.
+    const QRgb page = picture.pixel(5, kPageTop + 5);
+    EXPECT_EQ(CountPixels(picture,
+                          QRect((screenW - 200) / 2, kPageTop + 5, 200, 5),
+                          [page](QRgb px) { return !Near(px, page, 2); }),
+              0);
+}
