@@ -259,10 +259,11 @@ void closeWindow(W& window)
 TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBeforeTheConnectionCloses)
 {
     openConnected();
-    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR20240001");
-    PageOf<OutpatientPage>(*window).currentPatientId = Text("P7");
+    PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(*window).consultation.currentPatientId = Text("P7");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
-    SetAttribute_LabelEx(PageOf<OutpatientPage>(*window).prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
+    SetAttribute_LabelEx(
+        PageOf<OutpatientPage>(*window).prescription.prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
     SetAttribute_EditBoxEx(PageOf<OutpatientPage>(*window).consultationTotalBox, EditBoxEx::kText, Text("86.5"));
     closeWindow(*window);
 
@@ -296,7 +297,7 @@ TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
         TearDown();
         SetUp();
         openConnected();
-        PageOf<OutpatientPage>(*window).currentRecordNumber = Text(c.record);
+        PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text(c.record);
         ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, c.buttonShown ? 1 : 0);
         const size_t connection = server.ConnectionCount() - 1;
         closeWindow(*window);
@@ -316,7 +317,7 @@ TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
         told.push_back(title.ToUtf8());
         return 0;
     });
-    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR2");
+    PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR2");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
     closeWindow(*window);
     ASSERT_EQ(told.size(), 1u);
