@@ -129,6 +129,14 @@ void JsonObject::SetValue(std::string_view key, const JsonObject& value)
     m_root[std::string(key)] = value.m_root;
 }
 
+void JsonObject::SetNull(std::string_view key)
+{
+    if (!m_root.isObject()) {
+        m_root = Json::Value(Json::objectValue);
+    }
+    m_root[std::string(key)] = Json::Value(Json::nullValue);
+}
+
 std::string JsonObject::ToUtf8() const
 {
     return compact(m_root);

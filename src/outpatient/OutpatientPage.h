@@ -54,20 +54,20 @@ public:
 
     // The open consultation's texts, as its saves send them.
     Text BuildRecordJson();
-    Text BuildPatientJson(const Text& patientId,
-                          const Text& name,
-                          const Text& gender,
-                          const Text& age,
-                          const Text& phoneNumber,
-                          const Text& weight,
-                          const Text& occupation,
-                          const Text& maritalStatus,
-                          const Text& nationality,
-                          const Text& bloodType,
-                          const Text& emergencyContactPhone,
-                          const Text& idCardNumber,
-                          const Text& address,
-                          const Text& doctor);
+    static Text BuildPatientJson(const Text& patientId,
+                                 const Text& name,
+                                 const Text& gender,
+                                 const Text& age,
+                                 const Text& phoneNumber,
+                                 const Text& weight,
+                                 const Text& occupation,
+                                 const Text& maritalStatus,
+                                 const Text& nationality,
+                                 const Text& bloodType,
+                                 const Text& emergencyContactPhone,
+                                 const Text& idCardNumber,
+                                 const Text& address,
+                                 const Text& doctor);
     // The moment a record's fee items are stamped with, in seconds since 1970 (tests fix it).
     void SetClockForTesting(std::function<int64_t()> now) { m_now = std::move(now); }
     // How long the closing save may take to reach the server before the client stops.

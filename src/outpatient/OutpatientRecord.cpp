@@ -63,9 +63,13 @@ Text OutpatientPage::BuildRecordJson()
         item.SetString("3", cell(3));
         item.SetString("4", Text::FromNumberFixed(Number::ParseLeading(cell(4)), 2));
         item.SetString("5", cell(5));
+        // The item's own record travels nested; a row without one (or with no JSON in it) sends null.
         JsonObject own;
-        own.Parse(cell(7));
-        item.SetValue("6", own);
+        if (own.Parse(cell(7))) {
+            item.SetValue("6", own);
+        } else {
+            item.SetNull("6");
+        }
         item.SetString("7", stamp);
         feeItems += item.ToText() + "|";
     }

@@ -94,6 +94,16 @@ TEST(JsonObject, SetValueNestsAnObjectAndALaterSetWins)
         R"({"address_data":{"address":"北京|朝阳","name":"李四","phone_number":"13900000000"},"medical_record_number":"M001","type":"outpatient_3002"})");
 }
 
+TEST(JsonObject, SetNullWritesNullAndReadsAsEmpty)
+{
+    JsonObject item;
+    item.SetString("6", "replaced");
+    item.SetNull("6");
+    item.SetString("7", "1700000000");
+    EXPECT_EQ(item.ToUtf8(), R"({"6":null,"7":"1700000000"})");
+    EXPECT_EQ(item.GetString("6"), Text());
+}
+
 TEST(JsonObject, GetStringGivesEveryKindOfMemberAsText)
 {
     JsonObject reply;

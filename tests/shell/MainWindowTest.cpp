@@ -274,6 +274,12 @@ TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBefore
     JsonObject save;
     ASSERT_TRUE(save.Parse(Text::FromUtf8(frames.back().json)));
     EXPECT_EQ(save.GetString("medical_record_number").ToUtf8(), "MR20240001");
+    // The record is the one the form builds: no draft, no fee items, one dose.
+    JsonObject record;
+    ASSERT_TRUE(record.Parse(save.GetString("data")));
+    EXPECT_EQ(record.GetString("project_2_number").ToUtf8(), "1");
+    EXPECT_TRUE(record.Has("module_list"));
+    EXPECT_EQ(record.GetString("project_1").ToUtf8(), "");
     JsonObject amounts;
     ASSERT_TRUE(amounts.Parse(save.GetString("amount_details")));
     EXPECT_EQ(amounts.GetString("item_amount").ToUtf8(), "0.00");
