@@ -52,6 +52,18 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
     actions.Add(ControlEventKind::GridElementClicked, prescriptionGrid, this, &PrescriptionPart::onGridElement);
     actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &PrescriptionPart::onHerbEntryChanged);
     actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &PrescriptionPart::onHerbEntryKey);
+    actions.Add(ControlEventKind::GridKeyDown, herbPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[2] == kVirtualEnter) {
+            pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        }
+        return 0;
+    });
+    actions.Add(ControlEventKind::GridItemDoubleClicked, herbPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            pickHerb(args.values[0]);
+        }
+        return 0;
+    });
     actions.Add(ControlEventKind::EditBoxTextChanged, doseCountEdit, [this](const ControlEventArgs&) {
         RefreshPrescriptionTotal();
         return 0;
@@ -389,6 +401,12 @@ void PrescriptionPart::moveHerbPick(int32_t step)
 // Enter in the dose stage: the dose goes into the tile and its line, and the editor moves on to the next tile.
 void PrescriptionPart::enterDose()
 {
+    if (m_state.herbCellElement == 0) {
+        // Enter while a name is typed takes the herb the pick list shows as picked.
+        herbPickerGrid.SetFocus();
+        pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        return;
+    }
     if (m_state.herbCellElement != 1) {
         return;
     }
@@ -434,4 +452,61 @@ void PrescriptionPart::enterDose()
         herbEntryEdit.SetVisual(false);
     }
     RefreshPrescriptionTotal();
+}
+
+void PrescriptionPart::pickHerb(int32_t row)
+{
+    AdvancedGridEx& picker = herbPickerGrid;
+    Text id = ControlGetElementData_Text(picker, kCellElement, row, 0, 0);
+    Text name = ControlGetElementData_Text(picker, kCellElement, row, 1, 0);
+    const Text price = ControlGetElementData_Text(picker, kCellElement, row, 2, 0);
+    if (name == Text("药材名")) {
+        id = Text();
+        name = Text();
+    }
+    m_state.pickedHerbId = id;
+    m_state.pickedHerbName = name;
+    setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);
+    if (name.IsEmpty()) {
+        Notification::PopUp(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), 1, prescriptionGrid, 2000);
+        herbEntryEdit.SetFocus();
+        herbEntryEdit.SetInsertCursor(0);
+        return;
+    }
+    // A herb is in the prescription when a line carries its very ID, not when the ID merely occurs in the text.
+    for (const Text& line : m_state.herbLines) {
+        JsonObject herb;
+        herb.Parse(line);
+        if (herb.Has("ID") && herb.GetString("ID") == id) {
+            Notification::PopUp(
+                Text("门诊操作"), Text("（") + name + "）药材重复 !", Text("确认"), 1, prescriptionGrid, 2000);
+            picker.SetFocus();
+            return;
+        }
+    }
+    JsonObject herb;
+    herb.SetString("ID", id);
+    herb.SetString("tcmname", name);
+    herb.SetString("qty", Text());
+    herb.SetString("sale_unit", Text("克"));
+    herb.SetString("price_per_unit", price);
+    herb.SetString("tisane", Text());
+    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    if (index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
+        m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+    } else {
+        m_state.herbLines.Add(herb.ToText());
+    }
+    AddHerbRows();
+    picker.SetVisual(false);
+    m_state.herbCellElement = 1;
+    herbEntryEdit.SetRect(m_state.herbNameWidth + 1 + m_state.herbCellWidth * m_state.herbCellColumn,
+                          m_state.herbCellRow * kTileRowHeight + 1,
+                          m_state.herbDoseWidth,
+                          kEntryHeight);
+    herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    herbEntryEdit.SetVisual(true);
+    herbEntryEdit.SetFocus();
+    herbEntryEdit.SetInsertCursor(0);
+    SaveHerbDraft();
 }

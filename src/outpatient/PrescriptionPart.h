@@ -82,6 +82,8 @@ private:
     int32_t onHerbEntryChanged(const ControlEventArgs& args);
     int32_t onHerbEntryKey(const ControlEventArgs& args);
     void enterDose();
+    // Takes the herb of the pick list's row into the tile being filled, then asks for its dose.
+    void pickHerb(int32_t row);
     void moveHerbPick(int32_t step);
 
     ConsultationState& m_state;
