@@ -142,7 +142,8 @@ void FeeItemPart::FillItemGridFromRecord()
         }
         const Text status = item.GetString("5");
         uint32_t colour = 0;
-        setText(grid, row, 5, statusColour(status, &colour) ? status : Text(), colour);
+        const bool known = statusColour(status, &colour);
+        setText(grid, row, 5, known ? status : Text(), colour);
         setText(grid, row, 6, Text("删除"), kRed);
         setText(grid, row, 7, item.GetString("6"), kRed);
         if (isCharged(status)) {
