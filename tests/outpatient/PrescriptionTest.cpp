@@ -293,4 +293,45 @@ TEST_F(PrescriptionTest, APickedHerbIsADuplicateOnlyByItsVeryId)
     EXPECT_EQ(Notification::Open().back().text, Text("（黄芪）药材重复 !"));
 }
 
+TEST_F(PrescriptionTest, TypingInATileSearchesByNameAndPricesByDose)
+{
+    openVisit();
+    OutpatientPage& p = page();
+    setHerbs({herb("H1", "当归", "", "0.5")});
+    p.prescription.AddHerbRows();
+    EditBoxEx& entry = p.prescription.herbEntryEdit;
+
+    // A name typed into the placeholder searches the catalogue and shows the pick list under the tile.
+    clickTile(0, 1, 0);
+    EXPECT_TRUE(entry.GetVisual());
+    EXPECT_EQ(entry.GetLeft(), p.consultation.herbCellWidth);
+    ExuiTestDriver::TypeCommitted(entry, Text("黄"));
+    EXPECT_TRUE(p.prescription.herbPickerGrid.GetVisual());
+    EXPECT_EQ(p.prescription.herbPickerGrid.GetWidth(), 661);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_1002") == 1; }, 5000));
+
+    // A dose typed into a herb's tile goes into its line, the total and the draft.
+    clickTile(0, 0, 1);
+    EXPECT_EQ(entry.GetLeft(), p.consultation.herbNameWidth);
+    EXPECT_EQ(entry.GetWidth(), p.consultation.herbDoseWidth);
+    ExuiTestDriver::TypeCommitted(entry, Text("12"));
+    EXPECT_EQ(p.consultation.herbLines[0].ToUtf8(), herb("H1", "当归", "12", "0.5"));
+    EXPECT_EQ(tile(0, 0, 1), Text("12"));
+    EXPECT_EQ(totalLabel(), Text("¥  6.00 元"));
+    EXPECT_EQ(draft().ToUtf8(), herb("H1", "当归", "12", "0.5") + "//");
+
+    // A dose on a tile without a herb is refused with its notice.
+    clickTile(0, 2, 1);
+    EXPECT_EQ(Notification::Open().back().text, Text("请先输入药品名称！"));
+
+    // Emptying a herb's name empties its line and writes no draft.
+    clickTile(0, 0, 0);
+    entry.SetAttribute(EditBoxEx::kText, Text("x"));
+    ExuiTestDriver::PressKey(entry, Qt::Key_End);
+    ExuiTestDriver::PressKey(entry, Qt::Key_Backspace);
+    EXPECT_TRUE(p.consultation.herbLines[0].IsEmpty());
+    EXPECT_FALSE(p.prescription.herbPickerGrid.GetVisual());
+    EXPECT_EQ(draft().ToUtf8(), herb("H1", "当归", "12", "0.5") + "//");
+}
+
 } // namespace
