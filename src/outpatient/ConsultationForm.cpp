@@ -11,6 +11,7 @@
 #include "core/RowCaches.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/RecordDraft.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
 
@@ -35,9 +36,13 @@ Text cellText(const AdvancedGridEx& grid, int32_t row, int32_t column)
 
 } // namespace
 
-ConsultationForm::ConsultationForm(ConsultationState& state, ScrollLayoutBoxEx& form, std::function<void()> formResized)
+ConsultationForm::ConsultationForm(ConsultationState& state,
+                                   ScrollLayoutBoxEx& form,
+                                   const PageHost& host,
+                                   std::function<void()> formResized)
     : m_state(state)
     , m_form(form)
+    , m_host(host)
     , m_formResized(std::move(formResized))
 {}
 
@@ -55,6 +60,11 @@ void ConsultationForm::RegisterActions(ControlActionTable& actions)
     actions.Add(K::ComboBoxClicked, doctorCombo, this, &F::onDoctorClicked);
     actions.Add(K::ComboBoxItemSelected, doctorCombo, this, &F::onDoctorChosen);
     actions.Add(K::CheckBoxCheckChanged, defaultAddressCheck, this, &F::onDefaultAddressChanged);
+    actions.Add(K::ButtonClicked, consultNoticeCloseButton, [this](const ControlEventArgs&) {
+        outpatientMask.SetVisual(false);
+        consultNoticeBox.SetVisual(false);
+        return 0;
+    });
 }
 
 bool ConsultationForm::PatientReady() const
@@ -239,6 +249,18 @@ int32_t ConsultationForm::onPickupModeChosen(const ControlEventArgs& args)
     return 0;
 }
 
+// The message box sized to its text, centred on the screen over the dimmed page.
+void ConsultationForm::showNotice(const Text& text)
+{
+    consultNoticeLabel.SetAttribute(LabelEx::kText, text);
+    outpatientMask.SetVisual(true);
+    consultNoticeBox.SetVisual(true);
+    const int32_t w = 17 * static_cast<int32_t>(text.Length());
+    consultNoticeLabel.SetWidth(w);
+    consultNoticeBox.SetRect((m_host.ScreenWidth() - w + 40) / 2, (m_host.ScreenHeight() - 150) / 2 - 100, w + 40, 150);
+    consultNoticeCloseButton.SetLeft((w - consultNoticeCloseButton.GetWidth() + 40) / 2);
+}
+
 int32_t ConsultationForm::onDoctorClicked(const ControlEventArgs& /*args*/)
 {
     doctorCombo.DeleteItems(-1, 0);
@@ -246,6 +268,9 @@ int32_t ConsultationForm::onDoctorClicked(const ControlEventArgs& /*args*/)
         JsonObject member;
         member.Parse(row);
         doctorCombo.InsertItem(-1, member.GetString("FullName"));
+    }
+    if (staffRows.empty()) {
+        showNotice(Text("请先到[管理]—[诊所管理]—[成员管理]中添加接诊医生！"));
     }
     return 0;
 }

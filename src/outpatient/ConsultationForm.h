@@ -6,6 +6,7 @@
 #include "common/exui/CheckBoxEx.h"
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 
+class PageHost;
 struct ConsultationState;
 
 // The consultation form apart from its prescription and fee items: the patient's fields, the record modules
@@ -23,7 +25,10 @@ class ConsultationForm : public ControlSet
 {
 public:
     // `formResized` runs after a panel of the form changed its height or was shown or hidden.
-    ConsultationForm(ConsultationState& state, ScrollLayoutBoxEx& form, std::function<void()> formResized);
+    ConsultationForm(ConsultationState& state,
+                     ScrollLayoutBoxEx& form,
+                     const PageHost& host,
+                     std::function<void()> formResized);
 
     void RegisterActions(ControlActionTable& actions);
     // Refuses fee items while the patient's name, gender, age or phone number is missing (with its message).
@@ -80,11 +85,17 @@ public:
     Bound<CheckBoxEx> defaultAddressCheck{this, "选择框EX_门诊_设置默认地址"};
     Bound<AdvancedGridEx> addressPickerGrid{this, "高级表格EX_门诊_搜索快递地址表"};
     Bound<LabelEx> bottomSpacer{this, "标签EX_门诊_底部空白区域"};
+    // The page's message box over its dimming panel.
+    Bound<FilterPanelEx> outpatientMask{this, "滤镜EX_门诊"};
+    Bound<GroupBoxEx> consultNoticeBox{this, "信息框_门诊_患者信息不全"};
+    Bound<LabelEx> consultNoticeLabel{this, "标签EX_门诊_提示框_提示信息"};
+    Bound<ButtonEx> consultNoticeCloseButton{this, "按钮EX_门诊_提示框_关闭一"};
 
     // After a module's text changed: its row grows with the text and every module goes into the draft.
     void WriteModules();
 
 private:
+    void showNotice(const Text& text);
     void placePatientSearch(const EditBoxEx& box);
     void placeSymptomPanel(int32_t row);
     int32_t rowsHeight(int32_t lastRow) const;
@@ -101,5 +112,6 @@ private:
 
     ConsultationState& m_state;
     ScrollLayoutBoxEx& m_form;
+    const PageHost& m_host;
     std::function<void()> m_formResized;
 };

@@ -45,7 +45,7 @@ void OutpatientPage::LayoutOutpatientPage()
         }
     }
     layoutMiddleColumn(sw - 773);
-    outpatientMask.SetRect(0, 0, sw, sh - 80);
+    form.outpatientMask.SetRect(0, 0, sw, sh - 80);
 
     consultation.herbCellWidth = prescription.prescriptionGrid.GetWidth() / 5;
     consultation.herbNameWidth = 7 * ((consultation.herbCellWidth - 50) / 10);

@@ -91,7 +91,6 @@ public:
     Bound<ButtonEx> backToWaitingButton{this, "按钮EX_门诊_修改"};
     Bound<EditBoxEx> consultationTotalBox{this, "编辑框EX_门诊_接诊_收费金额"};
     Bound<FilterPanelEx> scrollRelayPanel{this, "滤镜EX_门诊_遮挡处方"};
-    Bound<FilterPanelEx> outpatientMask{this, "滤镜EX_门诊"};
     Bound<LabelEx> outpatientHintLabel{this, "标签EX_门诊_提示中间布局"};
     Bound<GroupBoxEx> pickupArea{this, "分组框EX_门诊页面_中间_取药区域"};
     // The status stamps of the open record.
@@ -116,7 +115,7 @@ public:
     Bound<GroupBoxEx> patientEditPanel{this, "分组框EX_门诊_设置_患者信息"};
 
     // The parts of the consultation form.
-    ConsultationForm form{consultation, outpatientScrollBox, [this] { stackForm(); }};
+    ConsultationForm form{consultation, outpatientScrollBox, host(), [this] { stackForm(); }};
     PrescriptionPart prescription;
     FeeItemPart fees{consultation, consultationTotalBox, outpatientScrollBox, [this] { return form.PatientReady(); }};
 

@@ -291,6 +291,19 @@ TEST_F(ConsultationFormTest, PickUpModeDoctorAndDefaultAddress)
     window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &p.form.doctorCombo, chosen);
     EXPECT_EQ(IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "诊所成员", "默认成员"), Text("赵医生"));
     staffRows.clear();
+    // With no staff the page's message box says where to add doctors, sized to its 29 characters.
+    window->ServeControlEvent(ControlEventKind::ComboBoxClicked, &p.form.doctorCombo, {});
+    EXPECT_EQ(p.form.doctorCombo.ItemCount(), 0);
+    EXPECT_TRUE(p.form.consultNoticeBox.GetVisual());
+    EXPECT_TRUE(p.form.outpatientMask.GetVisual());
+    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
+              Text("请先到[管理]—[诊所管理]—[成员管理]中添加接诊医生！"));
+    EXPECT_EQ(p.form.consultNoticeBox.GetWidth(), 533);
+    EXPECT_EQ(p.form.consultNoticeBox.GetHeight(), 150);
+    EXPECT_EQ(p.form.consultNoticeBox.GetLeft(), (1920 - 493 + 40) / 2);
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &p.form.consultNoticeCloseButton, {});
+    EXPECT_FALSE(p.form.consultNoticeBox.GetVisual());
+    EXPECT_FALSE(p.form.outpatientMask.GetVisual());
 
     // Without a patient the default-address tick is taken back.
     p.form.defaultAddressCheck.SetAttribute(8, 1);

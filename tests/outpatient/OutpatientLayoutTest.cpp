@@ -70,7 +70,7 @@ TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
         EXPECT_EQ(rectOf(page.rightColumn), c.rightColumn);
         EXPECT_EQ(rectOf(page.outpatientSubPages).height, c.rightColumn.height - 50);
         EXPECT_EQ(rectOf(page.visitHistoryTree), (Rect{0, -1, 465, c.rightColumn.height - 50}));
-        EXPECT_EQ(rectOf(page.outpatientMask), (Rect{0, 0, c.width, c.height - 80}));
+        EXPECT_EQ(rectOf(page.form.outpatientMask), (Rect{0, 0, c.width, c.height - 80}));
         EXPECT_EQ(page.consultation.herbCellWidth, c.tile);
         EXPECT_EQ(page.consultation.herbNameWidth, c.nameWidth);
         EXPECT_EQ(page.consultation.herbDoseWidth, c.doseWidth);
