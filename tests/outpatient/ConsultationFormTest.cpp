@@ -174,18 +174,33 @@ TEST_F(ConsultationFormTest, FeeItemsWaitForThePatientsName)
 {
     openPage();
     OutpatientPage& p = page();
-    for (const char* name : {"", "匿名患者"}) {
-        SCOPED_TRACE(name);
-        p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text(name));
+    struct Case
+    {
+        const char* name;
+        const char* age;
+        const char* phone;
+        const char* told;
+    };
+    const Case cases[] = {{"", "30", "139", "请先输入患者信息！（患者姓名未填写）"},
+                          {"匿名患者", "30", "139", "请先输入患者信息！（患者姓名未填写）"},
+                          {"李四", "年龄", "139", "请先输入患者信息！（患者年龄未填写）"},
+                          {"李四", "30", "手机号", "请先输入患者信息！（患者手机号未填写）"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text(c.name));
+        p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text(c.age));
+        p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text(c.phone));
         Text told;
         MessageBox::SetTestAnswerer([&](const Text&, const Text& message, const TextArray&) {
             told = message;
             return 0;
         });
         clickCell(p.fees.itemGrid, 1, 1);
-        EXPECT_EQ(told, Text("请先输入患者信息！（患者姓名未填写）"));
+        EXPECT_EQ(told, Text(c.told));
         EXPECT_FALSE(p.fees.itemEntryEdit.GetVisual());
     }
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("30"));
+    p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text("139"));
     MessageBox::SetTestAnswerer({});
     p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("李四"));
     clickCell(p.fees.itemGrid, 1, 1);
