@@ -14,6 +14,9 @@ std::string compact(const Json::Value& value)
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
+    // A comment the reader kept from the text it parsed is not part of the document: written before the root
+    // on the same line, it would turn the whole text into a comment.
+    builder["commentStyle"] = "None";
     return Json::writeString(builder, value);
 }
 
