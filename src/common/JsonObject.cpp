@@ -14,6 +14,9 @@ std::string compact(const Json::Value& value)
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
+    // A comment the reader kept from the text it parsed is not part of the document: written before the root
+    // on the same line, it would turn the whole text into a comment.
+    builder["commentStyle"] = "None";
     return Json::writeString(builder, value);
 }
 
@@ -127,6 +130,14 @@ void JsonObject::SetValue(std::string_view key, const JsonObject& value)
         m_root = Json::Value(Json::objectValue);
     }
     m_root[std::string(key)] = value.m_root;
+}
+
+void JsonObject::SetNull(std::string_view key)
+{
+    if (!m_root.isObject()) {
+        m_root = Json::Value(Json::objectValue);
+    }
+    m_root[std::string(key)] = Json::Value(Json::nullValue);
 }
 
 std::string JsonObject::ToUtf8() const

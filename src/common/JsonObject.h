@@ -31,6 +31,8 @@ public:
     void SetString(std::string_view key, const Text& value);
     // Sets a nested object.
     void SetValue(std::string_view key, const JsonObject& value);
+    // Sets a member to JSON null.
+    void SetNull(std::string_view key);
 
     // The compact UTF-8 JSON text.
     std::string ToUtf8() const;

@@ -1,9 +1,11 @@
 #include "outpatient/OutpatientPage.h"
 
+#include "common/IniFile.h"
 #include "common/JsonObject.h"
 #include "common/ObjectStream.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
@@ -44,7 +46,12 @@ Text between(const Text& text, const Text& left, const Text& right)
 
 OutpatientPage::OutpatientPage(PageHost& host)
     : Page(host, 1)
-{}
+    , prescription(consultation, consultationTotalBox, outpatientScrollBox, host.ElementSkin(508))
+{
+    AddPart(form);
+    AddPart(prescription);
+    AddPart(fees);
+}
 
 OutpatientPage::~OutpatientPage() = default;
 
@@ -52,6 +59,9 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
 {
     actions.Add(ControlEventKind::FilterPanelValue, scrollRelayPanel, this, &OutpatientPage::relayCoverScroll);
     actions.Add(ControlEventKind::ScrollBoxOwnEvent, outpatientScrollBox, this, &OutpatientPage::closePopups);
+    form.RegisterActions(actions);
+    prescription.RegisterActions(actions);
+    fees.RegisterActions(actions);
 }
 
 void OutpatientPage::RegisterHandOvers(ReplyTable& handOvers)
@@ -73,11 +83,11 @@ int32_t OutpatientPage::closePopups(const ControlEventArgs& /*args*/)
     if (host().CurrentPage() != Index() || LoginSession::loggedIn != 1 || outpatientHintLabel.GetVisual()) {
         return 0;
     }
-    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&decoctionChoicePanel,
-                                                                  &herbPickerGrid,
-                                                                  &addressPickerGrid,
-                                                                  &chargeItemPickerGrid,
-                                                                  &complaintQuickInputPanel}) {
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&prescription.decoctionPanel,
+                                                                  &prescription.herbPickerGrid,
+                                                                  &form.addressPickerGrid,
+                                                                  &fees.itemPickerGrid,
+                                                                  &form.symptomPickPanel}) {
         panel->SetVisual(false);
     }
     return 0;
@@ -85,10 +95,11 @@ int32_t OutpatientPage::closePopups(const ControlEventArgs& /*args*/)
 
 void OutpatientPage::Build()
 {
-    recordModuleInputBox.SetAttribute(kEditBoxStyle, kInCellInputStyle);
-    prescriptionInputBox.SetAttribute(kEditBoxStyle, kInCellInputStyle);
+    form.recordModuleEdit.SetAttribute(kEditBoxStyle, kInCellInputStyle);
+    prescription.herbEntryEdit.SetAttribute(kEditBoxStyle, kInCellInputStyle);
+    fees.itemEntryEdit.SetAttribute(kEditBoxStyle, kInCellInputStyle);
     for (ExuiControl* control :
-         std::initializer_list<ExuiControl*>{&recordFormatPanel, &patientEditPanel, &patientSearchGrid}) {
+         std::initializer_list<ExuiControl*>{&recordFormatPanel, &patientEditPanel, &form.patientSearchGrid}) {
         control->SetRect(0, 0, 0, 0);
         control->SetVisual(false);
     }
@@ -103,21 +114,29 @@ void OutpatientPage::Build()
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
 
     ApplyStyles({
-        {&recordModuleGrid, 7, kAsLaidOut},
-        {&consultItemGrid, 7, 17},
-        {&prescriptionGrid, 7, 1},
+        {&form.recordModuleGrid, 7, kAsLaidOut},
+        {&fees.itemGrid, 7, 17},
+        {&prescription.prescriptionGrid, 7, 1},
         {&waitingListGrid, 1, 1},
-        {&patientSearchGrid, 3, 1},
-        {&herbPickerGrid, 3, 1},
-        {&chargeItemPickerGrid, 3, 1},
-        {&addressPickerGrid, 3, 1},
-        {&symptomPickGrid, kAsLaidOut, 1},
+        {&form.patientSearchGrid, 3, 1},
+        {&prescription.herbPickerGrid, 3, 1},
+        {&fees.itemPickerGrid, 3, 1},
+        {&form.addressPickerGrid, 3, 1},
+        {&form.symptomPickGrid, kAsLaidOut, 1},
     });
     visitHistoryTree.SetAttribute(TreeListEx::kAttributeDisplayStyle, 1);
     // The consultation form's handlers size and place the in-grid input boxes when they use them.
-    prescriptionInputBox.SetWidth(0);
-    recordModuleInputBox.SetWidth(0);
+    prescription.herbEntryEdit.SetWidth(0);
+    form.recordModuleEdit.SetWidth(0);
     buildListTemplates();
+    ResetConsultationForm();
+}
+
+void OutpatientPage::Layout(bool current)
+{
+    if (current) {
+        LayoutOutpatientPage();
+    }
 }
 
 void OutpatientPage::buildListTemplates()
@@ -130,7 +149,7 @@ void OutpatientPage::buildListTemplates()
 
     // The first and the last column are hidden; the replies still write a value into them.
     const auto search = PageGeometry::PatientSearchColumns();
-    BuildPickList(patientSearchGrid,
+    BuildPickList(form.patientSearchGrid,
                   {{"患者ID", search[0], kLeftMiddle},
                    {"患者姓名", search[1], kLeftMiddle},
                    {"性别", search[2], kLeftMiddle},
@@ -140,7 +159,7 @@ void OutpatientPage::buildListTemplates()
                    {"", search[6], kLeftMiddle}});
 
     const auto items = PageGeometry::ChargeItemPickerColumns(host().ScreenWidth());
-    BuildPickList(chargeItemPickerGrid,
+    BuildPickList(fees.itemPickerGrid,
                   {{"项目名称", items[0], kLeftMiddle},
                    {"销售价格", items[1], kCentre},
                    {"销售单位", items[2], kCentre},
@@ -149,7 +168,7 @@ void OutpatientPage::buildListTemplates()
                    {"扣费数量", items[5], kRightMiddle}});
 
     const auto addresses = PageGeometry::AddressPickerColumns(host().ScreenWidth());
-    BuildPickList(addressPickerGrid,
+    BuildPickList(form.addressPickerGrid,
                   {{"序号", addresses[0], kCentre},
                    {"收件人", addresses[1], kLeftMiddle},
                    {"联系电话", addresses[2], kLeftMiddle},
@@ -178,6 +197,74 @@ void OutpatientPage::buildRecordImageList()
     ControlSetElementAttribute_Button(grid, 0, 4, 20, 15, 100, 30, skin, fontYaHei16);
     grid.SetColumnAttribute(0, PageGeometry::kRecordImageColumnWidth);
     grid.UnlockUpdate();
+}
+
+void OutpatientPage::ResetConsultationForm()
+{
+    ConsultationState& s = consultation;
+    s.currentRecordNumber = Text();
+    s.currentPatientId = Text();
+    s.prescriptionAmount = 0;
+    s.itemAmount = 0;
+    s.herbLines.Clear();
+    s.itemLines.Clear();
+    s.recordImageUrls.Clear();
+
+    fees.ResetItemGrid();
+    prescription.ResetPrescriptionGrid();
+    prescription.ResetHerbPickerGrid();
+    outpatientHintLabel.SetVisual(true);
+    for (EditBoxEx* editor : {&form.recordModuleEdit, &prescription.herbEntryEdit, &fees.itemEntryEdit}) {
+        editor->SetVisual(false);
+    }
+    for (AdvancedGridEx* grid : {&prescription.prescriptionGrid, &form.recordModuleGrid, &fees.itemGrid}) {
+        grid->SetAttribute(AdvancedGridEx::kAttributeCurrentColumn, -1);
+    }
+
+    prescription.doseCountEdit.SetAttribute(EditBoxEx::kText, Text("1"));
+    form.decoctionWayBox.SetAttribute(EditBoxEx::kText, Text("煎服"));
+    form.dosesPerDayCombo.SetAttribute(ComboBoxEx::kText, Text("1日1剂"));
+    form.timesPerDayCombo.SetAttribute(ComboBoxEx::kText, Text("1日3次"));
+    form.amountPerTakeCombo.SetAttribute(ComboBoxEx::kText, Text("每次100ml"));
+    form.whenToTakeCombo.SetAttribute(ComboBoxEx::kText, Text("饭前服用"));
+    // A new visit never shows the previous patient's advice or amounts.
+    form.adviceCombo.SetAttribute(ComboBoxEx::kText, Text());
+    prescription.prescriptionTotalLabel.SetAttribute(LabelEx::kText, Text("¥  0.00 元"));
+    consultationTotalBox.SetAttribute(EditBoxEx::kText, Text("0.00"));
+
+    for (ExuiControl* control : std::initializer_list<ExuiControl*>{&recordFormatPanel,
+                                                                    &patientEditPanel,
+                                                                    &prescription.herbPickerGrid,
+                                                                    &form.patientSearchGrid,
+                                                                    &prescription.decoctionPanel}) {
+        control->SetVisual(false);
+    }
+    for (ComboBoxEx* combo : {&form.visitKindCombo,
+                              &form.patientGenderCombo,
+                              &form.paymentKindCombo,
+                              &form.profileGenderCombo,
+                              &form.patientMaritalCombo}) {
+        combo->SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    }
+    form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text());
+    form.doctorCombo.SetAttribute(
+        ComboBoxEx::kText, IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "诊所成员", "默认成员", Text()));
+    DeleteItem_TreeListEx(visitHistoryTree, -1, 0);
+    recordImageGrid.DeleteItem(-1, 0);
+
+    for (int32_t i = 0; i < GetButtonCount_ToolBarEx(outpatientSubNavBar); ++i) {
+        SetButtonSelected_ToolBarEx(outpatientSubNavBar, i, 0);
+    }
+    SetButtonSelected_ToolBarEx(outpatientSubNavBar, 0, 1);
+    outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+
+    form.pickupModeCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    form.deliveryGroup.SetVisual(false);
+    for (EditBoxEx* box :
+         {&form.addressSearchEdit, &form.recipientBox, &form.deliveryAddressBox, &form.recipientPhoneBox}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    stackForm();
 }
 
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
@@ -218,7 +305,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 
 void OutpatientPage::BeforeClose()
 {
-    if (currentRecordNumber.IsEmpty() || !consultationOpenButton.GetVisual()) {
+    if (consultation.currentRecordNumber.IsEmpty() || !consultationOpenButton.GetVisual()) {
         return;
     }
     // The client stops right after this; without waiting the save could still be queued when it does.
@@ -232,27 +319,28 @@ void OutpatientPage::BeforeClose()
 bool OutpatientPage::saveOpenConsultation()
 {
     const Text patient = BuildPatientJson(
-        currentPatientId,
-        textOf(patientNameBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(patientAgeBox, EditBoxEx::kText),
-        textOf(patientPhoneBox, EditBoxEx::kText),
-        textOf(patientWeightBox, EditBoxEx::kText),
-        textOf(patientOccupationBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(patientMaritalCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(patientNationalityBox, EditBoxEx::kText),
-        textOf(patientBloodTypeBox, EditBoxEx::kText),
-        textOf(patientEmergencyPhoneBox, EditBoxEx::kText),
-        textOf(patientIdCardBox, EditBoxEx::kText),
-        textOf(patientAddressBox, EditBoxEx::kText),
-        textOf(doctorCombo, ComboBoxEx::kText));
-    const Text prescriptionAmount = between(textOf(prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
+        consultation.currentPatientId,
+        textOf(form.patientNameBox, EditBoxEx::kText),
+        Text::FromInt(static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
+        textOf(form.patientAgeBox, EditBoxEx::kText),
+        textOf(form.patientPhoneBox, EditBoxEx::kText),
+        textOf(form.patientWeightBox, EditBoxEx::kText),
+        textOf(form.patientOccupationBox, EditBoxEx::kText),
+        Text::FromInt(static_cast<int32_t>(form.patientMaritalCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
+        textOf(form.patientNationalityBox, EditBoxEx::kText),
+        textOf(form.patientBloodTypeBox, EditBoxEx::kText),
+        textOf(form.patientEmergencyPhoneBox, EditBoxEx::kText),
+        textOf(form.patientIdCardBox, EditBoxEx::kText),
+        textOf(form.patientAddressBox, EditBoxEx::kText),
+        textOf(form.doctorCombo, ComboBoxEx::kText));
+    const Text prescriptionAmount =
+        between(textOf(prescription.prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
     const Text record = BuildRecordJson();
     // A save sent while no connection exists would be lost without a trace; the user is told instead.
     if (!host().ServerConnected()) {
         return false;
     }
-    Request_outpatient_1009(currentRecordNumber,
+    Request_outpatient_1009(consultation.currentRecordNumber,
                             record,
                             patient,
                             textOf(consultationTotalBox, EditBoxEx::kText),
@@ -261,63 +349,22 @@ bool OutpatientPage::saveOpenConsultation()
     return host().FlushRequests(kClosingSaveFlush);
 }
 
-Text OutpatientPage::BuildPatientJson(const Text& patientId,
-                                      const Text& name,
-                                      const Text& gender,
-                                      const Text& age,
-                                      const Text& phoneNumber,
-                                      const Text& weight,
-                                      const Text& occupation,
-                                      const Text& maritalStatus,
-                                      const Text& nationality,
-                                      const Text& bloodType,
-                                      const Text& emergencyContactPhone,
-                                      const Text& idCardNumber,
-                                      const Text& address,
-                                      const Text& doctor)
-{
-    JsonObject patient;
-    patient.SetString("patient_id", patientId);
-    patient.SetString("name", name == Text("匿名患者") ? Text() : name);
-    patient.SetString("gender", gender);
-    patient.SetString("age", age);
-    patient.SetString("phone_number", phoneNumber == Text("手机号") ? Text() : phoneNumber);
-    patient.SetString("address", address);
-    patient.SetString("id_card_number", idCardNumber);
-    patient.SetString("blood_type", bloodType);
-    patient.SetString("marital_status", maritalStatus);
-    patient.SetString("occupation", occupation);
-    patient.SetString("weight", weight);
-    patient.SetString("nationality", nationality);
-    patient.SetString("emergency_contact_phone", emergencyContactPhone);
-    patient.SetString("doctor", doctor);
-    return patient.ToText();
-}
-
-// Until the record editor builds the whole record, the record is known by its number.
-Text OutpatientPage::BuildRecordJson()
-{
-    JsonObject record;
-    record.SetString("medical_record_number", currentRecordNumber);
-    return record.ToText();
-}
-
 void OutpatientPage::WriteValues(ObjectStream& stream) const
 {
-    stream.WriteText(currentRecordNumber);
-    stream.WriteText(currentPatientId);
+    stream.WriteText(consultation.currentRecordNumber);
+    stream.WriteText(consultation.currentPatientId);
 }
 
 void OutpatientPage::ReadValues(ObjectStream& stream)
 {
-    stream.ReadText(currentRecordNumber);
-    stream.ReadText(currentPatientId);
+    stream.ReadText(consultation.currentRecordNumber);
+    stream.ReadText(consultation.currentPatientId);
 }
 
 void OutpatientPage::CopyValuesFrom(const Page& source)
 {
     if (const auto* page = dynamic_cast<const OutpatientPage*>(&source)) {
-        currentRecordNumber = page->currentRecordNumber;
-        currentPatientId = page->currentPatientId;
+        consultation.currentRecordNumber = page->consultation.currentRecordNumber;
+        consultation.currentPatientId = page->consultation.currentPatientId;
     }
 }

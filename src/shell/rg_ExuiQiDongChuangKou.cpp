@@ -259,6 +259,11 @@ int32_t rg_ExuiQiDongChuangKou::ScreenHeight() const
     return screenHeight;
 }
 
+int32_t rg_ExuiQiDongChuangKou::NavigationBarHeight() const
+{
+    return mainNavBar.GetHeight();
+}
+
 int32_t rg_ExuiQiDongChuangKou::CurrentPage() const
 {
     return static_cast<int32_t>(pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt());

@@ -94,6 +94,28 @@ TEST(JsonObject, SetValueNestsAnObjectAndALaterSetWins)
         R"({"address_data":{"address":"北京|朝阳","name":"李四","phone_number":"13900000000"},"medical_record_number":"M001","type":"outpatient_3002"})");
 }
 
+TEST(JsonObject, ACommentOfTheParsedTextIsNotWrittenAgain)
+{
+    for (const char* text : {"//\n{\"type\":\"ve\"}", "/* note */ {\"type\":\"ve\"} // after"}) {
+        SCOPED_TRACE(text);
+        JsonObject reply;
+        ASSERT_TRUE(reply.Parse(text));
+        EXPECT_EQ(reply.ToUtf8(), R"({"type":"ve"})");
+        JsonObject again;
+        EXPECT_TRUE(again.Parse(reply.ToUtf8()));
+    }
+}
+
+TEST(JsonObject, SetNullWritesNullAndReadsAsEmpty)
+{
+    JsonObject item;
+    item.SetString("6", "replaced");
+    item.SetNull("6");
+    item.SetString("7", "1700000000");
+    EXPECT_EQ(item.ToUtf8(), R"({"6":null,"7":"1700000000"})");
+    EXPECT_EQ(item.GetString("6"), Text());
+}
+
 TEST(JsonObject, GetStringGivesEveryKindOfMemberAsText)
 {
     JsonObject reply;

@@ -34,11 +34,11 @@ protected:
 
     std::vector<ExuiControl*> popupPanels()
     {
-        return {&PageOf<OutpatientPage>(*window).decoctionChoicePanel,
-                &PageOf<OutpatientPage>(*window).herbPickerGrid,
-                &PageOf<OutpatientPage>(*window).addressPickerGrid,
-                &PageOf<OutpatientPage>(*window).chargeItemPickerGrid,
-                &PageOf<OutpatientPage>(*window).complaintQuickInputPanel};
+        return {&PageOf<OutpatientPage>(*window).prescription.decoctionPanel,
+                &PageOf<OutpatientPage>(*window).prescription.herbPickerGrid,
+                &PageOf<OutpatientPage>(*window).form.addressPickerGrid,
+                &PageOf<OutpatientPage>(*window).fees.itemPickerGrid,
+                &PageOf<OutpatientPage>(*window).form.symptomPickPanel};
     }
 
     // A click on the consultation form's own body, where no control of the form lies.
@@ -109,7 +109,7 @@ TEST_F(MainWindowControlsTest, TheCoverRelaysTheWheelToTheConsultationForm)
     showPage(1);
     ControlSetVisual(PageOf<OutpatientPage>(*window).outpatientHintLabel, 0);
     // A form taller than its box, so that it can scroll.
-    ControlSetHeight(PageOf<OutpatientPage>(*window).prescriptionGrid, 2000);
+    ControlSetHeight(PageOf<OutpatientPage>(*window).prescription.prescriptionGrid, 2000);
     ControlSetVisual(PageOf<OutpatientPage>(*window).scrollRelayPanel, 1);
     ASSERT_EQ(PageOf<OutpatientPage>(*window).outpatientScrollBox.ScrollPosition(), 0);
 

@@ -14,8 +14,8 @@ using W = rg_ExuiQiDongChuangKou;
 
 void fill(W& w)
 {
-    PageOf<OutpatientPage>(w).currentRecordNumber = Text("MR20240001");
-    PageOf<OutpatientPage>(w).currentPatientId = Text("患者7");
+    PageOf<OutpatientPage>(w).consultation.currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(w).consultation.currentPatientId = Text("患者7");
     w.elementSkin505 = ByteBuffer(std::string_view("skin-505"));
     w.elementSkin508 = ByteBuffer(std::string_view("508"));
     w.elementSkin510 = ByteBuffer(std::string_view("skin-510-bytes"));
@@ -27,8 +27,8 @@ void fill(W& w)
 // What a later read must not touch.
 void fillOther(W& w)
 {
-    PageOf<OutpatientPage>(w).currentRecordNumber = Text("old record");
-    PageOf<OutpatientPage>(w).currentPatientId = Text("old patient");
+    PageOf<OutpatientPage>(w).consultation.currentRecordNumber = Text("old record");
+    PageOf<OutpatientPage>(w).consultation.currentPatientId = Text("old patient");
     w.elementSkin505 = ByteBuffer(std::string_view("old"));
     w.elementSkin509 = ByteBuffer(std::string_view("old 509"));
     w.subscriptionIndex = 99;
@@ -61,9 +61,9 @@ TEST(MainWindowStream, WritesTheLayoutIdAndTheValuesInMemberOrderAndReadsThemBac
     EXPECT_EQ(bytes.View().substr(0, 8), std::string_view("\xF4\x01\x00\x00\x16\x00\x00\x00", 8));
     EXPECT_EQ(bytes.View().substr(8, 4), std::string_view("M\0R\0", 4));
     // Nothing but the values: no control, thread, clock or connection object adds a byte.
-    const size_t expected = 4 + textSize(PageOf<OutpatientPage>(source).currentRecordNumber)
-                            + textSize(PageOf<OutpatientPage>(source).currentPatientId) + 4 + 8 + 4 + 3 + 4 + 0 + 4 + 14
-                            + 4 + textSize(source.noticeText) + textSize(source.updateLink);
+    const size_t expected = 4 + textSize(PageOf<OutpatientPage>(source).consultation.currentRecordNumber)
+                            + textSize(PageOf<OutpatientPage>(source).consultation.currentPatientId) + 4 + 8 + 4 + 3 + 4
+                            + 0 + 4 + 14 + 4 + textSize(source.noticeText) + textSize(source.updateLink);
     EXPECT_EQ(bytes.Size(), expected);
 
     W target;
@@ -74,8 +74,10 @@ TEST(MainWindowStream, WritesTheLayoutIdAndTheValuesInMemberOrderAndReadsThemBac
     EXPECT_EQ(stream.State(), ObjectStream::kGood);
     EXPECT_EQ(store.ReadPosition(), bytes.Size());
     EXPECT_EQ(target.LayoutResourceId(), W::kLayoutResourceId);
-    EXPECT_EQ(PageOf<OutpatientPage>(target).currentRecordNumber, PageOf<OutpatientPage>(source).currentRecordNumber);
-    EXPECT_EQ(PageOf<OutpatientPage>(target).currentPatientId, PageOf<OutpatientPage>(source).currentPatientId);
+    EXPECT_EQ(PageOf<OutpatientPage>(target).consultation.currentRecordNumber,
+              PageOf<OutpatientPage>(source).consultation.currentRecordNumber);
+    EXPECT_EQ(PageOf<OutpatientPage>(target).consultation.currentPatientId,
+              PageOf<OutpatientPage>(source).consultation.currentPatientId);
     EXPECT_EQ(target.elementSkin505, source.elementSkin505);
     EXPECT_EQ(target.elementSkin508, source.elementSkin508);
     EXPECT_TRUE(target.elementSkin509.IsEmpty());
@@ -96,9 +98,9 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
     W source;
     fill(source);
     const ByteBuffer bytes = streamOf(source);
-    const size_t afterRecord = 4 + textSize(PageOf<OutpatientPage>(source).currentRecordNumber);
-    const size_t afterIndex =
-        afterRecord + textSize(PageOf<OutpatientPage>(source).currentPatientId) + 4 + 8 + 4 + 3 + 4 + 4 + 14 + 4;
+    const size_t afterRecord = 4 + textSize(PageOf<OutpatientPage>(source).consultation.currentRecordNumber);
+    const size_t afterIndex = afterRecord + textSize(PageOf<OutpatientPage>(source).consultation.currentPatientId) + 4
+                              + 8 + 4 + 3 + 4 + 4 + 14 + 4;
 
     struct Case
     {
@@ -124,10 +126,10 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
         target.Deserialize(stream);
         EXPECT_EQ(stream.State(), ObjectStream::kReadFailed);
         EXPECT_EQ(target.LayoutResourceId(), W::kLayoutResourceId);
-        EXPECT_EQ(PageOf<OutpatientPage>(target).currentRecordNumber,
-                  c.recordRead ? PageOf<OutpatientPage>(source).currentRecordNumber : Text("old record"));
+        EXPECT_EQ(PageOf<OutpatientPage>(target).consultation.currentRecordNumber,
+                  c.recordRead ? PageOf<OutpatientPage>(source).consultation.currentRecordNumber : Text("old record"));
         if (c.patientEmptied) {
-            EXPECT_TRUE(PageOf<OutpatientPage>(target).currentPatientId.IsEmpty());
+            EXPECT_TRUE(PageOf<OutpatientPage>(target).consultation.currentPatientId.IsEmpty());
             EXPECT_EQ(target.elementSkin505, ByteBuffer(std::string_view("old")));
         }
         EXPECT_EQ(target.subscriptionIndex, c.indexRead ? 7 : 99);
@@ -141,7 +143,7 @@ TEST(MainWindowStream, AShortStreamStopsAtTheFirstMemberItCannotReadAndLeavesThe
         W again;
         fillOther(again);
         again.Deserialize(stream);
-        EXPECT_EQ(PageOf<OutpatientPage>(again).currentRecordNumber, Text("old record"));
+        EXPECT_EQ(PageOf<OutpatientPage>(again).consultation.currentRecordNumber, Text("old record"));
         EXPECT_EQ(stream.State(), ObjectStream::kReadFailed);
     }
 }

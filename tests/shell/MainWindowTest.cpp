@@ -259,10 +259,11 @@ void closeWindow(W& window)
 TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBeforeTheConnectionCloses)
 {
     openConnected();
-    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR20240001");
-    PageOf<OutpatientPage>(*window).currentPatientId = Text("P7");
+    PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(*window).consultation.currentPatientId = Text("P7");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
-    SetAttribute_LabelEx(PageOf<OutpatientPage>(*window).prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
+    SetAttribute_LabelEx(
+        PageOf<OutpatientPage>(*window).prescription.prescriptionTotalLabel, LabelEx::kText, Text("¥  36.50 元"));
     SetAttribute_EditBoxEx(PageOf<OutpatientPage>(*window).consultationTotalBox, EditBoxEx::kText, Text("86.5"));
     closeWindow(*window);
 
@@ -273,6 +274,12 @@ TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBefore
     JsonObject save;
     ASSERT_TRUE(save.Parse(Text::FromUtf8(frames.back().json)));
     EXPECT_EQ(save.GetString("medical_record_number").ToUtf8(), "MR20240001");
+    // The record is the one the form builds: no draft, no fee items, one dose.
+    JsonObject record;
+    ASSERT_TRUE(record.Parse(save.GetString("data")));
+    EXPECT_EQ(record.GetString("project_2_number").ToUtf8(), "1");
+    EXPECT_TRUE(record.Has("module_list"));
+    EXPECT_EQ(record.GetString("project_1").ToUtf8(), "");
     JsonObject amounts;
     ASSERT_TRUE(amounts.Parse(save.GetString("amount_details")));
     EXPECT_EQ(amounts.GetString("item_amount").ToUtf8(), "0.00");
@@ -296,7 +303,7 @@ TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
         TearDown();
         SetUp();
         openConnected();
-        PageOf<OutpatientPage>(*window).currentRecordNumber = Text(c.record);
+        PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text(c.record);
         ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, c.buttonShown ? 1 : 0);
         const size_t connection = server.ConnectionCount() - 1;
         closeWindow(*window);
@@ -316,7 +323,7 @@ TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
         told.push_back(title.ToUtf8());
         return 0;
     });
-    PageOf<OutpatientPage>(*window).currentRecordNumber = Text("MR2");
+    PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR2");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
     closeWindow(*window);
     ASSERT_EQ(told.size(), 1u);

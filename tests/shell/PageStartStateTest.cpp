@@ -159,15 +159,15 @@ TEST_F(PageStartStateTest, FirstStartInAnEmptyFolderCreatesTheWorkingFiles)
     // The outpatient pop-ups start collapsed and hidden; the in-grid input boxes carry their style.
     for (ExuiControl* control : std::vector<ExuiControl*>{&PageOf<OutpatientPage>(w).recordFormatPanel,
                                                           &PageOf<OutpatientPage>(w).patientEditPanel,
-                                                          &PageOf<OutpatientPage>(w).patientSearchGrid}) {
+                                                          &PageOf<OutpatientPage>(w).form.patientSearchGrid}) {
         SCOPED_TRACE(control->LayoutName().ToUtf8());
         EXPECT_FALSE(ExuiInspector::IsShown(*control));
         EXPECT_EQ(ExuiInspector::Rect(*control), QRect(0, 0, 0, 0));
     }
-    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleInputBox.GetAttribute(10).ToInt(), 0x20000);
-    EXPECT_EQ(PageOf<OutpatientPage>(w).prescriptionInputBox.GetAttribute(10).ToInt(), 0x20000);
-    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleInputBox.GetWidth(), 0);
-    EXPECT_EQ(PageOf<OutpatientPage>(w).prescriptionInputBox.GetWidth(), 0);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).form.recordModuleEdit.GetAttribute(10).ToInt(), 0x20000);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).prescription.herbEntryEdit.GetAttribute(10).ToInt(), 0x20000);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).form.recordModuleEdit.GetWidth(), 0);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).prescription.herbEntryEdit.GetWidth(), 0);
 }
 
 TEST_F(PageStartStateTest, EditedFilesSurviveTheNextStart)
@@ -267,25 +267,25 @@ TEST_P(PageStartStateOnScreen, ListsHaveTheirColumnsAndHeaderRows)
     ASSERT_TRUE(start.Start());
     rg_ExuiQiDongChuangKou& w = start.Window();
 
-    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).patientSearchGrid),
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).form.patientSearchGrid),
               (std::vector<int>{0, 100, 50, 50, 150, 301, 0}));
-    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).chargeItemPickerGrid), c.chargeItems);
-    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).addressPickerGrid), c.addresses);
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).fees.itemPickerGrid), c.chargeItems);
+    EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).form.addressPickerGrid), c.addresses);
     EXPECT_EQ(columnWidths(PageOf<ManagementPage>(w).templateFieldGrid), (std::vector<int>{39, 150, 180}));
 
-    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).patientSearchGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).form.patientSearchGrid),
               (std::vector<std::string>{"患者ID", "患者姓名", "性别", "年龄", "联系方式", "地址", ""}));
-    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).chargeItemPickerGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).fees.itemPickerGrid),
               (std::vector<std::string>{"项目名称", "销售价格", "销售单位", "充值数量", "赠送数量", "扣费数量"}));
-    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).addressPickerGrid),
+    EXPECT_EQ(headerCaptions(PageOf<OutpatientPage>(w).form.addressPickerGrid),
               (std::vector<std::string>{"序号", "收件人", "联系电话", "详细地址", "地址ID"}));
     EXPECT_EQ(GridInspector::ElementText(PageOf<ManagementPage>(w).templateFieldGrid, 0, 1, 0), Text("字段名称"));
     EXPECT_EQ(GridInspector::ElementText(PageOf<ManagementPage>(w).templateFieldGrid, 0, 2, 0), Text("字段参数"));
     EXPECT_EQ(GridInspector::ElementState(PageOf<ManagementPage>(w).templateFieldGrid, 0, 0, 0), 0);
 
-    for (const AdvancedGridEx* grid : {&PageOf<OutpatientPage>(w).patientSearchGrid,
-                                       &PageOf<OutpatientPage>(w).chargeItemPickerGrid,
-                                       &PageOf<OutpatientPage>(w).addressPickerGrid,
+    for (const AdvancedGridEx* grid : {&PageOf<OutpatientPage>(w).form.patientSearchGrid,
+                                       &PageOf<OutpatientPage>(w).fees.itemPickerGrid,
+                                       &PageOf<OutpatientPage>(w).form.addressPickerGrid,
                                        &PageOf<ManagementPage>(w).templateFieldGrid}) {
         SCOPED_TRACE(grid->LayoutName().ToUtf8());
         ASSERT_EQ(GridInspector::RowCount(*grid), 1);
@@ -343,10 +343,10 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
         int scrollBars;
     };
     const Style styles[] = {
-        {&PageOf<OutpatientPage>(w).consultItemGrid, 7, 17},
-        {&PageOf<OutpatientPage>(w).prescriptionGrid, 7, 1},
+        {&PageOf<OutpatientPage>(w).fees.itemGrid, 7, 17},
+        {&PageOf<OutpatientPage>(w).prescription.prescriptionGrid, 7, 1},
         {&PageOf<OutpatientPage>(w).waitingListGrid, 1, 1},
-        {&PageOf<OutpatientPage>(w).herbPickerGrid, 3, 1},
+        {&PageOf<OutpatientPage>(w).prescription.herbPickerGrid, 3, 1},
         {&PageOf<PharmacyPage>(w).pharmacyDetailGrid, 1, 17},
         {&PageOf<PatientsPage>(w).recordViewHerbGrid, 7, 1},
     };
@@ -355,7 +355,7 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
         EXPECT_EQ(s.grid->GetAttribute(20).ToInt(), s.display);
         EXPECT_EQ(s.grid->GetAttribute(21).ToInt(), s.scrollBars);
     }
-    EXPECT_EQ(PageOf<OutpatientPage>(w).recordModuleGrid.GetAttribute(20).ToInt(), 7);
+    EXPECT_EQ(PageOf<OutpatientPage>(w).form.recordModuleGrid.GetAttribute(20).ToInt(), 7);
     EXPECT_EQ(PageOf<InventoryPage>(w).stockInGrid.GetAttribute(21).ToInt(), 1);
     EXPECT_EQ(PageOf<ManagementPage>(w).managementTree.GetAttribute(20).ToInt(), 1);
     EXPECT_EQ(PageOf<OutpatientPage>(w).visitHistoryTree.GetAttribute(20).ToInt(), 1);

@@ -229,22 +229,27 @@ TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefres
         EXPECT_TRUE(PageOf<OutpatientPage>(*window).backToWaitingButton.GetVisual());
 
         // The cover lies exactly over the scrolling body, 2 pixels shorter.
-        EXPECT_TRUE(PageOf<OutpatientPage>(*window).scrollRelayPanel.GetVisual());
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).scrollRelayPanel.GetLeft(), 300);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).scrollRelayPanel.GetTop(), 60);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).scrollRelayPanel.GetWidth(), 640);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).scrollRelayPanel.GetHeight(), 598);
+        OutpatientPage& page = PageOf<OutpatientPage>(*window);
+        const ScrollLayoutBoxEx& form = page.outpatientScrollBox;
+        EXPECT_TRUE(page.scrollRelayPanel.GetVisual());
+        EXPECT_EQ(page.scrollRelayPanel.GetLeft(), form.GetLeft());
+        EXPECT_EQ(page.scrollRelayPanel.GetTop(), form.GetTop());
+        EXPECT_EQ(page.scrollRelayPanel.GetWidth(), form.GetWidth());
+        EXPECT_EQ(page.scrollRelayPanel.GetHeight(), form.GetHeight() - 2);
 
-        // Right-aligned in the 640-pixel bar, 20 pixels apart.
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).deleteVisitButton.GetLeft(), 640 - 90 - 20);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).backToWaitingButton.GetLeft(), 530 - 70 - 20);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).consultationTotalBox.GetLeft(), 440 - 120 - 20);
+        // Right-aligned in the bar, 20 pixels apart.
+        const int32_t bar = page.consultationActionBar.GetWidth();
+        const int32_t deleteLeft = bar - page.deleteVisitButton.GetWidth() - 20;
+        const int32_t backLeft = deleteLeft - page.backToWaitingButton.GetWidth() - 20;
+        EXPECT_EQ(page.deleteVisitButton.GetLeft(), deleteLeft);
+        EXPECT_EQ(page.backToWaitingButton.GetLeft(), backLeft);
+        EXPECT_EQ(page.consultationTotalBox.GetLeft(), backLeft - page.consultationTotalBox.GetWidth() - 20);
 
-        EXPECT_TRUE(PageOf<OutpatientPage>(*window).awaitingPaymentStamp.GetVisual());
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).awaitingPaymentStamp.GetLeft(), 310);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).awaitingPaymentStamp.GetTop(), 675);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).awaitingPaymentStamp.GetWidth(), 80);
-        EXPECT_EQ(PageOf<OutpatientPage>(*window).awaitingPaymentStamp.GetHeight(), 40);
+        EXPECT_TRUE(page.awaitingPaymentStamp.GetVisual());
+        EXPECT_EQ(page.awaitingPaymentStamp.GetLeft(), form.GetLeft() + 10);
+        EXPECT_EQ(page.awaitingPaymentStamp.GetTop(), page.consultationActionBar.GetTop() + 5);
+        EXPECT_EQ(page.awaitingPaymentStamp.GetWidth(), 80);
+        EXPECT_EQ(page.awaitingPaymentStamp.GetHeight(), 40);
         EXPECT_FALSE(PageOf<OutpatientPage>(*window).inConsultationStamp.GetVisual());
         EXPECT_FALSE(PageOf<OutpatientPage>(*window).paidStamp.GetVisual());
         EXPECT_FALSE(PageOf<OutpatientPage>(*window).arrearsStamp.GetVisual());

@@ -19,6 +19,8 @@ public:
     // The screen the pages are laid out from (not the window's size).
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
+    // The height of the main navigation bar above the pages.
+    virtual int32_t NavigationBarHeight() const = 0;
 
     // The notice panel of `mode`: 2 outpatient, 3 charge, 4 pharmacy, 20 outpatient loading, 40 patients
     // loading, 41 patients. Loading notices stay until faded out.

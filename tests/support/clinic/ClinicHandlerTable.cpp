@@ -8,6 +8,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddAccountHandlers(table);
     AddWeChatHandlers(table);
     AddHomeHandlers(table);
+    AddOutpatientHandlers(table);
     return table;
 }
 

@@ -41,3 +41,4 @@ private:
 void AddAccountHandlers(ClinicHandlerTable& table);
 void AddWeChatHandlers(ClinicHandlerTable& table);
 void AddHomeHandlers(ClinicHandlerTable& table);
+void AddOutpatientHandlers(ClinicHandlerTable& table);

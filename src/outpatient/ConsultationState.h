@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/TextArray.h"
+
+#include <cstdint>
+
+// The open visit as the consultation form's parts share it: which visit and patient, the herb and fee-item
+// lines, the amounts, the prescription tile sizes and the cells the in-grid editors work on.
+struct ConsultationState
+{
+    // The open visit's medical-record number (also its draft's section; empty when none) and its patient.
+    Text currentRecordNumber;
+    Text currentPatientId;
+    Text currentAddressId;
+    // One herb line (JSON) per prescription tile, in tile order: line k is tile (k / 5, k % 5).
+    TextArray herbLines;
+    // The fee-item lines of the record being loaded.
+    TextArray itemLines;
+    TextArray recordImageUrls;
+    double prescriptionAmount = 0;
+    double itemAmount = 0;
+
+    // Tile sizes from the page layout.
+    int32_t herbCellWidth = 0;
+    int32_t herbNameWidth = 0;
+    int32_t herbDoseWidth = 0;
+    int32_t pickColumnCount = 0;
+
+    // The prescription tile last clicked and what the herb editor takes there: 0 a herb name, 1 the dose.
+    int32_t herbCellRow = 0;
+    int32_t herbCellColumn = 0;
+    int32_t herbCellElement = 0;
+    Text pickedHerbId;
+    Text pickedHerbName;
+    // The fee-item cell and the record module being edited.
+    int32_t itemCellRow = 0;
+    int32_t itemCellColumn = 0;
+    int32_t itemCellElement = 0;
+    int32_t recordInfoRow = 0;
+    int32_t recordInfoColumn = 0;
+    int32_t recordInfoElement = 0;
+
+    // The herb line index of the tile (row, column); -1 for a tile outside the grid.
+    static int32_t HerbIndex(int32_t row, int32_t column) { return row < 0 || column < 0 ? -1 : row * 5 + column; }
+};

@@ -1,0 +1,151 @@
+// The outpatient page's geometry: three columns from the screen size, the form's panels stacked in its scroll
+// area, and the prescription tile sizes.
+#include "outpatient/OutpatientPage.h"
+#include "shell/api/PageHost.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr int32_t kLeftWidth = 310;
+constexpr int32_t kRightWidth = 465;
+constexpr int32_t kSideColumns = 775;
+constexpr int32_t kBarHeight = 50;
+// The form's panels leave room for the scroll area's vertical bar and keep a gap between them.
+constexpr int32_t kScrollBarRoom = 20;
+constexpr int32_t kPanelGap = 10;
+
+} // namespace
+
+void OutpatientPage::LayoutOutpatientPage()
+{
+    const int32_t sw = host().ScreenWidth();
+    const int32_t sh = host().ScreenHeight();
+    const int32_t nb = host().NavigationBarHeight();
+    const int32_t middle = sw - kSideColumns;
+    const int32_t columnHeight = sh - nb - 75;
+
+    leftColumn.SetRect(0, 0, kLeftWidth, columnHeight);
+    waitingSearchBar.SetRect(0, 0, kLeftWidth, kBarHeight);
+    waitingSearchBox.SetWidth(waitingSearchBar.GetWidth() - 10);
+    receiveButton.SetLeft(waitingSearchBox.GetWidth() - receiveButton.GetWidth() - 5);
+    waitingSearchHint.SetWidth(waitingSearchBox.GetWidth() - receiveButton.GetWidth() - 10);
+    waitingListGrid.SetRect(0, kBarHeight, 309, leftColumn.GetHeight());
+    outpatientHintLabel.SetRect(kLeftWidth, 1, middle, sh);
+    outpatientHintLabel.SetVisual(consultation.currentRecordNumber.IsEmpty());
+    consultationActionBar.SetRect(309, 0, sw - 773, kBarHeight);
+    outpatientScrollBox.SetRect(309, 49, sw - 773, sh - nb - 125);
+    if (consultation.currentRecordNumber.IsEmpty()) {
+        int32_t left = consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - 20;
+        deleteVisitButton.SetLeft(left);
+        for (ExuiControl* control : std::initializer_list<ExuiControl*>{
+                 &finishConsultationButton, &consultationOpenButton, &consultationTotalBox}) {
+            left -= control->GetWidth() + 10;
+            control->SetLeft(left);
+        }
+    }
+    layoutMiddleColumn(sw - 773);
+    form.outpatientMask.SetRect(0, 0, sw, sh - 80);
+
+    consultation.herbCellWidth = prescription.prescriptionGrid.GetWidth() / 5;
+    consultation.herbNameWidth = 7 * ((consultation.herbCellWidth - 50) / 10);
+    consultation.herbDoseWidth = consultation.herbCellWidth - consultation.herbNameWidth - 50;
+    prescription.deletePrescriptionPicture.SetLeft(prescription.herbBar.GetWidth() - 45);
+    form.addressSearchEdit.SetWidth(form.deliveryGroup.GetWidth() - 20);
+    form.addressSearchPicture.SetLeft(form.addressSearchEdit.GetWidth() - form.addressSearchPicture.GetWidth() - 5);
+    form.deliveryAddressBox.SetWidth(form.deliveryGroup.GetWidth() - form.deliveryAddressBox.GetLeft() - 10);
+
+    layoutRightColumn(sw, columnHeight);
+    prescription.herbPickerGrid.SetWidth(prescription.prescriptionGrid.GetWidth());
+    form.bottomSpacer.SetHeight(350);
+    stackForm();
+}
+
+void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
+{
+    // The panels span the scroll area less its bar; the rules below size their contents from them.
+    const int32_t panelWidth = formWidth - kScrollBarRoom;
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&form.patientInfoGroup,
+                                                                  &form.recordArea,
+                                                                  &fees.itemArea,
+                                                                  &prescription.prescriptionArea,
+                                                                  &form.adviceArea,
+                                                                  &pickupArea,
+                                                                  &form.deliveryGroup,
+                                                                  &form.bottomSpacer}) {
+        panel->SetWidth(panelWidth);
+    }
+    form.visitKindGroup.SetLeft(form.patientInfoGroup.GetWidth() - form.visitKindGroup.GetWidth() - 5);
+    form.recordTitleBar.SetWidth(form.recordArea.GetWidth() - 2);
+    form.recordSettingsPicture.SetLeft(form.recordArea.GetWidth() - form.recordSettingsPicture.GetWidth() - 10);
+    form.uploadButton.SetLeft(form.recordSettingsPicture.GetLeft() - form.uploadButton.GetWidth() - 15);
+    form.recordModuleGrid.SetWidth(form.recordArea.GetWidth());
+    form.symptomPickPanel.SetWidth(form.recordModuleGrid.GetWidth() - 99);
+    form.symptomPickGrid.SetWidth(form.recordModuleGrid.GetWidth() - 99);
+    form.symptomPickCloseButton.SetLeft((form.symptomPickPanel.GetWidth() - form.symptomPickCloseButton.GetWidth())
+                                        / 2);
+    consultation.pickColumnCount = form.symptomPickGrid.GetWidth() / 100;
+
+    AdvancedGridEx& items = fees.itemGrid;
+    items.SetWidth(fees.itemArea.GetWidth());
+    items.SetHeight(items.GetItemCount() * FeeItemPart::kRowHeight + 90);
+    fees.itemArea.SetHeight(items.GetHeight() + FeeItemPart::kAreaExtra);
+    fees.itemMorePicture.SetLeft(fees.itemArea.GetWidth() - fees.itemMorePicture.GetWidth() - 10);
+    fees.itemTitleBar.SetWidth(fees.itemArea.GetWidth() - 2);
+
+    PrescriptionPart& p = prescription;
+    p.prescriptionGrid.SetWidth(p.prescriptionArea.GetWidth());
+    p.prescriptionGrid.SetHeight(p.prescriptionGrid.GetItemCount() * PrescriptionPart::kTileRowHeight
+                                 + PrescriptionPart::kGridExtra);
+    p.prescriptionArea.SetHeight(p.prescriptionGrid.GetHeight() + 148);
+    p.prescriptionTitleBar.SetWidth(p.prescriptionArea.GetWidth() - 2);
+    p.prescriptionMorePicture.SetLeft(p.prescriptionArea.GetWidth() - p.prescriptionMorePicture.GetWidth() - 10);
+    p.prescriptionTemplateButton.SetLeft(p.prescriptionMorePicture.GetLeft() - p.prescriptionTemplateButton.GetWidth()
+                                         - 15);
+    p.newPrescriptionButton.SetLeft(p.prescriptionTemplateButton.GetLeft() - p.newPrescriptionButton.GetWidth() - 15);
+    p.herbBar.SetWidth(p.prescriptionArea.GetWidth());
+    p.usageGroup.SetTop(p.prescriptionGrid.GetHeight() + PrescriptionPart::kUsageGap);
+    p.usageGroup.SetWidth(p.prescriptionArea.GetWidth());
+    p.prescriptionTotalLabel.SetLeft(p.usageGroup.GetWidth() - p.prescriptionTotalLabel.GetWidth() - 10);
+    form.adviceCombo.SetWidth(form.adviceArea.GetWidth() - 110);
+}
+
+void OutpatientPage::layoutRightColumn(int32_t screenW, int32_t columnHeight)
+{
+    rightColumn.SetRect(screenW - kRightWidth, 0, kRightWidth, columnHeight);
+    outpatientSubPages.SetHeight(rightColumn.GetHeight() - kBarHeight);
+    outpatientSubPages.SetWidth(rightColumn.GetWidth());
+    outpatientSubNavBar.SetWidth(rightColumn.GetWidth());
+    const int32_t tabW = outpatientSubPages.GetWidth();
+    const int32_t tabH = outpatientSubPages.GetHeight();
+    visitHistoryTree.SetRect(0, -1, tabW, tabH);
+    recordImageGrid.SetTop(-1);
+    recordImageGrid.SetHeight(tabH - 1);
+    aiModelCombo.SetWidth(tabW - 10);
+    aiAnswerBox.SetWidth(tabW - 10);
+    aiSendButton.SetTop(tabH - aiSendButton.GetHeight() - 10);
+    aiQuestionBox.SetTop(aiSendButton.GetTop() - aiQuestionBox.GetHeight() - 10);
+    aiSendButton.SetWidth(tabW - 10);
+    aiQuestionBox.SetWidth(tabW - 10);
+    aiAnswerBox.SetHeight(tabH - aiQuestionBox.GetHeight() - aiSendButton.GetHeight() - aiAnswerBox.GetTop() - 25);
+    aiWaitingPicture.SetLeft((tabW - aiWaitingPicture.GetWidth()) / 2);
+}
+
+void OutpatientPage::stackForm()
+{
+    int32_t top = 0;
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&form.patientInfoGroup,
+                                                                  &form.recordArea,
+                                                                  &fees.itemArea,
+                                                                  &prescription.prescriptionArea,
+                                                                  &form.adviceArea,
+                                                                  &pickupArea,
+                                                                  &form.deliveryGroup,
+                                                                  &form.bottomSpacer}) {
+        if (!panel->GetVisual()) {
+            continue;
+        }
+        panel->SetTop(top);
+        top += panel->GetHeight() + kPanelGap;
+    }
+}

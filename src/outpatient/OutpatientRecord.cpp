@@ -1,0 +1,142 @@
+// The open consultation as the save and finish requests carry it: the medical record and the patient.
+#include "common/JsonObject.h"
+#include "common/Number.h"
+#include "common/exui/CheckBoxEx.h"
+#include "common/exui/ElementHost.h"
+#include "outpatient/OutpatientPage.h"
+#include "outpatient/RecordDraft.h"
+
+#include <chrono>
+
+namespace {
+
+// Captions with a member name of their own; any other caption names its member itself.
+Text memberOfModule(const Text& caption)
+{
+    static const char* const kModules[][2] = {{"发病日期", "onset_date"},
+                                              {"主诉", "chief_complaint"},
+                                              {"望闻问切", "look"},
+                                              {"现病史", "history_of_present_illness"},
+                                              {"既往史", "past_medical_history"},
+                                              {"过敏史", "allergies"},
+                                              {"诊断", "diagnosis"},
+                                              {"辨证", "pattern_differentiation"},
+                                              {"治法", "treatment_methods"},
+                                              {"方药", "formula_name"}};
+    for (const auto& module : kModules) {
+        if (caption == Text(module[0])) {
+            return Text(module[1]);
+        }
+    }
+    return caption;
+}
+
+int64_t secondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+Text OutpatientPage::BuildRecordJson()
+{
+    const Text& number = consultation.currentRecordNumber;
+    JsonObject record;
+    const Text moduleList = RecordDraft::Read(number, Text("module_list"));
+    record.SetString("module_list", moduleList);
+    for (const Text& caption : moduleList.Split(Text("-"))) {
+        record.SetString(memberOfModule(caption).ToUtf8(), RecordDraft::Read(number, caption));
+    }
+
+    const AdvancedGridEx& grid = fees.itemGrid;
+    const Text stamp = Text::FromUtf8(std::to_string(m_now ? m_now() : secondsNow()));
+    Text feeItems;
+    for (int32_t row = 1; row <= grid.GetItemCount() - 1; ++row) {
+        auto cell = [&](int32_t column) { return ControlGetElementData_Text(grid, kCellElement, row, column, 0); };
+        if (cell(1).IsEmpty()) {
+            continue;
+        }
+        JsonObject item;
+        item.SetString("1", cell(1));
+        item.SetString("2", cell(2));
+        item.SetString("3", cell(3));
+        item.SetString("4", Text::FromNumberFixed(Number::ParseLeading(cell(4)), 2));
+        item.SetString("5", cell(5));
+        // The item's own record travels nested; a row without one (or with no JSON in it) sends null.
+        JsonObject own;
+        if (own.Parse(cell(7))) {
+            item.SetValue("6", own);
+        } else {
+            item.SetNull("6");
+        }
+        item.SetString("7", stamp);
+        feeItems += item.ToText() + "|";
+    }
+    record.SetString("project_1", feeItems);
+    record.SetString("project_2", RecordDraft::Read(number, Text("project_2")));
+
+    int64_t doses = form.Typed(prescription.doseCountEdit).ToInt64();
+    if (doses == 0) {
+        doses = 1;
+    }
+    record.SetString("project_2_number", Text::FromUtf8(std::to_string(doses)));
+
+    JsonObject usage;
+    usage.SetString("1", ConsultationForm::Chosen(form.dosesPerDayCombo));
+    usage.SetString("2", ConsultationForm::Chosen(form.timesPerDayCombo));
+    usage.SetString("3", ConsultationForm::Chosen(form.amountPerTakeCombo));
+    usage.SetString("4", ConsultationForm::Chosen(form.whenToTakeCombo));
+    usage.SetString("5", ConsultationForm::Chosen(form.adviceCombo));
+    record.SetString("project_2_med_instr", usage.ToText());
+    record.SetString("project_3", Text());
+
+    JsonObject address;
+    address.SetString("name", form.Typed(form.recipientBox));
+    address.SetString("phone_number", form.Typed(form.recipientPhoneBox));
+    address.SetString("address", form.Typed(form.deliveryAddressBox));
+    const bool delivered = ConsultationForm::Chosen(form.pickupModeCombo) != Text("店内取药");
+    if (delivered && !form.Typed(form.recipientBox).IsEmpty() && !form.Typed(form.recipientPhoneBox).IsEmpty()
+        && !form.Typed(form.deliveryAddressBox).IsEmpty()) {
+        record.SetString("address_id", consultation.currentAddressId);
+        record.SetValue("address_data", address);
+    } else {
+        record.SetString("address_id", Text());
+        record.SetString("address_data", Text());
+    }
+    record.SetString("default_address", form.defaultAddressCheck.GetAttribute(8).ToInt() == 1 ? "1" : "0");
+    return record.ToText();
+}
+
+Text OutpatientPage::BuildPatientJson(const Text& patientId,
+                                      const Text& name,
+                                      const Text& gender,
+                                      const Text& age,
+                                      const Text& phoneNumber,
+                                      const Text& weight,
+                                      const Text& occupation,
+                                      const Text& maritalStatus,
+                                      const Text& nationality,
+                                      const Text& bloodType,
+                                      const Text& emergencyContactPhone,
+                                      const Text& idCardNumber,
+                                      const Text& address,
+                                      const Text& doctor)
+{
+    JsonObject patient;
+    patient.SetString("patient_id", patientId);
+    patient.SetString("name", name == Text("匿名患者") ? Text() : name);
+    patient.SetString("gender", gender);
+    patient.SetString("age", age);
+    patient.SetString("phone_number", phoneNumber == Text("手机号") ? Text() : phoneNumber);
+    patient.SetString("address", address);
+    patient.SetString("id_card_number", idCardNumber);
+    patient.SetString("blood_type", bloodType);
+    patient.SetString("marital_status", maritalStatus);
+    patient.SetString("occupation", occupation);
+    patient.SetString("weight", weight);
+    patient.SetString("nationality", nationality);
+    patient.SetString("emergency_contact_phone", emergencyContactPhone);
+    patient.SetString("doctor", doctor);
+    return patient.ToText();
+}

@@ -1,0 +1,512 @@
+#include "outpatient/PrescriptionPart.h"
+
+#include "common/JsonObject.h"
+#include "common/Number.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/Notification.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "outpatient/ConsultationState.h"
+#include "outpatient/RecordDraft.h"
+#include "shell/api/PageTemplates.h"
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
+constexpr int32_t kEntryHeight = 58;
+constexpr int32_t kVirtualEnter = 13;
+constexpr int32_t kVirtualUp = 38;
+constexpr int32_t kVirtualDown = 40;
+
+// The methods of the picker's buttons, in their order; "自备" marks a herb the patient brings.
+constexpr std::array<const char*, 11> kMethods{
+    "先煎", "后下", "包煎", "另煎", "先炒", "烊化", "冲服", "捣碎", "打粉", "另包", "自备"};
+
+void setText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, element, ElementProperty::kAll, 0, 0, text, colour);
+}
+
+Text editText(const EditBoxEx& box)
+{
+    return box.GetAttribute(EditBoxEx::kText).ToText();
+}
+
+} // namespace
+
+PrescriptionPart::PrescriptionPart(ConsultationState& state,
+                                   EditBoxEx& chargeBox,
+                                   ScrollLayoutBoxEx& form,
+                                   const ByteBuffer& skin)
+    : m_state(state)
+    , m_chargeBox(chargeBox)
+    , m_form(form)
+    , m_skin(skin)
+{}
+
+void PrescriptionPart::RegisterActions(ControlActionTable& actions)
+{
+    actions.Add(ControlEventKind::GridElementClicked, prescriptionGrid, this, &PrescriptionPart::onGridElement);
+    actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &PrescriptionPart::onHerbEntryChanged);
+    actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &PrescriptionPart::onHerbEntryKey);
+    actions.Add(ControlEventKind::GridKeyDown, herbPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[2] == kVirtualEnter) {
+            pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        }
+        return 0;
+    });
+    actions.Add(ControlEventKind::GridItemDoubleClicked, herbPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            pickHerb(args.values[0]);
+        }
+        return 0;
+    });
+    actions.Add(ControlEventKind::EditBoxTextChanged, doseCountEdit, [this](const ControlEventArgs&) {
+        RefreshPrescriptionTotal();
+        return 0;
+    });
+    for (size_t i = 0; i < decoctionButtons.size(); ++i) {
+        actions.Add(ControlEventKind::ButtonClicked, decoctionButtons[i], [this, i](const ControlEventArgs&) {
+            ChangeHerbDecoction(Text(kMethods[i]), rememberDecoctionCheck.GetAttribute(8).ToInt() == 1 ? 1 : 0);
+            return 0;
+        });
+    }
+    actions.Add(ControlEventKind::ButtonClicked, decoctionCancelButton, [this](const ControlEventArgs&) {
+        ChangeHerbDecoction(Text(), rememberDecoctionCheck.GetAttribute(8).ToInt() == 1 ? 1 : 0);
+        return 0;
+    });
+    actions.Add(ControlEventKind::PictureBoxClicked, decoctionCloseImage, [this](const ControlEventArgs&) {
+        decoctionPanel.SetVisual(false);
+        return 0;
+    });
+}
+
+// --- building and filling the tiles ---------------------------------------------------------------------------
+
+void PrescriptionPart::buildTileColumns()
+{
+    AdvancedGridEx& grid = prescriptionGrid;
+    const int32_t n = m_state.herbNameWidth;
+    const int32_t d = m_state.herbDoseWidth;
+    for (int32_t c = 0; c < 5; ++c) {
+        grid.InsertColumn(-1, 1, kFirstColumnWidth);
+        ControlInsertElement(grid, c, -1, 5);
+        ControlSetElementAttribute_Text(grid, c, 0, 1, 10, n, 40, fontYaHei16, kLeftMiddle);
+        ControlSetElementAttribute_Text(grid, c, 1, n, 10, d, 40, fontYaHei16, kCentre);
+        ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
+        ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == 4 ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
+        ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
+        grid.SetColumnAttribute(c, c == 4 ? m_state.herbCellWidth + 2 : m_state.herbCellWidth);
+    }
+}
+
+void PrescriptionPart::ResetPrescriptionGrid()
+{
+    AdvancedGridEx& grid = prescriptionGrid;
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    buildTileColumns();
+    grid.InsertItem(-1, 1, 0, kTileRowHeight);
+    showPlaceholder(0, 0);
+    grid.UnlockUpdate();
+    FitPanels();
+}
+
+void PrescriptionPart::ResetHerbPickerGrid()
+{
+    BuildPickList(herbPickerGrid,
+                  {{"药品ID", 0, kLeftMiddle},
+                   {"药材名", 100, kLeftMiddle},
+                   {"价格", 80, kRightMiddle},
+                   {"单位", 80, kRightMiddle},
+                   {"库存", 100, kRightMiddle},
+                   {"厂家产地", 150, kLeftMiddle},
+                   {"有效期至", 150, kLeftMiddle}});
+    herbPickerGrid.SetItemHeight(0, 41);
+}
+
+void PrescriptionPart::FitPanels()
+{
+    const int32_t height = prescriptionGrid.GetItemCount() * kTileRowHeight + kGridExtra;
+    prescriptionGrid.SetHeight(height);
+    usageGroup.SetTop(height + kUsageGap);
+    prescriptionArea.SetHeight(height + kUsageGap + usageGroup.GetHeight());
+}
+
+void PrescriptionPart::showTile(int32_t row, int32_t column, const Text& herbLine)
+{
+    JsonObject herb;
+    herb.Parse(herbLine);
+    AdvancedGridEx& grid = prescriptionGrid;
+    setText(grid, row, column, 0, herb.GetString("tcmname"), kBlack);
+    setText(grid, row, column, 1, herb.GetString("qty"), kBlack);
+    setText(grid, row, column, 2, herb.GetString("sale_unit"), kBlack);
+    ControlSetElementData_Button(grid, kCellElement, row, column, 3, ElementProperty::kAll, 0, 0, Text("×"), kGrey);
+    const Text method = herb.GetString("tisane");
+    setText(grid, row, column, 4, method.IsEmpty() ? Text("煎法") : method, method.IsEmpty() ? kLightGrey : kMagenta);
+}
+
+void PrescriptionPart::showPlaceholder(int32_t row, int32_t column)
+{
+    AdvancedGridEx& grid = prescriptionGrid;
+    setText(grid, row, column, 0, Text("药名"), kGrey);
+    setText(grid, row, column, 1, Text("剂量"), kGrey);
+    setText(grid, row, column, 2, Text("克"), kGrey);
+    ControlSetElementData_Button(grid, kCellElement, row, column, 3, ElementProperty::kAll, 0, 0, Text("×"), kGrey);
+    setText(grid, row, column, 4, Text("煎法"), kLightGrey);
+}
+
+void PrescriptionPart::AddHerbRows()
+{
+    AdvancedGridEx& grid = prescriptionGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    grid.InsertItem(-1, 1, 0, kTileRowHeight);
+    int32_t row = 0;
+    int32_t column = 0;
+    for (const Text& line : m_state.herbLines) {
+        if (column == 5) {
+            ++row;
+            grid.InsertItem(-1, 1, 0, kTileRowHeight);
+            column = 0;
+        }
+        showTile(row, column, line);
+        ++column;
+    }
+    RefreshPrescriptionTotal();
+    if (column == 5) {
+        ++row;
+        grid.InsertItem(-1, 1, 0, kTileRowHeight);
+        column = 0;
+    }
+    showPlaceholder(row, column);
+    m_state.herbCellElement = 0;
+    herbEntryEdit.SetVisual(false);
+    grid.SetItemSelected(row, column, row, column, 1);
+    FitPanels();
+    grid.UnlockUpdate();
+}
+
+int32_t PrescriptionPart::DoseCount() const
+{
+    const int64_t doses = editText(doseCountEdit).ToInt64();
+    return doses < 1 ? 1 : static_cast<int32_t>(std::min<int64_t>(doses, INT32_MAX));
+}
+
+void PrescriptionPart::RefreshPrescriptionTotal()
+{
+    double sum = 0;
+    for (const Text& line : m_state.herbLines) {
+        JsonObject herb;
+        herb.Parse(line);
+        sum += Number::Round(
+            Number::ParseLeading(herb.GetString("price_per_unit")) * Number::ParseLeading(herb.GetString("qty")), 2);
+    }
+    m_state.prescriptionAmount = DoseCount() * sum;
+    prescriptionTotalLabel.SetAttribute(LabelEx::kText,
+                                        Text("¥  ") + Text::FromNumberFixed(m_state.prescriptionAmount, 2) + " 元");
+    showVisitTotal();
+}
+
+void PrescriptionPart::showVisitTotal()
+{
+    m_chargeBox.SetAttribute(EditBoxEx::kText,
+                             Text::FromNumberFixed(m_state.itemAmount + m_state.prescriptionAmount, 2));
+}
+
+void PrescriptionPart::ChangeHerbDecoction(const Text& method, int32_t remember)
+{
+    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    // The tile may have lost its herb since the picker opened; there is then no line to change.
+    if (index < 0 || static_cast<size_t>(index) >= m_state.herbLines.size()) {
+        return;
+    }
+    JsonObject herb;
+    herb.Parse(m_state.herbLines[static_cast<size_t>(index)]);
+    herb.SetString("tisane", method);
+    const Text herbId = herb.GetString("ID");
+    m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+    setText(prescriptionGrid,
+            m_state.herbCellRow,
+            m_state.herbCellColumn,
+            4,
+            method.IsEmpty() ? Text("煎法") : method,
+            method.IsEmpty() ? kLightGrey : kMagenta);
+    SaveHerbDraft();
+    decoctionPanel.SetVisual(false);
+    if (remember == 1) {
+        Request_outpatient_1005(herbId, method);
+    }
+}
+
+void PrescriptionPart::SaveHerbDraft()
+{
+    Text value;
+    for (const Text& line : m_state.herbLines) {
+        value += line + "//";
+    }
+    RecordDraft::Write(m_state.currentRecordNumber, Text("project_2"), value);
+}
+
+// --- events -----------------------------------------------------------------------------------------------------
+
+void PrescriptionPart::placeHerbEntry(int32_t left, int32_t width, const Text& text)
+{
+    herbEntryEdit.SetRect(left, m_state.herbCellRow * kTileRowHeight + 1, width, kEntryHeight);
+    herbEntryEdit.SetAttribute(EditBoxEx::kText, text);
+    herbEntryEdit.SetVisual(true);
+    herbEntryEdit.SetFocus();
+    herbEntryEdit.SetInsertCursor(0);
+}
+
+int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    const int32_t element = args.values[3];
+    AdvancedGridEx& grid = prescriptionGrid;
+    const Text clicked = ControlGetElementData_Text(grid, kCellElement, row, column, element);
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    m_state.herbCellRow = row;
+    m_state.herbCellColumn = column;
+    m_state.herbCellElement = element;
+    const int32_t index = ConsultationState::HerbIndex(row, column);
+    const Text name = ControlGetElementData_Text(grid, kCellElement, row, column, 0);
+    switch (element) {
+    case 0:
+        placeHerbEntry(column * m_state.herbCellWidth + (column == 0 ? 1 : 0),
+                       m_state.herbNameWidth,
+                       clicked == Text("药名") ? Text() : clicked);
+        break;
+    case 1:
+        if (name == Text("药名") || name.IsEmpty()) {
+            Notification::PopUp(grid, Text(), Text("请先输入药品名称！"), Text("确定&&取消"), 1, 2000);
+            break;
+        }
+        decoctionPanel.SetVisual(false);
+        herbPickerGrid.SetVisual(false);
+        placeHerbEntry(column * m_state.herbCellWidth + m_state.herbNameWidth,
+                       m_state.herbDoseWidth,
+                       clicked == Text("剂量") ? Text() : clicked);
+        break;
+    case 3:
+        if (m_state.herbLines.empty()) {
+            Notification::PopUp(
+                prescriptionArea, Text("门诊操作"), Text("没有药品可以删除"), Text("确定&&取消"), 1, 2000);
+            AddHerbRows();
+        } else if (static_cast<size_t>(index) >= m_state.herbLines.size()) {
+            Notification::PopUp(grid, Text("门诊操作"), Text("没有药品可以删除！"), Text("确定&&取消"), 1, 2000);
+            AddHerbRows();
+        } else {
+            m_state.herbLines.Remove(static_cast<size_t>(index));
+            SaveHerbDraft();
+            AddHerbRows();
+        }
+        break;
+    case 4:
+        herbEntryEdit.SetVisual(false);
+        if (name.IsEmpty() || name == Text("药名")) {
+            Notification::PopUp(grid, Text("煎法操作"), Text("请先输入药品！"), Text("确定&&取消"), 1, 2000);
+        } else if (decoctionPanel.GetVisual()) {
+            decoctionPanel.SetVisual(false);
+        } else {
+            herbPickerGrid.SetVisual(false);
+            decoctionPanel.SetRect(m_form.GetLeft() + column * m_state.herbCellWidth + 19,
+                                   prescriptionArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition()
+                                       + row * kTileRowHeight + 159,
+                                   200,
+                                   280);
+            decoctionPanel.SetVisual(true);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
+{
+    const Text text = editText(herbEntryEdit);
+    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const bool hasLine = index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size();
+    if (text.IsEmpty()) {
+        if (hasLine && m_state.herbCellElement == 0) {
+            m_state.herbLines[static_cast<size_t>(index)] = Text();
+        }
+        herbPickerGrid.SetVisual(false);
+        return 0;
+    }
+    if (m_state.herbCellElement == 0) {
+        herbPickerGrid.SetRect(m_form.GetLeft() + herbEntryEdit.GetLeft() + 19,
+                               m_form.GetTop() - m_form.ScrollPosition() + prescriptionArea.GetTop()
+                                   + herbEntryEdit.GetTop() + 158,
+                               661,
+                               285);
+        decoctionPanel.SetVisual(false);
+        herbPickerGrid.SetVisual(true);
+        Request_outpatient_1002(text);
+    } else if (m_state.herbCellElement == 1) {
+        setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
+        if (hasLine) {
+            JsonObject herb;
+            herb.Parse(m_state.herbLines[static_cast<size_t>(index)]);
+            herb.SetString("qty", text);
+            m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+        }
+        RefreshPrescriptionTotal();
+    }
+    SaveHerbDraft();
+    return 0;
+}
+
+int32_t PrescriptionPart::onHerbEntryKey(const ControlEventArgs& args)
+{
+    switch (args.values[2]) {
+    case kVirtualUp:
+        moveHerbPick(-1);
+        break;
+    case kVirtualDown:
+        moveHerbPick(1);
+        break;
+    case kVirtualEnter:
+        enterDose();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The picked row of the herb pick list below its header row.
+void PrescriptionPart::moveHerbPick(int32_t step)
+{
+    AdvancedGridEx& grid = herbPickerGrid;
+    const int32_t count = grid.GetItemCount();
+    if (count <= 1) {
+        return;
+    }
+    int32_t row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()) + step;
+    row = std::clamp(row, 1, count - 1);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
+    grid.GuaranteeVisible(row, 0, 0);
+}
+
+// Enter in the dose stage: the dose goes into the tile and its line, and the editor moves on to the next tile.
+void PrescriptionPart::enterDose()
+{
+    if (m_state.herbCellElement == 0) {
+        // Enter while a name is typed takes the herb the pick list shows as picked.
+        herbPickerGrid.SetFocus();
+        pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        return;
+    }
+    if (m_state.herbCellElement != 1) {
+        return;
+    }
+    const Text dose = editText(herbEntryEdit);
+    if (dose.IsEmpty()) {
+        Notification::PopUp(Text("门诊操作"), Text("请输入剂量"), Text("确认"), 1, prescriptionGrid, 1500);
+        return;
+    }
+    setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, dose, kBlack);
+    if (m_state.herbLines.empty()) {
+        return;
+    }
+    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    if (index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
+        JsonObject old;
+        old.Parse(m_state.herbLines[static_cast<size_t>(index)]);
+        JsonObject herb;
+        herb.SetString("ID", old.GetString("ID"));
+        herb.SetString("tcmname", old.GetString("tcmname"));
+        herb.SetString("qty", dose);
+        herb.SetString("sale_unit", Text("克"));
+        herb.SetString("price_per_unit", old.GetString("price_per_unit"));
+        herb.SetString("tisane", Text());
+        m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+        SaveHerbDraft();
+    }
+    m_state.pickedHerbId = Text();
+    m_state.pickedHerbName = Text();
+    m_state.herbCellElement = 0;
+    if (++m_state.herbCellColumn > 4) {
+        m_state.herbCellColumn = 0;
+        ++m_state.herbCellRow;
+    }
+    const Text next =
+        ControlGetElementData_Text(prescriptionGrid, kCellElement, m_state.herbCellRow, m_state.herbCellColumn, 0);
+    if (next == Text("药名")) {
+        herbEntryEdit.SetRect(m_state.herbCellColumn * m_state.herbCellWidth + (m_state.herbCellColumn == 0 ? 1 : 0),
+                              m_state.herbCellRow * kTileRowHeight + 1,
+                              m_state.herbNameWidth,
+                              kEntryHeight);
+        herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    } else {
+        herbEntryEdit.SetVisual(false);
+    }
+    RefreshPrescriptionTotal();
+}
+
+void PrescriptionPart::pickHerb(int32_t row)
+{
+    AdvancedGridEx& picker = herbPickerGrid;
+    Text id = ControlGetElementData_Text(picker, kCellElement, row, 0, 0);
+    Text name = ControlGetElementData_Text(picker, kCellElement, row, 1, 0);
+    const Text price = ControlGetElementData_Text(picker, kCellElement, row, 2, 0);
+    if (name == Text("药材名")) {
+        id = Text();
+        name = Text();
+    }
+    m_state.pickedHerbId = id;
+    m_state.pickedHerbName = name;
+    setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);
+    if (name.IsEmpty()) {
+        Notification::PopUp(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), 1, prescriptionGrid, 2000);
+        herbEntryEdit.SetFocus();
+        herbEntryEdit.SetInsertCursor(0);
+        return;
+    }
+    // A herb is in the prescription when a line carries its very ID, not when the ID merely occurs in the text.
+    for (const Text& line : m_state.herbLines) {
+        JsonObject herb;
+        herb.Parse(line);
+        if (herb.Has("ID") && herb.GetString("ID") == id) {
+            Notification::PopUp(
+                Text("门诊操作"), Text("（") + name + "）药材重复 !", Text("确认"), 1, prescriptionGrid, 2000);
+            picker.SetFocus();
+            return;
+        }
+    }
+    JsonObject herb;
+    herb.SetString("ID", id);
+    herb.SetString("tcmname", name);
+    herb.SetString("qty", Text());
+    herb.SetString("sale_unit", Text("克"));
+    herb.SetString("price_per_unit", price);
+    herb.SetString("tisane", Text());
+    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    if (index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
+        m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+    } else {
+        m_state.herbLines.Add(herb.ToText());
+    }
+    AddHerbRows();
+    picker.SetVisual(false);
+    m_state.herbCellElement = 1;
+    herbEntryEdit.SetRect(m_state.herbNameWidth + 1 + m_state.herbCellWidth * m_state.herbCellColumn,
+                          m_state.herbCellRow * kTileRowHeight + 1,
+                          m_state.herbDoseWidth,
+                          kEntryHeight);
+    herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    herbEntryEdit.SetVisual(true);
+    herbEntryEdit.SetFocus();
+    herbEntryEdit.SetInsertCursor(0);
+    SaveHerbDraft();
+}

@@ -1,0 +1,125 @@
+#include "common/exui/GridInspector.h"
+#include "core/AppGlobals.h"
+#include "outpatient/OutpatientPage.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <array>
+
+namespace {
+
+struct Rect
+{
+    int32_t left, top, width, height;
+    bool operator==(const Rect&) const = default;
+};
+
+Rect rectOf(const ExuiControl& c)
+{
+    return {c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight()};
+}
+
+void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << ")";
+}
+
+class OutpatientLayoutTest : public MainWindowFixture
+{
+protected:
+    OutpatientPage& layOut(int32_t width, int32_t height)
+    {
+        open();
+        screenWidth = width;
+        screenHeight = height;
+        window->mainNavBar.SetHeight(60);
+        OutpatientPage& page = PageOf<OutpatientPage>(*window);
+        page.LayoutOutpatientPage();
+        page.ResetConsultationForm();
+        return page;
+    }
+};
+
+struct ScreenCase
+{
+    const char* name;
+    int32_t width, height;
+    Rect leftColumn, scroll, rightColumn;
+    int32_t tile, nameWidth, doseWidth;
+};
+
+TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
+{
+    const ScreenCase cases[] = {
+        {"1920x1080", 1920, 1080, {0, 0, 310, 945}, {309, 49, 1147, 895}, {1455, 0, 465, 945}, 225, 119, 56},
+        {"1366x768", 1366, 768, {0, 0, 310, 633}, {309, 49, 593, 583}, {901, 0, 465, 633}, 114, 42, 22},
+        // Tiles narrower than 50 pixels give negative element widths, as computed.
+        {"grid of 200", 993, 768, {0, 0, 310, 633}, {309, 49, 220, 583}, {528, 0, 465, 633}, 40, -7, -3},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        OutpatientPage& page = layOut(c.width, c.height);
+        EXPECT_EQ(rectOf(page.leftColumn), c.leftColumn);
+        EXPECT_EQ(rectOf(page.waitingListGrid), (Rect{0, 50, 309, c.leftColumn.height}));
+        EXPECT_EQ(rectOf(page.outpatientScrollBox), c.scroll);
+        EXPECT_EQ(rectOf(page.consultationActionBar), (Rect{309, 0, c.width - 773, 50}));
+        EXPECT_EQ(rectOf(page.outpatientHintLabel), (Rect{310, 1, c.width - 775, c.height}));
+        EXPECT_TRUE(page.outpatientHintLabel.GetVisual());
+        EXPECT_EQ(rectOf(page.rightColumn), c.rightColumn);
+        EXPECT_EQ(rectOf(page.outpatientSubPages).height, c.rightColumn.height - 50);
+        EXPECT_EQ(rectOf(page.visitHistoryTree), (Rect{0, -1, 465, c.rightColumn.height - 50}));
+        EXPECT_EQ(rectOf(page.form.outpatientMask), (Rect{0, 0, c.width, c.height - 80}));
+        EXPECT_EQ(page.consultation.herbCellWidth, c.tile);
+        EXPECT_EQ(page.consultation.herbNameWidth, c.nameWidth);
+        EXPECT_EQ(page.consultation.herbDoseWidth, c.doseWidth);
+        EXPECT_EQ(page.prescription.herbPickerGrid.GetWidth(), page.prescription.prescriptionGrid.GetWidth());
+        EXPECT_EQ(page.form.bottomSpacer.GetHeight(), 350);
+
+        // The operation bar's controls stand right-aligned while no visit is open.
+        const int32_t bar = page.consultationActionBar.GetWidth();
+        const int32_t deleteLeft = bar - page.deleteVisitButton.GetWidth() - 20;
+        const int32_t finishLeft = deleteLeft - page.finishConsultationButton.GetWidth() - 10;
+        const int32_t saveLeft = finishLeft - page.consultationOpenButton.GetWidth() - 10;
+        EXPECT_EQ(page.deleteVisitButton.GetLeft(), deleteLeft);
+        EXPECT_EQ(page.finishConsultationButton.GetLeft(), finishLeft);
+        EXPECT_EQ(page.consultationOpenButton.GetLeft(), saveLeft);
+        EXPECT_EQ(page.consultationTotalBox.GetLeft(), saveLeft - page.consultationTotalBox.GetWidth() - 10);
+    }
+}
+
+TEST_F(OutpatientLayoutTest, TheGridsAndPanelsTakeTheirHeightsFromTheirRows)
+{
+    OutpatientPage& page = layOut(1920, 1080);
+    page.LayoutOutpatientPage();
+    // The layout gives the fee-item grid 90 pixels more than its reset (two rows of 45).
+    EXPECT_EQ(page.fees.itemGrid.GetHeight(), 2 * 45 + 90);
+    EXPECT_EQ(page.fees.itemArea.GetHeight(), 2 * 45 + 90 + 50);
+    EXPECT_EQ(page.prescription.prescriptionGrid.GetHeight(), 340);
+    EXPECT_EQ(page.prescription.prescriptionArea.GetHeight(), 340 + 148);
+    EXPECT_EQ(page.prescription.usageGroup.GetTop(), 340 + 98);
+    const int32_t panel = page.prescription.prescriptionArea.GetWidth();
+    EXPECT_EQ(page.prescription.prescriptionTotalLabel.GetLeft(),
+              panel - page.prescription.prescriptionTotalLabel.GetWidth() - 10);
+    EXPECT_EQ(page.form.adviceCombo.GetWidth(), page.form.adviceArea.GetWidth() - 110);
+    EXPECT_EQ(page.consultation.pickColumnCount, (page.form.recordModuleGrid.GetWidth() - 99) / 100);
+    // The form's panels stand one below the other.
+    EXPECT_EQ(page.form.recordArea.GetTop(),
+              page.form.patientInfoGroup.GetTop() + page.form.patientInfoGroup.GetHeight() + 10);
+    EXPECT_EQ(page.fees.itemArea.GetTop(), page.form.recordArea.GetTop() + page.form.recordArea.GetHeight() + 10);
+}
+
+TEST_F(OutpatientLayoutTest, AnOpenVisitHidesTheHintAndKeepsTheBarsControls)
+{
+    OutpatientPage& page = layOut(1920, 1080);
+    page.consultation.currentRecordNumber = Text("MR1");
+    page.deleteVisitButton.SetLeft(7);
+    page.consultationTotalBox.SetLeft(9);
+    page.LayoutOutpatientPage();
+    EXPECT_FALSE(page.outpatientHintLabel.GetVisual());
+    EXPECT_EQ(page.deleteVisitButton.GetLeft(), 7);
+    EXPECT_EQ(page.consultationTotalBox.GetLeft(), 9);
+}
+
+} // namespace
