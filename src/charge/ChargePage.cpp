@@ -1,5 +1,6 @@
 #include "charge/ChargePage.h"
 
+#include "core/Requests.h"
 #include "shell/api/PageTemplates.h"
 
 using namespace PageTemplates;
@@ -25,4 +26,10 @@ void ChargePage::Build()
     });
     checkoutScrollBox.SetAttribute(kScrollBoxStyle, 1);
     BuildCardList(chargeQueueGrid, QueueCards());
+}
+
+void ChargePage::Enter()
+{
+    Layout(true);
+    Request_outpatient_2000();
 }

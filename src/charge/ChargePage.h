@@ -13,6 +13,7 @@ public:
     ~ChargePage() override;
 
     void Build() override;
+    void Enter() override;
 
     Bound<GroupBoxEx> chargeWorkArea{this, "分组框EX_收费_中间_操作区域"};
     Bound<AdvancedGridEx> chargeQueueGrid{this, "高级表格Ex_收费_待收费表"};

@@ -1,5 +1,6 @@
 #include "charge/PharmacyPage.h"
 
+#include "core/Requests.h"
 #include "shell/api/PageTemplates.h"
 
 using namespace PageTemplates;
@@ -17,4 +18,10 @@ void PharmacyPage::Build()
         {&pharmacyDetailGrid, 1, 17},
     });
     BuildCardList(pharmacyQueueGrid, QueueCards());
+}
+
+void PharmacyPage::Enter()
+{
+    Layout(true);
+    Request_outpatient_3000();
 }

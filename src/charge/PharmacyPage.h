@@ -12,6 +12,7 @@ public:
     ~PharmacyPage() override;
 
     void Build() override;
+    void Enter() override;
 
     Bound<GroupBoxEx> pharmacyWorkArea{this, "分组框EX_药房_中间_操作区域"};
     Bound<AdvancedGridEx> pharmacyQueueGrid{this, "高级表格Ex_药房_待发药表"};

@@ -174,6 +174,14 @@ void HomePage::Layout(bool current)
     }
 }
 
+// The page's own builder asks for today's figures once someone is logged in, which the navigation bar
+// requires; asking again here would only send the same two requests twice.
+void HomePage::Enter()
+{
+    FillHomePage();
+    Load_WebBrowserEx(homeBrowser, host().NotesPageAddress(), Text());
+}
+
 void HomePage::showLastLoginPanel()
 {
     // The log-in method the user chose last: "1" (or never chosen) phone number and password, "2" QR code.

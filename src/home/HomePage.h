@@ -28,6 +28,7 @@ public:
     void RegisterReplies(ReplyTable& replies) override;
     void Build() override;
     void Layout(bool current) override;
+    void Enter() override;
 
     // Lays the page out from the screen size; after a log-in also shows the dashboard and asks for its data.
     void FillHomePage();

@@ -139,6 +139,14 @@ void OutpatientPage::Layout(bool current)
     }
 }
 
+// The waiting list stays frozen until its reply has filled it.
+void OutpatientPage::Enter()
+{
+    LayoutOutpatientPage();
+    waitingListGrid.LockUpdate();
+    Request_outpatient_1001();
+}
+
 void OutpatientPage::buildListTemplates()
 {
     BuildCardList(waitingListGrid,

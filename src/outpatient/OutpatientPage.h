@@ -38,6 +38,7 @@ public:
     void RegisterHandOvers(ReplyTable& handOvers) override;
     void Build() override;
     void Layout(bool current) override;
+    void Enter() override;
     // An open consultation is saved to the server before the client stops.
     void BeforeClose() override;
     void WriteValues(ObjectStream& stream) const override;

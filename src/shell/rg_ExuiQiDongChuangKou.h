@@ -219,6 +219,7 @@ private:
     void bindShellControls();
     void initAndBindEvents();
     void registerShellActions();
+    int32_t onMainNavigation(const ControlEventArgs& args);
     void finishCountdown();
     void countdownStep();
     void showUpdateFailure(const UpdateFailure& failure);

@@ -1,5 +1,15 @@
-// What the shell's own controls do: the prompt box's close button.
+// What the shell's own controls do: the main navigation bar and the prompt box's close button.
+#include "common/exui/Notification.h"
+#include "core/LoginSession.h"
+#include "shell/api/Page.h"
+#include "shell/api/PageTemplates.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+
+namespace {
+
+constexpr int32_t kLoginNoticeMs = 1500;
+
+} // namespace
 
 void rg_ExuiQiDongChuangKou::registerShellActions()
 {
@@ -9,4 +19,27 @@ void rg_ExuiQiDongChuangKou::registerShellActions()
         promptErrorIcon.SetVisual(false);
         return 0;
     });
+    controlActions.Add(
+        ControlEventKind::ToolBarButtonSelected, mainNavBar, this, &rg_ExuiQiDongChuangKou::onMainNavigation);
+}
+
+// The bar's item index is the page index. Nobody sees a page but the home page before logging in.
+int32_t rg_ExuiQiDongChuangKou::onMainNavigation(const ControlEventArgs& args)
+{
+    const int32_t chosen = args.values[0];
+    if (LoginSession::loggedIn != 1) {
+        Notification::PopUp(Text(), Text("请先登录账号"), Text("确定&&取消"), 1, pageContainer, kLoginNoticeMs);
+        PageTemplates::SelectBarItem(mainNavBar, 0, PageTemplates::BarMarking::Selection);
+        pageContainer.SetAttribute(TabPanelEx::kCurrentPage, 0);
+        return 0;
+    }
+    PageTemplates::SelectBarItem(mainNavBar, chosen, PageTemplates::BarMarking::Selection);
+    pageContainer.SetAttribute(TabPanelEx::kCurrentPage, chosen);
+    // The statistics page has no page of its own: it shows empty.
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        if (page->Index() == chosen) {
+            page->Enter();
+        }
+    }
+    return 0;
 }

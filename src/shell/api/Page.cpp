@@ -37,6 +37,11 @@ void Page::Build() {}
 
 void Page::Layout(bool /*current*/) {}
 
+void Page::Enter()
+{
+    Layout(true);
+}
+
 void Page::BeforeClose() {}
 
 void Page::WriteValues(ObjectStream& /*stream*/) const {}

@@ -63,6 +63,9 @@ public:
     virtual void Build();
     // After the window has been resized: `current` when this page is the one shown.
     virtual void Layout(bool current);
+    // The main navigation bar has just shown this page to a logged-in user: lay it out and send the requests
+    // that fill it. The default lays the page out and sends nothing.
+    virtual void Enter();
     // The window is about to close; the client still runs.
     virtual void BeforeClose();
 

@@ -32,6 +32,17 @@ void FillBar(ToolBarEx& bar, const ByteBuffer& font, uint32_t colour, const std:
     SetButtonSelected_ToolBarEx(bar, 0, 1);
 }
 
+void SelectBarItem(ToolBarEx& bar, int32_t index, BarMarking marking)
+{
+    // The count is read again for each item: a bar's items can change while its handlers run.
+    for (int32_t i = 0; i < GetButtonCount_ToolBarEx(bar); ++i) {
+        SetButtonSelected_ToolBarEx(bar, i, i == index ? 1 : 0);
+        if (marking == BarMarking::SelectionAndColour) {
+            SetButtonFontColor_ToolBarEx(bar, i, i == index ? kChosenBlue : kGrey);
+        }
+    }
+}
+
 void BuildCardList(AdvancedGridEx& grid, const CardTemplate& elements)
 {
     grid.LockUpdate();

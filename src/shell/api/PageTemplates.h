@@ -38,6 +38,17 @@ struct BarItem
 // The selection handler switches pages by item index, so each bar's order is its tab panel's page order.
 void FillBar(ToolBarEx& bar, const ByteBuffer& font, uint32_t colour, const std::vector<BarItem>& items);
 
+// The caption colour of the chosen item on the bars that mark it by colour as well as by selection.
+constexpr uint32_t kChosenBlue = 0xFF0088FFu;
+enum class BarMarking
+{
+    Selection,
+    SelectionAndColour,
+};
+// Selects item `index` and no other item of `bar`; with colour, the chosen caption turns blue and the others
+// grey.
+void SelectBarItem(ToolBarEx& bar, int32_t index, BarMarking marking);
+
 // Card lists: one column of four one-line texts, one patient or visit per row.
 struct CardElement
 {
