@@ -92,7 +92,7 @@ void notice(ExuiControl& anchor, const char* text)
 void ChargePage::ShowCheckoutPanel()
 {
     CheckoutPanel& c = checkout;
-    AdvancedGridEx& grid = c.paymentMethodGrid;
+    AdvancedGridEx& grid = checkoutGrid;
     grid.LockUpdate();
     grid.DeleteColumn(-1, 0);
     grid.DeleteItem(-1, 0);
@@ -210,7 +210,7 @@ int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
     }
     CheckoutPanel& c = checkout;
     const Text caption =
-        ControlGetElementData_Text(c.paymentMethodGrid, kCellElement, args.values[1], args.values[2], args.values[3]);
+        ControlGetElementData_Text(checkoutGrid, kCellElement, args.values[1], args.values[2], args.values[3]);
     const bool package = caption == Text(kMemberAccount);
     if (package) {
         setText(c.packageCombo, ComboBoxEx::kText, Text());

@@ -49,7 +49,7 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     using Kind = ControlEventKind;
     actions.Add(Kind::GridItemSelected, chargeQueueGrid, this, &ChargePage::onQueuePicked);
     actions.Add(Kind::GridElementClicked, chargeDetailGrid, this, &ChargePage::onSheetLineClicked);
-    actions.Add(Kind::GridElementClicked, checkout.paymentMethodGrid, this, &ChargePage::onPaymentMethodClicked);
+    actions.Add(Kind::GridElementClicked, checkoutGrid, this, &ChargePage::onPaymentMethodClicked);
     actions.Add(Kind::ButtonClicked, checkoutButton, this, &ChargePage::onCheckoutClicked);
     actions.Add(Kind::ButtonClicked, checkout.settleButton, this, &ChargePage::onSettleClicked);
     actions.Add(Kind::ButtonClicked, closeSheetButton, this, &ChargePage::onCloseSheetClicked);
@@ -71,9 +71,9 @@ void ChargePage::Build()
     ApplyStyles({
         {&chargeQueueGrid, 1, 1},
         {&chargeDetailGrid, 1, kAsLaidOut},
-        {&checkout.paymentMethodGrid, kAsLaidOut, 1},
+        {&checkoutGrid, kAsLaidOut, 1},
     });
-    checkout.paymentMethodFrame.SetAttribute(kScrollBoxStyle, 1);
+    checkoutScrollBox.SetAttribute(kScrollBoxStyle, 1);
     BuildCardList(chargeQueueGrid, QueueCards());
 }
 

@@ -27,8 +27,6 @@ public:
     Bound<PictureBoxEx> closePicture{this, "图片框EX_收费_关闭收费窗口"};
     Bound<LabelEx> checkoutAmountLabel{this, "标签EX_76"};
     Bound<LabelEx> arrearsLine{this, "标签EX_89"};
-    Bound<ScrollLayoutBoxEx> paymentMethodFrame{this, "滚动布局框EX_收费_收费方式框架"};
-    Bound<AdvancedGridEx> paymentMethodGrid{this, "高级表格EX_收费_收费方式"};
     Bound<GroupBoxEx> paymentMethodArea{this, "分组框EX_收费_支付方式"};
     Bound<ButtonEx> paymentMethodButton{this, "按钮EX_收费_提示方式"};
     Bound<ComboBoxEx> discountCombo{this, "组合框EX_收费_折扣"};
@@ -119,6 +117,9 @@ public:
     Bound<LabelEx> dosesLabel{this, "标签EX_收费_剂数"};
     // The right column.
     Bound<GroupBoxEx> rightColumn{this, "分组框EX_收费_右侧布局"};
+    // The checkout pop-up's payment methods (three buttons a row) and the frame that scrolls them.
+    Bound<ScrollLayoutBoxEx> checkoutScrollBox{this, "滚动布局框EX_收费_收费方式框架"};
+    Bound<AdvancedGridEx> checkoutGrid{this, "高级表格EX_收费_收费方式"};
 
     CheckoutPanel checkout;
 

@@ -32,7 +32,7 @@ protected:
     {
         ControlEventArgs args;
         args.values = {AdvancedGridEx::kElementClickCode, row, column, 0, 0, 0, 0, 0};
-        serve(ControlEventKind::GridElementClicked, panel().paymentMethodGrid, args);
+        serve(ControlEventKind::GridElementClicked, charge().checkoutGrid, args);
     }
 
     void chooseDiscount(const std::string& tenths)
@@ -154,10 +154,10 @@ TEST_F(ChargeDesk, ArrearsAreSettledForWhatIsOwedWhicheverTheMethod)
     EXPECT_TRUE(page.checkoutButton.GetVisual());
 
     openCheckout();
-    EXPECT_EQ(panel().paymentMethodGrid.GetColumnCount(), 3);
-    EXPECT_EQ(panel().paymentMethodGrid.GetItemCount(), 2);
-    EXPECT_EQ(cell(panel().paymentMethodGrid, 1, 1), "欠费");
-    EXPECT_EQ(colour(panel().paymentMethodGrid, 1, 1), kOrange);
+    EXPECT_EQ(charge().checkoutGrid.GetColumnCount(), 3);
+    EXPECT_EQ(charge().checkoutGrid.GetItemCount(), 2);
+    EXPECT_EQ(cell(charge().checkoutGrid, 1, 1), "欠费");
+    EXPECT_EQ(colour(charge().checkoutGrid, 1, 1), kOrange);
     EXPECT_EQ(text(panel().checkoutAmountLabel, LabelEx::kText), "应收金额：¥ 338.10 元");
     EXPECT_EQ(text(panel().arrearsLine, LabelEx::kText), "有欠费：38.50");
     EXPECT_EQ(receivable(), "38.50");
