@@ -86,4 +86,10 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
     const QRect grid = onScreen("高级表格EX_收费_收费明细");
     EXPECT_GT(ScreenShots::CountPixels(picture, grid, ScreenShots::Dark), 500);
     shot("charge-visit");
+
+    // The checkout pop-up over its filter, for what the visit still owes.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_EQ(charge().checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("38.50"));
+    shot("charge-checkout");
 }
