@@ -51,6 +51,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(form);
     AddPart(prescription);
     AddPart(fees);
+    AddPart(assistant);
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -62,6 +63,7 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
     form.RegisterActions(actions);
     prescription.RegisterActions(actions);
     fees.RegisterActions(actions);
+    assistant.RegisterActions(actions);
 }
 
 void OutpatientPage::RegisterHandOvers(ReplyTable& handOvers)
@@ -130,6 +132,7 @@ void OutpatientPage::Build()
     form.recordModuleEdit.SetWidth(0);
     buildListTemplates();
     ResetConsultationForm();
+    assistant.Build();
 }
 
 void OutpatientPage::Layout(bool current)

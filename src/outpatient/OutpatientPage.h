@@ -13,6 +13,7 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
+#include "outpatient/AiAssistantPart.h"
 #include "outpatient/ConsultationForm.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/FeeItemPart.h"
@@ -106,11 +107,6 @@ public:
     Bound<TabPanelEx> outpatientSubPages{this, "选择夹EX_门诊_右侧夹"};
     Bound<TreeListEx> visitHistoryTree{this, "树形列表框EX_门诊_病历列表"};
     Bound<AdvancedGridEx> recordImageGrid{this, "高级表格Ex_病历图像表"};
-    Bound<ComboBoxEx> aiModelCombo{this, "组合框EX_门诊_辅助_AI模型选择"};
-    Bound<EditBoxEx> aiAnswerBox{this, "编辑框EX_辅助AI_回答"};
-    Bound<ButtonEx> aiSendButton{this, "按钮EX_门诊_辅助_请求AI"};
-    Bound<EditBoxEx> aiQuestionBox{this, "编辑框EX_门诊_辅助_AI咨询内容"};
-    Bound<PictureBoxEx> aiWaitingPicture{this, "图片框EX_门诊_辅助_等待图片"};
     // The settings panels.
     Bound<GroupBoxEx> recordFormatPanel{this, "分组框EX_门诊_设置_病历信息"};
     Bound<GroupBoxEx> patientEditPanel{this, "分组框EX_门诊_设置_患者信息"};
@@ -119,6 +115,8 @@ public:
     ConsultationForm form{consultation, outpatientScrollBox, host(), [this] { stackForm(); }};
     PrescriptionPart prescription;
     FeeItemPart fees{consultation, consultationTotalBox, outpatientScrollBox, [this] { return form.PatientReady(); }};
+    // The AI consultation sub-page of the right column.
+    AiAssistantPart assistant;
 
 private:
     int32_t relayCoverScroll(const ControlEventArgs& args);
