@@ -146,6 +146,7 @@ int32_t ConsultationForm::rowsHeight(int32_t lastRow) const
 
 void ConsultationForm::placeSymptomPanel(int32_t row)
 {
+    FillSymptomPickLists(cellText(recordModuleGrid, row, 0));
     symptomPickPanel.SetRect(m_form.GetLeft() + kSymptomPanelLeft,
                              recordArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition() + rowsHeight(row) + 49,
                              recordModuleEdit.GetWidth(),

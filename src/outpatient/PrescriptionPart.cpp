@@ -368,34 +368,34 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
 
 int32_t PrescriptionPart::onHerbEntryKey(const ControlEventArgs& args)
 {
-    switch (args.values[2]) {
-    case kVirtualUp:
-        moveHerbPick(-1);
-        break;
-    case kVirtualDown:
-        moveHerbPick(1);
-        break;
-    case kVirtualEnter:
+    const int32_t key = args.values[2];
+    if (key == kVirtualUp || key == kVirtualDown) {
+        moveHerbPick(key == kVirtualUp ? -1 : 1);
+    }
+    // Whatever the key, the picked row stays in view while the doctor types.
+    const auto picked = static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    if (picked >= 0) {
+        herbPickerGrid.GuaranteeVisible(picked, 0, 1);
+    }
+    if (key == kVirtualEnter) {
         enterDose();
-        break;
-    default:
-        break;
     }
     return 0;
 }
 
-// The picked row of the herb pick list below its header row.
+// The picked row of the herb pick list: Up never reaches the header row 0 and stops at row 1, Down stops at the
+// last row; Down with nothing picked starts at row 0.
 void PrescriptionPart::moveHerbPick(int32_t step)
 {
     AdvancedGridEx& grid = herbPickerGrid;
-    const int32_t count = grid.GetItemCount();
-    if (count <= 1) {
-        return;
+    const auto row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    int32_t next = 0;
+    if (step < 0) {
+        next = row > 1 ? row - 1 : 1;
+    } else {
+        next = row == grid.GetItemCount() - 1 ? row : row + 1;
     }
-    int32_t row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()) + step;
-    row = std::clamp(row, 1, count - 1);
-    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
-    grid.GuaranteeVisible(row, 0, 0);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, next);
 }
 
 // Enter in the dose stage: the dose goes into the tile and its line, and the editor moves on to the next tile.
