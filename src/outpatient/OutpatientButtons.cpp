@@ -130,6 +130,18 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
         finishConfirmBox.SetVisual(false);
         return 0;
     });
+    // The upload code is put into the window by the reply to the request.
+    actions.Add(K::ButtonClicked, form.uploadButton, [this](const ControlEventArgs&) {
+        uploadWindow.SetRect(
+            (host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
+        uploadWindow.SetVisual(true);
+        Request_outpatient_1017(consultation.currentRecordNumber);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, uploadCloseButton, [this](const ControlEventArgs&) {
+        uploadWindow.SetVisual(false);
+        return 0;
+    });
     actions.Add(K::ButtonClicked, backToWaitingButton, this, &P::onBackToWaiting);
     actions.Add(K::ButtonClicked, consultationOpenButton, this, &P::onSaveAndLeave);
     actions.Add(K::ButtonClicked, deleteVisitButton, this, &P::onDeleteVisit);

@@ -93,7 +93,8 @@ void OutpatientPage::Build()
             fontYaHei16,
             kGrey,
             {{"历史病历", kOutpatientCell},
-             {"Vantiro智脑", kOutpatientCell},
+             // The product name is wider than the other captions; at their width it was cut at both ends.
+             {"Vantiro智脑", kOutpatientCell + 24},
              {"网诊会话", kOutpatientCell},
              {"影像资料", kOutpatientCell}});
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);

@@ -143,6 +143,10 @@ public:
     Bound<LabelEx> finishDiagnosisLabel{this, "标签EX_门诊_收费患者诊断"};
     Bound<ButtonEx> finishConfirmButton{this, "按钮EX_门诊_提示框_确认完成接诊"};
     Bound<ButtonEx> finishCancelButton{this, "按钮EX_门诊_提示框_取消确认完诊"};
+    // The window that shows the record's image-upload code.
+    Bound<GroupBoxEx> uploadWindow{this, "分组框EX_上传图像资料窗口"};
+    Bound<PictureBoxEx> uploadCodePicture{this, "图片框EX_门诊_上传图像二维码"};
+    Bound<ButtonEx> uploadCloseButton{this, "按钮EX_门诊_提示框_关闭上传图像窗口"};
 
     // The parts of the consultation form.
     ConsultationForm form{consultation, outpatientScrollBox, host(), [this] { stackForm(); }};

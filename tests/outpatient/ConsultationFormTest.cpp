@@ -394,3 +394,16 @@ TEST_F(ConsultationFormTest, TheQuantityCellEditsOnlyANamedItemAndResums)
     EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
     EXPECT_EQ(CountOfType(server, "outpatient_1014"), 0);
 }
+
+// The patient pick list opens right under the box that is searched, wherever the page lies in the window.
+TEST_F(ConsultationFormTest, ThePatientPickListLiesUnderItsBox)
+{
+    openPage();
+    OutpatientPage& p = page();
+    for (EditBoxEx* box : {&p.form.patientNameBox, &p.form.patientPhoneBox}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+        ExuiTestDriver::TypeCommitted(*box, Text("1380"));
+        EXPECT_EQ(p.form.patientSearchGrid.GetWindowTop(), box->GetWindowTop() + box->GetHeight() + 2);
+        EXPECT_EQ(p.form.patientSearchGrid.GetHeight(), 350);
+    }
+}

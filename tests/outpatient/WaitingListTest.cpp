@@ -1,3 +1,4 @@
+#include "common/exui/ExuiEvents.h"
 #include "common/exui/GridInspector.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -233,6 +234,65 @@ TEST_F(WaitingListTest, TheActionBarFollowsThePickedStatusNotALaterListReply)
     // Any other status changes nothing.
     p.ArrangeActionBar(Text("待诊"));
     EXPECT_TRUE(p.arrearsStamp.GetVisual());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaitingListTest, TheSubNavigationSwitchesTheRightColumnAlone)
+{
+    openPage();
+    OutpatientPage& p = page();
+    for (int32_t index : {3, 1, 0}) {
+        ControlEventArgs args;
+        args.values[0] = index;
+        window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &p.outpatientSubNavBar, args);
+        EXPECT_EQ(p.outpatientSubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), index);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.outpatientSubNavBar.GetButtonSelected(i), i == index) << index << " " << i;
+        }
+    }
+}
+
+TEST_F(WaitingListTest, PatientBoxesKeepTheirPlaceholdersAndFloatingBoxesCloseTheOthers)
+{
+    openPage();
+    OutpatientPage& p = page();
+    auto focus = [&](EditBoxEx& box, int32_t state) {
+        ControlEventArgs args;
+        args.values[0] = state;
+        window->ServeControlEvent(ControlEventKind::EditBoxFocusChanged, &box, args);
+    };
+    EditBoxEx& age = p.form.patientAgeBox;
+    age.SetAttribute(EditBoxEx::kText, Text());
+    focus(age, ExuiCommonEvent::kFocusLost);
+    EXPECT_EQ(age.GetAttribute(EditBoxEx::kText).ToText(), Text("年龄"));
+    focus(age, ExuiCommonEvent::kFocusReceived);
+    EXPECT_EQ(age.GetAttribute(EditBoxEx::kText).ToText(), Text());
+    EditBoxEx& name = p.form.patientNameBox;
+    name.SetAttribute(EditBoxEx::kText, Text("匿名患者 "));
+    focus(name, ExuiCommonEvent::kFocusReceived);
+    EXPECT_EQ(name.GetAttribute(EditBoxEx::kText).ToText(), Text("匿名患者 "));
+
+    // The herb box closes the fee-item box and its list and clears the module row; the module box does not.
+    p.fees.itemEntryEdit.SetVisual(true);
+    p.fees.itemPickerGrid.SetVisual(true);
+    p.form.recordModuleGrid.InsertItem(-1, 2, 0, 45);
+    p.form.recordModuleGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
+    focus(p.form.recordModuleEdit, ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(p.fees.itemEntryEdit.GetVisual());
+    EXPECT_EQ(GridInspector::CurrentRow(p.form.recordModuleGrid), 1);
+    p.fees.itemPickerGrid.SetVisual(true);
+    focus(p.prescription.herbEntryEdit, ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
+    EXPECT_EQ(GridInspector::CurrentRow(p.form.recordModuleGrid), -1);
+
+    // The waiting list's search hint: hidden while the box has the focus, back when it is left empty.
+    focus(p.waitingSearchBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(p.waitingSearchHint.GetVisual());
+    focus(p.waitingSearchBox, ExuiCommonEvent::kFocusLost);
+    EXPECT_TRUE(p.waitingSearchHint.GetVisual());
 }
 
 } // namespace
