@@ -2,6 +2,7 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/RowCaches.h"

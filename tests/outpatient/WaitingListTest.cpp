@@ -1,5 +1,6 @@
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/GridInspector.h"
+#include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
