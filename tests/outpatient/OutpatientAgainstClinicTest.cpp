@@ -295,7 +295,8 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
     EXPECT_FALSE(p.finishConsultationButton.GetVisual());
     EXPECT_TRUE(p.backToWaitingButton.GetVisual());
 
-    // Reopened, the visit to be charged is read-only with "修 改" and "删除".
+    // Reopened once the list shows it to be charged, the visit is read-only with "修 改" and "删除".
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(10, 3) == Text("待收"); }));
     open(10);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }));
     EXPECT_TRUE(p.scrollRelayPanel.GetVisual());

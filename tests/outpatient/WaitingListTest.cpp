@@ -87,11 +87,13 @@ TEST_F(WaitingListTest, SymptomWordsFitTheirColumnsOnEveryScreen)
         int32_t height;
         int32_t forcedColumns;
     };
+    bool opened = false;
     for (const Case& c : {Case{1920, 1080, -1}, Case{1366, 768, -1}, Case{800, 600, -1}, Case{1920, 1080, 0},
                           Case{1920, 1080, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << " columns " << c.forcedColumns);
-        if (window == nullptr) {
+        if (!opened) {
             openPage(c.width, c.height);
+            opened = true;
         } else {
             screenWidth = c.width;
             screenHeight = c.height;
