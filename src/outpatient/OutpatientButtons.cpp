@@ -132,8 +132,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     });
     // The upload code is put into the window by the reply to the request.
     actions.Add(K::ButtonClicked, form.uploadButton, [this](const ControlEventArgs&) {
-        uploadWindow.SetRect(
-            (host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
+        uploadWindow.SetRect((host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
         uploadWindow.SetVisual(true);
         Request_outpatient_1017(consultation.currentRecordNumber);
         return 0;
@@ -165,7 +164,8 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     // A module's choice is stored at once and the open record's modules are laid out again from the template.
     for (const FormatBox& entry : formatBoxes(form)) {
         actions.Add(K::CheckBoxClicked, *entry.box, [this, entry](const ControlEventArgs&) {
-            const Text state = Text::FromInt(static_cast<int32_t>(entry.box->GetAttribute(CheckBoxEx::kStateRead).ToInt()));
+            const Text state =
+                Text::FromInt(static_cast<int32_t>(entry.box->GetAttribute(CheckBoxEx::kStateRead).ToInt()));
             IniFile::Write(ConsultationForm::TemplatePath(), Text(entry.section), Text("state"), state);
             form.LoadRecordTemplateModules();
             return 0;
@@ -250,8 +250,7 @@ int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
         return 0;
     }
     form.outpatientMask.SetVisual(true);
-    finishConfirmBox.SetRect(
-        (host().ScreenWidth() - 410) / 2, (host().ScreenHeight() - 305) / 2 - 100, 450, 305);
+    finishConfirmBox.SetRect((host().ScreenWidth() - 410) / 2, (host().ScreenHeight() - 305) / 2 - 100, 450, 305);
     finishConfirmBox.SetVisual(true);
     finishPatientLabel.SetAttribute(LabelEx::kText, name);
     finishAmountLabel.SetAttribute(LabelEx::kText, Text("¥ ") + textOf(consultationTotalBox, EditBoxEx::kText));
@@ -388,10 +387,16 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
           &form.patientSearchGrid},
          false},
         {&fees.itemEntryEdit,
-         {&prescription.decoctionPanel, &prescription.herbPickerGrid, &form.recordModuleEdit, &prescription.herbEntryEdit},
+         {&prescription.decoctionPanel,
+          &prescription.herbPickerGrid,
+          &form.recordModuleEdit,
+          &prescription.herbEntryEdit},
          true},
         {&prescription.herbEntryEdit,
-         {&prescription.decoctionPanel, &prescription.herbPickerGrid, &fees.itemPickerGrid, &form.recordModuleEdit,
+         {&prescription.decoctionPanel,
+          &prescription.herbPickerGrid,
+          &fees.itemPickerGrid,
+          &form.recordModuleEdit,
           &fees.itemEntryEdit},
          true},
     };

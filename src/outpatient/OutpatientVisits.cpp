@@ -1,10 +1,11 @@
 // The visits of the outpatient page: the waiting list and its replies, opening a visit and loading its record,
 // the action bar by the visit's status, and sending a finished visit back to waiting.
+#include "core/replies/OutpatientVisits.h"
+
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
-#include "core/replies/OutpatientVisits.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
@@ -293,7 +294,8 @@ void OutpatientPage::LoadRecordIntoEditor(const LoadedRecord& record)
 
 void OutpatientPage::showStamp(PictureBoxEx& stamp)
 {
-    for (PictureBoxEx* each : {&awaitingPaymentStamp, &inConsultationStamp, &paidStamp, &arrearsStamp, &dispensedStamp}) {
+    for (PictureBoxEx* each :
+         {&awaitingPaymentStamp, &inConsultationStamp, &paidStamp, &arrearsStamp, &dispensedStamp}) {
         each->SetVisual(each == &stamp);
     }
     stamp.SetRect(outpatientScrollBox.GetLeft() + 10, consultationActionBar.GetTop() + 5, 80, 40);

@@ -103,7 +103,8 @@ void PrescriptionPart::buildTileColumns()
         ControlSetElementAttribute_Text(grid, c, 0, 1, 10, n, 40, fontYaHei16, kLeftMiddle);
         // The dose stays on one line: on a narrow screen the dose column is narrower than "剂量", so its text
         // may reach 6 pixels into the name's and the unit's columns, about its own centre.
-        ControlSetElementAttribute_Text(grid, c, 1, n - kDoseOverhang, 10, d + 2 * kDoseOverhang, 40, fontYaHei16, kCentre, -1);
+        ControlSetElementAttribute_Text(
+            grid, c, 1, n - kDoseOverhang, 10, d + 2 * kDoseOverhang, 40, fontYaHei16, kCentre, -1);
         ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
         ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == 4 ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
         ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);

@@ -41,9 +41,10 @@ constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // The template a new installation starts with.
-const char* const kDefaultTemplate = "[发病日期]\r\nstate=1\r\n[主诉]\r\nstate=1\r\n[望闻问切]\r\nstate=1\r\n"
-                                     "[既往史]\r\nstate=0\r\n[现病史]\r\nstate=0\r\n[过敏史]\r\nstate=0\r\n"
-                                     "[辨证]\r\nstate=1\r\n[诊断]\r\nstate=1\r\n[治法]\r\nstate=0\r\n[方药]\r\nstate=0\r\n";
+const char* const kDefaultTemplate =
+    "[发病日期]\r\nstate=1\r\n[主诉]\r\nstate=1\r\n[望闻问切]\r\nstate=1\r\n"
+    "[既往史]\r\nstate=0\r\n[现病史]\r\nstate=0\r\n[过敏史]\r\nstate=0\r\n"
+    "[辨证]\r\nstate=1\r\n[诊断]\r\nstate=1\r\n[治法]\r\nstate=0\r\n[方药]\r\nstate=0\r\n";
 
 class OutpatientAgainstClinic : public testing::Test
 {
@@ -287,7 +288,8 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
     p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
     press(p.finishConsultationButton);
     EXPECT_TRUE(p.form.consultNoticeBox.GetVisual());
-    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(), Text("主诉内容不能为空，请先补充病历信息！"));
+    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
+              Text("主诉内容不能为空，请先补充病历信息！"));
     press(p.form.consultNoticeCloseButton);
 
     finishOpenVisit("林婉清");

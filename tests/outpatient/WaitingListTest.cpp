@@ -3,9 +3,9 @@
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/replies/OutpatientVisits.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
-#include "core/replies/OutpatientVisits.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -26,7 +26,10 @@ protected:
     }
 
     static ServerReply reply(const std::string& json) { return ServerReply::FromText(Text::FromUtf8(json)); }
-    Text cell(int32_t row, int32_t element) { return GridInspector::ElementText(page().waitingListGrid, row, 0, element); }
+    Text cell(int32_t row, int32_t element)
+    {
+        return GridInspector::ElementText(page().waitingListGrid, row, 0, element);
+    }
     uint32_t colour(int32_t row, int32_t element)
     {
         return GridInspector::ElementColour(page().waitingListGrid, row, 0, element);
@@ -88,8 +91,8 @@ TEST_F(WaitingListTest, SymptomWordsFitTheirColumnsOnEveryScreen)
         int32_t forcedColumns;
     };
     bool opened = false;
-    for (const Case& c : {Case{1920, 1080, -1}, Case{1366, 768, -1}, Case{800, 600, -1}, Case{1920, 1080, 0},
-                          Case{1920, 1080, 1}}) {
+    for (const Case& c :
+         {Case{1920, 1080, -1}, Case{1366, 768, -1}, Case{800, 600, -1}, Case{1920, 1080, 0}, Case{1920, 1080, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << " columns " << c.forcedColumns);
         if (!opened) {
             openPage(c.width, c.height);

@@ -30,11 +30,11 @@ TEST(OutpatientVisitsTest, AListIsCutAtBarsWithBlanksAndEmptyPiecesDropped)
 
 TEST(OutpatientVisitsTest, ARecordReadsItsModulesAddressUsageAndAmount)
 {
-    const auto record = ParseRecordLoad(reply(
-        R"({"state":"1","data":"{\"module_list\":\"主诉-备注-\",\"chief_complaint\":\"a//b\",\"备注\":\"x\",)"
-        R"(\"address_id\":\"7\",\"address_data\":{\"name\":\"张\",\"phone_number\":\"1\",\"address\":\"杭\"},)"
-        R"(\"project_2_med_instr\":\"{\\\"1\\\":\\\"1日1剂\\\",\\\"5\\\":\\\"忌口\\\"}\",)"
-        R"(\"amount_details\":\"{\\\"charge_amount\\\":\\\"9.00\\\"}\"}"})"));
+    const auto record = ParseRecordLoad(
+        reply(R"({"state":"1","data":"{\"module_list\":\"主诉-备注-\",\"chief_complaint\":\"a//b\",\"备注\":\"x\",)"
+              R"(\"address_id\":\"7\",\"address_data\":{\"name\":\"张\",\"phone_number\":\"1\",\"address\":\"杭\"},)"
+              R"(\"project_2_med_instr\":\"{\\\"1\\\":\\\"1日1剂\\\",\\\"5\\\":\\\"忌口\\\"}\",)"
+              R"(\"amount_details\":\"{\\\"charge_amount\\\":\\\"9.00\\\"}\"}"})"));
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->moduleList, Text("主诉-备注-"));
     EXPECT_EQ(record->Module(Text("主诉")), Text("a//b"));

@@ -186,9 +186,11 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     record.SetString("look", Text("舌淡红，苔薄白，//脉浮紧，"));
     record.SetString("diagnosis", Text("感冒（风寒束表证）"));
     record.SetString("project_1", Text(R"({"1":"医生挂号费","2":"1","3":"次","4":"30","5":"-","6":""}|)"));
-    record.SetString("project_2",
-                     Text(R"({"ID":"H0001","price_per_unit":"0.12","qty":"15","sale_unit":"克","tcmname":"黄芪","tisane":""}//)"
-                          R"({"ID":"H0002","price_per_unit":"0.30","qty":"10","sale_unit":"克","tcmname":"麻黄","tisane":"先煎"}//)"));
+    record.SetString(
+        "project_2",
+        Text(
+            R"({"ID":"H0001","price_per_unit":"0.12","qty":"15","sale_unit":"克","tcmname":"黄芪","tisane":""}//)"
+            R"({"ID":"H0002","price_per_unit":"0.30","qty":"10","sale_unit":"克","tcmname":"麻黄","tisane":"先煎"}//)"));
     record.SetString("project_2_number", Text("3"));
     record.SetString("project_2_med_instr",
                      Text(R"({"1":"1日1剂","2":"1日3次","3":"每次100ml","4":"饭前服用","5":"注意休息"})"));

@@ -93,7 +93,6 @@ void outpatient_1015(ClinicExchange& exchange)
     replyRows(exchange, rows);
 }
 
-
 // --- the day's visits -------------------------------------------------------------------------------------------
 
 Json::Value& visits(ClinicExchange& exchange)
@@ -199,8 +198,8 @@ std::string storedRecord(const Json::Value& visit)
     const Json::Value amounts =
         ParseJsonObject(TextMember(visit, "amount_details")).value_or(Json::Value(Json::objectValue));
     Json::Value details;
-    details["charge_amount"] = amounts.isMember("charge_amount") ? amounts["charge_amount"].asString()
-                                                                 : TextMember(visit, "amount");
+    details["charge_amount"] =
+        amounts.isMember("charge_amount") ? amounts["charge_amount"].asString() : TextMember(visit, "amount");
     details["item_amount"] = TextMember(amounts, "item_amount");
     details["prescription_amount"] = TextMember(amounts, "prescription_amount");
     record["amount_details"] = CompactJson(details);
