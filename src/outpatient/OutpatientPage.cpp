@@ -93,8 +93,7 @@ void OutpatientPage::Build()
             fontYaHei16,
             kGrey,
             {{"历史病历", kOutpatientCell},
-             // The product name is wider than the other captions; at their width it was cut at both ends.
-             {"Vantiro智脑", kOutpatientCell + 24},
+             {"Vantiro智脑", kOutpatientCell},
              {"网诊会话", kOutpatientCell},
              {"影像资料", kOutpatientCell}});
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
