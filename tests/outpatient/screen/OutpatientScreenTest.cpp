@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 // The outpatient page with a visit filled in, as a doctor sees it: the waiting list on the left, the form in
 // the middle (patient, record modules, fee items, herb tiles with their doses and methods, usage, advice) and
@@ -175,9 +176,10 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 7; }, 5000));
 
     const size_t picked = server.FrameCount();
-    ControlEventArgs args;
-    args.values = {4, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::GridItemSelected, &p.waitingListGrid, args);
+    // The doctor clicks the row.
+    const std::optional<QPoint> row = GridInspector::CellPoint(p.waitingListGrid, 4, 0);
+    ASSERT_TRUE(row.has_value());
+    QTest::mouseClick(GridInspector::MouseTarget(p.waitingListGrid), Qt::LeftButton, Qt::NoModifier, *row);
     ASSERT_TRUE(waitForRequest("outpatient_1008", picked).has_value());
     JsonObject record;
     record.SetString("module_list", Text("发病日期-主诉-望闻问切-辨证-诊断-"));
