@@ -14,7 +14,7 @@
 #include "shell/api/Page.h"
 
 #include <array>
-#include <memory>
+#include <optional>
 
 class PageHost;
 class ReplyTable;

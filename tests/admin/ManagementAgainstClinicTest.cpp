@@ -25,6 +25,13 @@ using Row = std::vector<std::string>;
 class ManagementAgainstClinic : public ManagementFixture
 {
 protected:
+    // Types into a box as the user does: the text changes and the kit raises its change event.
+    void typeIn(EditBoxEx& box, const char* utf8)
+    {
+        type(box, utf8);
+        serve(ControlEventKind::EditBoxTextChanged, box);
+    }
+
     Row rowOf(const AdvancedGridEx& grid, int32_t row) const
     {
         Row cells;
@@ -68,7 +75,7 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
     p.clinicAdminNavBar.ChooseButton(1);
     EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
     ASSERT_TRUE(waitForRows(p.staff.departmentGrid, 4));
-    EXPECT_EQ(rowOf(p.staff.departmentGrid, 3), (Row{"舌诊检查室", "检查科室", "全科", "不接受预约"}));
+    EXPECT_EQ(rowOf(p.staff.departmentGrid, 4), (Row{"舌诊检查室", "检查科室", "全科", "不接受预约"}));
     EXPECT_EQ(ControlGetElementData_Text(p.staff.departmentGrid, kCellElement, 1, 4, 1), Text("编辑"));
     EXPECT_EQ(ControlGetElementData_Text(p.staff.departmentGrid, kCellElement, 1, 4, 2), Text("删除"));
     EXPECT_EQ(p.clinicAdminNavBar.GetButtonFontColor(1), 0xFF0088FFu);
@@ -76,7 +83,7 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
 
     p.clinicAdminNavBar.ChooseButton(2);
     ASSERT_TRUE(waitForRows(p.staff.staffGrid, 6));
-    EXPECT_EQ(rowOf(p.staff.staffGrid, 4), (Row{"林晓燕", "医助", "舌诊检查室", "15868102233", "", "2"}));
+    EXPECT_EQ(rowOf(p.staff.staffGrid, 5), (Row{"林晓燕", "医助", "舌诊检查室", "15868102233", "", "2"}));
 
     // Choosing the page again empties the lists; the tree's first item asks again for the chosen sub-page's.
     window->mainNavBar.ChooseButton(0);
@@ -339,23 +346,23 @@ TEST_F(ManagementAgainstClinic, TheProfileLandsInBasicIniAsTyped)
     openManagementPage();
     ManagementPage& p = page();
     const Text ini = ProgramFolder::Path() + "config/basic.ini";
-    type(p.clinicNameEdit, "杏林堂");
-    type(p.contactPhoneEdit, "0571-88231560");
+    typeIn(p.clinicNameEdit, "杏林堂");
+    typeIn(p.contactPhoneEdit, "0571-88231560");
     EXPECT_EQ(IniFile::Read(ini, "account", "机构名称"), Text("杏林堂"));
     EXPECT_EQ(IniFile::Read(ini, "account", "联系人电话"), Text("0571-88231560"));
 
     // A line break cannot start a line of its own and "=" stays inside the value.
-    type(p.clinicIntroEdit, "专注中医\r\n[account]\n机构名称=假名");
+    typeIn(p.clinicIntroEdit, "专注中医\r\n[account]\n机构名称=假名");
     EXPECT_EQ(IniFile::Read(ini, "account", "机构名称"), Text("杏林堂"));
     const Text intro = IniFile::Read(ini, "account", "机构简介");
     EXPECT_TRUE(intro.Contains(Text("机构名称=假名")));
     EXPECT_FALSE(intro.Contains(Text("\n")));
-    type(p.clinicNameEdit, "");
+    typeIn(p.clinicNameEdit, "");
     EXPECT_EQ(IniFile::Read(ini, "account", "机构名称", "missing"), Text());
 
     // The page shows what the file holds each time it is built.
-    type(p.clinicTypeEdit, "中医诊所");
-    p.clinicTypeEdit.SetAttribute(EditBoxEx::kText, Text());
+    typeIn(p.clinicTypeEdit, "中医诊所");
+    type(p.clinicTypeEdit, "");
     ASSERT_TRUE(IniFile::Write(ini, "account", "机构类型", "中医门诊部"));
     p.FillManagementPage();
     EXPECT_EQ(p.clinicTypeEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("中医门诊部"));

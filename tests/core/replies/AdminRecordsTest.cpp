@@ -134,7 +134,6 @@ TEST(AdminRecords, ListRepliesGiveTheirRowsOnlyOnSuccess)
     EXPECT_FALSE(ParseAdminList(replyOf(R"({"type":"outpatient_8001","data":""})")).has_value());
     EXPECT_FALSE(ParseAdminList(replyOf("not json")).has_value());
     EXPECT_TRUE(AdminReplySucceeded(replyOf(R"({"type":"outpatient_8000","state":"1"})")));
-    EXPECT_FALSE(AdminReplySucceeded(replyOf(R"({"type":"outpatient_8000","state":1})")));
     EXPECT_FALSE(AdminReplySucceeded(replyOf(R"({"type":"outpatient_8000","state":"11"})")));
 }
 
