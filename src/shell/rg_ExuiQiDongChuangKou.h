@@ -89,6 +89,7 @@ public:
     void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;
     const ByteBuffer& ElementSkin(int32_t number) const override;
     ByteBuffer LoadingPicture() const override;
+    std::vector<DefaultTemplate> ReportTemplateDefaults() const override;
     Text NotesPageAddress() const override;
     bool BeginUpdate(const Text& version, const Text& link) override;
     bool ServerConnected() const override;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ServerReply;
 
@@ -43,6 +44,14 @@ public:
     virtual const ByteBuffer& ElementSkin(int32_t number) const = 0;
     // The picture that lies over a list while it loads.
     virtual ByteBuffer LoadingPicture() const = 0;
+    // The report templates as the program ships them (the contents the working files are first written
+    // from): each file's path under the program folder and its bytes.
+    struct DefaultTemplate
+    {
+        Text file;
+        ByteBuffer bytes;
+    };
+    virtual std::vector<DefaultTemplate> ReportTemplateDefaults() const = 0;
 
     // The address of the maker's update-notes page, which the home page shows.
     virtual Text NotesPageAddress() const = 0;

@@ -10,6 +10,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddHomeHandlers(table);
     AddOutpatientHandlers(table);
     AddChargeHandlers(table);
+    AddAdminHandlers(table);
     return table;
 }
 

@@ -43,3 +43,4 @@ void AddWeChatHandlers(ClinicHandlerTable& table);
 void AddHomeHandlers(ClinicHandlerTable& table);
 void AddOutpatientHandlers(ClinicHandlerTable& table);
 void AddChargeHandlers(ClinicHandlerTable& table);
+void AddAdminHandlers(ClinicHandlerTable& table);
