@@ -74,8 +74,8 @@ TemplateWindow::~TemplateWindow()
 {
     // No event reaches the window from here on, and a subscription still standing goes with it.
     m_eventTarget->CloseForOwnerDestruction();
-    if (m_subscription != nullptr) {
-        unsubscribe(*m_subscription);
+    if (m_subscriptionIndex != 0 && appInstance != nullptr) {
+        appInstance->UnsubscribeClientEvents(m_subscriptionIndex);
     }
     delete m_openingContext;
 }
@@ -248,7 +248,6 @@ void TemplateWindow::subscribe(rg_TongXunShiJianLei& subscriber, int32_t& subscr
         appInstance->ConnectServer();
     }
     rg_TongXunShiJianLei* copy = appInstance->SubscribeClientEvents(subscriber, subscriptionIndex);
-    m_subscription = &subscriptionIndex;
     m_subscriptionIndex = subscriptionIndex;
     copy->DataReceived.Bind(
         [](void* target, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
@@ -273,5 +272,4 @@ void TemplateWindow::unsubscribe(int32_t& subscriptionIndex)
     }
     subscriptionIndex = 0;
     m_subscriptionIndex = 0;
-    m_subscription = nullptr;
 }

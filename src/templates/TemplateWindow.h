@@ -69,7 +69,6 @@ private:
 
     EventTarget* m_eventTarget = nullptr;
     QObject* m_openingContext = nullptr;
-    int32_t* m_subscription = nullptr;
     int32_t m_subscriptionIndex = 0;
     bool m_open = false;
 };

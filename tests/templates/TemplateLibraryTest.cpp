@@ -59,8 +59,13 @@ struct ConnectionWatch
             },
             target);
         copy->DataReceived.Bind(
-            [](void* self, void*, int32_t, uint64_t, const ByteBuffer&, int32_t) {
-                ++static_cast<ConnectionWatch*>(self)->frames;
+            [](void* self, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
+                auto* watch = static_cast<ConnectionWatch*>(self);
+                ++watch->frames;
+                const Text text = Text::FromUtf16Bytes(body);
+                if (text.Contains(Text(R"("type":"logon")"))) {
+                    watch->logon = text;
+                }
                 return 0;
             },
             target);
@@ -83,6 +88,7 @@ struct ConnectionWatch
     int connects = 0;
     int closes = 0;
     int frames = 0;
+    Text logon;
 };
 
 class TemplateLibrary : public testing::Test
@@ -132,12 +138,21 @@ protected:
         ProgramFolder::SetForTesting(Text());
     }
 
+    // Logs in by SMS code: the clinic's credential from its log-in reply becomes the login state, as the home
+    // page keeps it.
     void logIn()
     {
+        ConnectionWatch watch(client->App());
         Request_logon_code(Text(kOwner));
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }));
         Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !watch.logon.IsEmpty(); }));
+        JsonObject reply;
+        ASSERT_TRUE(reply.Parse(watch.logon));
+        ASSERT_EQ(reply.GetString("state"), Text("1"));
+        LoginSession::account = Text(kOwner);
+        LoginSession::password = reply.GetString("password");
+        LoginSession::loggedIn = 1;
     }
 
     Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
@@ -188,7 +203,11 @@ protected:
               {AdvancedGridEx::kElementClickCode, static_cast<int32_t>(editor().herbLineTexts.Count() / 5), cell, 0});
         ASSERT_TRUE(editor().herbEntryEdit.GetVisual());
         ExuiTestDriver::TypeCommitted(editor().herbEntryEdit, Text::FromUtf8(name));
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(editor().herbSearchGrid) > 1; }));
+        // The list still shows the last search until the answer to this one comes.
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+            return GridInspector::RowCount(editor().herbSearchGrid) > 1
+                   && text(editor().herbSearchGrid, 1, 1, 0).Contains(Text::FromUtf8(name).Left(1));
+        }));
     }
 
     void pressOnEntry(int32_t vk) { serve(ControlEventKind::EditBoxKeyDown, editor().herbEntryEdit, {0, 0, vk, 0}); }

@@ -4,6 +4,8 @@
 #include "common/TextArray.h"
 #include "core/ServerReply.h"
 
+#include <vector>
+
 // The template library's messages, read into plain values (members as text; missing or unreadable reads as
 // empty). Row lists keep each row's JSON text as the server sent it: the windows keep them as row caches.
 

@@ -1,5 +1,7 @@
 #include "core/replies/TemplateReplies.h"
 
+#include "common/JsonObject.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -59,17 +61,23 @@ TEST(TemplateReplies, HerbLinesAreCutAtTheWholeSeparatorOnly)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {R"({\"tcmname\":\"甘草\"}&&{\"tcmname\":\"当归\"}&&)", {R"({"tcmname":"甘草"})", R"({"tcmname":"当归"})"}},
+        {R"({"tcmname":"甘草"}&&{"tcmname":"当归"}&&)", {R"({"tcmname":"甘草"})", R"({"tcmname":"当归"})"}},
         // A single "&" inside a line stays in it.
-        {R"({\"tcmname\":\"A&B\"}&&{\"tcmname\":\"C\"})", {R"({"tcmname":"A&B"})", R"({"tcmname":"C"})"}},
+        {R"({"tcmname":"A&B"}&&{"tcmname":"C"})", {R"({"tcmname":"A&B"})", R"({"tcmname":"C"})"}},
         {"", {}},
         {" && && ", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ingredients);
-        const std::string data = std::string(R"({\"name\":\"方\",\"ingredients\":\")") + c.ingredients + R"(\"})";
-        const Formula formula = ParseFormula(reply(R"({"type":"outpatient_9002","data":")" + data + R"("})"));
-        EXPECT_EQ(utf8(formula.herbLines), c.lines);
+        JsonObject formula;
+        formula.SetString("name", "方");
+        formula.SetString("ingredients", c.ingredients);
+        JsonObject message;
+        message.SetString("type", "outpatient_9002");
+        message.SetString("data", formula.ToText());
+        const Formula parsed = ParseFormula(ServerReply::FromText(message.ToText()));
+        EXPECT_EQ(parsed.name.ToUtf8(), "方");
+        EXPECT_EQ(utf8(parsed.herbLines), c.lines);
     }
 }
 

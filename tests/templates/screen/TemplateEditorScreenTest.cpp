@@ -68,7 +68,8 @@ protected:
               e.herbLineGrid,
               {AdvancedGridEx::kElementClickCode, count / 5, count % 5, 0});
         ExuiTestDriver::TypeCommitted(e.herbEntryEdit, Text(name));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbSearchGrid) > 1; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text(name); }, 5000));
         serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
         e.herbEntryEdit.SetAttribute(EditBoxEx::kText, Text(quantity));
         serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
