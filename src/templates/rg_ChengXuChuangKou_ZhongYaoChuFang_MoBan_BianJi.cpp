@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 using E = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
@@ -155,6 +157,8 @@ void E::InitGrids()
     const bool rebuilding = formulaFieldGrid.GetItemCount() == 5;
     const std::array<Text, 5> fields = FormulaFieldTexts();
 
+    // The client control covers the window, whatever size the window takes.
+    editorClientArea.SetRect(0, 0, std::max(W, editorWindowBox.GetWidth()), std::max(H, editorWindowBox.GetHeight()));
     editorLeftPanel.SetWidth(W / 5);
     editorMiddlePanel.SetWidth((W / 5) * 3);
     editorMiddlePanel.SetWidth(editorMiddlePanel.GetWidth() - editorMiddlePanel.GetWidth() % 5);

@@ -1,8 +1,11 @@
+#include "common/EventTarget.h"
+#include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/rg_startup_class.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenShots.h"
@@ -27,6 +30,34 @@ using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
 using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
 
 constexpr const char* kOwner = "13800138000";
+
+// Keeps the log-in reply the clinic sends while it is subscribed.
+struct LogonWatch
+{
+    explicit LogonWatch(rg_startup_class& app)
+        : target(EventTarget::Create(this))
+    {
+        rg_TongXunShiJianLei events;
+        rg_TongXunShiJianLei* copy = app.SubscribeClientEvents(events, registration);
+        copy->DataReceived.Bind(
+            [](void* self, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
+                const Text text = Text::FromUtf16Bytes(body);
+                if (text.Contains(Text(R"("type":"logon")"))) {
+                    static_cast<LogonWatch*>(self)->logon = text;
+                }
+                return 0;
+            },
+            target);
+    }
+    ~LogonWatch()
+    {
+        target->CloseForOwnerDestruction();
+        appInstance->UnsubscribeClientEvents(registration);
+    }
+    EventTarget* target;
+    int32_t registration = 0;
+    Text logon;
+};
 
 class TemplateEditorScreen : public ScreenWindowFixture
 {
@@ -93,10 +124,19 @@ protected:
 TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
 {
     showWindow();
-    Request_logon_code(Text(kOwner));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
-    Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    {
+        // Logged in by SMS code with the clinic's credential, as the home page keeps it.
+        LogonWatch watch(*appInstance);
+        Request_logon_code(Text(kOwner));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
+        Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, 5000));
+        JsonObject reply;
+        ASSERT_TRUE(reply.Parse(watch.logon));
+        LoginSession::account = Text(kOwner);
+        LoginSession::password = reply.GetString("password");
+        LoginSession::loggedIn = 1;
+    }
 
     window->OpenTemplateLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, 5000));
