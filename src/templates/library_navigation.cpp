@@ -117,6 +117,15 @@ void M::OnReply_outpatient_9000(const ServerReply& reply)
         fillBar(topCategoryBar, topCategoryRows, list.rows, kBlack, kTopButtonWidth);
         return;
     }
+    // The children of a top category the user has left since (a late answer to an earlier click) would pair
+    // their positions with the new top category.
+    if (!templateTopCategoryName.IsEmpty()) {
+        const TemplateCategory chosen =
+            ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(templateTopCategoryId.ToInt64())));
+        if (chosen.id != list.parentId) {
+            return;
+        }
+    }
     fillBar(leftCategoryBar, leftCategoryRows, list.rows, kGrey, kLeftButtonHeight);
     leftCategoryBar.SetHeight(kLeftButtonHeight * static_cast<int32_t>(list.rows.Count()) + 5);
 }

@@ -334,6 +334,20 @@ TEST_F(TemplateLibrary, ATopClickDropsTheLeftCategoryAndTheList)
     EXPECT_EQ(boxes[0], "错误操作提示|请先选择 [左侧] 导航分类！");
 }
 
+TEST_F(TemplateLibrary, ALateAnswerForAnEarlierTopCategoryIsNotShown)
+{
+    openLibrary();
+    library().topCategoryBar.ChooseButton(1);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
+    // The children of "经典名方" (ID 1) arriving after "本院协定方" was chosen.
+    ByteBuffer body;
+    body.AppendUtf16(
+        Text(R"({"type":"outpatient_9000","state":"1","ID":"1","data":"{\"ID\":\"11\",\"name\":\"补益剂\"}"})"));
+    library().DispatchServerReply(body);
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 1);
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(0), Text("脾胃调理"));
+}
+
 TEST_F(TemplateLibrary, TheEditorNeedsATopCategoryFirst)
 {
     openLibrary();
