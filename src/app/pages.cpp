@@ -8,7 +8,9 @@
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
+#include "shell/TaskbarThickness.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
 #include <memory>
 
@@ -22,6 +24,7 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
     window.AddPage(std::make_unique<PatientsPage>(window));
     window.AddPage(std::make_unique<InventoryPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
+    window.SetTemplateLibrary(std::make_unique<rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi>(&GetTaskbarThickness));
 }
 
 void UsePagesInEveryWindow()

@@ -68,4 +68,8 @@ public:
     // Passes `reply` to the page call registered under `name` (a reply of one page that acts on another).
     // Nothing happens when no page registered the name.
     virtual void HandOver(const Text& name, const ServerReply& reply) = 0;
+
+    // Opens the prescription-template library (modal, over the window) for a logged-in user; before log-in it
+    // shows the usual "请先登录账号" notice instead.
+    virtual void OpenTemplateLibrary() = 0;
 };

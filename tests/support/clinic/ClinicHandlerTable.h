@@ -44,3 +44,4 @@ void AddHomeHandlers(ClinicHandlerTable& table);
 void AddOutpatientHandlers(ClinicHandlerTable& table);
 void AddChargeHandlers(ClinicHandlerTable& table);
 void AddAdminHandlers(ClinicHandlerTable& table);
+void AddTemplateHandlers(ClinicHandlerTable& table);
