@@ -89,6 +89,7 @@ public:
     void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;
     const ByteBuffer& ElementSkin(int32_t number) const override;
     ByteBuffer LoadingPicture() const override;
+    ByteBuffer ListPicture(int32_t number) const override;
     Text NotesPageAddress() const override;
     bool BeginUpdate(const Text& version, const Text& link) override;
     bool ServerConnected() const override;

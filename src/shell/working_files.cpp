@@ -19,3 +19,8 @@ ByteBuffer rg_ExuiQiDongChuangKou::LoadingPicture() const
 {
     return WorkingFiles::LoadingPicture();
 }
+
+ByteBuffer rg_ExuiQiDongChuangKou::ListPicture(int32_t number) const
+{
+    return number == 501 ? WorkingFiles::ReadResource(":/images/sort_mark.png") : ByteBuffer();
+}

@@ -9,6 +9,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddWeChatHandlers(table);
     AddHomeHandlers(table);
     AddOutpatientHandlers(table);
+    AddInventoryHandlers(table);
     return table;
 }
 
