@@ -31,7 +31,8 @@ std::optional<std::chrono::year_month_day> ParseDateBox(const Text& text)
     int parts[3] = {0, 0, 0};
     int count = 0;
     bool inDigits = false;
-    for (const char16_t unit : text.Trimmed().Units()) {
+    const Text trimmed = text.Trimmed();
+    for (const char16_t unit : trimmed.Units()) {
         if (unit >= u'0' && unit <= u'9') {
             if (!inDigits) {
                 if (count == 3) {
