@@ -219,7 +219,7 @@ TEST_F(InventoryAgainstClinic, TheCatalogueShowsFiftyDrugsOnOnePageAndSorts)
     elementClick(grid, 0, 6, 0);
     ASSERT_TRUE(WaitFor([&] { return !grid.GetDisabled(); }));
     EXPECT_EQ(page().drugSortOrder, Text("DESC"));
-    EXPECT_EQ(cell(grid, 1, 6), "1.6");
+    EXPECT_EQ(cell(grid, 1, 6), "1.60");
     EXPECT_FALSE(page().drugListLoadingPicture.GetVisual());
 
     // Columns without data refuse with their notice and ask for nothing.
