@@ -114,8 +114,8 @@ void DrugFormPart::OpenForChange(const Text& herbid)
     drugSaveButton.SetDisabled(true);
     duplicateLabel.SetVisual(false);
     drugStatusBox.SetVisual(false);
-    drugFormWindow.SetVisual(true);
     m_cover.SetVisual(true);
+    drugFormWindow.SetVisual(true);
     m_detailPending = true;
     Request_outpatient_6006(herbid);
 }

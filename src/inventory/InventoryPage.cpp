@@ -599,8 +599,9 @@ int32_t InventoryPage::onNewDrug(const ControlEventArgs& /*args*/)
     drugForm.InitNewDrugDialog();
     newStockItemPanel.SetVisual(false);
     drugForm.externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
-    drugForm.drugFormWindow.SetVisual(true);
+    // The cover first: a control shown is raised over its siblings.
     inventoryCover.SetVisual(true);
+    drugForm.drugFormWindow.SetVisual(true);
     return 0;
 }
 

@@ -135,11 +135,12 @@ void StockInPart::setCell(int32_t row, int32_t column, const Text& text, uint32_
 
 void StockInPart::Open()
 {
+    // Shown after the cover, which would otherwise be raised over it.
+    m_cover.SetVisual(true);
     stockInWindow.SetVisual(true);
     if (supplierCombo.GetAttribute(ComboBoxEx::kText).ToText().IsEmpty()) {
         supplierCombo.SetAttribute(ComboBoxEx::kText, Text("供应商厂家"));
     }
-    m_cover.SetVisual(true);
 }
 
 void StockInPart::closeWindow()
