@@ -53,13 +53,8 @@ void StockInPart::RegisterActions(ControlActionTable& actions)
         SetInsertCursor_EditBoxEx(stockInSearchEdit, 0);
         return 0;
     });
-    actions.Add(K::GridKeyDown, stockInSearchGrid, [this](const ControlEventArgs& args) {
-        if (args.values[2] == kVirtualEnter) {
-            pickSearchRow(
-                static_cast<int32_t>(stockInSearchGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
-        }
-        return 0;
-    });
+    // Up, Down and Enter on the results themselves act as they do in the search box.
+    actions.Add(K::GridKeyDown, stockInSearchGrid, this, &StockInPart::onSearchKey);
     actions.Add(K::GridItemDoubleClicked, stockInSearchGrid, [this](const ControlEventArgs& args) {
         if (args.values[3] == AdvancedGridEx::kItemPickCode) {
             pickSearchRow(args.values[0]);

@@ -186,3 +186,63 @@ TEST_F(InventoryPageTest, AnEmptyReceiptIsRefusedAndThePurchasingSearchFindsNoth
     MessageBox::SetTestAnswerer(nullptr);
     EXPECT_EQ(shown, Text("采购搜索|抱歉，没有搜索到商品！"));
 }
+
+TEST_F(InventoryPageTest, ResizingKeepsTheLinesBeingEnteredAndTheirTotals)
+{
+    window->mainNavBar.ChooseButton(6);
+    click(page().stockInOpenButton);
+    StockInPart& s = page().stockIn;
+    s.stockInGrid.LockUpdate();
+    s.AddReceiptHerbRow(Text(R"({"herbid":"H0001","name":"黄芪","stock_quantity":"500","purchase_price":"0.02",)"
+                             R"("pricing_method":"进价加成","markup_percentage":"1.5","sale_unit":"g"})"));
+    ASSERT_EQ(s.actionRow, 1);
+    s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text("100"));
+    ControlEventArgs enter;
+    enter.values = {0, 0, 13, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::EditBoxKeyDown, &s.receiptCellEdit, enter);
+    s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text("25"));
+    window->ServeControlEvent(ControlEventKind::EditBoxKeyDown, &s.receiptCellEdit, enter);
+    const auto cell = [&](int32_t column) { return s.stockInGrid.GetElementContent(1, column, 0, 4).ToUtf8(); };
+    EXPECT_EQ(cell(StockInPart::kAmount), "2.50");
+    EXPECT_EQ(cell(StockInPart::kSalePrice), "0.03125");
+    EXPECT_EQ(cell(StockInPart::kStock), "500(+100)");
+
+    page().Layout(true);
+    page().FillInventoryPage();
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    EXPECT_EQ(cell(StockInPart::kAmount), "2.50");
+    EXPECT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：2.50 元"));
+    EXPECT_EQ(s.stockInGrid.GetHeight(), 80);
+}
+
+TEST_F(InventoryPageTest, ANewDrugIsSentWithoutAnIdentifierAndItsPricesPerGram)
+{
+    window->mainNavBar.ChooseButton(6);
+    DrugFormPart& form = page().drugForm;
+    // The label still names a drug loaded before; a new drug must not take its identifier.
+    form.drugIdLabel.SetAttribute(LabelEx::kText, Text("H0001"));
+    click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+    form.drugNameEdit.SetAttribute(EditBoxEx::kText, Text("新药"));
+    form.acronymEdit.SetAttribute(EditBoxEx::kText, Text("XY"));
+    form.drugCostEdit.SetAttribute(EditBoxEx::kText, Text("12"));
+    form.pricingValueBox.SetAttribute(EditBoxEx::kText, Text("30"));
+    form.stockEdit.SetAttribute(EditBoxEx::kText, Text());
+    const size_t from = server.FrameCount();
+    click(form.drugSaveButton);
+    click(form.drugSaveButton);
+    const std::optional<JsonObject> sent = request("outpatient_6000", from);
+    ASSERT_TRUE(sent.has_value());
+    JsonObject drug;
+    ASSERT_TRUE(drug.Parse(sent->GetString("data")));
+    EXPECT_EQ(drug.GetString("herbid"), Text());
+    EXPECT_EQ(drug.GetString("purchase_price"), Text("0.01200"));
+    EXPECT_EQ(drug.GetString("sale_price"), Text("0.03000"));
+    EXPECT_EQ(drug.GetString("stock_quantity"), Text("0"));
+    EXPECT_EQ(drug.GetString("drug_type"), Text("中药饮片"));
+    EXPECT_EQ(drug.GetString("external"), Text("1"));
+    EXPECT_EQ(CountOfType(server, "outpatient_6000"), 1u);
+    reply(R"({"type":"outpatient_6000","state":"0"})");
+    ASSERT_TRUE(WaitFor([&] { return form.drugFailurePicture.GetVisual(); }));
+    EXPECT_EQ(form.drugStatusLabel.GetAttribute(LabelEx::kText).ToText(), Text("抱歉，药品新增失败！"));
+}
