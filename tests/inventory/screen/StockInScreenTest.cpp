@@ -1,6 +1,7 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiOperations.h"
+#include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "inventory/InventoryPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -114,8 +115,8 @@ TEST_F(StockInScreen, ThreeLinesWithTheirAmountsAndTotals)
     page().stockIn.orderRemarkEdit.SetAttribute(EditBoxEx::kText, Text("月度补货"));
     EXPECT_EQ(page().stockIn.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：33.70 元"));
 
-    const QRect stockInArea = onScreen("分组框EX_库存_入库_入库窗口");
-    EXPECT_EQ(stockInArea.left(), (screenW - 1180) / 2);
+    // Centred on the screen the pages are laid out from.
+    EXPECT_EQ(page().stockIn.stockInWindow.GetLeft(), (screenWidth - 1180) / 2);
     const QImage picture = shot("stock-in");
     // Three drawn lines below the header: the grid's white rows reach 160 pixels down the scroll box.
     const QRect lines = onScreen("高级表格EX_库存_入库_入库表单");
