@@ -291,7 +291,8 @@ void InventoryPage::sizeDrugGrid()
 {
     AdvancedGridEx& grid = drugCatalogueGrid;
     const int32_t width = grid.GetWidth();
-    const ByteBuffer& skin = host().ElementSkin(505);
+    // The light skin: the blue and red captions of "编辑" and "删除" stay readable on it.
+    const ByteBuffer& skin = host().ElementSkin(508);
     for (int32_t c = 0; c < 14; ++c) {
         const int32_t w = share(width, kDrugShares[c]);
         if (c >= 1 && c <= 5) {
