@@ -6,6 +6,7 @@
 #include "charge/PharmacyPage.h"
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
+#include "inventory/PurchasingPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/TaskbarThickness.h"
@@ -23,6 +24,7 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
     window.AddPage(std::make_unique<PharmacyPage>(window));
     window.AddPage(std::make_unique<PatientsPage>(window));
     window.AddPage(std::make_unique<InventoryPage>(window));
+    window.AddPage(std::make_unique<PurchasingPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
     window.SetTemplateLibrary(std::make_unique<rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi>(&GetTaskbarThickness));
 }

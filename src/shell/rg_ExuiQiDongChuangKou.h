@@ -91,6 +91,7 @@ public:
     const ByteBuffer& ElementSkin(int32_t number) const override;
     ByteBuffer LoadingPicture() const override;
     std::vector<DefaultTemplate> ReportTemplateDefaults() const override;
+    ByteBuffer ListPicture(int32_t number) const override;
     Text NotesPageAddress() const override;
     bool BeginUpdate(const Text& version, const Text& link) override;
     bool ServerConnected() const override;

@@ -31,3 +31,8 @@ std::vector<PageHost::DefaultTemplate> rg_ExuiQiDongChuangKou::ReportTemplateDef
     }
     return templates;
 }
+
+ByteBuffer rg_ExuiQiDongChuangKou::ListPicture(int32_t number) const
+{
+    return number == 501 ? WorkingFiles::ReadResource(":/images/sort_mark.png") : ByteBuffer();
+}

@@ -52,6 +52,8 @@ public:
         ByteBuffer bytes;
     };
     virtual std::vector<DefaultTemplate> ReportTemplateDefaults() const = 0;
+    // The program's pictures drawn inside list cells (501: the mark of a column that sorts); empty when unknown.
+    virtual ByteBuffer ListPicture(int32_t number) const = 0;
 
     // The address of the maker's update-notes page, which the home page shows.
     virtual Text NotesPageAddress() const = 0;

@@ -12,6 +12,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddChargeHandlers(table);
     AddAdminHandlers(table);
     AddTemplateHandlers(table);
+    AddInventoryHandlers(table);
     return table;
 }
 

@@ -45,3 +45,4 @@ void AddOutpatientHandlers(ClinicHandlerTable& table);
 void AddChargeHandlers(ClinicHandlerTable& table);
 void AddAdminHandlers(ClinicHandlerTable& table);
 void AddTemplateHandlers(ClinicHandlerTable& table);
+void AddInventoryHandlers(ClinicHandlerTable& table);
