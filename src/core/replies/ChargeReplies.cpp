@@ -207,11 +207,6 @@ std::optional<Text> ParsePaymentReply(const ServerReply& reply)
     return reply.json.GetString("payment_status");
 }
 
-bool ReplySucceeded(const ServerReply& reply)
-{
-    return stateIsOne(reply);
-}
-
 Text PackagesSoldWithVisit(const Text& feeItemsText)
 {
     Text packages;

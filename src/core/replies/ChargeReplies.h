@@ -84,8 +84,6 @@ std::optional<VisitSheet> ParseVisitSheet(const ServerReply& reply, QueueDesk de
 
 // "payment_status" of a successful payment reply; nothing when its "state" is not "1".
 std::optional<Text> ParsePaymentReply(const ServerReply& reply);
-// Whether a reply's "state" is "1".
-bool ReplySucceeded(const ServerReply& reply);
 
 // The packages sold with a visit paid by an outside method: for every fee line marked "充值" the package under
 // its "6", its counts times the line's quantity, its "time" the line's "7", each text followed by "&&&".

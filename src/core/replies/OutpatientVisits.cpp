@@ -11,11 +11,6 @@ int32_t leadingInt(const Text& text)
 
 } // namespace
 
-bool ReplySucceeded(const ServerReply& reply)
-{
-    return reply.json.GetString("state") == Text("1");
-}
-
 VisitEntry ParseVisitEntry(const Text& text)
 {
     JsonObject row;

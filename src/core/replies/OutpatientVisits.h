@@ -9,9 +9,6 @@
 #include <optional>
 #include <vector>
 
-// True when the reply's "state" is exactly "1".
-bool ReplySucceeded(const ServerReply& reply);
-
 // One visit of the day's waiting list, as "outpatient_1001" lists it and the row cache keeps it.
 struct VisitEntry
 {
