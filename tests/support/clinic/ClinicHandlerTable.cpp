@@ -9,6 +9,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddWeChatHandlers(table);
     AddHomeHandlers(table);
     AddOutpatientHandlers(table);
+    AddPatientsHandlers(table);
     return table;
 }
 

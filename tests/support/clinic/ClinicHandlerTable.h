@@ -42,3 +42,4 @@ void AddAccountHandlers(ClinicHandlerTable& table);
 void AddWeChatHandlers(ClinicHandlerTable& table);
 void AddHomeHandlers(ClinicHandlerTable& table);
 void AddOutpatientHandlers(ClinicHandlerTable& table);
+void AddPatientsHandlers(ClinicHandlerTable& table);
