@@ -126,7 +126,8 @@ void PatientsPage::Build()
     patientDetailPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
     ApplyStyles({
         {&recordViewGrid, 7, 17},
-        {&recordViewItemGrid, 7, 17},
+        // Sized to its rows, the item list needs no scroll bars; its columns are two pixels wider than it.
+        {&recordViewItemGrid, 7, 0},
         {&recordViewHerbGrid, 7, 1},
         {&patientListGrid, kAsLaidOut, 1},
     });

@@ -108,8 +108,9 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
         [&](const QImage& shot) { return CountPixels(shot, side, blue) > 20; }, 10000, &picture);
     ScreenShots::Save(picture, "PatientsScreen-patient-open");
     ASSERT_TRUE(shown);
-    // The list and the form are drawn: dark text in the list's first row and in the name box.
-    EXPECT_GT(CountPixels(picture, onScreen("编辑框EX_患者_信息_姓名"), ScreenShots::Dark), 20);
+    // The read-only form shows the name in the grey of a disabled box: text pixels inside the box's border.
+    const QRect name = onScreen("编辑框EX_患者_信息_姓名").adjusted(4, 4, -4, -4);
+    EXPECT_GT(CountPixels(picture, name, [](QRgb px) { return qGray(px) < 200; }), 20);
 
     p.patientDetailNavBar.ChooseButton(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, 5000));
