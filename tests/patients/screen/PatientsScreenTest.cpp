@@ -117,7 +117,12 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
     QTest::qWait(100);
     clickCell(p.patientVisitGrid, 2, 0, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, 5000));
-    const QRect herbs = onScreen("高级表格Ex_患者_病历详情_中药处方");
+    // On a smaller screen the herbs lie below the fold: the view scrolls down to them.
+    p.recordDetailScrollBox.SendMessage(
+        ScrollLayoutBoxEx::kMessageScroll, 0, p.recordViewHerbGrid.GetTop() - 200, 0, 1);
+    QTest::qWait(100);
+    const QRect herbs =
+        onScreen("高级表格Ex_患者_病历详情_中药处方").intersected(onScreen("滚动布局框EX_患者_病历详情"));
     const bool drawn = ScreenShots::WaitUntilShown(
         [&](const QImage& shot) { return CountPixels(shot, herbs, ScreenShots::Dark) > 100; }, 10000, &picture);
     ScreenShots::Save(picture, "PatientsScreen-record-view");
