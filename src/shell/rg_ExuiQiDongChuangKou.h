@@ -82,6 +82,7 @@ public:
     // replaces it; modes without a panel show nothing.
     void ShowNotice(const Text& text, int32_t mode) override;
     void FadeOutNotice(int32_t mode, int32_t delayMs) override;
+    void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) override;
     void ShowPrompt(bool success, const Text& message) override;
     int32_t CurrentPage() const override;
     void SetNavigationVisible(bool visible) override;

@@ -27,6 +27,8 @@ public:
     // loading, 41 patients. Loading notices stay until faded out.
     virtual void ShowNotice(const Text& text, int32_t mode) = 0;
     virtual void FadeOutNotice(int32_t mode, int32_t delayMs) = 0;
+    // Ends a loading notice (20, 40): its text becomes `text` at once, and after `delayMs` it fades out.
+    virtual void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) = 0;
     // The prompt box of the log-in and sign-up forms: a success or failure icon and the message.
     virtual void ShowPrompt(bool success, const Text& message) = 0;
 

@@ -13,6 +13,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddAdminHandlers(table);
     AddTemplateHandlers(table);
     AddInventoryHandlers(table);
+    AddPatientsHandlers(table);
     return table;
 }
 
