@@ -36,6 +36,7 @@ class ObjectStream;
 class Page;
 class QObject;
 class UpdateDownload;
+class rg_BaoBiaoDaYinXianShiQiChuangKou;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
@@ -94,6 +95,7 @@ public:
     bool ServerConnected() const override;
     bool FlushRequests(std::chrono::milliseconds timeout) override;
     void HandOver(const Text& name, const ServerReply& reply) override;
+    void OpenPrintWindow() override;
 
     // --- connection events and reply dispatch (shell/ReplyDispatcher.cpp) ---------------------------------------
     int32_t OnClientConnected(void* sender, int32_t userValue, uint64_t connectionId);
@@ -211,6 +213,8 @@ public:
     // Jobs of the worker threads that other subsystems add (install step, AI question), by thread.
     std::function<void()> installJob;
     std::function<void()> aiQuestionJob;
+    // The one print window of the run (shell/print_window.cpp).
+    std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;

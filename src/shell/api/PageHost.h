@@ -59,4 +59,7 @@ public:
     // Passes `reply` to the page call registered under `name` (a reply of one page that acts on another).
     // Nothing happens when no page registered the name.
     virtual void HandOver(const Text& name, const ServerReply& reply) = 0;
+
+    // Opens the print window on the print data of the visit picked last; nothing while it is open.
+    virtual void OpenPrintWindow() = 0;
 };
