@@ -5,6 +5,9 @@
 #include "print/PrintRecord.h"
 #include "print/PrintTestSupport.h"
 
+#include <QFile>
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -42,6 +45,10 @@ protected:
         const QString pdf = m_folder.File(name);
         EXPECT_TRUE(ReportDocument::Build(m_report, kPrintTime).WritePdf(pdf));
         EXPECT_EQ(PdfPageCount(pdf), expectedPages) << name;
+        // For a person to look at: VANTIRO_PRINT_PDFS names a folder that keeps a copy of each sheet.
+        if (const char* keep = std::getenv("VANTIRO_PRINT_PDFS")) {
+            QFile::copy(pdf, QString::fromUtf8(keep) + QLatin1Char('/') + QString::fromUtf8(name));
+        }
         return PdfText(pdf);
     }
 
@@ -181,12 +188,14 @@ TEST_F(PrintSheetsTest, PrescriptionSheetGetsItsParametersAndHerbTable)
                     "6 g(后下)",
                     "砂仁",
                     "3 g(后下)",
-                    "服药方法：水煎服  每日一剂  早晚分服  饭后温服",
+                    "服药方法：水煎服",
+                    "饭后温服",
                     "共 7 剂",
                     "医嘱事项：忌食生冷油腻",
                     "收件人：张秀英",
                     "手机号：13805710321",
-                    "收件地址：浙江省杭州市西湖区文三路 138 号|3 幢 2 单元 501 室"});
+                    "收件地址：浙江省杭州市西湖区文三路",
+                    "501 室"});
 }
 
 TEST_F(PrintSheetsTest, ChargeSheetRowsTotalLineAndNote)

@@ -115,7 +115,7 @@ void ReportPrintSettings::ApplyTo(QPrinter& printer, const ReportPage& page) con
             printer.setPrinterName(name);
         }
     }
-    if (paperSource) {
+    if (paperSource && *paperSource >= 0 && *paperSource <= QPrinter::LastPaperSource) {
         printer.setPaperSource(static_cast<QPrinter::PaperSource>(*paperSource));
     }
     // The document places everything itself, margins included: the printer draws on the whole sheet.

@@ -98,9 +98,7 @@ void ReportViewer::Start()
     }
     m_document = buildDocument();
     m_started = true;
-    const int width =
-        m_scroll->viewport()->width() > 50 ? m_scroll->viewport()->width() : std::max(50, this->width() - 20);
-    m_pages->Relayout(width);
+    m_pages->Relayout(pagesWidth());
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
@@ -108,7 +106,20 @@ void ReportViewer::Stop()
 {
     m_document = ReportDocument();
     m_started = false;
-    m_pages->Relayout(std::max(50, m_scroll->viewport()->width()));
+    m_pages->Relayout(pagesWidth());
+}
+
+// The viewer's own width less a vertical scroll bar: right before the first layout pass the scroll area's
+// viewport does not have its size yet.
+int ReportViewer::pagesWidth() const
+{
+    return std::max(50, width() - m_scroll->verticalScrollBar()->sizeHint().width() - 2 * m_scroll->frameWidth());
+}
+
+void ReportViewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_pages->Relayout(pagesWidth());
 }
 
 void ReportViewer::DoToolbarCommand(int32_t command)

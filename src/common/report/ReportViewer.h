@@ -56,8 +56,12 @@ public:
     // Test seam: the time printed by the print-time variables (default: now).
     void SetPrintTimeForTesting(const QDateTime& time) { m_fixedPrintTime = time; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ReportDocument buildDocument() const;
+    int pagesWidth() const;
 
     ReportObject* m_report = nullptr;
     ReportDocument m_document;
