@@ -60,7 +60,8 @@ protected:
 void expectContains(const std::string& text, const std::vector<const char*>& pieces)
 {
     for (const char* piece : pieces) {
-        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n--- in ---\n" << text;
+        EXPECT_NE(WithoutBlanks(text).find(WithoutBlanks(piece)), std::string::npos) << piece << "\n--- in ---\n"
+                                                                                     << text;
     }
 }
 

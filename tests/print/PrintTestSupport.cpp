@@ -34,6 +34,8 @@ QString run(const QString& program, const QStringList& arguments)
 PrintTestFolder::PrintTestFolder()
 {
     const std::filesystem::path templates = VANTIRO_TEMPLATE_DIR;
+    std::filesystem::create_directories(m_folder.Path() / "data/templates");
+    std::filesystem::create_directories(m_folder.Path() / "config");
     m_folder.WriteBytes("data/templates/模版_门诊_病历表.grf", readFile(templates / "medical_record.grf"));
     m_folder.WriteBytes("data/templates/模版_门诊_处方笺.grf", readFile(templates / "prescription.grf"));
     m_folder.WriteBytes("data/templates/模版_门诊_消费单.grf", readFile(templates / "bill.grf"));
@@ -73,4 +75,10 @@ int PdfPageCount(const QString& path)
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::string WithoutBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
 }

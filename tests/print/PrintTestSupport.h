@@ -30,3 +30,5 @@ std::string PrintTestDataFile(const std::string& name);
 // What pdftotext reads from a PDF (layout kept), and its page count from pdfinfo; -1 when it cannot be read.
 std::string PdfText(const QString& path);
 int PdfPageCount(const QString& path);
+// The text without ASCII blanks: pdftotext keeps the words but not always the width of the gaps between them.
+std::string WithoutBlanks(std::string text);

@@ -183,7 +183,7 @@ TEST_F(PrintWindowTest, PrintsTheTickedSheetsInOrderCountsDownAndCloses)
         EXPECT_EQ(PdfPageCount(m_pdfs[i]), 1);
         const std::string text = PdfText(m_pdfs[i]);
         for (const char* piece : expected[i]) {
-            EXPECT_NE(text.find(piece), std::string::npos) << piece << " in\n" << text;
+            EXPECT_NE(WithoutBlanks(text).find(WithoutBlanks(piece)), std::string::npos) << piece << " in\n" << text;
         }
     }
 
