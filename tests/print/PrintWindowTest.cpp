@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ TEST_F(PrintWindowTest, OpensWithItsControlsAndPreviewsTheRecordSheet)
     EXPECT_EQ(form.printButton->geometry(), QRect(715, 15, 200, 30));
     EXPECT_EQ(form.viewer->geometry(), QRect(0, 0, 900, 700));
 
+    // For a person to look at: VANTIRO_PRINT_PDFS names a folder that keeps a picture of the window.
+    if (const char* keep = std::getenv("VANTIRO_PRINT_PDFS")) {
+        form.grab().save(QString::fromUtf8(keep) + QStringLiteral("/print_window.png"));
+    }
     ASSERT_TRUE(form.viewer->Started());
     EXPECT_EQ(m_window.report.Title, Text("模版_门诊_病历表"));
     EXPECT_TRUE(form.viewer->Document().PageText(0).contains(QStringLiteral("姓名：张秀英")));
