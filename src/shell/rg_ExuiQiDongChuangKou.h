@@ -37,6 +37,7 @@ class ObjectStream;
 class Page;
 class QObject;
 class UpdateDownload;
+class rg_BaoBiaoDaYinXianShiQiChuangKou;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
@@ -99,6 +100,7 @@ public:
     bool FlushRequests(std::chrono::milliseconds timeout) override;
     void HandOver(const Text& name, const ServerReply& reply) override;
     void OpenTemplateLibrary() override;
+    void OpenPrintWindow() override;
 
     // --- the prescription-template library (shell/template_library.cpp) ---------------------------------------
     // The window owns the library the program hands it (none in a window without one).
@@ -221,6 +223,8 @@ public:
     // Jobs of the worker threads that other subsystems add (install step, AI question), by thread.
     std::function<void()> installJob;
     std::function<void()> aiQuestionJob;
+    // The one print window of the run (shell/print_window.cpp).
+    std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;

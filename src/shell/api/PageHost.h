@@ -76,4 +76,6 @@ public:
     // Opens the prescription-template library (modal, over the window) for a logged-in user; before log-in it
     // shows the usual "请先登录账号" notice instead.
     virtual void OpenTemplateLibrary() = 0;
+    // Opens the print window on the print data of the visit picked last; nothing while it is open.
+    virtual void OpenPrintWindow() = 0;
 };
