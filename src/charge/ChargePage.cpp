@@ -51,6 +51,10 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::GridElementClicked, chargeDetailGrid, this, &ChargePage::onSheetLineClicked);
     actions.Add(Kind::GridElementClicked, checkoutGrid, this, &ChargePage::onPaymentMethodClicked);
     actions.Add(Kind::ButtonClicked, checkoutButton, this, &ChargePage::onCheckoutClicked);
+    actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
+        host().OpenPrintWindow();
+        return 0;
+    });
     actions.Add(Kind::ButtonClicked, checkout.settleButton, this, &ChargePage::onSettleClicked);
     actions.Add(Kind::ButtonClicked, closeSheetButton, this, &ChargePage::onCloseSheetClicked);
     actions.Add(Kind::PictureBoxClicked, checkout.closePicture, this, &ChargePage::onCloseCheckoutClicked);

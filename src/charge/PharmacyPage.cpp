@@ -48,6 +48,10 @@ void PharmacyPage::RegisterActions(ControlActionTable& actions)
     using Kind = ControlEventKind;
     actions.Add(Kind::GridItemSelected, pharmacyQueueGrid, this, &PharmacyPage::onQueuePicked);
     actions.Add(Kind::ButtonClicked, dispenseButton, this, &PharmacyPage::onDispenseClicked);
+    actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
+        host().OpenPrintWindow();
+        return 0;
+    });
     actions.Add(Kind::ButtonClicked, confirmButton, this, &PharmacyPage::onConfirmClicked);
     actions.Add(Kind::ButtonClicked, cancelButton, this, &PharmacyPage::onCancelClicked);
     actions.Add(Kind::ButtonClicked, closeSheetButton, this, &PharmacyPage::onCloseSheetClicked);

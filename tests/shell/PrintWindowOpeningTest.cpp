@@ -1,7 +1,13 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
 #include "core/AppGlobals.h"
 #include "print/PrintWindowForm.h"
 #include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +43,20 @@ TEST_F(PrintWindowOpeningTest, TheHostOpensOnePrintWindowOnTheShippedTemplates)
 
     host.OpenPrintWindow();
     EXPECT_EQ(window->printWindow->Form(), form) << "a second click neither reloads nor opens another";
+}
+
+// The charge desk's and the pharmacy's print buttons open the same window on the visit picked last.
+TEST_F(PrintWindowOpeningTest, TheDesksPrintButtonsOpenIt)
+{
+    open();
+    PrintData = Text(R"({"name":"黄文斌","gender":"0","medical_record_number":"MZ20261217004"})");
+    for (ButtonEx* button : {static_cast<ButtonEx*>(&PageOf<ChargePage>(*window).printButton),
+                             static_cast<ButtonEx*>(&PageOf<PharmacyPage>(*window).printButton)}) {
+        ASSERT_FALSE(window->printWindow && window->printWindow->IsOpen());
+        ExuiTestDriver::Click(*button);
+        ASSERT_TRUE(window->printWindow && window->printWindow->IsOpen());
+        EXPECT_TRUE(window->printWindow->Form()->viewer->Document().PageText(0).contains(QStringLiteral("黄文斌")));
+        window->printWindow->Form()->close();
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !window->printWindow->IsOpen(); }));
+    }
 }
