@@ -114,7 +114,15 @@ TEST_F(InventoryPageTest, ThePagesAskForTheirListsAsTheyAreShown)
     EXPECT_EQ(member(*sent, "p"), "1");
     reply(R"({"type":"outpatient_6008","state":"1","Page":"0","data":""})");
     ASSERT_TRUE(WaitFor([&] { return !page().receiptListGrid.GetDisabled(); }));
+    // Back on the catalogue's tab, which asks again for its page; once that is answered, the page left and
+    // shown again asks for the same page.
+    from = server.FrameCount();
     page().inventorySubNavBar.ChooseButton(0);
+    sent = request("outpatient_6001", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "3");
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"120","data":""})");
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
     from = server.FrameCount();
     window->mainNavBar.ChooseButton(7);
     EXPECT_EQ(window->CurrentPage(), 7);
