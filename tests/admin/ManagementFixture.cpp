@@ -12,66 +12,24 @@
 
 #include <unistd.h>
 
-namespace {
-
-constexpr const char* kOwner = "13800138000";
-
-} // namespace
+ManagementFixture::ManagementFixture()
+    : ClinicWindowFixture("admin")
+{}
 
 void ManagementFixture::SetUp()
 {
-    LoginSession::account = Text();
-    LoginSession::password = Text();
-    LoginSession::openId = Text();
-    LoginSession::clinicId = Text();
-    LoginSession::loggedIn = 0;
+    ClinicWindowFixture::SetUp();
     for (TextArray* cache :
          {&departmentRows, &staffRows, &registrationFeeRows, &treatmentFeeRows, &otherFeeRows, &cardPackageRows}) {
         cache->Clear();
     }
-    rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-admin-" + std::to_string(::getpid()));
-    ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
-    SetPasswordKeyFolder(keys.Folder());
-}
-
-void ManagementFixture::TearDown()
-{
-    if (window != nullptr && window->TopWidget() != nullptr) {
-        delete window->TopWidget();
-    }
-    client.reset();
-    clinic.reset();
-    window = nullptr;
-    connectionUp = 0;
-    LoginSession::loggedIn = 0;
-    ProgramFolder::SetForTesting(Text());
 }
 
 void ManagementFixture::openManagementPage()
 {
-    ClinicOptions options;
-    options.weChatScanDelay = std::nullopt;
-    std::string error;
-    clinic = ClinicServer::Start(options, &error);
-    ASSERT_NE(clinic, nullptr) << error;
-    client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-    window = client->Window();
-    ASSERT_NE(window, nullptr);
-    screenWidth = 1920;
-    screenHeight = 1080;
-    Text buildError;
-    ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-    window->mainWindowBox.RaiseCreated();
-    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
-    HomePage& home = PageOf<HomePage>(*window);
-    home.FillHomePage();
-
-    type(home.loginAccountBox, kOwner);
-    ExuiTestDriver::Click(home.loginModeLabel);
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }));
-    type(home.loginPasswordBox, clinic->LogOnCode(kOwner)->c_str());
-    ExuiTestDriver::Click(home.loginButton);
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
+    startProgram();
+    PageOf<HomePage>(*window).FillHomePage();
+    logInBySms();
     // The log-in asks for the departments and the staff, which the doctor pickers need.
     ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return departmentRows.Count() == 4 && staffRows.Count() == 6; }));
 

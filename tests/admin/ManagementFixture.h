@@ -2,9 +2,7 @@
 
 #include "admin/ManagementPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
-#include "support/RsaTestKeys.h"
-#include "support/clinic/ClinicServer.h"
-#include "support/ui/LoopbackClientApp.h"
+#include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +11,12 @@
 
 // The program in-process against the scripted clinic on a 1920 by 1080 screen, logged in by SMS code as the
 // clinic's owner, with the management page shown.
-class ManagementFixture : public testing::Test
+class ManagementFixture : public ClinicWindowFixture
 {
 protected:
+    ManagementFixture();
+
     void SetUp() override;
-    void TearDown() override;
 
     // Started, logged in (the log-in's department and staff lists have arrived) and page 8 chosen.
     void openManagementPage();
@@ -34,9 +33,4 @@ protected:
     static std::string caption(const ButtonEx& button);
     // The texts of the notices open now.
     static std::vector<std::string> notices();
-
-    RsaTestKeys keys;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };

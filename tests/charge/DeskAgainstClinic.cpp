@@ -17,30 +17,14 @@
 #include <filesystem>
 #include <unistd.h>
 
+DeskAgainstClinic::DeskAgainstClinic()
+    : ClinicWindowFixture("desk")
+{}
+
 void DeskAgainstClinic::SetUp()
 {
-    LoginSession::account = Text();
-    LoginSession::password = Text();
-    LoginSession::openId = Text();
-    LoginSession::clinicId = Text();
-    LoginSession::loggedIn = 0;
+    ClinicWindowFixture::SetUp();
     PrintData = Text();
-    rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-desk-" + std::to_string(::getpid()));
-    ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
-    SetPasswordKeyFolder(keys.Folder());
-}
-
-void DeskAgainstClinic::TearDown()
-{
-    if (window != nullptr && window->TopWidget() != nullptr) {
-        delete window->TopWidget();
-    }
-    client.reset();
-    clinic.reset();
-    window = nullptr;
-    connectionUp = 0;
-    LoginSession::loggedIn = 0;
-    ProgramFolder::SetForTesting(Text());
 }
 
 void DeskAgainstClinic::startAt(int32_t page)
@@ -48,20 +32,7 @@ void DeskAgainstClinic::startAt(int32_t page)
     // The QR log-in was chosen last time and the clinic's phone scans the code the moment it is drawn.
     std::filesystem::create_directories(keys.Folder() / "config");
     ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
-    ClinicOptions options;
-    options.weChatScanDelay = std::chrono::milliseconds(0);
-    std::string error;
-    clinic = ClinicServer::Start(options, &error);
-    ASSERT_NE(clinic, nullptr) << error;
-    client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-    window = client->Window();
-    ASSERT_NE(window, nullptr);
-    screenWidth = 1920;
-    screenHeight = 1080;
-    Text buildError;
-    ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-    window->mainWindowBox.RaiseCreated();
-    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    startProgram(std::chrono::milliseconds(0));
     ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
     window->mainNavBar.ChooseButton(page);
     AdvancedGridEx& queue = page == 2 ? static_cast<AdvancedGridEx&>(charge().chargeQueueGrid)

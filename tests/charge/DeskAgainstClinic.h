@@ -4,9 +4,7 @@
 #include "charge/PharmacyPage.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
-#include "support/RsaTestKeys.h"
-#include "support/clinic/ClinicServer.h"
-#include "support/ui/LoopbackClientApp.h"
+#include "support/ui/ClinicWindowFixture.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -16,11 +14,12 @@
 // The program against the scripted clinic on a 1920 by 1080 screen, logged in by the WeChat scan the clinic's phone
 // makes at once, with the charge desk or the pharmacy shown. The clinic's day is 2026-12-17: its charge and
 // dispensing queues list the visits MZ20261217001 to MZ20261217008 in that order.
-class DeskAgainstClinic : public testing::Test
+class DeskAgainstClinic : public ClinicWindowFixture
 {
 protected:
+    DeskAgainstClinic();
+
     void SetUp() override;
-    void TearDown() override;
 
     // Logged in, page `page` chosen and its queue filled.
     void startAt(int32_t page);
@@ -39,9 +38,4 @@ protected:
     static std::string text(const ExuiControl& control, int32_t attribute);
     static std::string cell(const AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element = 0);
     static uint32_t colour(const AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element = 0);
-
-    RsaTestKeys keys;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
@@ -33,60 +34,18 @@ namespace {
 
 using ExuiTestDriver::WaitFor;
 
-constexpr const char* kOwner = "13800138000";
-
-class InventoryAgainstClinic : public testing::Test
+class InventoryAgainstClinic : public ClinicWindowFixture
 {
 protected:
+    InventoryAgainstClinic()
+        : ClinicWindowFixture("inventory")
+    {}
+
     void SetUp() override
     {
-        LoginSession::loggedIn = 0;
-        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-inventory-" + std::to_string(::getpid()));
-        ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
-        SetPasswordKeyFolder(keys.Folder());
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-        window = client->Window();
-        ASSERT_NE(window, nullptr);
-        screenWidth = 1920;
-        screenHeight = 1080;
-        Text buildError;
-        ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-        window->mainWindowBox.RaiseCreated();
-        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
-        logIn();
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr && window->TopWidget() != nullptr) {
-            delete window->TopWidget();
-        }
-        client.reset();
-        clinic.reset();
-        window = nullptr;
-        connectionUp = 0;
-        LoginSession::loggedIn = 0;
-        ProgramFolder::SetForTesting(Text());
-    }
-
-    void logIn()
-    {
-        HomePage& home = PageOf<HomePage>(*window);
-        ASSERT_TRUE(WaitFor([&] { return !home.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }));
-        home.loginAccountBox.SetAttribute(EditBoxEx::kText, Text(kOwner));
-        ExuiTestDriver::Click(home.loginModeLabel);
-        std::optional<std::string> code;
-        ASSERT_TRUE(WaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }));
-        ASSERT_TRUE(WaitFor([&] { return window->promptCloseButton.GetVisual(); }));
-        ExuiTestDriver::Click(window->promptCloseButton);
-        home.loginPasswordBox.SetAttribute(EditBoxEx::kText, Text::FromUtf8(*code));
-        ExuiTestDriver::Click(home.loginButton);
-        ASSERT_TRUE(WaitFor([] { return LoginSession::loggedIn == 1; }));
+        ClinicWindowFixture::SetUp();
+        startProgram();
+        logInBySms();
     }
 
     InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
@@ -181,11 +140,6 @@ protected:
         press(s.receiptCellEdit, 13);
         EXPECT_FALSE(s.receiptCellEdit.GetVisual());
     }
-
-    RsaTestKeys keys;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
@@ -30,66 +31,28 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
-
-class PatientsAgainstClinic : public testing::Test
+class PatientsAgainstClinic : public ClinicWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        LoginSession::loggedIn = 0;
-        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-patients-" + std::to_string(::getpid()));
-        ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
-        SetPasswordKeyFolder(keys.Folder());
-    }
+    PatientsAgainstClinic()
+        : ClinicWindowFixture("patients")
+    {}
 
     void TearDown() override
     {
-        if (window != nullptr && window->TopWidget() != nullptr) {
-            delete window->TopWidget();
-        }
-        client.reset();
-        clinic.reset();
-        window = nullptr;
-        connectionUp = 0;
-        LoginSession::loggedIn = 0;
+        ClinicWindowFixture::TearDown();
         patientListRows.Clear();
         patientPackageRows.Clear();
         patientPackageFields.Clear();
-        ProgramFolder::SetForTesting(Text());
     }
 
     // The program on a 1920 by 1080 screen, logged in by SMS code and on the patients page.
     void startOnPatientsPage()
     {
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-        window = client->Window();
-        ASSERT_NE(window, nullptr);
-        screenWidth = 1920;
-        screenHeight = 1080;
-        Text buildError;
-        ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-        window->mainWindowBox.RaiseCreated();
-        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+        startProgram();
         window->SetNoticeTimingForTesting(10, 10);
-        // The log-in by SMS code, as a person makes it on the home page.
-        HomePage& home = PageOf<HomePage>(*window);
-        home.FillHomePage();
-        home.loginAccountBox.SetAttribute(EditBoxEx::kText, Text(kOwner));
-        ExuiTestDriver::Click(home.loginModeLabel);
-        std::optional<std::string> code;
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }));
-        ASSERT_TRUE(ExuiTestDriver::WaitFor(
-            [&] { return window->promptText.GetAttribute(LabelEx::kText).ToText() == Text("登录验证码发送成功！"); }));
-        ExuiTestDriver::Click(window->promptCloseButton);
-        home.loginPasswordBox.SetAttribute(EditBoxEx::kText, Text::FromUtf8(*code));
-        ExuiTestDriver::Click(home.loginButton);
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
+        PageOf<HomePage>(*window).FillHomePage();
+        logInBySms();
         window->mainNavBar.ChooseButton(4);
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }));
     }
@@ -118,11 +81,6 @@ protected:
         }
         return -1;
     }
-
-    RsaTestKeys keys;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };
 
 } // namespace
