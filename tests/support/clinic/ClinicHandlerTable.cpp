@@ -11,7 +11,6 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddOutpatientHandlers(table);
     AddChargeHandlers(table);
     AddAdminHandlers(table);
-    AddTemplateHandlers(table);
     AddInventoryHandlers(table);
     AddPatientsHandlers(table);
     return table;
