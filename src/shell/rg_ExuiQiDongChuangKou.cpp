@@ -54,7 +54,6 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
     m_countdownClock.Kill();
     watchdogClock.Kill();
     idleClock.Kill();
-    aiQuestionThread.Shutdown();
     spareThread.Shutdown();
     noticeThread.Shutdown();
     installThread.Shutdown();

@@ -190,12 +190,11 @@ public:
     rg_TongXunShiJianLei eventSubscriber;
     // The registration of that copy (0: not registered).
     int32_t subscriptionIndex = 0;
-    // The five worker threads share one body, RunWorkerThread; spareThread is never started.
+    // The four worker threads share one body, RunWorkerThread; spareThread is never started.
     rg_XianChengLei versionThread;
     rg_XianChengLei installThread;
     rg_XianChengLei noticeThread;
     rg_XianChengLei spareThread;
-    rg_XianChengLei aiQuestionThread;
     // The notice panel's text and mode, as the last ShowNotice set them.
     Text noticeText;
     int32_t noticeMode = 0;
@@ -213,9 +212,8 @@ public:
     EventTarget* windowEventTarget = nullptr;
     // (control, event) to action; each page adds its rows.
     ControlActionTable controlActions;
-    // Jobs of the worker threads that other subsystems add (install step, AI question), by thread.
+    // The install step's job, run on installThread.
     std::function<void()> installJob;
-    std::function<void()> aiQuestionJob;
     // The one print window of the run (shell/print_window.cpp).
     std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
 

@@ -21,28 +21,6 @@ protected:
         logInBySms(kOwner);
     }
 
-    std::vector<Json::Value> rowsOf(const Json::Value& reply)
-    {
-        std::vector<Json::Value> rows;
-        const std::string data = member(reply, "data");
-        std::string row;
-        bool inString = false;
-        bool escaped = false;
-        for (char c : data + "|") {
-            if (!inString && c == '|') {
-                if (const std::optional<Json::Value> parsed = ParseJsonObject(row)) {
-                    rows.push_back(*parsed);
-                }
-                row.clear();
-                continue;
-            }
-            inString = escaped ? inString : (c == '"' ? !inString : inString);
-            escaped = inString && !escaped && c == '\\';
-            row += c;
-        }
-        return rows;
-    }
-
     // The values of one member over the rows of a list reply.
     std::vector<std::string> column(const Json::Value& reply, const char* key)
     {
