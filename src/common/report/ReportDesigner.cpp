@@ -3,6 +3,7 @@
 #include "common/report/ReportDesignCanvas.h"
 #include "common/report/ReportObject.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,6 +153,14 @@ ReportDesigner::ReportDesigner(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
+    // The designer draws on the application's colours whatever its host's background.
+    QPalette own = palette();
+    const QPalette standard = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text}) {
+        own.setColor(role, standard.color(role));
+    }
+    setPalette(own);
+    setAutoFillBackground(true);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     auto* scroll = new QScrollArea(splitter);
     canvas = new ReportDesignCanvas(scroll);
