@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -82,7 +83,7 @@ TEST_F(ReportDesignerScreen, ThePrescriptionTemplateInTheDesigner)
     QWidget* form = designerWindow.Form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     // A larger window than the default, as a user would make it to work on a whole sheet.
-    form->resize(1200, 820);
+    form->resize(std::min(1200, screenW), std::min(820, screenH - 40));
     ReportDesigner& designer = *designerWindow.designer;
     ReportSection* band = designerWindow.report.ReportHeader(Text("标题"));
     ASSERT_NE(band, nullptr);
