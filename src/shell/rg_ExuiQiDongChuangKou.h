@@ -37,6 +37,7 @@ class Page;
 class QObject;
 class UpdateDownload;
 class rg_BaoBiaoDaYinXianShiQiChuangKou;
+class rg_BaoBiaoSheJiQiChuangKou;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
@@ -99,6 +100,7 @@ public:
     bool FlushRequests(std::chrono::milliseconds timeout) override;
     void HandOver(const Text& name, const ServerReply& reply) override;
     void OpenPrintWindow() override;
+    void OpenReportDesigner(std::vector<std::pair<Text, Text>> fields) override;
 
     // --- connection events and reply dispatch (shell/ReplyDispatcher.cpp) ---------------------------------------
     int32_t OnClientConnected(void* sender, int32_t userValue, uint64_t connectionId);
@@ -216,6 +218,8 @@ public:
     std::function<void()> installJob;
     // The one print window of the run (shell/print_window.cpp).
     std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
+    // The one report designer window of the run (shell/report_designer.cpp).
+    std::unique_ptr<rg_BaoBiaoSheJiQiChuangKou> reportDesigner;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;
