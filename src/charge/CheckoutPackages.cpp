@@ -43,9 +43,7 @@ void ChargePage::beginPackageLookup()
     const uint64_t lookup = ++m_lookupCount;
     m_lookupsInFlight.push_back(lookup);
     // A lookup whose reply never comes (a dropped connection) stops holding the line of replies after a while.
-    host().PostToUiAfter(kSettlementWaitMs, [this, lookup] {
-        std::erase(m_lookupsInFlight, lookup);
-    });
+    host().PostToUiAfter(kSettlementWaitMs, [this, lookup] { std::erase(m_lookupsInFlight, lookup); });
 }
 
 void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
@@ -146,7 +144,8 @@ void ChargePage::confirmPackageDeduction(bool confirmed)
 {
     const std::optional<PackageDeduction> deduction = std::exchange(m_pendingDeduction, std::nullopt);
     // The cache changes only for the lookup it was deducted from: a checkout opened since holds other rows.
-    if (!confirmed || !deduction || deduction->lookup != m_rowsLookup || deduction->row >= checkoutPackageRows.Count()) {
+    if (!confirmed || !deduction || deduction->lookup != m_rowsLookup
+        || deduction->row >= checkoutPackageRows.Count()) {
         return;
     }
     checkoutPackageRows.Set(deduction->row, deduction->packageText);

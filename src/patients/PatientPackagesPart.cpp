@@ -142,8 +142,7 @@ int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
         MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
         break;
     case 3:
-        deleteBox.SetRect(
-            (m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
+        deleteBox.SetRect((m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
         deleteBox.SetVisual(true);
         break;
     default:
@@ -293,9 +292,8 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
         FillPackageGrid(parsed.packageTexts, parsed.lines);
     } else if (parsed.state == Text("2")) {
-        MessageBox::Show(Text(kBindTitle),
-                         Text("验证码错误，绑定套餐失败！\r\n\r\n（1分钟后可再次发送验证码尝试）"),
-                         Text("确认"));
+        MessageBox::Show(
+            Text(kBindTitle), Text("验证码错误，绑定套餐失败！\r\n\r\n（1分钟后可再次发送验证码尝试）"), Text("确认"));
     } else if (parsed.state == Text("3")) {
         MessageBox::Show(Text(kBindTitle), Text(kUnknownAccount), Text("确认"));
     }

@@ -21,6 +21,15 @@ Json::Value state(const char* value)
     return reply;
 }
 
+// The request on the console without its credentials, so that a test can read the members the client sent.
+void printRequest(ClinicExchange& exchange)
+{
+    Json::Value members = exchange.Request();
+    members.removeMember("account");
+    members.removeMember("password");
+    exchange.Print("request " + CompactJson(members));
+}
+
 Json::Value& packages(ClinicExchange& exchange)
 {
     return exchange.State().Data().Root()["packages"];
@@ -69,6 +78,7 @@ std::vector<Json::Value> sentPackages(const std::string& list)
 // New balances for the account's packages the list names by "ID".
 void outpatient_4006(ClinicExchange& exchange)
 {
+    printRequest(exchange);
     const std::string account = exchange.Member("ID");
     std::string patientId;
     if (exchange.State().ServesDataSet(exchange.Account())) {
@@ -96,6 +106,7 @@ void outpatient_4006(ClinicExchange& exchange)
 // A code to the account's phone; while one is out and unused the next must wait a minute.
 void outpatient_4007_code(ClinicExchange& exchange)
 {
+    printRequest(exchange);
     const std::string account = exchange.Member("phone_number");
     if (!accountHasPackages(exchange, account)) {
         exchange.Reply(state("3"));
@@ -118,6 +129,7 @@ void outpatient_4007_code(ClinicExchange& exchange)
 // The account's packages become the patient's too, each under an identifier of its own.
 void outpatient_4008(ClinicExchange& exchange)
 {
+    printRequest(exchange);
     const std::string patientId = exchange.Member("id_1");
     const std::string account = exchange.Member("id_2");
     if (!exchange.State().ServesDataSet(exchange.Account()) || !accountHasPackages(exchange, account)) {
@@ -129,18 +141,20 @@ void outpatient_4008(ClinicExchange& exchange)
         return;
     }
     Json::Value& all = packages(exchange);
+    // A package the patient holds already, itself or as a copy, is not bound twice.
     std::set<std::string> held;
     for (const Json::Value& package : all) {
         if (TextMember(package, "patient_id") == patientId) {
-            held.insert(TextMember(package, "package_account") + "/" + TextMember(package, "project_name"));
+            held.insert(TextMember(package, "ID"));
+            held.insert(TextMember(package, "bound_from"));
         }
     }
     std::vector<Json::Value> bound;
     for (const Json::Value& package : all) {
-        if (TextMember(package, "package_account") == account
-            && held.insert(account + "/" + TextMember(package, "project_name")).second) {
+        if (TextMember(package, "package_account") == account && held.count(TextMember(package, "ID")) == 0) {
             Json::Value copy = package;
             copy["patient_id"] = patientId;
+            copy["bound_from"] = TextMember(package, "ID");
             bound.push_back(copy);
         }
     }
@@ -156,6 +170,7 @@ void outpatient_4008(ClinicExchange& exchange)
 
 void outpatient_4009(ClinicExchange& exchange)
 {
+    printRequest(exchange);
     const std::string account = exchange.Member("packages_id");
     const std::optional<Json::Value> sent = ParseJsonObject(exchange.Member("data"));
     Json::Value& all = packages(exchange);
