@@ -2,6 +2,7 @@
 #include "common/JsonObject.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
