@@ -322,11 +322,17 @@ TEST_F(PatientPackages, BindingAnAccountGoesThroughTheCodeAndEachOfItsAnswers)
     press(page().profile.bindPackageButton);
     EXPECT_EQ(textOf(box.sendCodeButton), "发送验证码");
     EXPECT_EQ(textOf(box.bindCodeEdit), "");
+    // Another patient picked: no box goes on with the packages of the patient before.
+    pressPackageButton(1, 1);
+    ASSERT_TRUE(box.editWindow.GetVisual());
+    openPatient("赵丽华", 4);
+    EXPECT_FALSE(box.bindWindow.GetVisual());
+    EXPECT_FALSE(box.editWindow.GetVisual());
 }
 
 namespace {
 
-class PackageCodeWait : public MainWindowFixture
+class PackagesLoopback : public MainWindowFixture
 {
 protected:
     void TearDown() override
@@ -352,7 +358,7 @@ protected:
 
 } // namespace
 
-TEST_F(PackageCodeWait, TheCodeButtonWaitsForTheAnswerOrTheMinute)
+TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
 {
     openConnected();
     LoginSession::loggedIn = 1;
@@ -391,4 +397,56 @@ TEST_F(PackageCodeWait, TheCodeButtonWaitsForTheAnswerOrTheMinute)
     p.packages.OnReply_outpatient_4007_code(codeReply("1", ""));
     EXPECT_EQ(textOf(box.sendCodeButton), "已发送");
     EXPECT_FALSE(box.CodeRequestPending());
+}
+
+TEST_F(PackagesLoopback, APackageListRebuildsTheGridAndAMalformedEntryShowsEmptyCells)
+{
+    openConnected();
+    LoginSession::loggedIn = 1;
+    window->mainNavBar.ChooseButton(4);
+    PatientsPage& p = page();
+    PatientPackagesPart& box = p.packages;
+    const AdvancedGridEx& grid = p.patientPackageGrid;
+    auto listReply = [](const char* type, const char* state, const char* data) {
+        JsonObject reply;
+        reply.SetString("type", Text(type));
+        reply.SetString("state", Text(state));
+        reply.SetString("data", Text::FromUtf8(data));
+        return ServerReply::FromText(reply.ToText());
+    };
+    const char* list = R"({"ID":"K1","project_name":"推拿","recharge_amount":"10","gift_amount":"2","price_unit":"次",)"
+                       R"("selling_price":"1000.00"}&&& not json &&&{"ID":"K3","project_name":"艾灸 & 拔罐"}&&&)";
+    box.deleteBox.SetVisual(true);
+    box.OnReply_outpatient_4009(listReply("outpatient_4009", "1", list));
+    EXPECT_FALSE(box.deleteBox.GetVisual());
+    ASSERT_EQ(GridInspector::RowCount(grid), 4);
+    EXPECT_EQ(patientPackageRows.Count(), 3u);
+    EXPECT_EQ(cell(grid, 1, 1), "10（ + 2 ）");
+    // The entry that is no package shows nothing of the one before it.
+    EXPECT_EQ(cell(grid, 2, 0), "");
+    EXPECT_EQ(cell(grid, 2, 1), "（ +  ）");
+    EXPECT_EQ(cell(grid, 2, 3), "");
+    EXPECT_EQ(cell(grid, 2, 4, 3), "删除");
+    EXPECT_EQ(cell(grid, 3, 0), "艾灸 & 拔罐");
+
+    // Replies that do not succeed leave the boxes open and the grid as it is.
+    box.editWindow.SetVisual(true);
+    box.bindWindow.SetVisual(true);
+    box.deleteBox.SetVisual(true);
+    for (const char* state : {"0", " 1", "01", "2"}) {
+        SCOPED_TRACE(state);
+        box.OnReply_outpatient_4006(listReply("outpatient_4006", state, ""));
+        box.OnReply_outpatient_4009(listReply("outpatient_4009", state, ""));
+    }
+    box.OnReply_outpatient_4008(listReply("outpatient_4008", "0", ""));
+    EXPECT_TRUE(box.editWindow.GetVisual());
+    EXPECT_TRUE(box.bindWindow.GetVisual());
+    EXPECT_TRUE(box.deleteBox.GetVisual());
+    EXPECT_EQ(GridInspector::RowCount(grid), 4);
+    // A successful list without packages leaves the header alone.
+    box.OnReply_outpatient_4006(listReply("outpatient_4006", "1", ""));
+    EXPECT_FALSE(box.editWindow.GetVisual());
+    EXPECT_EQ(GridInspector::RowCount(grid), 1);
+    EXPECT_TRUE(patientPackageRows.empty());
+    EXPECT_EQ(cell(grid, 0, 0), "项目名称");
 }
