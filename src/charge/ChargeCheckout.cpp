@@ -180,6 +180,7 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
     ShowCheckoutPanel();
+    beginPackageLookup();
     Request_outpatient_2003(chargePhoneNumber);
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
@@ -214,6 +215,7 @@ int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
     const bool package = caption == Text(kMemberAccount);
     if (package) {
         setText(c.packageCombo, ComboBoxEx::kText, Text());
+        m_chosenPackage.reset();
         c.paymentMethodButton.SetVisual(false);
         c.paymentMethodButton.SetRect(0, 0, 0, 0);
     } else {
@@ -279,11 +281,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     const Text status = owing ? "欠费" : "已收";
     const Text unpaid = owing ? changeText : Text("0.00");
     if (!c.paymentMethodButton.GetVisual()) {
-        if (textOf(c.packageCombo, ComboBoxEx::kText).IsEmpty()) {
-            notice(c.amountsGroup, "请先选择扣费套餐！");
-        }
-        // Paying from a package is the packages' own work and is not offered yet.
-        return 0;
+        return settleFromPackage(received, status, unpaid);
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
@@ -313,6 +311,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     PrintData += Text(kPrintSeparator) + reply.text;
     m_settlementPending = 0;
     const auto status = ParsePaymentReply(reply);
+    confirmPackageDeduction(status.has_value());
     if (!status) {
         return;
     }
@@ -320,10 +319,4 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     checkout.checkoutFilter.SetVisual(false);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
     stampPaymentStatus(*status);
-}
-
-// The packages this lookup finds are offered by the packages' own work; the desk records the reply for the bill.
-void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
-{
-    PrintData += Text(kPrintSeparator) + reply.text;
 }

@@ -60,6 +60,7 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::PictureBoxClicked, checkout.closePicture, this, &ChargePage::onCloseCheckoutClicked);
     actions.Add(Kind::ComboBoxTextChanged, checkout.discountCombo, this, &ChargePage::onDiscountChanged);
     actions.Add(Kind::EditBoxTextChanged, checkout.receivedEdit, this, &ChargePage::onReceivedChanged);
+    actions.Add(Kind::ComboBoxItemSelected, checkout.packageCombo, this, &ChargePage::onPackageChosen);
 }
 
 void ChargePage::RegisterReplies(ReplyTable& replies)

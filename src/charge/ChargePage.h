@@ -14,7 +14,11 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
 
 class ServerReply;
 
@@ -79,6 +83,9 @@ public:
     bool SettlementPending() const { return m_settlementPending != 0; }
     // How long a settlement may wait for its reply before the desk may send it again.
     static constexpr int32_t kSettlementWaitMs = 15000;
+    // The entry of `checkoutPackageRows` chosen to pay from; none until this checkout's lookup has answered and
+    // a package has been chosen.
+    std::optional<size_t> ChosenPackageRow() const { return m_chosenPackage; }
 
     // The left column.
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_收费_左侧布局"};
@@ -142,4 +149,26 @@ private:
 
     uint64_t m_settlementPending = 0;
     uint64_t m_settlementCount = 0;
+
+    // Paying from a package.
+    int32_t onPackageChosen(const ControlEventArgs& args);
+    // Forgets the packages of the checkout before and counts the lookup about to be sent.
+    void beginPackageLookup();
+    int32_t settleFromPackage(const Text& received, const Text& status, const Text& unpaid);
+    // The settlement's reply has come: the deducted balances enter the cache only when the server took them.
+    void confirmPackageDeduction(bool confirmed);
+    struct PackageDeduction
+    {
+        size_t row = 0;
+        Text packageText;
+        uint64_t lookup = 0;
+    };
+    // The lookups sent and not answered, oldest first (replies come in the order of their requests).
+    std::deque<uint64_t> m_lookupsInFlight;
+    uint64_t m_lookupCount = 0;
+    // The lookup whose packages `checkoutPackageRows` holds; 0 when none has answered this checkout.
+    uint64_t m_rowsLookup = 0;
+    std::vector<size_t> m_offeredRows;
+    std::optional<size_t> m_chosenPackage;
+    std::optional<PackageDeduction> m_pendingDeduction;
 };

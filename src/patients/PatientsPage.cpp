@@ -72,6 +72,7 @@ PatientsPage::PatientsPage(PageHost& host)
     : Page(host, 4)
 {
     AddPart(profile);
+    AddPart(packages);
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -104,6 +105,7 @@ void PatientsPage::RegisterActions(ControlActionTable& actions)
     });
     actions.Add(Kind::LabelClicked, patientSearchHint, this, &PatientsPage::onSearchHintClicked);
     actions.Add(Kind::EditBoxFocusChanged, patientSearchBox, this, &PatientsPage::onSearchFocus);
+    packages.RegisterActions(actions);
 }
 
 void PatientsPage::RegisterReplies(ReplyTable& replies)
@@ -114,6 +116,7 @@ void PatientsPage::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_4003", this, &PatientsPage::OnReply_outpatient_4003);
     replies.Add("outpatient_4004", this, &PatientsPage::OnReply_outpatient_4004);
     replies.Add("outpatient_4005", this, &PatientsPage::OnReply_outpatient_4005);
+    packages.RegisterReplies(replies);
 }
 
 // --- building and laying out ------------------------------------------------------------------------------------
@@ -142,6 +145,7 @@ void PatientsPage::Build()
         panel->SetVisual(false);
     }
     profile.ResetPatientProfileForm();
+    packages.Build();
 }
 
 void PatientsPage::Layout(bool current)
@@ -336,6 +340,7 @@ int32_t PatientsPage::onPatientPicked(const ControlEventArgs& args)
     profile.ResetPatientProfileForm();
     profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
     clearPackages();
+    packages.ClosePanels();
     selectedPatientId = PatientRowId(patientListRows.Get(static_cast<size_t>(row)));
     showDetailPage(0);
     host().ShowNotice(Text("正在加载患者信息，请稍后......"), 40);

@@ -13,6 +13,7 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "core/replies/PatientReplies.h"
+#include "patients/PatientPackagesPart.h"
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
@@ -88,6 +89,7 @@ public:
     Bound<EditBoxEx> recordViewAdviceBox{this, "编辑框EX_患者_病历详情_医嘱事项"};
 
     PatientProfileForm profile;
+    PatientPackagesPart packages{host(), patientPackageGrid, profile, selectedPatientId};
 
     // Draws a stored record into the record view.
     void RenderRecordView(const RecordViewData& record);

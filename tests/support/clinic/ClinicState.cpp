@@ -6,7 +6,7 @@ namespace {
 
 size_t index(ClinicState::CodePurpose purpose)
 {
-    return purpose == ClinicState::CodePurpose::LogOn ? 0 : 1;
+    return static_cast<size_t>(purpose);
 }
 
 } // namespace

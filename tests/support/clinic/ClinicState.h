@@ -25,6 +25,8 @@ public:
     {
         LogOn,
         Register,
+        // Binding another account's packages to a patient: the code goes to the account's phone.
+        BindPackage,
     };
     // A fresh six-digit code for the phone, replacing an earlier one of the same purpose.
     std::string SendCode(CodePurpose purpose, const std::string& phone);
@@ -50,7 +52,7 @@ private:
     static constexpr int kWrongTriesAllowed = 3;
 
     ClinicData m_data;
-    std::map<std::string, SentCode> m_codes[2];
+    std::map<std::string, SentCode> m_codes[3];
     std::map<std::string, std::set<std::string>, std::less<>> m_credentials;
     std::mt19937_64 m_random;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +103,31 @@ void replySheet(ClinicExchange& exchange)
     exchange.Reply(reply);
 }
 
+// A visit paid from a package: the packages of the paying account that the settlement names by "ID" take the
+// balances it sends.
+void chargePackages(ClinicExchange& exchange)
+{
+    const std::string account = exchange.Member("phone_number");
+    const std::string list = exchange.Member("package_description");
+    size_t from = 0;
+    while (from < list.size()) {
+        const size_t at = list.find("&&&", from);
+        const std::optional<Json::Value> sent =
+            ParseJsonObject(list.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        for (Json::Value& package : exchange.State().Data().Root()["packages"]) {
+            if (sent && TextMember(package, "ID") == TextMember(*sent, "ID")
+                && TextMember(package, "package_account") == account) {
+                package["recharge_amount"] = TextMember(*sent, "recharge_amount");
+                package["gift_amount"] = TextMember(*sent, "gift_amount");
+            }
+        }
+        if (at == std::string::npos) {
+            break;
+        }
+        from = at + 3;
+    }
+}
+
 void outpatient_2002(ClinicExchange& exchange)
 {
     Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
@@ -117,6 +143,9 @@ void outpatient_2002(ClinicExchange& exchange)
     (*visit)["actual_received_amount"] = exchange.Member("actual_received_amount");
     (*visit)["unpaid_amount"] = unpaid < 0 ? money(std::fabs(unpaid)) : std::string("0.00");
     (*visit)["payment_method"] = exchange.Member("payment_method");
+    if (exchange.Member("payment_method") == "会员账号") {
+        chargePackages(exchange);
+    }
     exchange.Print("settled " + exchange.Member("medical_record_number") + ": " + status + " by "
                    + exchange.Member("payment_method"));
     Json::Value reply = state("1");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,12 @@ void outpatient_4002(ClinicExchange& exchange)
             account = TextMember(package, "package_account");
         }
     }
+    // Each patient bound to the account once, however many of its packages they hold.
     std::string names;
+    std::set<std::string> named;
     for (const Json::Value& package : root["packages"]) {
-        if (!account.empty() && TextMember(package, "package_account") == account) {
+        if (!account.empty() && TextMember(package, "package_account") == account
+            && named.insert(TextMember(package, "patient_id")).second) {
             if (const Json::Value* bound = findPatient(exchange, TextMember(package, "patient_id"))) {
                 names += (names.empty() ? "" : "&") + TextMember(*bound, "name");
             }

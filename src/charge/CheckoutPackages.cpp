@@ -1,0 +1,152 @@
+// Paying a visit from a pre-paid package: the package lookup that the checkout sends, the choice of a package,
+// and the settlement that deducts the uses from it.
+#include "charge/ChargePage.h"
+#include "common/Number.h"
+#include "common/exui/Notification.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/PackageReplies.h"
+#include "shell/api/PageHost.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* const kPrintSeparator = "\r\n分割\r\n";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+void setText(ExuiControl& control, int32_t attribute, const Text& text)
+{
+    control.SetAttribute(attribute, ExuiValue(text));
+}
+
+} // namespace
+
+void ChargePage::beginPackageLookup()
+{
+    CheckoutPanel& c = checkout;
+    // Nothing of the patient whose checkout was open before may be offered or charged for this one.
+    checkoutPackageRows.Clear();
+    m_offeredRows.clear();
+    m_chosenPackage.reset();
+    m_rowsLookup = 0;
+    c.packageCombo.DeleteItems(-1, 0);
+    setText(c.packageCombo, ComboBoxEx::kText, Text());
+    setText(c.deductionAccountEdit, EditBoxEx::kText, Text());
+
+    const uint64_t lookup = ++m_lookupCount;
+    m_lookupsInFlight.push_back(lookup);
+    // A lookup whose reply never comes (a dropped connection) stops holding the line of replies after a while.
+    host().PostToUiAfter(kSettlementWaitMs, [this, lookup] { std::erase(m_lookupsInFlight, lookup); });
+}
+
+void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
+{
+    PrintData += Text(kPrintSeparator) + reply.text;
+    if (m_lookupsInFlight.empty()) {
+        return;
+    }
+    const uint64_t answered = m_lookupsInFlight.front();
+    m_lookupsInFlight.pop_front();
+    // The reply of a checkout opened before the current one holds another patient's packages.
+    if (answered != m_lookupCount) {
+        return;
+    }
+    const std::optional<CheckoutPackages> packages = ParsePackageLookup(reply, chargeFeeItems);
+    if (!packages) {
+        return;
+    }
+    if (!packages->account.IsEmpty()) {
+        chargePhoneNumber = packages->account;
+    }
+    CheckoutPanel& c = checkout;
+    setText(c.deductionAccountEdit, EditBoxEx::kText, chargePhoneNumber);
+    checkoutPackageRows = packages->packageTexts;
+    m_offeredRows = packages->offeredRows;
+    m_chosenPackage.reset();
+    m_rowsLookup = answered;
+    c.packageCombo.DeleteItems(-1, 0);
+    for (const Text& name : packages->offeredNames) {
+        c.packageCombo.InsertItem(-1, name);
+    }
+}
+
+int32_t ChargePage::onPackageChosen(const ControlEventArgs& args)
+{
+    CheckoutPanel& c = checkout;
+    setText(c.receivableCaption, LabelEx::kText, Text("套餐次数"));
+    setText(c.receivedCaption, LabelEx::kText, Text("扣费次数"));
+    setText(c.changeCaption, LabelEx::kText, Text("剩余次数"));
+    const int32_t index = args.values[0];
+    if (index < 0 || static_cast<size_t>(index) >= m_offeredRows.size()) {
+        return 0;
+    }
+    // The entry is the chosen one by its place in the list: two packages may share a name, and one name may
+    // be part of another.
+    const size_t row = m_offeredRows[static_cast<size_t>(index)];
+    m_chosenPackage = row;
+    const std::optional<PackageAmounts> amounts =
+        ChoosePackageAmounts(checkoutPackageRows.Get(row), textOf(chargeAmountEdit, EditBoxEx::kText));
+    if (amounts) {
+        setText(c.receivableEdit, EditBoxEx::kText, amounts->receivable);
+        setText(c.receivedEdit, EditBoxEx::kText, amounts->received);
+        setText(c.changeEdit, EditBoxEx::kText, amounts->change);
+    }
+    return 0;
+}
+
+int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, const Text& unpaid)
+{
+    CheckoutPanel& c = checkout;
+    // Until this checkout's own lookup has answered and a package of it is chosen, there is nothing to charge.
+    if (!m_chosenPackage || m_rowsLookup == 0 || *m_chosenPackage >= checkoutPackageRows.Count()) {
+        Notification::PopUp(Text("收费操作"), Text("请先选择扣费套餐！"), Text("确定&&取消"), 1, c.amountsGroup, 2000);
+        return 0;
+    }
+    const size_t row = *m_chosenPackage;
+    const std::optional<Text> deducted =
+        DeductFromPackage(checkoutPackageRows.Get(row), Number::ParseLeading(received));
+    // More uses than the package holds: nothing is sent.
+    if (!deducted) {
+        return 0;
+    }
+    TextArray packagesAfter = checkoutPackageRows;
+    packagesAfter.Set(row, *deducted);
+    m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
+
+    const uint64_t ticket = ++m_settlementCount;
+    m_settlementPending = ticket;
+    host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
+        if (m_settlementPending == ticket) {
+            m_settlementPending = 0;
+        }
+    });
+    Request_outpatient_2002(chargeRecordNumber,
+                            chargePatientId,
+                            Text("会员账号"),
+                            status,
+                            received,
+                            unpaid,
+                            JoinPackageList(packagesAfter),
+                            chargePhoneNumber,
+                            FeeItemsChargedToPackage(chargeFeeItems, *deducted));
+    Request_outpatient_2000();
+    return 0;
+}
+
+void ChargePage::confirmPackageDeduction(bool confirmed)
+{
+    const std::optional<PackageDeduction> deduction = std::exchange(m_pendingDeduction, std::nullopt);
+    // The cache changes only for the lookup it was deducted from: a checkout opened since holds other rows.
+    if (!confirmed || !deduction || deduction->lookup != m_rowsLookup
+        || deduction->row >= checkoutPackageRows.Count()) {
+        return;
+    }
+    checkoutPackageRows.Set(deduction->row, deduction->packageText);
+}

@@ -1,0 +1,310 @@
+#include "patients/PatientPackagesPart.h"
+
+#include "common/JsonObject.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiValue.h"
+#include "common/exui/MessageBox.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <initializer_list>
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr int32_t kRowHeight = 45;
+constexpr uint32_t kBlue = 0xFF0088FFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int32_t kPatientsNotice = 41;
+const char* const kBindTitle = "绑定套餐";
+const char* const kUnknownAccount = "当前套餐账号未查询到，请输入正确的套餐账号！";
+const char* const kSendCodeCaption = "发送验证码";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+void setText(ExuiControl& control, int32_t attribute, const Text& text)
+{
+    control.SetAttribute(attribute, ExuiValue(text));
+}
+
+void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, 0, 0, 0, 0, text, colour);
+}
+
+void writeButton(AdvancedGridEx& grid, int32_t row, int32_t element, const char* caption, uint32_t colour)
+{
+    ControlSetElementData_Button(grid, kCellElement, row, 4, element, 0, 0, 0, Text(caption), colour);
+}
+
+} // namespace
+
+PatientPackagesPart::PatientPackagesPart(PageHost& host,
+                                         AdvancedGridEx& packageGrid,
+                                         PatientProfileForm& profile,
+                                         const Text& selectedPatientId)
+    : m_host(host)
+    , m_grid(packageGrid)
+    , m_profile(profile)
+    , m_selectedPatientId(selectedPatientId)
+{}
+
+void PatientPackagesPart::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    using P = PatientPackagesPart;
+    auto hide = [](ExuiControl& box) {
+        return [&box](const ControlEventArgs&) {
+            box.SetVisual(false);
+            return 0;
+        };
+    };
+    actions.Add(Kind::GridElementClicked, m_grid, this, &P::onPackageButton);
+    actions.Add(Kind::ButtonClicked, saveButton, this, &P::onSave);
+    actions.Add(Kind::ButtonClicked, editCancelButton, hide(editWindow));
+    actions.Add(Kind::PictureBoxClicked, editClosePicture, hide(editWindow));
+    actions.Add(Kind::ButtonClicked, m_profile.bindPackageButton, this, &P::onOpenBinding);
+    actions.Add(Kind::ButtonClicked, sendCodeButton, this, &P::onSendCode);
+    actions.Add(Kind::ButtonClicked, bindConfirmButton, this, &P::onConfirmBinding);
+    actions.Add(Kind::ButtonClicked, bindCancelButton, hide(bindWindow));
+    actions.Add(Kind::PictureBoxClicked, bindClosePicture, hide(bindWindow));
+    actions.Add(Kind::ButtonClicked, deleteConfirmButton, this, &P::onConfirmDelete);
+    actions.Add(Kind::ButtonClicked, deleteCancelButton, hide(deleteBox));
+}
+
+void PatientPackagesPart::RegisterReplies(ReplyTable& replies)
+{
+    using P = PatientPackagesPart;
+    replies.Add("outpatient_4006", this, &P::OnReply_outpatient_4006);
+    replies.Add("outpatient_4007_code", this, &P::OnReply_outpatient_4007_code);
+    replies.Add("outpatient_4008", this, &P::OnReply_outpatient_4008);
+    replies.Add("outpatient_4009", this, &P::OnReply_outpatient_4009);
+}
+
+void PatientPackagesPart::Build()
+{
+    ClosePanels();
+}
+
+void PatientPackagesPart::ClosePanels()
+{
+    for (ExuiControl* box : std::initializer_list<ExuiControl*>{&editWindow, &bindWindow, &deleteBox}) {
+        box->SetVisual(false);
+    }
+}
+
+void PatientPackagesPart::FillPackageGrid(const TextArray& packageTexts, const std::vector<PatientPackageLine>& lines)
+{
+    patientPackageRows = packageTexts;
+    AdvancedGridEx& grid = m_grid;
+    grid.LockUpdate();
+    const int32_t rows = grid.GetItemCount();
+    if (rows > 1) {
+        grid.DeleteItem(1, rows - 1);
+    }
+    for (const PatientPackageLine& line : lines) {
+        const int32_t r = grid.InsertItem(-1, 1, 0, kRowHeight);
+        writeText(grid, r, 0, line.projectName, kGrey);
+        writeText(grid, r, 1, line.balance, kGrey);
+        writeText(grid, r, 2, line.priceUnit, kGrey);
+        writeText(grid, r, 3, line.sellingPrice, kRed);
+        writeButton(grid, r, 1, "编辑", kBlue);
+        writeButton(grid, r, 2, "消费记录", kBlue);
+        writeButton(grid, r, 3, "删除", kRed);
+    }
+    grid.UnlockUpdate();
+}
+
+// --- the grid's buttons -------------------------------------------------------------------------------------------
+
+int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[1];
+    // The header row has no buttons, and a row without a cached package has nothing to act on.
+    if (args.values[0] != AdvancedGridEx::kElementClickCode || row < 1
+        || static_cast<size_t>(row) > patientPackageRows.Count()) {
+        return 0;
+    }
+    clickedPackageRow = row;
+    switch (args.values[3]) {
+    case 1:
+        openEditWindow(row);
+        break;
+    case 2:
+        MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
+        break;
+    case 3:
+        deleteBox.SetRect((m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
+        deleteBox.SetVisual(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void PatientPackagesPart::openEditWindow(int32_t row)
+{
+    editWindow.SetRect((m_host.ScreenWidth() - editWindow.GetWidth()) / 2,
+                       (m_host.ScreenHeight() - editWindow.GetHeight()) / 2 - 100,
+                       435,
+                       450);
+    editWindow.SetVisual(true);
+    JsonObject package;
+    package.Parse(patientPackageRows.Get(static_cast<size_t>(row - 1)));
+    setText(memberAccountEdit, EditBoxEx::kText, textOf(m_profile.packageIdLabel, LabelEx::kText));
+    setText(packageIdLabel, LabelEx::kText, package.GetString("ID"));
+    setText(packageNameEdit, EditBoxEx::kText, package.GetString("project_name"));
+    setText(rechargeEdit, EditBoxEx::kText, package.GetString("recharge_amount"));
+    setText(giftEdit, EditBoxEx::kText, package.GetString("gift_amount"));
+    setText(boundPatientsCombo, ComboBoxEx::kText, Text());
+    boundPatientsCombo.DeleteItems(-1, 0);
+    for (const Text& name : patientPackageFields) {
+        boundPatientsCombo.InsertItem(-1, name);
+    }
+}
+
+int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
+{
+    Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
+                            BuildEditedPackageList(patientPackageRows,
+                                                   textOf(packageIdLabel, LabelEx::kText),
+                                                   textOf(rechargeEdit, EditBoxEx::kText),
+                                                   textOf(giftEdit, EditBoxEx::kText)));
+    return 0;
+}
+
+int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
+{
+    if (clickedPackageRow < 1 || static_cast<size_t>(clickedPackageRow) > patientPackageRows.Count()) {
+        return 0;
+    }
+    Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText),
+                            patientPackageRows.Get(static_cast<size_t>(clickedPackageRow - 1)));
+    return 0;
+}
+
+// --- binding ------------------------------------------------------------------------------------------------------
+
+int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
+{
+    if (m_selectedPatientId.IsEmpty()) {
+        MessageBox::Show(Text("患者管理"), Text("请先选择要操作的患者！（页面左侧列表中选择）"), Text("确认"));
+        return 0;
+    }
+    setText(bindAccountEdit, EditBoxEx::kText, Text());
+    setText(bindCodeEdit, EditBoxEx::kText, Text());
+    setText(sendCodeButton, ButtonEx::kCaption, Text(kSendCodeCaption));
+    const int32_t left = (m_host.ScreenWidth() - bindWindow.GetWidth()) / 2;
+    const int32_t top = (m_host.ScreenHeight() - bindWindow.GetHeight()) / 2 - 100;
+    bindWindow.SetVisual(true);
+    bindWindow.SetRect(left, top, 435, 275);
+    return 0;
+}
+
+int32_t PatientPackagesPart::onSendCode(const ControlEventArgs& /*args*/)
+{
+    // One code at a time: the button waits for the server's answer, or for the minute the server asks between
+    // two codes when no answer comes.
+    if (m_codePending) {
+        return 0;
+    }
+    const Text account = textOf(bindAccountEdit, EditBoxEx::kText);
+    if (!IsPackageAccount(account)) {
+        MessageBox::Show(Text("发送短信验证码"), Text("您输入的账号（手机号）有误！"), Text("确认"));
+        return 0;
+    }
+    m_codePending = true;
+    sendCodeButton.SetDisabled(true);
+    const uint64_t ticket = ++m_codeTicket;
+    m_host.PostToUiAfter(m_codeWaitMs, [this, ticket] {
+        if (m_codeTicket == ticket) {
+            releaseCodeButton();
+        }
+    });
+    Request_outpatient_4007_code(textOf(m_profile.nameBox, EditBoxEx::kText), account);
+    return 0;
+}
+
+void PatientPackagesPart::releaseCodeButton()
+{
+    m_codePending = false;
+    sendCodeButton.SetDisabled(false);
+}
+
+int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
+{
+    const Text account = textOf(bindAccountEdit, EditBoxEx::kText);
+    const Text code = textOf(bindCodeEdit, EditBoxEx::kText);
+    if (account.IsEmpty()) {
+        MessageBox::Show(Text(kBindTitle), Text("请先输入要绑定的套餐账号（手机号）"), Text("确认"));
+        return 0;
+    }
+    if (code.IsEmpty()) {
+        MessageBox::Show(Text(kBindTitle), Text("请先输入短信验证码"), Text("确认"));
+        return 0;
+    }
+    Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
+    return 0;
+}
+
+// --- replies ------------------------------------------------------------------------------------------------------
+
+void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
+{
+    const PackageListReply parsed = ParsePackageListReply(reply);
+    if (parsed.state != Text("1")) {
+        return;
+    }
+    editWindow.SetVisual(false);
+    m_host.ShowNotice(Text("恭喜您，套餐数据修改成功！"), kPatientsNotice);
+    FillPackageGrid(parsed.packageTexts, parsed.lines);
+}
+
+void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
+{
+    // The answer frees the button whatever it says; a later wait of the code before belongs to no request.
+    ++m_codeTicket;
+    releaseCodeButton();
+    const BindCodeReply parsed = ParseBindCodeReply(reply);
+    if (parsed.state == Text("1")) {
+        setText(sendCodeButton, ButtonEx::kCaption, Text("已发送"));
+    } else if (parsed.state == Text("2")) {
+        setText(sendCodeButton, ButtonEx::kCaption, parsed.waitSeconds + Text(" s 后重发"));
+    } else if (parsed.state == Text("3")) {
+        MessageBox::Show(Text(kBindTitle), Text(kUnknownAccount), Text("确认"));
+    }
+}
+
+void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
+{
+    const PackageListReply parsed = ParsePackageListReply(reply);
+    if (parsed.state == Text("1")) {
+        bindWindow.SetVisual(false);
+        m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
+        FillPackageGrid(parsed.packageTexts, parsed.lines);
+    } else if (parsed.state == Text("2")) {
+        MessageBox::Show(
+            Text(kBindTitle), Text("验证码错误，绑定套餐失败！\r\n\r\n（1分钟后可再次发送验证码尝试）"), Text("确认"));
+    } else if (parsed.state == Text("3")) {
+        MessageBox::Show(Text(kBindTitle), Text(kUnknownAccount), Text("确认"));
+    }
+}
+
+void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
+{
+    const PackageListReply parsed = ParsePackageListReply(reply);
+    if (parsed.state != Text("1")) {
+        return;
+    }
+    FillPackageGrid(parsed.packageTexts, parsed.lines);
+    deleteBox.SetVisual(false);
+}

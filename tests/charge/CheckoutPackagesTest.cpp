@@ -1,0 +1,228 @@
+#include "charge/DeskAgainstClinic.h"
+#include "common/JsonObject.h"
+#include "core/AppGlobals.h"
+#include "core/RowCaches.h"
+#include "support/clinic/ClinicState.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <string>
+
+// Paying a visit from a pre-paid package at the checkout: against the scripted clinic, whose visit
+// MZ20261217008 (赵丽华, queue row 7) has the fee items 医生挂号费 and 针灸 and whose account holds the packages
+// 推拿 (K04), 针灸 (K05: 2 + 0 uses) and 针灸 (K06: 5 + 3 uses, the recharged ones first); and against the
+// loopback server, which answers only what the test sends.
+
+namespace {
+
+class CheckoutPackages : public DeskAgainstClinic
+{
+protected:
+    CheckoutPanel& panel() const { return charge().checkout; }
+
+    void openCheckout() { serve(ControlEventKind::ButtonClicked, charge().checkoutButton); }
+
+    void payFromPackage()
+    {
+        ControlEventArgs args;
+        args.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
+        serve(ControlEventKind::GridElementClicked, charge().checkoutGrid, args);
+    }
+
+    // The combo's entry as a person chooses it: the kit shows its title and reports its index.
+    void choosePackage(int32_t index)
+    {
+        panel().packageCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(panel().packageCombo.ItemText(index)));
+        ControlEventArgs args;
+        args.values = {index, 0, 0, 0};
+        serve(ControlEventKind::ComboBoxItemSelected, panel().packageCombo, args);
+    }
+
+    Json::Value package(const std::string& id) const
+    {
+        Json::Value found;
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& p : state.Data().Root()["packages"]) {
+                if (p["ID"].asString() == id) {
+                    found = p;
+                }
+            }
+        });
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(CheckoutPackages, OnlyTheMatchingPackagesAreOfferedAndTheChosenOneIsChargedByCount)
+{
+    startAt(2);
+    openCharge(7);
+    openCheckout();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return panel().packageCombo.ItemCount() == 2; }));
+    EXPECT_EQ(panel().packageCombo.ItemText(0).ToUtf8(), "针灸");
+    EXPECT_EQ(panel().packageCombo.ItemText(1).ToUtf8(), "针灸");
+    EXPECT_EQ(charge().checkoutPackageRows.Count(), 3u);
+    EXPECT_EQ(text(panel().deductionAccountEdit, EditBoxEx::kText), "13957183360");
+
+    payFromPackage();
+    // The second 针灸 package, chosen by its place: not the first package whose text holds the name.
+    choosePackage(1);
+    EXPECT_EQ(charge().ChosenPackageRow(), std::optional<size_t>(2));
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
+    EXPECT_EQ(text(panel().receivedCaption, LabelEx::kText), "扣费次数");
+    EXPECT_EQ(text(panel().changeCaption, LabelEx::kText), "剩余次数");
+    EXPECT_EQ(text(panel().receivableEdit, EditBoxEx::kText), "5（+3）");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "1");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "7.00");
+    type(panel().receivedEdit, "6");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "2.00");
+
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    EXPECT_TRUE(charge().SettlementPending());
+    // The cached balances wait for the server's word.
+    EXPECT_NE(charge().checkoutPackageRows.Get(2).ToUtf8().find(R"("recharge_amount":"5")"), std::string::npos);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_TRUE(charge().chargePaidStamp.GetVisual());
+    const Json::Value paid = visit("MZ20261217008");
+    EXPECT_EQ(paid["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(paid["payment_method"].asString(), "会员账号");
+    EXPECT_EQ(paid["actual_received_amount"].asString(), "6");
+    // Five recharged uses, then one of the gift: only the chosen package lost them.
+    EXPECT_EQ(package("K06")["recharge_amount"].asString(), "0.00");
+    EXPECT_EQ(package("K06")["gift_amount"].asString(), "2.00");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
+    EXPECT_EQ(package("K05")["gift_amount"].asString(), "0");
+    EXPECT_EQ(package("K04")["recharge_amount"].asString(), "10");
+    EXPECT_NE(charge().checkoutPackageRows.Get(2).ToUtf8().find(R"("gift_amount":"2.00")"), std::string::npos);
+}
+
+TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWaitsForItsOwn)
+{
+    startAt(2);
+    openCharge(7);
+    openCheckout();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return panel().packageCombo.ItemCount() == 2; }));
+    payFromPackage();
+    choosePackage(0);
+    ASSERT_TRUE(charge().ChosenPackageRow().has_value());
+
+    // 吴俊杰's checkout: nothing of 赵丽华's packages is left, and before its own lookup has answered no package
+    // can be charged.
+    openCharge(6);
+    openCheckout();
+    EXPECT_EQ(panel().packageCombo.ItemCount(), 0);
+    EXPECT_TRUE(charge().checkoutPackageRows.empty());
+    EXPECT_EQ(text(panel().deductionAccountEdit, EditBoxEx::kText), "");
+    EXPECT_FALSE(charge().ChosenPackageRow().has_value());
+    payFromPackage();
+    panel().packageCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text("针灸")));
+    type(panel().receivedEdit, "1");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    EXPECT_FALSE(charge().SettlementPending());
+    ASSERT_TRUE(
+        ExuiTestDriver::WaitFor([&] { return text(panel().deductionAccountEdit, EditBoxEx::kText) == "17767105832"; }));
+    EXPECT_EQ(panel().packageCombo.ItemCount(), 0);
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
+}
+
+namespace {
+
+class CheckoutLookups : public MainWindowFixture
+{
+protected:
+    ChargePage& charge() { return PageOf<ChargePage>(*window); }
+
+    void reply(const std::string& json, const std::function<bool()>& handled)
+    {
+        ASSERT_TRUE(server.SendJson(json));
+        ASSERT_TRUE(QTest::qWaitFor(handled, 5000));
+    }
+
+    static std::string lookup(const char* account, const std::string& data)
+    {
+        JsonObject message;
+        message.SetString("type", "outpatient_2003");
+        message.SetString("state", "1");
+        message.SetString("packages_id", account);
+        message.SetString("data", Text::FromUtf8(data));
+        return message.ToUtf8();
+    }
+
+    void click(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
+};
+
+} // namespace
+
+TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSettlementKeepsTheBalances)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.chargePhoneNumber = Text("13800000001");
+    page.chargeFeeItems = Text::FromUtf8(R"({"1":"推拿","2":"1"}|)");
+    click(page.checkoutButton);
+    page.chargePhoneNumber = Text("13800000002");
+    click(page.checkoutButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 2; }, 5000));
+
+    const std::string printedBefore = PrintData.ToUtf8();
+    // The first answer is the first checkout's: it is printed but offers nothing.
+    reply(lookup("13900000001", R"({"ID":"A1","project_name":"推拿","recharge_amount":"9"}&&&)"),
+          [&] { return PrintData.ToUtf8() != printedBefore; });
+    EXPECT_EQ(page.checkout.packageCombo.ItemCount(), 0);
+    EXPECT_EQ(page.chargePhoneNumber, Text("13800000002"));
+    const std::string own =
+        R"({"ID":"B1","project_name":"推拿 & 艾灸","recharge_amount":"3","gift_amount":"1","price_unit":"次",)"
+        R"("priority_deduction":"充值数量"}&&&{"ID":"B2","project_name":"推拿","recharge_amount":"4",)"
+        R"("gift_amount":"0","price_unit":"次","consumption_amount":"1","priority_deduction":"充值数量"}&&&)";
+    reply(lookup("", own), [&] { return page.checkout.packageCombo.ItemCount() == 1; });
+    EXPECT_EQ(page.checkoutPackageRows.Count(), 2u);
+    EXPECT_EQ(page.checkout.packageCombo.ItemText(0), Text("推拿"));
+    EXPECT_EQ(page.chargePhoneNumber, Text("13800000002"));
+
+    // Paying from B2 (the only offered entry, the second row), the server refuses: the balances stay.
+    ControlEventArgs method;
+    method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+    ControlEventArgs chosen;
+    chosen.values = {0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    EXPECT_EQ(page.ChosenPackageRow(), std::optional<size_t>(1));
+    page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("3")));
+    click(page.checkout.settleButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
+    JsonObject sent;
+    for (const LoopbackServer::Frame& frame : server.Frames()) {
+        if (TypeOfFrame(frame) == "outpatient_2002") {
+            sent.Parse(Text::FromUtf8(frame.json));
+        }
+    }
+    EXPECT_EQ(sent.GetString("payment_method"), Text("会员账号"));
+    EXPECT_EQ(sent.GetString("phone_number"), Text("13800000002"));
+    // Only B2 lost the three uses; B1 went back as it came.
+    EXPECT_EQ(
+        sent.GetString("package_description").ToUtf8(),
+        std::string(
+            R"({"ID":"B1","project_name":"推拿 & 艾灸","recharge_amount":"3","gift_amount":"1","price_unit":"次",)"
+            R"("priority_deduction":"充值数量"}&&&)")
+            + R"({"ID":"B2","consumption_amount":"1","gift_amount":"0.00","price_unit":"次",)"
+            + R"("priority_deduction":"充值数量","project_name":"推拿","recharge_amount":"1.00"}&&&)");
+    EXPECT_EQ(sent.GetString("project_1").ToUtf8(),
+              R"({"1":"推拿","2":"1","6":{"ID":"B2","consumption_amount":"1","gift_amount":"0.00","price_unit":"次",)"
+              R"("priority_deduction":"充值数量","project_name":"推拿","recharge_amount":"1.00"}}|)");
+    reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    EXPECT_NE(page.checkoutPackageRows.Get(1).ToUtf8().find(R"("recharge_amount":"4")"), std::string::npos);
+
+    // Confirmed this time: the cache takes the new balances.
+    click(page.checkout.settleButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 2; }, 5000));
+    reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
+          [&] { return !page.SettlementPending(); });
+    EXPECT_NE(page.checkoutPackageRows.Get(1).ToUtf8().find(R"("recharge_amount":"1.00")"), std::string::npos);
+    EXPECT_EQ(page.checkoutPackageRows.Get(0).ToUtf8().find("1.00"), std::string::npos);
+}
