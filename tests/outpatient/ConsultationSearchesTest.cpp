@@ -310,8 +310,15 @@ TEST_F(ConsultationSearches, FeeItemPicksFollowTheServiceTypeAndThePatientsPacka
         typeItem("推拿");
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return chargeItemRows.size() == 2 && rows(list) == 3; }));
         EXPECT_GE(consoleCount("fee-item search: 推拿"), 1);
-        EXPECT_EQ(cell(list, 1, 0), "推拿");
-        EXPECT_EQ(cell(list, 2, 0), "推拿十次卡");
+        // The amounts as the server wrote them; a plain fee has none.
+        const char* columns[2][6] = {{"推拿", "120.00", "次", "", "", ""},
+                                     {"推拿十次卡", "1000.00", "次", "10", "2", "1"}};
+        for (int row = 1; row <= 2; ++row) {
+            for (int column = 0; column < 6; ++column) {
+                EXPECT_EQ(cell(list, row, column), columns[row - 1][column]) << row << "," << column;
+            }
+        }
+        EXPECT_EQ(GridInspector::RowHeight(list, 2), 45);
         EXPECT_EQ(GridInspector::CurrentRow(list), 1);
         doubleClick(list, c.row);
         EXPECT_EQ(cell(items, 1, 1), c.row == 1 ? "推拿" : "推拿十次卡");
@@ -341,6 +348,17 @@ TEST_F(ConsultationSearches, AddressSearchNumbersItsRowsAndAPickFillsTheRecipien
     ASSERT_EQ(addressRows.size(), static_cast<size_t>(rows(list) - 1));
     EXPECT_EQ(cell(list, 1, 0), "1");
     EXPECT_EQ(cell(list, 2, 0), "2");
+    int found = 0;
+    for (int row = 1; row < rows(list); ++row) {
+        if (cell(list, row, 1) == "张秀英") {
+            found = row;
+        }
+    }
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(cell(list, found, 2), "13805710321");
+    EXPECT_EQ(cell(list, found, 3), "浙江省杭州市西湖区文三路 138 号|3 幢 2 单元 501 室");
+    EXPECT_EQ(cell(list, found, 4), "AP1001");
+    EXPECT_EQ(GridInspector::ElementColour(list, found, 3, 0), kGrey);
     const std::string name = cell(list, 2, 1);
     const std::string id = cell(list, 2, 4);
     const std::string address = cell(list, 2, 3);
