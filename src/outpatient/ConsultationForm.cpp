@@ -110,6 +110,7 @@ int32_t ConsultationForm::onNameChanged(const ControlEventArgs& /*args*/)
         return 0;
     }
     placePatientSearch(patientNameBox);
+    m_state.searches.Sent(SearchLedger::PatientByName, name);
     Request_outpatient_1004(name, Text());
     return 0;
 }
@@ -122,6 +123,7 @@ int32_t ConsultationForm::onPhoneChanged(const ControlEventArgs& /*args*/)
         return 0;
     }
     placePatientSearch(patientPhoneBox);
+    m_state.searches.Sent(SearchLedger::PatientByPhone, phone);
     Request_outpatient_1004(Text(), phone);
     return 0;
 }
@@ -132,6 +134,7 @@ int32_t ConsultationForm::onAddressSearchChanged(const ControlEventArgs& /*args*
     if (text.IsEmpty()) {
         addressPickerGrid.SetVisual(false);
     } else {
+        m_state.searches.Sent(SearchLedger::Address, text);
         Request_outpatient_1015(text);
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "common/TextArray.h"
+#include "outpatient/SearchLedger.h"
 
 #include <cstdint>
 
@@ -13,6 +14,11 @@ struct ConsultationState
     Text currentRecordNumber;
     Text currentPatientId;
     Text currentAddressId;
+    // The patient taken from the patient search, with the packages the patient holds.
+    Text currentPatientName;
+    Text currentPatientPackages;
+    // The searches still waiting for their replies.
+    SearchLedger searches;
     // One herb line (JSON) per prescription tile, in tile order: line k is tile (k / 5, k % 5).
     TextArray herbLines;
     // The fee-item lines of the record being loaded.

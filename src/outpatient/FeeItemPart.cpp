@@ -264,6 +264,7 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
                                w - 2,
                                300);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
+        m_state.searches.Sent(SearchLedger::ChargeItem, text);
         Request_outpatient_1014(text);
     } else if (m_state.itemCellColumn == 2) {
         SumItemGrid();

@@ -31,6 +31,8 @@ public:
     void FillItemGridFromRecord();
     // Sums the charged rows as they stand and shows the visit total; gives the item total with two decimals.
     Text SumItemGrid();
+    // Appends the empty row where the next item is typed, numbered `number`.
+    void AppendEntryRow(int32_t number) { appendEntryRow(number); }
 
     static constexpr int32_t kRowHeight = 45;
     static constexpr int32_t kAreaExtra = 50;

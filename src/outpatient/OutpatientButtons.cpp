@@ -50,7 +50,10 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
     texts.patient = BuildPatientJson(
         consultation.currentPatientId,
         textOf(form.patientNameBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
+        ConsultationForm::Chosen(form.patientGenderCombo) == Text("性别")
+            ? Text("性别")
+            : Text::FromInt(
+                static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
         textOf(form.patientAgeBox, EditBoxEx::kText),
         textOf(form.patientPhoneBox, EditBoxEx::kText),
         textOf(form.patientWeightBox, EditBoxEx::kText),

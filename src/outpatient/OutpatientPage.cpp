@@ -34,6 +34,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(form);
     AddPart(prescription);
     AddPart(fees);
+    AddPart(pickers);
     AddPart(assistant);
 }
 
@@ -46,6 +47,7 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
     form.RegisterActions(actions);
     prescription.RegisterActions(actions);
     fees.RegisterActions(actions);
+    pickers.RegisterActions(actions);
     assistant.RegisterActions(actions);
     registerButtons(actions);
     registerFocus(actions);
@@ -202,6 +204,8 @@ void OutpatientPage::ResetConsultationForm()
     s.currentPatientId = Text();
     // A new visit never sends the previous visit's delivery address.
     s.currentAddressId = Text();
+    s.currentPatientName = Text();
+    s.currentPatientPackages = Text();
     s.prescriptionAmount = 0;
     s.itemAmount = 0;
     s.herbLines.Clear();

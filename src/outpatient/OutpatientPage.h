@@ -16,6 +16,7 @@
 #include "common/exui/TreeListEx.h"
 #include "outpatient/AiAssistantPart.h"
 #include "outpatient/ConsultationForm.h"
+#include "outpatient/ConsultationPickers.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/FeeItemPart.h"
 #include "outpatient/PrescriptionPart.h"
@@ -148,6 +149,8 @@ public:
     ConsultationForm form{consultation, outpatientScrollBox, host(), [this] { stackForm(); }};
     PrescriptionPart prescription;
     FeeItemPart fees{consultation, consultationTotalBox, outpatientScrollBox, [this] { return form.PatientReady(); }};
+    // The form's searches and pick lists.
+    ConsultationPickers pickers{consultation, form, prescription, fees, outpatientScrollBox, patientEditPanel};
     // The AI consultation sub-page of the right column.
     AiAssistantPart assistant;
 

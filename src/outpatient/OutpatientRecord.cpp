@@ -126,8 +126,9 @@ Text OutpatientPage::BuildPatientJson(const Text& patientId,
     JsonObject patient;
     patient.SetString("patient_id", patientId);
     patient.SetString("name", name == Text("匿名患者") ? Text() : name);
-    patient.SetString("gender", gender);
-    patient.SetString("age", age);
+    // The boxes' placeholders are no values: an unchosen gender is sent as unknown, an unfilled age as none.
+    patient.SetString("gender", gender == Text("性别") ? Text("-1") : gender);
+    patient.SetString("age", age == Text("年龄") ? Text() : age);
     patient.SetString("phone_number", phoneNumber == Text("手机号") ? Text() : phoneNumber);
     patient.SetString("address", address);
     patient.SetString("id_card_number", idCardNumber);

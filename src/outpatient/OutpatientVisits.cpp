@@ -91,6 +91,7 @@ void OutpatientPage::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_1003", this, &OutpatientPage::OnReply_outpatient_1003);
     replies.Add("outpatient_1008", this, &OutpatientPage::OnReply_outpatient_1008);
     replies.Add("outpatient_1010", this, &OutpatientPage::OnReply_outpatient_1010);
+    pickers.RegisterReplies(replies);
 }
 
 // --- the waiting list -------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "outpatient/ConsultationState.h"
+#include "outpatient/PickListKeys.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageTemplates.h"
 
@@ -17,9 +18,6 @@ namespace {
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
 constexpr int32_t kEntryHeight = 58;
-constexpr int32_t kVirtualEnter = 13;
-constexpr int32_t kVirtualUp = 38;
-constexpr int32_t kVirtualDown = 40;
 
 // The methods of the picker's buttons, in their order; "自备" marks a herb the patient brings.
 constexpr std::array<const char*, 11> kMethods{
@@ -53,8 +51,9 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
     actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &PrescriptionPart::onHerbEntryChanged);
     actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &PrescriptionPart::onHerbEntryKey);
     actions.Add(ControlEventKind::GridKeyDown, herbPickerGrid, [this](const ControlEventArgs& args) {
-        if (args.values[2] == kVirtualEnter) {
-            pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        const int32_t row = PickListKeys::Move(herbPickerGrid, args.values[2]);
+        if (PickListKeys::IsEnter(args.values[2])) {
+            pickHerb(row);
         }
         return 0;
     });
@@ -360,6 +359,7 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
                                285);
         decoctionPanel.SetVisual(false);
         herbPickerGrid.SetVisual(true);
+        m_state.searches.Sent(SearchLedger::Herb, text);
         Request_outpatient_1002(text);
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
@@ -377,43 +377,22 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
 
 int32_t PrescriptionPart::onHerbEntryKey(const ControlEventArgs& args)
 {
-    const int32_t key = args.values[2];
-    if (key == kVirtualUp || key == kVirtualDown) {
-        moveHerbPick(key == kVirtualUp ? -1 : 1);
-    }
     // Whatever the key, the picked row stays in view while the doctor types.
-    const auto picked = static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
-    if (picked >= 0) {
-        herbPickerGrid.GuaranteeVisible(picked, 0, 1);
-    }
-    if (key == kVirtualEnter) {
+    PickListKeys::Move(herbPickerGrid, args.values[2]);
+    if (PickListKeys::IsEnter(args.values[2])) {
         enterDose();
     }
     return 0;
-}
-
-// The picked row of the herb pick list: Up never reaches the header row 0 and stops at row 1, Down stops at the
-// last row; Down with nothing picked starts at row 0.
-void PrescriptionPart::moveHerbPick(int32_t step)
-{
-    AdvancedGridEx& grid = herbPickerGrid;
-    const auto row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
-    int32_t next = 0;
-    if (step < 0) {
-        next = row > 1 ? row - 1 : 1;
-    } else {
-        next = row == grid.GetItemCount() - 1 ? row : row + 1;
-    }
-    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, next);
 }
 
 // Enter in the dose stage: the dose goes into the tile and its line, and the editor moves on to the next tile.
 void PrescriptionPart::enterDose()
 {
     if (m_state.herbCellElement == 0) {
-        // Enter while a name is typed takes the herb the pick list shows as picked.
+        // Enter while a name is typed goes on to the pick list, which takes the herb it shows as picked. The
+        // key is queued: the list's handler runs after this one has returned, so the dose stage starts then.
         herbPickerGrid.SetFocus();
-        pickHerb(static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        Keyboard::PressEnter(herbPickerGrid);
         return;
     }
     if (m_state.herbCellElement != 1) {

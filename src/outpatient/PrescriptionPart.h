@@ -84,7 +84,6 @@ private:
     void enterDose();
     // Takes the herb of the pick list's row into the tile being filled, then asks for its dose.
     void pickHerb(int32_t row);
-    void moveHerbPick(int32_t step);
 
     ConsultationState& m_state;
     EditBoxEx& m_chargeBox;

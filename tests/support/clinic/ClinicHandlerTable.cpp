@@ -14,6 +14,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddInventoryHandlers(table);
     AddPatientsHandlers(table);
     AddPackageHandlers(table);
+    AddConsultationHandlers(table);
     return table;
 }
 

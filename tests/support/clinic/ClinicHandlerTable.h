@@ -47,3 +47,4 @@ void AddAdminHandlers(ClinicHandlerTable& table);
 void AddInventoryHandlers(ClinicHandlerTable& table);
 void AddPatientsHandlers(ClinicHandlerTable& table);
 void AddPackageHandlers(ClinicHandlerTable& table);
+void AddConsultationHandlers(ClinicHandlerTable& table);

@@ -52,6 +52,7 @@ void replyRows(ClinicExchange& exchange, const std::vector<Json::Value>& rows)
 
 void outpatient_1002(ClinicExchange& exchange)
 {
+    exchange.Print("herb search: " + exchange.Member("conditions"));
     replyRows(exchange, matching(exchange, "herbs", exchange.Member("conditions"), {"name", "acronym", "herbid"}));
 }
 
@@ -59,6 +60,7 @@ void outpatient_1004(ClinicExchange& exchange)
 {
     const std::string name = exchange.Member("name");
     const std::string phone = exchange.Member("phone_number");
+    exchange.Print("patient search: name=" + name + " phone=" + phone);
     replyRows(exchange,
               name.empty() ? matching(exchange, "patients", phone, {"phone_number"})
                            : matching(exchange, "patients", name, {"name"}));
@@ -72,12 +74,14 @@ void outpatient_1005(ClinicExchange& exchange)
 
 void outpatient_1014(ClinicExchange& exchange)
 {
+    exchange.Print("fee-item search: " + exchange.Member("content"));
     replyRows(exchange, matching(exchange, "fee_items", exchange.Member("content"), {"project_name"}));
 }
 
 // A patient's address on file is the delivery address the search finds.
 void outpatient_1015(ClinicExchange& exchange)
 {
+    exchange.Print("address search: " + exchange.Member("content"));
     std::vector<Json::Value> rows;
     for (const Json::Value& patient :
          matching(exchange, "patients", exchange.Member("content"), {"name", "phone_number", "address"})) {

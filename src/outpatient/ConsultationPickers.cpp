@@ -1,0 +1,477 @@
+#include "outpatient/ConsultationPickers.h"
+
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "core/replies/ConsultationSearches.h"
+#include "outpatient/ConsultationForm.h"
+#include "outpatient/ConsultationState.h"
+#include "outpatient/FeeItemPart.h"
+#include "outpatient/PickListKeys.h"
+#include "outpatient/PrescriptionPart.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <ctime>
+#include <initializer_list>
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF008000u;
+constexpr uint32_t kBlue = 0xFF0088FFu;
+constexpr int32_t kHerbRowHeight = 41;
+constexpr int32_t kPickRowHeight = 45;
+constexpr int32_t kAddressPickerHeight = 285;
+
+void setCell(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour = kGrey)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, 0, ElementProperty::kAll, 1, 0, text, colour);
+}
+
+Text cellText(const AdvancedGridEx& grid, int32_t row, int32_t column)
+{
+    return ControlGetElementData_Text(grid, kCellElement, row, column, 0);
+}
+
+Text typed(const EditBoxEx& box)
+{
+    return box.GetAttribute(EditBoxEx::kText).ToText();
+}
+
+// Empties a pick list down to its header row.
+void keepHeader(AdvancedGridEx& grid)
+{
+    if (grid.GetItemCount() > 1) {
+        grid.DeleteItem(1, grid.GetItemCount() - 1);
+    }
+}
+
+} // namespace
+
+ConsultationPickers::ConsultationPickers(ConsultationState& state,
+                                         ConsultationForm& form,
+                                         PrescriptionPart& prescription,
+                                         FeeItemPart& fees,
+                                         ScrollLayoutBoxEx& formBox,
+                                         GroupBoxEx& patientEditPanel)
+    : m_state(state)
+    , m_form(form)
+    , m_prescription(prescription)
+    , m_fees(fees)
+    , m_formBox(formBox)
+    , m_patientEditPanel(patientEditPanel)
+{}
+
+int64_t ConsultationPickers::StandardTimeBias()
+{
+    tzset();
+    return static_cast<int64_t>(::timezone);
+}
+
+void ConsultationPickers::RegisterReplies(ReplyTable& replies)
+{
+    using P = ConsultationPickers;
+    replies.Add("outpatient_1002", this, &P::OnReply_outpatient_1002);
+    replies.Add("outpatient_1004", this, &P::OnReply_outpatient_1004);
+    replies.Add("outpatient_1006", this, &P::OnReply_outpatient_1006);
+    replies.Add("outpatient_1014", this, &P::OnReply_outpatient_1014);
+    replies.Add("outpatient_1015", this, &P::OnReply_outpatient_1015);
+    replies.Add("outpatient_1016", this, &P::OnReply_outpatient_1016);
+}
+
+void ConsultationPickers::RegisterActions(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    using P = ConsultationPickers;
+    actions.Add(K::EditBoxKeyDown, m_form.patientNameBox, this, &P::onPatientBoxKey);
+    actions.Add(K::EditBoxKeyDown, m_form.patientPhoneBox, this, &P::onPatientBoxKey);
+    actions.Add(K::GridKeyDown, m_form.patientSearchGrid, this, &P::onPatientListKey);
+    actions.Add(K::EditBoxKeyDown, m_fees.itemEntryEdit, this, &P::onItemBoxKey);
+    actions.Add(K::GridKeyDown, m_fees.itemPickerGrid, this, &P::onItemListKey);
+    actions.Add(K::EditBoxKeyDown, m_form.addressSearchEdit, this, &P::onAddressBoxKey);
+    actions.Add(K::GridKeyDown, m_form.addressPickerGrid, this, &P::onAddressListKey);
+    actions.Add(K::GridItemDoubleClicked, m_form.patientSearchGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            PickPatient(args.values[0], PatientPick::DoubleClick);
+        }
+        return 0;
+    });
+    actions.Add(K::GridItemDoubleClicked, m_fees.itemPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            PickChargeItem(args.values[0]);
+        }
+        return 0;
+    });
+    actions.Add(K::GridItemDoubleClicked, m_form.addressPickerGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            PickAddress(args.values[0]);
+        }
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, addressPickerCloseButton, [this](const ControlEventArgs&) {
+        m_form.addressPickerGrid.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, m_fees.itemPickerCloseButton, [this](const ControlEventArgs&) {
+        m_fees.itemEntryEdit.SetVisual(false);
+        m_fees.itemPickerGrid.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, herbPickerCloseButton, [this](const ControlEventArgs&) {
+        m_prescription.herbEntryEdit.SetVisual(false);
+        m_prescription.herbPickerGrid.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, patientSettingsPicture, [this](const ControlEventArgs&) {
+        TogglePatientSettings();
+        return 0;
+    });
+}
+
+// --- the replies ------------------------------------------------------------------------------------------------
+
+void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
+{
+    // A reply to a text the doctor has typed past refills nothing; the reply to the text shown will.
+    if (const auto answered = m_state.searches.Answer(SearchLedger::Herb);
+        answered && answered->text != typed(m_prescription.herbEntryEdit)) {
+        return;
+    }
+    const auto rows = ParseHerbSearch(reply, StandardTimeBias());
+    AdvancedGridEx& grid = m_prescription.herbPickerGrid;
+    grid.LockUpdate();
+    keepHeader(grid);
+    if (rows) {
+        for (const HerbSearchRow& herb : *rows) {
+            const int32_t row = grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+            setCell(grid, row, 0, herb.herbId);
+            setCell(grid, row, 1, herb.name);
+            setCell(grid, row, 2, herb.salePrice);
+            setCell(grid, row, 3, herb.saleUnit);
+            setCell(grid, row, 4, herb.stockQuantity);
+            setCell(grid, row, 5, herb.origin);
+            setCell(grid, row, 6, herb.expiry);
+        }
+        if (grid.GetItemCount() > 1) {
+            grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
+        }
+    }
+    grid.UnlockUpdate();
+}
+
+void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
+{
+    if (const auto answered = m_state.searches.Answer(SearchLedger::PatientByName, SearchLedger::PatientByPhone)) {
+        const EditBoxEx& box =
+            answered->kind == SearchLedger::PatientByName ? m_form.patientNameBox : m_form.patientPhoneBox;
+        if (answered->text != typed(box)) {
+            return;
+        }
+    }
+    const auto rows = ParsePatientSearch(reply);
+    if (!rows) {
+        return;
+    }
+    AdvancedGridEx& grid = m_form.patientSearchGrid;
+    const Text name = typed(m_form.patientNameBox);
+    grid.LockUpdate();
+    keepHeader(grid);
+    if (rows->empty()) {
+        grid.SetVisual(false);
+        if (name.IsEmpty() || name == Text("匿名患者")) {
+            m_form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("年龄"));
+            m_form.patientGenderCombo.SetAttribute(ComboBoxEx::kText, Text("性别"));
+        }
+        grid.UnlockUpdate();
+        return;
+    }
+    patientSearchRows.Clear();
+    for (const PatientSearchRow& patient : *rows) {
+        patientSearchRows.Add(patient.text);
+        const int32_t row = grid.InsertItem(-1, 1, 0, kPickRowHeight);
+        setCell(grid, row, 0, patient.patientId);
+        setCell(grid, row, 1, patient.name);
+        setCell(grid, row, 2, patient.gender);
+        setCell(grid, row, 3, patient.age);
+        setCell(grid, row, 4, patient.phoneNumber);
+        setCell(grid, row, 5, patient.address);
+        setCell(grid, row, 6, patient.packageDescription);
+    }
+    grid.UnlockUpdate();
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
+    // The list drops down under the name only while a name is typed.
+    grid.SetVisual(!name.IsEmpty());
+}
+
+void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
+{
+    const auto detail = ParsePatientDetail(reply);
+    if (!detail) {
+        return;
+    }
+    ConsultationForm& f = m_form;
+    profileNameBox.SetAttribute(EditBoxEx::kText, detail->name);
+    f.profileGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, detail->genderEntry);
+    profileAgeBox.SetAttribute(EditBoxEx::kText, detail->age);
+    profilePhoneBox.SetAttribute(EditBoxEx::kText, detail->phoneNumber);
+    f.patientAddressBox.SetAttribute(EditBoxEx::kText, detail->address);
+    f.patientIdCardBox.SetAttribute(EditBoxEx::kText, detail->idCardNumber);
+    f.patientBloodTypeBox.SetAttribute(EditBoxEx::kText, detail->bloodType);
+    f.patientMaritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, detail->maritalEntry);
+    f.patientOccupationBox.SetAttribute(EditBoxEx::kText, detail->occupation);
+    f.patientWeightBox.SetAttribute(EditBoxEx::kText, detail->weight);
+    f.patientNationalityBox.SetAttribute(EditBoxEx::kText, detail->nationality);
+    // The work-unit box carries the emergency contact both ways.
+    f.patientEmergencyPhoneBox.SetAttribute(EditBoxEx::kText, detail->emergencyContactPhone);
+}
+
+void ConsultationPickers::OnReply_outpatient_1014(const ServerReply& reply)
+{
+    if (const auto answered = m_state.searches.Answer(SearchLedger::ChargeItem);
+        answered && answered->text != typed(m_fees.itemEntryEdit)) {
+        return;
+    }
+    const auto rows = ParseChargeItemSearch(reply);
+    if (!rows) {
+        return;
+    }
+    AdvancedGridEx& grid = m_fees.itemPickerGrid;
+    grid.LockUpdate();
+    keepHeader(grid);
+    chargeItemRows.Clear();
+    for (const ChargeItemRow& item : *rows) {
+        chargeItemRows.Add(item.text);
+        const int32_t row = grid.InsertItem(-1, 1, 0, kPickRowHeight);
+        setCell(grid, row, 0, item.projectName);
+        setCell(grid, row, 1, item.sellingPrice);
+        setCell(grid, row, 2, item.priceUnit);
+        setCell(grid, row, 3, item.rechargeAmount);
+        setCell(grid, row, 4, item.giftAmount);
+        setCell(grid, row, 5, item.consumptionAmount);
+    }
+    grid.UnlockUpdate();
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, grid.GetItemCount() < 2 ? -1 : 1);
+}
+
+void ConsultationPickers::placeAddressPicker()
+{
+    AdvancedGridEx& grid = m_form.addressPickerGrid;
+    const EditBoxEx& box = m_form.addressSearchEdit;
+    grid.SetRect(box.GetLeft() + m_formBox.GetLeft() + 20,
+                 box.GetTop() + m_form.deliveryGroup.GetTop() + m_formBox.GetTop() - m_formBox.ScrollPosition()
+                     + box.GetHeight() + 5,
+                 m_formBox.GetWidth() - 60,
+                 kAddressPickerHeight);
+    addressPickerCloseButton.SetLeft(grid.GetWidth() - addressPickerCloseButton.GetWidth() - 5);
+    grid.SetVisual(true);
+}
+
+void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
+{
+    if (const auto answered = m_state.searches.Answer(SearchLedger::Address);
+        answered && answered->text != typed(m_form.addressSearchEdit)) {
+        return;
+    }
+    const auto rows = ParseAddressSearch(reply);
+    if (!rows) {
+        return;
+    }
+    placeAddressPicker();
+    AdvancedGridEx& grid = m_form.addressPickerGrid;
+    grid.LockUpdate();
+    keepHeader(grid);
+    addressRows.Clear();
+    int32_t number = 0;
+    for (const AddressRow& address : *rows) {
+        addressRows.Add(address.text);
+        const int32_t row = grid.InsertItem(-1, 1, 0, kPickRowHeight);
+        setCell(grid, row, 0, Text::FromInt(++number));
+        setCell(grid, row, 1, address.name);
+        setCell(grid, row, 2, address.phoneNumber);
+        setCell(grid, row, 3, address.address);
+        setCell(grid, row, 4, address.id);
+    }
+    grid.UnlockUpdate();
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, grid.GetItemCount() < 2 ? -1 : 1);
+}
+
+void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
+{
+    const auto address = ParseAddressLookup(reply);
+    if (!address) {
+        return;
+    }
+    m_state.currentAddressId = address->id;
+    m_form.recipientBox.SetAttribute(EditBoxEx::kText, address->name);
+    m_form.recipientPhoneBox.SetAttribute(EditBoxEx::kText, address->phoneNumber);
+    m_form.deliveryAddressBox.SetAttribute(EditBoxEx::kText, address->address);
+}
+
+// --- keys and double clicks -------------------------------------------------------------------------------------
+
+int32_t ConsultationPickers::onPatientBoxKey(const ControlEventArgs& args)
+{
+    const int32_t row = PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
+    if (PickListKeys::IsEnter(args.values[2])) {
+        PickPatient(row, PatientPick::FromBox);
+    }
+    return 0;
+}
+
+int32_t ConsultationPickers::onPatientListKey(const ControlEventArgs& args)
+{
+    const int32_t row = PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
+    if (PickListKeys::IsEnter(args.values[2])) {
+        PickPatient(row, PatientPick::FromList);
+    }
+    return 0;
+}
+
+int32_t ConsultationPickers::onItemBoxKey(const ControlEventArgs& args)
+{
+    const int32_t row = PickListKeys::Move(m_fees.itemPickerGrid, args.values[2]);
+    if (PickListKeys::IsEnter(args.values[2])) {
+        PickChargeItem(row);
+    }
+    return 0;
+}
+
+int32_t ConsultationPickers::onItemListKey(const ControlEventArgs& args)
+{
+    return onItemBoxKey(args);
+}
+
+int32_t ConsultationPickers::onAddressBoxKey(const ControlEventArgs& args)
+{
+    const int32_t row = PickListKeys::Move(m_form.addressPickerGrid, args.values[2]);
+    if (PickListKeys::IsEnter(args.values[2])) {
+        PickAddress(row);
+    }
+    return 0;
+}
+
+int32_t ConsultationPickers::onAddressListKey(const ControlEventArgs& args)
+{
+    return onAddressBoxKey(args);
+}
+
+// --- taking a row into the form ---------------------------------------------------------------------------------
+
+void ConsultationPickers::PickPatient(int32_t row, PatientPick how)
+{
+    // No row, the header row or a row the last search did not cache takes nothing.
+    const Text* entry = PickListKeys::CacheEntry(patientSearchRows, row);
+    if (entry == nullptr) {
+        return;
+    }
+    const PickedPatient picked = ParsePickedPatient(*entry);
+    ConsultationState& s = m_state;
+    s.currentPatientId = picked.patientId;
+    s.currentPatientName = picked.patientId.IsEmpty() ? Text() : picked.name;
+    s.currentPatientPackages = picked.packageDescription;
+    s.currentAddressId = picked.addressId;
+    ConsultationForm& f = m_form;
+    if (how == PatientPick::FromBox && s.currentPatientId.IsEmpty()) {
+        MessageBox::Show(Text(), Text("没有可以选择的患者"), Text("确定&&取消"));
+        f.patientNameBox.SetFocus();
+        f.patientNameBox.SetInsertCursor(0);
+        return;
+    }
+    const AdvancedGridEx& grid = f.patientSearchGrid;
+    f.patientGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, GenderEntryOfText(cellText(grid, row, 2)));
+    f.patientNameBox.SetAttribute(EditBoxEx::kText, s.currentPatientName);
+    f.patientAgeBox.SetAttribute(EditBoxEx::kText, cellText(grid, row, 3));
+    f.patientPhoneBox.SetAttribute(EditBoxEx::kText, cellText(grid, row, 4));
+    f.patientSearchGrid.SetVisual(false);
+    if (how == PatientPick::FromList) {
+        return;
+    }
+    if (!s.currentAddressId.IsEmpty()) {
+        Request_outpatient_1016(s.currentAddressId);
+    }
+    Request_outpatient_1012(s.currentPatientId);
+}
+
+void ConsultationPickers::PickChargeItem(int32_t row)
+{
+    const Text* entry = PickListKeys::CacheEntry(chargeItemRows, row);
+    if (m_state.itemCellColumn != 1 || entry == nullptr) {
+        return;
+    }
+    m_fees.itemEntryEdit.SetVisual(false);
+    m_fees.itemPickerGrid.SetVisual(false);
+    const ChargeItemRow item = ParseChargeItemRow(*entry);
+    AdvancedGridEx& grid = m_fees.itemGrid;
+    const int32_t target = m_state.itemCellRow;
+    const bool plain = item.IsPlainFee();
+    setCell(grid, target, 1, item.projectName);
+    setCell(grid, target, 2, plain ? Text("1") : item.consumptionAmount);
+    setCell(grid, target, 3, item.priceUnit);
+    setCell(grid, target, 4, item.sellingPrice);
+    if (plain) {
+        setCell(grid, target, 5, Text("-"), kBlue);
+    } else if (m_state.currentPatientPackages.Contains(item.projectName)) {
+        setCell(grid, target, 5, Text("消费"), kBlue);
+    } else {
+        setCell(grid, target, 5, Text("充值"), kGreen);
+    }
+    setCell(grid, target, 6, Text("删除"), kRed);
+    setCell(grid, target, 7, item.text, kRed);
+    // The grid always ends with an empty row for the next item.
+    if (!cellText(grid, grid.GetItemCount() - 1, 1).IsEmpty()) {
+        m_fees.AppendEntryRow(grid.GetItemCount());
+        grid.SetHeight(grid.GetItemCount() * FeeItemPart::kRowHeight);
+    }
+    m_fees.itemArea.SetHeight(grid.GetHeight() + FeeItemPart::kAreaExtra);
+    m_fees.SumItemGrid();
+}
+
+void ConsultationPickers::PickAddress(int32_t row)
+{
+    const Text* entry = PickListKeys::CacheEntry(addressRows, row);
+    if (entry == nullptr) {
+        return;
+    }
+    m_form.addressPickerGrid.SetVisual(false);
+    const AddressRow address = ParseAddressRow(*entry);
+    m_state.currentAddressId = address.id;
+    m_form.recipientBox.SetAttribute(EditBoxEx::kText, address.name);
+    m_form.recipientPhoneBox.SetAttribute(EditBoxEx::kText, address.phoneNumber);
+    m_form.deliveryAddressBox.SetAttribute(EditBoxEx::kText, address.address);
+    m_form.addressSearchEdit.SetAttribute(EditBoxEx::kText, Text());
+}
+
+// --- the patient-settings panel ---------------------------------------------------------------------------------
+
+void ConsultationPickers::TogglePatientSettings()
+{
+    GroupBoxEx& panel = m_patientEditPanel;
+    if (panel.GetWidth() != 0) {
+        panel.SetRect(0, 0, 0, 0);
+        panel.SetVisual(false);
+        return;
+    }
+    // Placed in the page over the patient's fields: their place in the window less the page's own.
+    const int32_t pageTop = panel.GetWindowTop() - panel.GetTop();
+    panel.SetRect(m_formBox.GetLeft() + patientSettingsPicture.GetLeft() + 20,
+                  m_form.patientInfoGroup.GetWindowTop() - pageTop - 30,
+                  345,
+                  425);
+    panel.SetVisual(true);
+    ConsultationForm& f = m_form;
+    if (m_state.currentPatientId.IsEmpty()) {
+        profileNameBox.SetAttribute(EditBoxEx::kText, typed(f.patientNameBox));
+        f.profileGenderCombo.SetAttribute(
+            ComboBoxEx::kChosenIndex,
+            static_cast<int32_t>(f.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt()));
+        profileAgeBox.SetAttribute(EditBoxEx::kText, typed(f.patientAgeBox));
+        profilePhoneBox.SetAttribute(EditBoxEx::kText, typed(f.patientPhoneBox));
+    } else {
+        Request_outpatient_1006(m_state.currentPatientId);
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "shell/api/ControlActionTable.h"
+#include "shell/api/Page.h"
+
+#include <cstdint>
+#include <functional>
+
+class ConsultationForm;
+class FeeItemPart;
+class PrescriptionPart;
+class ReplyTable;
+class ServerReply;
+struct ConsultationState;
+
+// The consultation form's searches and pick lists: the replies that fill the herb, patient, fee-item and
+// address lists, the patient's details and stored address, the keys and double clicks that take a row into
+// the form, the lists' close pictures and the patient-settings panel.
+class ConsultationPickers : public ControlSet
+{
+public:
+    ConsultationPickers(ConsultationState& state,
+                        ConsultationForm& form,
+                        PrescriptionPart& prescription,
+                        FeeItemPart& fees,
+                        ScrollLayoutBoxEx& formBox,
+                        GroupBoxEx& patientEditPanel);
+
+    void RegisterActions(ControlActionTable& actions);
+    void RegisterReplies(ReplyTable& replies);
+
+    void OnReply_outpatient_1002(const ServerReply& reply);
+    void OnReply_outpatient_1004(const ServerReply& reply);
+    void OnReply_outpatient_1006(const ServerReply& reply);
+    void OnReply_outpatient_1014(const ServerReply& reply);
+    void OnReply_outpatient_1015(const ServerReply& reply);
+    void OnReply_outpatient_1016(const ServerReply& reply);
+
+    // How a patient row is taken: Enter in a search box (with the "no patient" message, asking for the
+    // stored address and the visit history), Enter in the list (the form only), a double click (the form,
+    // then the address and the history).
+    enum class PatientPick
+    {
+        FromBox,
+        FromList,
+        DoubleClick,
+    };
+    void PickPatient(int32_t row, PatientPick how);
+    void PickChargeItem(int32_t row);
+    void PickAddress(int32_t row);
+    // Opens the patient-settings panel, or closes it when open.
+    void TogglePatientSettings();
+
+    // Seconds west of UTC of the computer's standard time (daylight saving not applied), read anew each time.
+    static int64_t StandardTimeBias();
+
+    Bound<PictureBoxEx> addressPickerCloseButton{this, "图片框EX_门诊_关闭_搜索快递地址表"};
+    Bound<PictureBoxEx> herbPickerCloseButton{this, "图片框EX_门诊_关闭_搜索药材列表"};
+    Bound<PictureBoxEx> patientSettingsPicture{this, "图片框EX_门诊_就诊_添加患者"};
+    Bound<EditBoxEx> profileNameBox{this, "编辑框EX_门诊_管理患者_患者姓名"};
+    Bound<EditBoxEx> profileAgeBox{this, "编辑框EX_门诊_管理患者_患者年龄"};
+    Bound<EditBoxEx> profilePhoneBox{this, "编辑框EX_门诊_管理患者_患者手机号"};
+
+private:
+    int32_t onPatientBoxKey(const ControlEventArgs& args);
+    int32_t onPatientListKey(const ControlEventArgs& args);
+    int32_t onItemBoxKey(const ControlEventArgs& args);
+    int32_t onItemListKey(const ControlEventArgs& args);
+    int32_t onAddressBoxKey(const ControlEventArgs& args);
+    int32_t onAddressListKey(const ControlEventArgs& args);
+    void placeAddressPicker();
+
+    ConsultationState& m_state;
+    ConsultationForm& m_form;
+    PrescriptionPart& m_prescription;
+    FeeItemPart& m_fees;
+    ScrollLayoutBoxEx& m_formBox;
+    GroupBoxEx& m_patientEditPanel;
+};
