@@ -35,6 +35,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(prescription);
     AddPart(fees);
     AddPart(assistant);
+    AddPart(images);
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -47,6 +48,8 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
     prescription.RegisterActions(actions);
     fees.RegisterActions(actions);
     assistant.RegisterActions(actions);
+    history.RegisterActions(actions);
+    images.RegisterActions(actions);
     registerButtons(actions);
     registerFocus(actions);
 }
@@ -249,6 +252,7 @@ void OutpatientPage::ResetConsultationForm()
         ComboBoxEx::kText, IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "诊所成员", "默认成员", Text()));
     DeleteItem_TreeListEx(visitHistoryTree, -1, 0);
     recordImageGrid.DeleteItem(-1, 0);
+    images.ResetImages();
 
     for (int32_t i = 0; i < GetButtonCount_ToolBarEx(outpatientSubNavBar); ++i) {
         SetButtonSelected_ToolBarEx(outpatientSubNavBar, i, 0);

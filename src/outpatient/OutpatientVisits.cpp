@@ -91,6 +91,8 @@ void OutpatientPage::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_1003", this, &OutpatientPage::OnReply_outpatient_1003);
     replies.Add("outpatient_1008", this, &OutpatientPage::OnReply_outpatient_1008);
     replies.Add("outpatient_1010", this, &OutpatientPage::OnReply_outpatient_1010);
+    history.RegisterReplies(replies);
+    images.RegisterReplies(replies);
 }
 
 // --- the waiting list -------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddAdminHandlers(table);
     AddInventoryHandlers(table);
     AddPatientsHandlers(table);
+    AddRecordImageHandlers(table);
     return table;
 }
 

@@ -46,3 +46,4 @@ void AddChargeHandlers(ClinicHandlerTable& table);
 void AddAdminHandlers(ClinicHandlerTable& table);
 void AddInventoryHandlers(ClinicHandlerTable& table);
 void AddPatientsHandlers(ClinicHandlerTable& table);
+void AddRecordImageHandlers(ClinicHandlerTable& table);
