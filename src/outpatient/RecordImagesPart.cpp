@@ -22,6 +22,8 @@ constexpr int32_t kImagesPage = 3;
 constexpr int32_t kPictureElement = 1;
 constexpr int32_t kDeleteElement = 3;
 constexpr int32_t kSaveElement = 4;
+// The system's caption colour 0 is black; as ARGB it needs its alpha, or the caption is not drawn.
+constexpr uint32_t kCaption = 0xFF000000;
 
 } // namespace
 
@@ -127,7 +129,7 @@ void RecordImagesPart::FillRecordImageGrid()
         ControlSetElementData_Button(m_grid, kCellElement, row, 0, 2, ElementProperty::kAll, 0, 0, Text(), 0);
         ControlSetElementData_Imsge(m_grid, kCellElement, row, 0, kDeleteElement, ElementProperty::kAll, deleteIcon);
         ControlSetElementData_Button(
-            m_grid, kCellElement, row, 0, kSaveElement, ElementProperty::kAll, 0, 0, Text("下载影像"), 0);
+            m_grid, kCellElement, row, 0, kSaveElement, ElementProperty::kAll, 0, 0, Text("下载影像"), kCaption);
     }
     m_grid.UnlockUpdate();
     // The pictures come in later, each into its row; the list never waits for a link.

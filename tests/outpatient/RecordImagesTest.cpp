@@ -175,6 +175,8 @@ TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
                          Text::FromUtf8(images.Url("/record-images/pulse.png"))}));
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return pictureIn(0) && pictureIn(1); }));
     EXPECT_EQ(GridInspector::ElementText(grid(), 1, 0, 4), Text("下载影像"));
+    // The caption is drawn: an opaque black, not the transparent ARGB 0.
+    EXPECT_EQ(GridInspector::ElementColour(grid(), 1, 0, 4), 0xFF000000u);
     EXPECT_TRUE(GridInspector::ElementHasImage(grid(), 1, 0, 3));
 
     // Saved as the file the link names, with the bytes as fetched.
