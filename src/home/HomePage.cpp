@@ -6,6 +6,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
+#include "common/exui/QrCode.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
@@ -18,7 +19,6 @@
 #include "core/replies/VersionReply.h"
 #include "core/replies/WeChatReplies.h"
 #include "home/LoginFormChecks.h"
-#include "home/QrCode.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 

@@ -137,6 +137,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     actions.Add(K::ButtonClicked, form.uploadButton, [this](const ControlEventArgs&) {
         uploadWindow.SetRect((host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
         uploadWindow.SetVisual(true);
+        images.ClearUploadCode();
         Request_outpatient_1017(consultation.currentRecordNumber);
         return 0;
     });
@@ -348,6 +349,9 @@ int32_t OutpatientPage::onSubNavigation(const ControlEventArgs& args)
     const int32_t index = args.values[0];
     SelectBarItem(outpatientSubNavBar, index, BarMarking::Selection);
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, index);
+    if (index == 3) {
+        images.FillRecordImageGrid();
+    }
     return 0;
 }
 

@@ -36,6 +36,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(fees);
     AddPart(pickers);
     AddPart(assistant);
+    AddPart(images);
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -49,6 +50,8 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
     fees.RegisterActions(actions);
     pickers.RegisterActions(actions);
     assistant.RegisterActions(actions);
+    history.RegisterActions(actions);
+    images.RegisterActions(actions);
     registerButtons(actions);
     registerFocus(actions);
 }
@@ -253,6 +256,7 @@ void OutpatientPage::ResetConsultationForm()
         ComboBoxEx::kText, IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "诊所成员", "默认成员", Text()));
     DeleteItem_TreeListEx(visitHistoryTree, -1, 0);
     recordImageGrid.DeleteItem(-1, 0);
+    images.ResetImages();
 
     for (int32_t i = 0; i < GetButtonCount_ToolBarEx(outpatientSubNavBar); ++i) {
         SetButtonSelected_ToolBarEx(outpatientSubNavBar, i, 0);

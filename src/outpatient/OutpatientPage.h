@@ -20,6 +20,8 @@
 #include "outpatient/ConsultationState.h"
 #include "outpatient/FeeItemPart.h"
 #include "outpatient/PrescriptionPart.h"
+#include "outpatient/RecordImagesPart.h"
+#include "outpatient/VisitHistoryPart.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
@@ -153,6 +155,15 @@ public:
     ConsultationPickers pickers{consultation, form, prescription, fees, outpatientScrollBox, patientEditPanel};
     // The AI consultation sub-page of the right column.
     AiAssistantPart assistant;
+    // The right column's visit history and the open record's images.
+    VisitHistoryPart history{host(), visitHistoryTree, outpatientSubPages};
+    RecordImagesPart images{host(),
+                            consultation,
+                            recordImageGrid,
+                            uploadWindow,
+                            uploadCodePicture,
+                            outpatientSubNavBar,
+                            outpatientSubPages};
 
 private:
     // A finish, save or delete whose reply has not come yet; a second one is not sent meanwhile.

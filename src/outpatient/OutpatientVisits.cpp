@@ -92,6 +92,8 @@ void OutpatientPage::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_1008", this, &OutpatientPage::OnReply_outpatient_1008);
     replies.Add("outpatient_1010", this, &OutpatientPage::OnReply_outpatient_1010);
     pickers.RegisterReplies(replies);
+    history.RegisterReplies(replies);
+    images.RegisterReplies(replies);
 }
 
 // --- the waiting list -------------------------------------------------------------------------------------------

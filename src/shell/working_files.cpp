@@ -34,5 +34,14 @@ std::vector<PageHost::DefaultTemplate> rg_ExuiQiDongChuangKou::ReportTemplateDef
 
 ByteBuffer rg_ExuiQiDongChuangKou::ListPicture(int32_t number) const
 {
-    return number == 501 ? WorkingFiles::ReadResource(":/images/sort_mark.png") : ByteBuffer();
+    switch (number) {
+    case 501:
+        return WorkingFiles::ReadResource(":/images/sort_mark.png");
+    case 502:
+        return WorkingFiles::ReadResource(":/images/delete.png");
+    case 503:
+        return WorkingFiles::ReadResource(":/images/history_arrow.png");
+    default:
+        return ByteBuffer();
+    }
 }

@@ -1,4 +1,4 @@
-#include "home/QrCode.h"
+#include "common/exui/QrCode.h"
 
 #include "support/ui/QrReader.h"
 

@@ -49,7 +49,9 @@ void ElementHost::applyContent(ElementData& data, int32_t properties, const Elem
     if (content.hasColour && wanted(ElementProperty::kColour)) {
         data.colour = content.colour;
     }
-    if (content.hasImage && wanted(ElementProperty::kImage)) {
+    if (content.hasImage && wanted(ElementProperty::kImage) && content.picture) {
+        data.image = content.picture->isNull() ? nullptr : content.picture;
+    } else if (content.hasImage && wanted(ElementProperty::kImage)) {
         QImage image = decodeImage(content.image);
         data.image = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
     }
@@ -228,6 +230,19 @@ void ControlSetElementData_Imsge(ElementHost& list,
     content.hasImage = true;
     content.image = image;
     list.SetElementContent(row, column, element, properties, content);
+}
+
+void ControlSetElementData_Picture(ElementHost& list,
+                                   int32_t /*kind*/,
+                                   int32_t row,
+                                   int32_t column,
+                                   int32_t element,
+                                   std::shared_ptr<const QImage> picture)
+{
+    ElementContent content;
+    content.hasImage = true;
+    content.picture = picture ? std::move(picture) : std::make_shared<const QImage>();
+    list.SetElementContent(row, column, element, ElementProperty::kImage, content);
 }
 
 void ControlSetElementData_Select(ElementHost& list,

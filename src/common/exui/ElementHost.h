@@ -5,7 +5,9 @@
 #include "common/exui/ElementKind.h"
 
 #include <cstdint>
+#include <memory>
 
+class QImage;
 struct ElementData;
 struct ElementStyle;
 
@@ -33,6 +35,8 @@ struct ElementContent
     uint32_t colour = 0;
     bool hasImage = false;
     ByteBuffer image;
+    // A picture decoded already (off the UI thread); when set it is shown instead of decoding `image`.
+    std::shared_ptr<const QImage> picture;
     bool hasState = false;
     int32_t state = 0;
 };
@@ -143,6 +147,13 @@ void ControlSetElementData_Imsge(ElementHost& list,
                                  int32_t element,
                                  int32_t properties,
                                  const ByteBuffer& image);
+// A picture decoded already, shared as it is (null: no image); nothing is decoded on the caller's thread.
+void ControlSetElementData_Picture(ElementHost& list,
+                                   int32_t kind,
+                                   int32_t row,
+                                   int32_t column,
+                                   int32_t element,
+                                   std::shared_ptr<const QImage> picture);
 // A check element's state (1 checked, 0 not), caption and caption colour.
 void ControlSetElementData_Select(ElementHost& list,
                                   int32_t kind,

@@ -77,6 +77,7 @@ void PictureBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
 void PictureBoxEx::setImage(const ByteBuffer& bytes)
 {
     m_image = bytes;
+    m_hasDecoded = false;
     QImage image;
     if (!bytes.IsEmpty()) {
         image.loadFromData(bytes.Data(), static_cast<int>(bytes.Size()));
@@ -86,7 +87,20 @@ void PictureBoxEx::setImage(const ByteBuffer& bytes)
 
 bool PictureBoxEx::HasPicture() const
 {
-    return !m_image.IsEmpty();
+    return !m_image.IsEmpty() || m_hasDecoded;
+}
+
+void PictureBoxEx::SetPicture(const std::shared_ptr<const QImage>& picture)
+{
+    if (deferToUi([=, this] { SetPicture(picture); })) {
+        return;
+    }
+    if (!Widget()) {
+        return;
+    }
+    m_image = ByteBuffer();
+    m_hasDecoded = picture && !picture->isNull();
+    static_cast<Canvas*>(Widget())->setImage(m_hasDecoded ? *picture : QImage());
 }
 
 void PictureBoxEx::SetAttribute(int32_t attribute, const ExuiValue& value)

@@ -2,6 +2,10 @@
 
 #include "common/exui/ExuiControl.h"
 
+#include <memory>
+
+class QImage;
+
 // A picture, fitted into the box and centred. Attribute 8: the image as the bytes of its file (PNG, JPEG,
 // BMP ...); empty: no picture. Layout option "image": a resource path (":/images/…") loaded at start.
 class PictureBoxEx : public ExuiControl
@@ -13,6 +17,8 @@ public:
     void ApplyLayout(const ExuiLayoutEntry& entry) override;
 
     bool HasPicture() const;
+    // A picture decoded already (off the UI thread), shown as it is; attribute 8 then reads empty.
+    void SetPicture(const std::shared_ptr<const QImage>& picture);
 
     static constexpr int32_t kImage = 8;
 
@@ -23,6 +29,7 @@ private:
     class Canvas;
     void setImage(const ByteBuffer& bytes);
     ByteBuffer m_image;
+    bool m_hasDecoded = false;
 };
 
 void SetAttribute_PictureBoxEx(PictureBoxEx& picture, int32_t attribute, const ExuiValue& value);

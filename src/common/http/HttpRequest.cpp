@@ -95,6 +95,10 @@ struct HttpRequest::Transfer
         self->inHead = false;
         if (self->result.head.status >= 100 && self->result.head.status < 200)
             return bytes;
+        // A redirect that libcurl follows is not the final response.
+        if (self->request->m_maxRedirects > 0 && self->result.head.status >= 300 && self->result.head.status < 400
+            && self->result.head.Header("Location").has_value())
+            return bytes;
         return self->deliverHead() ? bytes : 0;
     }
 
@@ -259,7 +263,9 @@ HttpResult HttpRequest::Perform()
     curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_maxRedirects > 0 ? 1L : 0L);
+    if (m_maxRedirects > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, m_maxRedirects);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.empty())

@@ -11,7 +11,7 @@
 class Text;
 
 // One HTTP(S) transfer over libcurl, performed synchronously on the calling thread (a worker, never the UI
-// thread). Only http and https are allowed, also for redirects (which are not followed), and TLS peers and
+// thread). Only http and https are allowed, also for redirects (followed only when asked), and TLS peers and
 // host names are always verified. Every transfer is bounded in time (connect, stall, total) and in size.
 // Failures come back in the result; nothing is thrown.
 class HttpRequest
@@ -58,6 +58,9 @@ public:
     // A file of certificate authorities that TLS peers are checked against instead of the system's; empty for
     // the system's. The check itself stays on.
     void SetCaFile(std::string path) { m_caFile = std::move(path); }
+    // Follows up to `count` redirects (0: none, the default), each only to an http or https address; the
+    // redirect responses themselves are neither judged nor delivered.
+    void SetFollowRedirects(long count) { m_maxRedirects = count; }
     // The largest body accepted, delivered or collected; a larger one fails with HttpError::TooLarge.
     void SetMaxBodySize(uint64_t bytes) { m_maxBodySize = bytes; }
     // Without a write callback the body is collected into the result.
@@ -86,6 +89,7 @@ private:
     Timeouts m_timeouts;
     std::string m_caFile;
     uint64_t m_maxBodySize = kDefaultMaxBodySize;
+    long m_maxRedirects = 0;
     WriteCallback m_write;
     ProgressCallback m_progress;
     ResponseCallback m_response;

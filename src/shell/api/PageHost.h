@@ -56,6 +56,7 @@ public:
     };
     virtual std::vector<DefaultTemplate> ReportTemplateDefaults() const = 0;
     // The program's pictures drawn inside list cells (501: the mark of a column that sorts); empty when unknown.
+    // 502: the delete mark of a record image; 503: the open and close arrow of a past visit.
     virtual ByteBuffer ListPicture(int32_t number) const = 0;
 
     // The address of the maker's update-notes page, which the home page shows.

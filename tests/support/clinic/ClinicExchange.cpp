@@ -52,6 +52,11 @@ std::optional<std::chrono::milliseconds> ClinicExchange::WeChatScanDelay() const
     return m_server.m_options.weChatScanDelay;
 }
 
+std::string ClinicExchange::ImageHost() const
+{
+    return m_server.m_options.imageHost;
+}
+
 uint64_t ClinicExchange::NewTicket()
 {
     return ++m_server.m_lastTicket;

@@ -44,6 +44,8 @@ public:
     void Print(const std::string& line);
     // How long after a QR code is asked for the phone "scans" it; nothing when no one scans.
     std::optional<std::chrono::milliseconds> WeChatScanDelay() const;
+    // Where uploaded record images are kept (ClinicOptions::imageHost).
+    std::string ImageHost() const;
     // A new ticket for a scheduled scan.
     uint64_t NewTicket();
 

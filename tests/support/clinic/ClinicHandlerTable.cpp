@@ -15,6 +15,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddPatientsHandlers(table);
     AddPackageHandlers(table);
     AddConsultationHandlers(table);
+    AddRecordImageHandlers(table);
     return table;
 }
 

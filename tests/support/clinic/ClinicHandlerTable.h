@@ -48,3 +48,4 @@ void AddInventoryHandlers(ClinicHandlerTable& table);
 void AddPatientsHandlers(ClinicHandlerTable& table);
 void AddPackageHandlers(ClinicHandlerTable& table);
 void AddConsultationHandlers(ClinicHandlerTable& table);
+void AddRecordImageHandlers(ClinicHandlerTable& table);

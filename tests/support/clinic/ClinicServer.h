@@ -26,6 +26,9 @@ struct ClinicOptions
     std::string dataFile;
     // How long after a WeChat QR code is asked for the phone "scans" it; nothing: no one ever scans.
     std::optional<std::chrono::milliseconds> weChatScanDelay = std::chrono::seconds(3);
+    // Where the phone's uploaded record images are kept ("http://127.0.0.1:<port>", a test's own HTTP server);
+    // the image links the clinic hands out begin with it.
+    std::string imageHost = "http://127.0.0.1:9";
     // Receives every console line as it is printed (on the clinic's thread); the lines are kept either way.
     std::function<void(const std::string&)> console;
 };

@@ -210,6 +210,9 @@ std::string storedRecord(const Json::Value& visit)
     for (const char* key : {"name", "gender", "age", "phone_number", "doctor"}) {
         record[key] = TextMember(visit, key);
     }
+    if (!TextMember(visit, "images").empty()) {
+        record["images"] = TextMember(visit, "images");
+    }
     return CompactJson(record);
 }
 
@@ -308,6 +311,18 @@ void outpatient_1012(ClinicExchange& exchange)
             row["diagnosis"] = TextMember(record, "diagnosis");
             rows.insert(rows.begin(), row);
         }
+        // Then the records of earlier days, as the clinic keeps them (newest first).
+        for (const Json::Value& record : exchange.State().Data().Root()["records"]) {
+            if (TextMember(record, "patient_id") != patient) {
+                continue;
+            }
+            Json::Value row;
+            for (const char* key :
+                 {"medical_record_number", "time_appointment", "doctor", "module_list", "diagnosis"}) {
+                row[key] = TextMember(record, key);
+            }
+            rows.push_back(row);
+        }
     }
     replyRows(exchange, rows);
 }
@@ -315,11 +330,22 @@ void outpatient_1012(ClinicExchange& exchange)
 // One past record, for the history view; "id" comes back as it was sent.
 void outpatient_1013(ClinicExchange& exchange)
 {
-    const Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    const std::string number = exchange.Member("medical_record_number");
+    const Json::Value* visit = findVisit(exchange, number);
     Json::Value reply;
     reply["state"] = visit ? "1" : "0";
+    reply["medical_record_number"] = number;
     reply["id"] = exchange.Member("id");
     reply["data"] = visit ? storedRecord(*visit) : std::string();
+    // A record of an earlier day.
+    if (visit == nullptr && !number.empty() && exchange.State().ServesDataSet(exchange.Account())) {
+        for (const Json::Value& record : exchange.State().Data().Root()["records"]) {
+            if (TextMember(record, "medical_record_number") == number) {
+                reply["state"] = "1";
+                reply["data"] = CompactJson(record);
+            }
+        }
+    }
     exchange.Reply(reply);
 }
 

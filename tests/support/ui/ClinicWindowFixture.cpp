@@ -44,6 +44,9 @@ void ClinicWindowFixture::startProgram(std::optional<std::chrono::milliseconds> 
 {
     ClinicOptions options;
     options.weChatScanDelay = weChatScanDelay;
+    if (!clinicImageHost.empty()) {
+        options.imageHost = clinicImageHost;
+    }
     std::string error;
     clinic = ClinicServer::Start(options, &error);
     ASSERT_NE(clinic, nullptr) << error;

@@ -33,6 +33,8 @@ protected:
     void logInBySms(const char* account = kOwner);
 
     RsaTestKeys keys;
+    // Where the clinic's record image links point (set before startProgram; the default serves nothing).
+    std::string clinicImageHost;
     std::unique_ptr<ClinicServer> clinic;
     std::unique_ptr<LoopbackClientApp> client;
     rg_ExuiQiDongChuangKou* window = nullptr;

@@ -1,0 +1,244 @@
+#include "outpatient/RecordImagesPart.h"
+
+#include "common/Number.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/QrCode.h"
+#include "common/exui/TabPanelEx.h"
+#include "common/exui/ToolBarEx.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/replies/RecordHistory.h"
+#include "outpatient/ConsultationState.h"
+#include "outpatient/RecordImageFile.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+namespace {
+
+constexpr int32_t kImagesPage = 3;
+constexpr int32_t kPictureElement = 1;
+constexpr int32_t kDeleteElement = 3;
+constexpr int32_t kSaveElement = 4;
+// The system's caption colour 0 is black; as ARGB it needs its alpha, or the caption is not drawn.
+constexpr uint32_t kCaption = 0xFF000000;
+
+} // namespace
+
+RecordImagesPart::RecordImagesPart(PageHost& host,
+                                   ConsultationState& consultation,
+                                   AdvancedGridEx& grid,
+                                   GroupBoxEx& uploadWindow,
+                                   PictureBoxEx& uploadCodePicture,
+                                   ToolBarEx& subNavBar,
+                                   TabPanelEx& subPages)
+    : m_host(host)
+    , m_consultation(consultation)
+    , m_grid(grid)
+    , m_uploadWindow(uploadWindow)
+    , m_uploadCodePicture(uploadCodePicture)
+    , m_subNavBar(subNavBar)
+    , m_subPages(subPages)
+{}
+
+void RecordImagesPart::RegisterActions(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    using P = RecordImagesPart;
+    actions.Add(K::GridElementClicked, m_grid, this, &P::onImageClicked);
+    actions.Add(K::GridItemDoubleClicked, m_grid, this, &P::onImageDoubleClicked);
+    actions.Add(K::ButtonClicked, imageDeleteConfirmButton, this, &P::onDeleteConfirmed);
+    actions.Add(K::ButtonClicked, imageDeleteCancelButton, [this](const ControlEventArgs&) {
+        imageDeleteBox.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, imageViewerClose, [this](const ControlEventArgs&) {
+        imageViewer.SetVisual(false);
+        imageViewerClose.SetVisual(false);
+        return 0;
+    });
+}
+
+void RecordImagesPart::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_1017", this, &RecordImagesPart::OnReply_outpatient_1017);
+    replies.Add("outpatient_1018", this, &RecordImagesPart::OnReply_outpatient_1018);
+    replies.Add("outpatient_1019", this, &RecordImagesPart::OnReply_outpatient_1019);
+}
+
+void RecordImagesPart::ClearUploadCode()
+{
+    m_uploadCodePicture.SetAttribute(PictureBoxEx::kImage, ByteBuffer());
+    uploadCodeLabel.SetVisual(true);
+}
+
+void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
+{
+    const std::optional<Text> link = ParseUploadLink(reply);
+    if (!link) {
+        return;
+    }
+    m_uploadCodePicture.SetAttribute(PictureBoxEx::kImage, QrCode::ToBitmap(*link));
+    uploadCodeLabel.SetVisual(false);
+}
+
+bool RecordImagesPart::forOpenRecord(const Text& recordNumber) const
+{
+    const Text& open = m_consultation.currentRecordNumber;
+    return !open.IsEmpty() && (recordNumber.IsEmpty() || recordNumber == open);
+}
+
+void RecordImagesPart::OnReply_outpatient_1018(const ServerReply& reply)
+{
+    const std::optional<RecordImageList> images = ParseRecordImages(reply);
+    // The server sends it on its own: a list of a record no longer open must not replace the open record's.
+    if (!images || !forOpenRecord(images->recordNumber)) {
+        return;
+    }
+    m_uploadWindow.SetVisual(false);
+    PageTemplates::SelectBarItem(m_subNavBar, kImagesPage, PageTemplates::BarMarking::Selection);
+    m_subPages.SetAttribute(TabPanelEx::kCurrentPage, kImagesPage);
+    m_consultation.recordImageUrls = images->urls;
+    FillRecordImageGrid();
+}
+
+void RecordImagesPart::OnReply_outpatient_1019(const ServerReply& reply)
+{
+    const std::optional<RecordImageList> images = ParseRecordImages(reply);
+    if (!images || !forOpenRecord(images->recordNumber)) {
+        return;
+    }
+    imageDeleteBox.SetVisual(false);
+    m_consultation.recordImageUrls = images->urls;
+    FillRecordImageGrid();
+}
+
+void RecordImagesPart::FillRecordImageGrid()
+{
+    const TextArray urls = m_consultation.recordImageUrls;
+    const ByteBuffer deleteIcon = m_host.ListPicture(502);
+    m_grid.LockUpdate();
+    m_grid.DeleteItem(-1, 0);
+    m_pictures.assign(urls.size(), std::nullopt);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const int32_t height = Number::ToInteger(1.3 * m_grid.GetWidth());
+        const int32_t row = m_grid.InsertItem(-1, 1, 0, height);
+        ControlSetElementData_Button(m_grid, kCellElement, row, 0, 0, ElementProperty::kAll, 0, 0, Text(), 0);
+        ControlSetElementData_Button(m_grid, kCellElement, row, 0, 2, ElementProperty::kAll, 0, 0, Text(), 0);
+        ControlSetElementData_Imsge(m_grid, kCellElement, row, 0, kDeleteElement, ElementProperty::kAll, deleteIcon);
+        ControlSetElementData_Button(
+            m_grid, kCellElement, row, 0, kSaveElement, ElementProperty::kAll, 0, 0, Text("下载影像"), kCaption);
+    }
+    m_grid.UnlockUpdate();
+    // The pictures come in later, each into its row; the list never waits for a link.
+    m_fetches.Start(urls, [this](size_t index, std::optional<RecordImageFetches::Picture> picture) {
+        onPicture(index, std::move(picture));
+    });
+}
+
+void RecordImagesPart::onPicture(size_t index, std::optional<RecordImageFetches::Picture> picture)
+{
+    if (index >= m_pictures.size() || !picture) {
+        return;
+    }
+    ControlSetElementData_Picture(
+        m_grid, kCellElement, static_cast<int32_t>(index), 0, kPictureElement, picture->image);
+    m_pictures[index] = std::move(picture);
+}
+
+const RecordImageFetches::Picture* RecordImagesPart::PictureOf(int32_t row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_pictures.size() || !m_pictures[static_cast<size_t>(row)]) {
+        return nullptr;
+    }
+    return &*m_pictures[static_cast<size_t>(row)];
+}
+
+void RecordImagesPart::ResetImages()
+{
+    m_fetches.Cancel();
+    m_pictures.clear();
+    imageDeleteBox.SetVisual(false);
+    imageViewer.SetVisual(false);
+    imageViewerClose.SetVisual(false);
+}
+
+int32_t RecordImagesPart::onImageClicked(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    imageRow = args.values[1];
+    imageColumn = args.values[2];
+    imageElement = args.values[3];
+    // A row the link list does not hold (a list being rebuilt) does nothing.
+    if (imageRow < 0 || static_cast<size_t>(imageRow) >= m_consultation.recordImageUrls.size()) {
+        return 0;
+    }
+    if (imageElement == kDeleteElement) {
+        imageDeleteBox.SetRect((m_host.ScreenWidth() - 270) / 2, (m_host.ScreenHeight() - 300) / 2, 270, 300);
+        imageDeleteBox.SetVisual(true);
+        const RecordImageFetches::Picture* picture = PictureOf(imageRow);
+        imageDeletePreview.SetPicture(picture ? picture->image : nullptr);
+    } else if (imageElement == kSaveElement) {
+        saveImage(imageRow);
+    }
+    return 0;
+}
+
+// The enlarged view: a double click on an image card.
+int32_t RecordImagesPart::onImageDoubleClicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[0];
+    if (row >= 0 && static_cast<size_t>(row) < m_consultation.recordImageUrls.size()) {
+        imageRow = row;
+        showEnlarged(row);
+    }
+    return 0;
+}
+
+void RecordImagesPart::showEnlarged(int32_t row)
+{
+    const RecordImageFetches::Picture* picture = PictureOf(row);
+    if (picture == nullptr) {
+        return;
+    }
+    imageViewer.SetRect(0, 0, m_host.ScreenWidth(), m_host.ScreenHeight() - taskbarThickness - 30);
+    imageViewer.SetPicture(picture->image);
+    imageViewer.SetVisual(true);
+    imageViewerClose.SetRect(m_host.ScreenWidth() - 45, 10, 35, 35);
+    imageViewerClose.SetVisual(true);
+}
+
+void RecordImagesPart::saveImage(int32_t row)
+{
+    const RecordImageFetches::Picture* picture = PictureOf(row);
+    if (picture == nullptr) {
+        MessageBox::Show(Text("下载提示"), Text("该影像尚未加载完成或无法加载，请稍后再试。"), Text("确认"));
+        return;
+    }
+    const Text url = m_consultation.recordImageUrls.Get(static_cast<size_t>(row));
+    // Success is shown only for a file that was really written.
+    if (!RecordImageFile::Save(url, picture->bytes)) {
+        MessageBox::Show(
+            Text("下载提示"),
+            Text("下载失败！影像未能保存到程序所在文件中（“data/image”文件夹中），请检查磁盘空间和写入权限后重试。"),
+            Text("确认"));
+        return;
+    }
+    MessageBox::Show(
+        Text("下载提示"), Text("下载成功！数据存放在程序所在文件中（“data/image”文件夹中）"), Text("确认"));
+}
+
+int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
+{
+    if (imageRow < 0 || static_cast<size_t>(imageRow) >= m_consultation.recordImageUrls.size()) {
+        return 0;
+    }
+    // The box stays open until the reply has rebuilt the list.
+    Request_outpatient_1019(m_consultation.currentRecordNumber,
+                            m_consultation.recordImageUrls.Get(static_cast<size_t>(imageRow)));
+    return 0;
+}

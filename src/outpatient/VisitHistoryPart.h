@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/ByteBuffer.h"
+#include "common/Text.h"
+#include "common/TextArray.h"
+#include "shell/api/ControlActionTable.h"
+
+#include <cstdint>
+#include <vector>
+
+class PageHost;
+class ReplyTable;
+class ServerReply;
+class TabPanelEx;
+class TreeListEx;
+struct HistoryRecord;
+
+// The visit history of the outpatient page's right column: the past visits of the patient being seen, two
+// tree items each (a summary line and, below it, the visit's record drawn as a read-only sheet, 0 high until
+// opened). A double click on a summary opens its record (fetched once, drawn once) or folds it again.
+class VisitHistoryPart
+{
+public:
+    VisitHistoryPart(PageHost& host, TreeListEx& tree, TabPanelEx& panel);
+
+    void RegisterActions(ControlActionTable& actions);
+    void RegisterReplies(ReplyTable& replies);
+
+    // The patient's visits: the tree rebuilt with every visit folded.
+    void OnReply_outpatient_1012(const ServerReply& reply);
+    // One visit's record, drawn into the detail item the reply names (once) and opened.
+    void OnReply_outpatient_1013(const ServerReply& reply);
+    int32_t OnTreeListItemDoubleClicked(const ControlEventArgs& args);
+
+    // Entry k: the drawn height of visit k's detail item, "0" until drawn.
+    TextArray historyDetailHeights;
+    // The summary item last double-clicked.
+    int32_t historyItemIndex = -1;
+    // Entry k: the number of the record drawn into visit k's detail item; empty until drawn.
+    TextArray loadedHistoryRecords;
+
+private:
+    int32_t panelWidth() const;
+    void drawRecord(int32_t item, const HistoryRecord& sheet, int32_t width);
+    void addText(int32_t item,
+                 int32_t left,
+                 int32_t top,
+                 int32_t width,
+                 int32_t height,
+                 const ByteBuffer& font,
+                 int32_t format,
+                 const Text& text,
+                 uint32_t colour);
+    Text separatorLine(int32_t width) const;
+
+    PageHost& m_host;
+    TreeListEx& m_tree;
+    TabPanelEx& m_panel;
+    ByteBuffer m_arrow;
+    bool m_summaryElementsMade = false;
+    // Entry k: the record number of visit k, as the tree's rows give it.
+    std::vector<Text> m_recordNumbers;
+    std::vector<bool> m_drawn;
+};

@@ -1,0 +1,369 @@
+#include "common/JsonObject.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/TabPanelEx.h"
+#include "common/exui/ToolBarEx.h"
+#include "core/ServerReply.h"
+#include "core/replies/RecordHistory.h"
+#include "outpatient/OutpatientPage.h"
+#include "outpatient/RecordImageFile.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/ui/ClinicWindowFixture.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/PageOf.h"
+#include "support/ui/QrReader.h"
+#include "support/ui/TestImages.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <json/value.h>
+#include <set>
+#include <string>
+
+// The record images of the outpatient page: the upload code, the list the clinic announces after the phone's
+// upload (its pictures served by a loopback HTTP server), saving, deleting and enlarging a picture; and links
+// that try to escape data/image or to hold the window.
+
+namespace {
+
+std::string bytesOf(const ByteBuffer& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PNG file of `width` by `height` pixels.
+std::string pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims 40000 by 40000 pixels: 6.4 GB once decoded.
+std::string pngBomb()
+{
+    std::string png = pngOf(8, 8);
+    auto put32 = [&png](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            png[at + static_cast<size_t>(i)] = static_cast<char>((value >> (24 - 8 * i)) & 0xFFu);
+        }
+    };
+    put32(16, 40000);
+    put32(20, 40000);
+    put32(29, crc32(png.substr(12, 17)));
+    return png;
+}
+
+LoopbackHttpResponse response(int status, const std::string& header, const std::string& body)
+{
+    LoopbackHttpResponse answer;
+    answer.status = status;
+    answer.headers = {header};
+    answer.body = body;
+    return answer;
+}
+
+LoopbackHttpResponse png(const std::string& body)
+{
+    return response(200, "Content-Type: image/png", body);
+}
+
+class RecordImages : public ClinicWindowFixture
+{
+protected:
+    RecordImages()
+        : ClinicWindowFixture("images")
+    {}
+
+    void SetUp() override
+    {
+        ClinicWindowFixture::SetUp();
+        m_tongue = bytesOf(SolidPng(24, QColor(200, 90, 90)));
+        m_pulse = bytesOf(SolidPng(32, QColor(90, 90, 200)));
+        images.Serve("/record-images/tongue.png", png(m_tongue));
+        images.Serve("/record-images/pulse.png", png(m_pulse));
+        clinicImageHost = images.Url("");
+        MessageBox::SetTestAnswerer([this](const Text& title, const Text& text, const TextArray&) {
+            messages.push_back(title.ToUtf8() + "|" + text.ToUtf8());
+            return 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        MessageBox::SetTestAnswerer({});
+        ClinicWindowFixture::TearDown();
+    }
+
+    OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
+    AdvancedGridEx& grid() const { return page().recordImageGrid; }
+
+    void clickElement(int32_t row, int32_t element)
+    {
+        ControlEventArgs args;
+        args.values = {AdvancedGridEx::kElementClickCode, row, 0, element, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridElementClicked, &grid(), args);
+    }
+    bool pictureIn(int32_t row) const { return GridInspector::ElementHasImage(grid(), row, 0, 1); }
+    bool fetchesDone() { return page().images.Fetches().Running() == 0; }
+
+    LoopbackHttpServer images;
+    std::string m_tongue;
+    std::string m_pulse;
+    std::vector<std::string> messages;
+};
+
+TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
+{
+    startProgram();
+    logInBySms();
+    ControlEventArgs nav;
+    nav.values[0] = 1;
+    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }));
+    ControlEventArgs pick;
+    pick.values = {8, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
+    ASSERT_EQ(page().consultation.currentRecordNumber, Text("MZ20261217009"));
+
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page().form.uploadButton, {});
+    EXPECT_TRUE(page().images.uploadCodeLabel.GetVisual());
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().uploadCodePicture.HasPicture(); }));
+    EXPECT_FALSE(page().images.uploadCodeLabel.GetVisual());
+    const auto code = ReadBmp24(page().uploadCodePicture.GetAttribute(PictureBoxEx::kImage).ToBin());
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(DecodeQr(*code), "https://clinic.vantiro.example/upload?medical_record_number=MZ20261217009");
+
+    // The phone uploads two pictures; the clinic announces them and the images page shows them.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(grid()) == 2; }));
+    EXPECT_FALSE(page().uploadWindow.GetVisual());
+    EXPECT_EQ(page().outpatientSubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 3);
+    EXPECT_TRUE(page().outpatientSubNavBar.GetButtonSelected(3));
+    EXPECT_FALSE(page().outpatientSubNavBar.GetButtonSelected(0));
+    EXPECT_EQ(page().consultation.recordImageUrls,
+              (TextArray{Text::FromUtf8(images.Url("/record-images/tongue.png")),
+                         Text::FromUtf8(images.Url("/record-images/pulse.png"))}));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return pictureIn(0) && pictureIn(1); }));
+    EXPECT_EQ(GridInspector::ElementText(grid(), 1, 0, 4), Text("下载影像"));
+    // The caption is drawn: an opaque black, not the transparent ARGB 0.
+    EXPECT_EQ(GridInspector::ElementColour(grid(), 1, 0, 4), 0xFF000000u);
+    EXPECT_TRUE(GridInspector::ElementHasImage(grid(), 1, 0, 3));
+
+    // Saved as the file the link names, with the bytes as fetched.
+    clickElement(0, 4);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "下载提示|下载成功！数据存放在程序所在文件中（“data/image”文件夹中）");
+    EXPECT_EQ(fileBytes(keys.Folder() / "data" / "image" / "tongue.png"), m_tongue);
+
+    // Enlarged by a double click, closed by its mark.
+    ControlEventArgs twice;
+    twice.values = {1, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridItemDoubleClicked, &grid(), twice);
+    EXPECT_TRUE(page().images.imageViewer.GetVisual());
+    EXPECT_TRUE(page().images.imageViewer.HasPicture());
+    EXPECT_TRUE(page().images.imageViewerClose.GetVisual());
+    window->ServeControlEvent(ControlEventKind::PictureBoxClicked, &page().images.imageViewerClose, {});
+    EXPECT_FALSE(page().images.imageViewer.GetVisual());
+
+    // Deleted once confirmed: the box shows the picture and closes with the clinic's answer.
+    clickElement(1, 3);
+    EXPECT_TRUE(page().images.imageDeleteBox.GetVisual());
+    EXPECT_TRUE(page().images.imageDeletePreview.HasPicture());
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page().images.imageDeleteConfirmButton, {});
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(grid()) == 1; }));
+    EXPECT_FALSE(page().images.imageDeleteBox.GetVisual());
+    EXPECT_EQ(page().consultation.recordImageUrls,
+              (TextArray{Text::FromUtf8(images.Url("/record-images/tongue.png"))}));
+    std::string kept;
+    clinic->Inspect([&](const ClinicState& state) {
+        for (const Json::Value& visit : state.Data().Root()["visits"]) {
+            if (visit["medical_record_number"].asString() == "MZ20261217009") {
+                kept = visit["images"].asString();
+            }
+        }
+    });
+    EXPECT_EQ(kept, images.Url("/record-images/tongue.png"));
+}
+
+TEST_F(RecordImages, AnAnnouncedListAppliesOnlyToTheOpenRecord)
+{
+    startProgram();
+    const struct
+    {
+        const char* open;
+        const char* named;
+        bool applied;
+    } cases[] = {{"MZ1", "MZ2", false}, {"", "MZ1", false}, {"", "", false}, {"MZ1", "MZ1", true}, {"MZ1", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + " / " + c.named);
+        page().ResetConsultationForm();
+        page().uploadWindow.SetVisual(true);
+        page().consultation.currentRecordNumber = Text(c.open);
+        JsonObject reply;
+        reply.SetString("type", "outpatient_1018");
+        reply.SetString("state", "1");
+        reply.SetString("medical_record_number", c.named);
+        reply.SetString("images", Text::FromUtf8(images.Url("/record-images/tongue.png")));
+        page().images.OnReply_outpatient_1018(ServerReply::FromText(reply.ToText()));
+        EXPECT_EQ(GridInspector::RowCount(grid()), c.applied ? 1 : 0);
+        EXPECT_EQ(page().consultation.recordImageUrls.size(), c.applied ? 1u : 0u);
+        EXPECT_EQ(page().uploadWindow.GetVisual(), !c.applied);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return fetchesDone(); }));
+    }
+}
+
+TEST_F(RecordImages, HostileLinksNeitherEscapeDataImageNorHoldTheWindow)
+{
+    startProgram();
+    images.Serve("/a/..%2F..%2Fescape.png", png(m_tongue));
+    images.Serve("/moved.png", response(302, "Location: " + images.Url("/record-images/pulse.png"), ""));
+    images.Serve("/to-file.png", response(302, "Location: file:///etc/hostname", ""));
+    images.Serve("/oversized.png", png(std::string(3u * 1024u * 1024u, 'x')));
+    LoopbackHttpResponse endless = png(std::string(1024u * 1024u, 'x'));
+    endless.stallAfter = 100;
+    images.Serve("/endless.png", endless);
+    LoopbackHttpResponse silent;
+    silent.neverAnswer = true;
+    images.Serve("/silent.png", silent);
+    images.Serve("/bomb.png", png(pngBomb()));
+    images.Serve("/large.png", png(pngOf(1000, 1000)));
+
+    RecordImageFetches::Limits limits;
+    limits.connect = std::chrono::milliseconds(2000);
+    limits.stall = std::chrono::milliseconds(1000);
+    limits.total = std::chrono::milliseconds(3000);
+    limits.maxBytes = 1024u * 1024u;
+    // A picture that decodes to 4 MB is a bomb for a decoder allowed 2 MB.
+    limits.allocationLimitMb = 2;
+    limits.maxSide = 4096;
+    limits.workers = 10;
+    page().images.Fetches().SetLimits(limits);
+
+    const char* const links[] = {"/a/..%2F..%2Fescape.png",
+                                 "/moved.png",
+                                 "/to-file.png",
+                                 "/oversized.png",
+                                 "/endless.png",
+                                 "/silent.png",
+                                 "/bomb.png",
+                                 "/large.png"};
+    TextArray urls;
+    for (const char* link : links) {
+        urls.Add(Text::FromUtf8(images.Url(link)));
+    }
+    urls.Add(Text("file:///etc/hostname"));
+    urls.Add(Text("ftp://127.0.0.1/x.png"));
+    page().consultation.currentRecordNumber = Text("MZ20261217009");
+    page().consultation.recordImageUrls = urls;
+
+    // The list is there at once; the links come in on their own time.
+    const auto before = std::chrono::steady_clock::now();
+    page().images.FillRecordImageGrid();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_EQ(GridInspector::RowCount(grid()), static_cast<int>(urls.size()));
+    EXPECT_GT(page().images.Fetches().Running(), 0u);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return fetchesDone(); }, 10000));
+    // The results already queued are handled.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return pictureIn(0) && pictureIn(1); }));
+    for (int32_t row = 2; row < static_cast<int32_t>(urls.size()); ++row) {
+        SCOPED_TRACE(urls[static_cast<size_t>(row)].ToUtf8());
+        EXPECT_FALSE(pictureIn(row));
+    }
+
+    // Saving stays inside data/image; a link with no picture saves nothing and says so.
+    std::set<std::filesystem::path> before_files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(keys.Folder())) {
+        before_files.insert(entry.path());
+    }
+    clickElement(0, 4);
+    clickElement(2, 4);
+    clickElement(8, 4);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "下载提示|下载成功！数据存放在程序所在文件中（“data/image”文件夹中）");
+    EXPECT_EQ(messages[1], "下载提示|该影像尚未加载完成或无法加载，请稍后再试。");
+    EXPECT_EQ(messages[2], messages[1]);
+    std::vector<std::filesystem::path> added;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(keys.Folder())) {
+        if (before_files.count(entry.path()) == 0 && entry.is_regular_file()) {
+            added.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], keys.Folder() / "data" / "image" / "___2F.._2Fescape.png");
+    EXPECT_EQ(fileBytes(added[0]), m_tongue);
+}
+
+TEST(RecordImageFile, ASavedNameIsACleanedLastPathSegment)
+{
+    const struct
+    {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://h/uploads/MZ1/tongue.png", "tongue.png"},
+        {"http://h/a/../../etc/passwd", "passwd"},
+        {"http://h/a/..%2F..%2Fx.png", "___2F.._2Fx.png"},
+        {"http://h/a\\..\\..\\b.png", "b.png"},
+        {"http://h/.bashrc", "_bashrc"},
+        {"http://h/..", "__"},
+        {"http://h/", "image"},
+        {"http://h/a.png?next=/../../y#/z", "a.png"},
+        {"http://h/舌象 1.png", "___1.png"},
+        {"file:///etc/hostname", "hostname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(RecordImageFile::SavedName(Text(c.url)), Text(c.name));
+    }
+    const Text longName = RecordImageFile::SavedName(Text("http://h/") + Text::FromUtf8(std::string(300, 'a')));
+    EXPECT_EQ(longName.Length(), RecordImageFile::kMaxNameLength);
+}
+
+TEST(RecordImageFetches, PicturesAreDecodedWithinTheirLimits)
+{
+    RecordImageFetches::Limits limits;
+    const auto decode = [&limits](const std::string& bytes) {
+        return RecordImageFetches::Decode(ByteBuffer(std::string_view(bytes)), limits);
+    };
+    ASSERT_NE(decode(pngOf(16, 16)), nullptr);
+    EXPECT_EQ(decode(pngBomb()), nullptr);
+    EXPECT_EQ(decode("not a picture"), nullptr);
+    // A large picture is scaled to the display size as it is decoded.
+    const auto wide = decode(pngOf(3000, 100));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width(), limits.maxSide);
+    limits.allocationLimitMb = 2;
+    EXPECT_EQ(decode(pngOf(1000, 1000)), nullptr);
+}
+
+} // namespace
