@@ -180,5 +180,7 @@ int main(int argc, char** argv)
     stamp("images/stamp_paid.png", QStringLiteral("已收费"), QColor(0x19, 0xA9, 0x74));
     stamp("images/stamp_arrears.png", QStringLiteral("欠费"), QColor(0xE0, 0x31, 0x31));
     stamp("images/stamp_dispensed.png", QStringLiteral("已发药"), QColor(0x60, 0x60, 0x60));
+    stamp("images/stamp_not_dispensed.png", QStringLiteral("未发药"), QColor(0x19, 0xA9, 0x74));
+    stamp("images/stamp_dispensing_blocked.png", QStringLiteral("禁止发药"), QColor(0xE0, 0x31, 0x31));
     return 0;
 }

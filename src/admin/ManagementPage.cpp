@@ -1,17 +1,97 @@
 #include "admin/ManagementPage.h"
 
+#include "admin/FontFamilies.h"
+#include "admin/TemplateFields.h"
+#include "common/IniFile.h"
 #include "common/Text.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/replies/AdminRecords.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
 
 using namespace PageTemplates;
 
+namespace {
+
+constexpr int32_t kFieldRowHeight = 40;
+
+Text basicIni()
+{
+    return ProgramFolder::Path() + Text("config/basic.ini");
+}
+
+// The first selected item of a bar; -1 when none is.
+int32_t firstSelected(const ToolBarEx& bar)
+{
+    for (int32_t i = 0; i < bar.GetButtonCount(); ++i) {
+        if (bar.GetButtonSelected(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void requestClinicList(int32_t item)
+{
+    if (item == 1) {
+        Request_outpatient_8001();
+    } else if (item == 2) {
+        Request_outpatient_8005();
+    }
+}
+
+} // namespace
+
 ManagementPage::ManagementPage(PageHost& host)
     : Page(host, 8)
-{}
+    , staff(host)
+    , fees(host)
+{
+    AddPart(staff);
+    AddPart(fees);
+}
 
 ManagementPage::~ManagementPage() = default;
+
+void ManagementPage::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    actions.Add(Kind::TreeListItemSelected, managementTree, this, &ManagementPage::onTreeItemSelected);
+    actions.Add(Kind::ToolBarButtonSelected, clinicAdminNavBar, this, &ManagementPage::onClinicAdminBar);
+    actions.Add(Kind::ToolBarButtonSelected, feeKindNavBar, this, &ManagementPage::onFeeKindBar);
+    actions.Add(Kind::ToolBarButtonSelected, templateKindNavBar, this, &ManagementPage::onTemplateKindBar);
+    const std::pair<EditBoxEx*, const char*> profile[] = {{&clinicNameEdit, "机构名称"},
+                                                          {&clinicIntroEdit, "机构简介"},
+                                                          {&clinicTypeEdit, "机构类型"},
+                                                          {&contactNameEdit, "联系人姓名"},
+                                                          {&contactPhoneEdit, "联系人电话"},
+                                                          {&insuranceCodeEdit, "医保代码"}};
+    for (const auto& [box, key] : profile) {
+        actions.Add(Kind::EditBoxTextChanged, *box, [this, box = box, key = key](const ControlEventArgs&) {
+            return onProfileChanged(*box, key);
+        });
+    }
+    actions.Add(Kind::ComboBoxClicked, fontCombo, this, &ManagementPage::onFontComboClicked);
+    // The report designer has its own window, which this page does not open yet.
+    actions.Add(Kind::ButtonClicked, designTemplateButton, [](const ControlEventArgs&) { return 0; });
+    actions.Add(Kind::ButtonClicked, templateCentreButton, this, &ManagementPage::onNotYetOpen);
+    actions.Add(Kind::ButtonClicked, previewTemplateButton, this, &ManagementPage::onNotYetOpen);
+    actions.Add(Kind::ButtonClicked, upgradeTemplatesButton, this, &ManagementPage::onUpgradeTemplates);
+    staff.RegisterActions(actions);
+    fees.RegisterActions(actions);
+}
+
+void ManagementPage::RegisterReplies(ReplyTable& replies)
+{
+    staff.RegisterReplies(replies);
+    fees.RegisterReplies(replies);
+}
 
 void ManagementPage::Build()
 {
@@ -29,6 +109,18 @@ void ManagementPage::Build()
     clinicAdminPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
     ApplyStyles({{&templateFieldGrid, kAsLaidOut, 1}});
     managementTree.SetAttribute(TreeListEx::kAttributeDisplayStyle, 1);
+}
+
+void ManagementPage::Layout(bool current)
+{
+    if (current) {
+        FillManagementPage();
+    }
+}
+
+void ManagementPage::Enter()
+{
+    FillManagementPage();
 }
 
 void ManagementPage::buildManagementTree()
@@ -57,7 +149,6 @@ void ManagementPage::buildTemplateFieldGrid()
 {
     // Built once, without clearing: the field rows of the chosen print template follow the header row.
     AdvancedGridEx& grid = templateFieldGrid;
-    constexpr int32_t kHeaderHeight = 40;
     grid.LockUpdate();
     grid.InsertColumn(-1, 3, kFirstColumnWidth);
     ControlInsertElement(grid, 0, -1, 1);
@@ -69,9 +160,164 @@ void ManagementPage::buildTemplateFieldGrid()
     ControlInsertElement(grid, 2, -1, 1);
     ControlSetElementAttribute_Text(grid, 2, 0, 5, 5, 180, 30, fontYaHei16, kLeftMiddle);
     grid.SetColumnAttribute(2, 180);
-    const int32_t header = grid.InsertItem(-1, 1, 0, kHeaderHeight);
+    const int32_t header = grid.InsertItem(-1, 1, 0, kFieldRowHeight);
     ControlSetElementData_Select(grid, kCellElement, header, 0, 0, 0, 0, Text(), kHeaderColour);
     ControlSetElementData_Text(grid, kCellElement, header, 1, 0, 0, 0, 0, Text("字段名称"), kHeaderColour);
     ControlSetElementData_Text(grid, kCellElement, header, 2, 0, 0, 0, 0, Text("字段参数"), kHeaderColour);
     grid.UnlockUpdate();
+}
+
+void ManagementPage::FillManagementPage()
+{
+    // The page container spans the screen below the navigation bar.
+    const int32_t containerWidth = host().ScreenWidth();
+    const int32_t containerHeight = host().ScreenHeight() - host().NavigationBarHeight();
+    managementTree.SetHeight(containerHeight);
+    managementPages.SetHeight(containerHeight - 50);
+    managementPages.SetWidth(containerWidth - managementTree.GetWidth());
+    const int32_t sectionWidth = managementPages.GetWidth();
+    const int32_t sectionHeight = managementPages.GetHeight();
+    clinicAdminNavBar.SetWidth(sectionWidth);
+    feeKindNavBar.SetWidth(sectionWidth);
+    documentsNavBar.SetWidth(sectionWidth);
+    clinicAdminPages.SetWidth(sectionWidth);
+    clinicAdminPages.SetHeight(sectionHeight - 50);
+    feeKindPages.SetWidth(sectionWidth);
+    feeKindPages.SetHeight(sectionHeight - 50);
+    templateKindNavBar.SetWidth(sectionWidth - 30);
+
+    loadProfile();
+
+    const int32_t listHeight = clinicAdminPages.GetHeight() - 50;
+    staff.LayoutLists(clinicAdminNavBar.GetWidth(), sectionWidth, listHeight);
+    fees.LayoutLists(feeKindNavBar.GetWidth(), clinicAdminNavBar.GetWidth(), sectionWidth, listHeight);
+    templateFieldGrid.SetRect(15, 120, 370, sectionHeight - 200);
+}
+
+void ManagementPage::loadProfile()
+{
+    const std::pair<EditBoxEx*, const char*> profile[] = {{&clinicNameEdit, "机构名称"},
+                                                          {&clinicIntroEdit, "机构简介"},
+                                                          {&clinicTypeEdit, "机构类型"},
+                                                          {&contactNameEdit, "联系人姓名"},
+                                                          {&contactPhoneEdit, "联系人电话"},
+                                                          {&insuranceCodeEdit, "医保代码"}};
+    m_loadingProfile = true;
+    const Text file = basicIni();
+    for (const auto& [box, key] : profile) {
+        box->SetAttribute(EditBoxEx::kText, IniFile::Read(file, Text("account"), Text(key), Text()));
+    }
+    m_loadingProfile = false;
+}
+
+int32_t ManagementPage::onProfileChanged(const EditBoxEx& box, const char* key)
+{
+    if (!m_loadingProfile) {
+        IniFile::Write(basicIni(), Text("account"), Text(key), box.GetAttribute(EditBoxEx::kText).ToText());
+    }
+    return 0;
+}
+
+int32_t ManagementPage::onTreeItemSelected(const ControlEventArgs& args)
+{
+    const int32_t item = args.values[0];
+    managementPages.SetAttribute(TabPanelEx::kCurrentPage, item);
+    if (item == 0) {
+        requestClinicList(firstSelected(clinicAdminNavBar));
+    } else if (item == 1) {
+        const int32_t chosen = firstSelected(feeKindNavBar);
+        const int32_t kind = chosen < 0 ? 0 : chosen;
+        feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, kind);
+        if (kind < static_cast<int32_t>(kFeeListCount)) {
+            Request_outpatient_8009(FeeListKind(kFeeLists[static_cast<size_t>(kind)]));
+        }
+    }
+    return 0;
+}
+
+int32_t ManagementPage::onClinicAdminBar(const ControlEventArgs& args)
+{
+    const int32_t item = args.values[0];
+    SelectBarItem(clinicAdminNavBar, item, BarMarking::SelectionAndColour);
+    clinicAdminPages.SetAttribute(TabPanelEx::kCurrentPage, item);
+    requestClinicList(item);
+    return 0;
+}
+
+int32_t ManagementPage::onFeeKindBar(const ControlEventArgs& args)
+{
+    const int32_t item = args.values[0];
+    SelectBarItem(feeKindNavBar, item, BarMarking::SelectionAndColour);
+    feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, item);
+    if (item >= 0 && item < static_cast<int32_t>(kFeeListCount)) {
+        Request_outpatient_8009(FeeListKind(kFeeLists[static_cast<size_t>(item)]));
+    }
+    return 0;
+}
+
+int32_t ManagementPage::onTemplateKindBar(const ControlEventArgs& args)
+{
+    const int32_t item = args.values[0];
+    SelectBarItem(templateKindNavBar, item, BarMarking::SelectionAndColour);
+    ShowTemplateFields(item);
+    return 0;
+}
+
+void ManagementPage::ShowTemplateFields(int32_t kind)
+{
+    if (kind < 0 || kind >= TemplateFields::kKindCount) {
+        return;
+    }
+    printTemplateKind = Text(TemplateFields::KindName(kind));
+    AdvancedGridEx& grid = templateFieldGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(1, grid.GetItemCount() - 1);
+    for (const auto& [caption, parameter] : TemplateFields::Fields(kind)) {
+        const int32_t row = grid.InsertItem(-1, 1, 0, kFieldRowHeight);
+        ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kAll, 0, Text(), kGrey);
+        ControlSetElementData_Text(grid, kCellElement, row, 1, 0, ElementProperty::kAll, 0, 0, Text(caption), kGrey);
+        ControlSetElementData_Text(grid, kCellElement, row, 2, 0, ElementProperty::kAll, 0, 0, Text(parameter), kGrey);
+    }
+    grid.UnlockUpdate();
+}
+
+int32_t ManagementPage::onFontComboClicked(const ControlEventArgs& /*args*/)
+{
+    fontCombo.DeleteItems(-1, 0);
+    for (const Text& family : FontFamilies::SimplifiedChinese()) {
+        fontCombo.InsertItem(-1, family);
+    }
+    return 0;
+}
+
+int32_t ManagementPage::onNotYetOpen(const ControlEventArgs& /*args*/)
+{
+    MessageBox::Show(Text("管理操作"), Text("该功能暂未开放！"), Text("确认"));
+    return 0;
+}
+
+int32_t ManagementPage::onUpgradeTemplates(const ControlEventArgs& /*args*/)
+{
+    UpgradeTemplates();
+    return 0;
+}
+
+void ManagementPage::UpgradeTemplates()
+{
+    Text failed;
+    for (const PageHost::DefaultTemplate& entry : host().ReportTemplateDefaults()) {
+        // Each file is written beside itself and then renamed over the old one, so a failed write leaves the
+        // template the user had.
+        const bool written =
+            !entry.bytes.IsEmpty()
+            && AtomicFile::Write(ProgramFolder::ToNative(ProgramFolder::Path() + entry.file), entry.bytes.View());
+        if (!written) {
+            failed = failed + Text("\n") + entry.file;
+        }
+    }
+    if (failed.IsEmpty()) {
+        MessageBox::Show(Text("模版设置"), Text("升级成功，您可以正常使用模版了！"), Text("确认"));
+    } else {
+        MessageBox::Show(Text("模版设置"), Text("以下模版未能写入，原有模版保持不变：") + failed, Text("确认"));
+    }
 }

@@ -6,11 +6,10 @@
 #include "charge/PharmacyPage.h"
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
+#include "inventory/PurchasingPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
-#include "shell/TaskbarThickness.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
 #include <memory>
 
@@ -23,8 +22,8 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
     window.AddPage(std::make_unique<PharmacyPage>(window));
     window.AddPage(std::make_unique<PatientsPage>(window));
     window.AddPage(std::make_unique<InventoryPage>(window));
+    window.AddPage(std::make_unique<PurchasingPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
-    window.SetTemplateLibrary(std::make_unique<rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi>(&GetTaskbarThickness));
 }
 
 void UsePagesInEveryWindow()

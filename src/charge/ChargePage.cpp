@@ -1,21 +1,74 @@
 #include "charge/ChargePage.h"
 
+#include "charge/DeskSheet.h"
+#include "common/JsonObject.h"
+#include "common/Number.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
+#include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "core/replies/ChargeReplies.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <initializer_list>
 
 using namespace PageTemplates;
 
 namespace {
 
 constexpr int32_t kScrollBoxStyle = 19;
+constexpr int32_t kLeftWidth = 310;
+constexpr int32_t kRightWidth = 465;
+constexpr int32_t kBarHeight = 50;
+// The sheet's panels leave room for the scroll box's vertical bar.
+constexpr int32_t kScrollBarRoom = 20;
+const char* const kPrintSeparator = "\r\n分割\r\n";
+
+void setText(ExuiControl& control, int32_t attribute, const Text& text)
+{
+    control.SetAttribute(attribute, ExuiValue(text));
+}
 
 } // namespace
 
 ChargePage::ChargePage(PageHost& host)
     : Page(host, 2)
-{}
+{
+    AddPart(checkout);
+}
 
 ChargePage::~ChargePage() = default;
+
+void ChargePage::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    actions.Add(Kind::GridItemSelected, chargeQueueGrid, this, &ChargePage::onQueuePicked);
+    actions.Add(Kind::GridElementClicked, chargeDetailGrid, this, &ChargePage::onSheetLineClicked);
+    actions.Add(Kind::GridElementClicked, checkoutGrid, this, &ChargePage::onPaymentMethodClicked);
+    actions.Add(Kind::ButtonClicked, checkoutButton, this, &ChargePage::onCheckoutClicked);
+    actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
+        host().OpenPrintWindow();
+        return 0;
+    });
+    actions.Add(Kind::ButtonClicked, checkout.settleButton, this, &ChargePage::onSettleClicked);
+    actions.Add(Kind::ButtonClicked, closeSheetButton, this, &ChargePage::onCloseSheetClicked);
+    actions.Add(Kind::PictureBoxClicked, checkout.closePicture, this, &ChargePage::onCloseCheckoutClicked);
+    actions.Add(Kind::ComboBoxTextChanged, checkout.discountCombo, this, &ChargePage::onDiscountChanged);
+    actions.Add(Kind::EditBoxTextChanged, checkout.receivedEdit, this, &ChargePage::onReceivedChanged);
+}
+
+void ChargePage::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_2000", this, &ChargePage::OnReply_outpatient_2000);
+    replies.Add("outpatient_2001", this, &ChargePage::OnReply_outpatient_2001);
+    replies.Add("outpatient_2002", this, &ChargePage::OnReply_outpatient_2002);
+    replies.Add("outpatient_2003", this, &ChargePage::OnReply_outpatient_2003);
+}
 
 void ChargePage::Build()
 {
@@ -28,8 +81,193 @@ void ChargePage::Build()
     BuildCardList(chargeQueueGrid, QueueCards());
 }
 
+void ChargePage::Layout(bool current)
+{
+    if (current) {
+        FillChargePage();
+    }
+}
+
 void ChargePage::Enter()
 {
     Layout(true);
     Request_outpatient_2000();
+}
+
+void ChargePage::FillChargePage()
+{
+    const int32_t sw = host().ScreenWidth();
+    const int32_t sh = host().ScreenHeight();
+    const int32_t nb = host().NavigationBarHeight();
+
+    leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
+    searchBar.SetWidth(leftColumn.GetWidth());
+    chargeQueueGrid.SetRect(0, searchBar.GetHeight(), leftColumn.GetWidth() - 1, leftColumn.GetHeight() - 5);
+    searchBox.SetWidth(searchBar.GetWidth() - 10);
+    searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
+    chargeHintLabel.SetRect(kLeftWidth, 1, sw - 775, sh);
+    chargeHintLabel.SetVisual(chargeRecordNumber.IsEmpty());
+    chargeWorkArea.SetRect(309, 0, sw - 773, kBarHeight);
+    chargeScrollBox.SetRect(309, 49, sw - 773, sh - nb - 125);
+    closeSheetButton.SetLeft(chargeWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
+    printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
+    checkoutButton.SetLeft(printButton.GetLeft() - checkoutButton.GetWidth() - 15);
+    // The refund button takes the charge button's place; only one of them shows at a time.
+    refundButton.SetLeft(printButton.GetLeft() - checkoutButton.GetWidth() - 15);
+    refundButton.SetTop(7);
+    detailsPicture.SetLeft(checkoutButton.GetLeft() - detailsPicture.GetWidth() - 20);
+    chargeAmountEdit.SetLeft(detailsPicture.GetLeft() - chargeAmountEdit.GetWidth());
+
+    // The sheet's panels span the scroll box less its bar.
+    const int32_t panelWidth = chargeScrollBox.GetWidth() - kScrollBarRoom;
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&patientGroup, &deliveryGroup, &sheetBox}) {
+        panel->SetWidth(panelWidth);
+    }
+    usageEdit.SetWidth(sheetBox.GetWidth() + 2);
+    adviceEdit.SetWidth(sheetBox.GetWidth() + 2);
+    dosesLabel.SetRect(adviceEdit.GetWidth() - 115, 10, 100, 30);
+    deliveryAddressEdit.SetWidth(deliveryGroup.GetWidth() - deliveryAddressEdit.GetLeft() - 10);
+    rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, sh - nb - 75);
+
+    DeskSheet::BuildSheetHeader(chargeDetailGrid, sheetBox.GetWidth(), 270, 0);
+}
+
+// --- the queue and the sheet ------------------------------------------------------------------------------------
+
+void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
+{
+    const auto rows = ParseVisitQueue(reply, QueueDesk::Charge);
+    if (!rows) {
+        return;
+    }
+    chargeQueueRows.Clear();
+    for (const QueueRow& row : *rows) {
+        chargeQueueRows.Add(row.rowText);
+    }
+    DeskSheet::FillQueue(chargeQueueGrid, *rows);
+}
+
+int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[0];
+    if (args.values[3] != AdvancedGridEx::kItemPickCode || row < 0
+        || static_cast<size_t>(row) >= chargeQueueRows.Count()) {
+        return 0;
+    }
+    const Text rowText = chargeQueueRows.Get(static_cast<size_t>(row));
+    // The print data starts afresh with every pick: nothing of the visit picked before stays in it.
+    PrintData = rowText;
+    JsonObject visit;
+    visit.Parse(rowText);
+
+    chargeScrollBox.SetFocus();
+    chargeHintLabel.SetVisual(false);
+    chargeWorkArea.SetVisual(true);
+    chargeScrollBox.SetVisual(true);
+    chargePatientId = visit.GetString("patient_id");
+    chargeRecordNumber = visit.GetString("medical_record_number");
+    chargePhoneNumber = visit.GetString("phone_number");
+    setText(chargeNameEdit, EditBoxEx::kText, visit.GetString("name"));
+    setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
+    setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
+    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
+                                   Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+
+    chargeDetailGrid.LockUpdate();
+    Request_outpatient_2001(chargeRecordNumber);
+    setText(chargeTitleLabel, LabelEx::kText, Text("病历编号：") + chargeRecordNumber);
+
+    const Text status = ControlGetElementData_Text(chargeQueueGrid, kCellElement, row, 0, 3);
+    stampPaymentStatus(status == Text("已发药") ? Text("已收") : status);
+    DeskSheet::RecolourQueue(chargeQueueGrid, row, QueueDesk::Charge);
+    return 0;
+}
+
+bool ChargePage::stampPaymentStatus(const Text& status)
+{
+    PictureBoxEx* shown = nullptr;
+    if (status == Text("已收")) {
+        shown = &chargePaidStamp;
+    } else if (status == Text("欠费")) {
+        shown = &chargeArrearsStamp;
+    } else if (status == Text("待收")) {
+        shown = &chargeUnpaidStamp;
+    } else {
+        return false;
+    }
+    DeskSheet::Stamp(
+        shown, {&chargePaidStamp, &chargeArrearsStamp, &chargeUnpaidStamp}, chargeScrollBox, chargeWorkArea);
+    const bool paid = shown == &chargePaidStamp;
+    checkoutButton.SetVisual(!paid);
+    refundButton.SetVisual(paid);
+    return true;
+}
+
+void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
+{
+    // A sheet of a visit picked before the open one (its reply still on the way) is not the open visit's: it
+    // neither fills the sheet nor enters the print data, and only gives back its redraw hold.
+    JsonObject data;
+    data.Parse(reply.json.GetString("data"));
+    const Text number = data.GetString("medical_record_number");
+    if (!number.IsEmpty() && number != chargeRecordNumber) {
+        chargeDetailGrid.UnlockUpdate();
+        return;
+    }
+    PrintData += Text(kPrintSeparator) + reply.text;
+    const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
+    if (!sheet) {
+        chargeDetailGrid.UnlockUpdate();
+        return;
+    }
+    // A visit without a delivery address shows none, rather than the previous patient's.
+    const DeliveryAddress none;
+    const DeliveryAddress& address = sheet->addressId.IsEmpty() ? none : sheet->address;
+    setText(recipientEdit, EditBoxEx::kText, address.name);
+    setText(recipientPhoneEdit, EditBoxEx::kText, address.phoneNumber);
+    setText(deliveryAddressEdit, EditBoxEx::kText, address.address);
+
+    arrearsLabel.SetLeft(chargeAmountEdit.GetLeft() - chargeAmountEdit.GetWidth() - 60);
+    setText(arrearsLabel, LabelEx::kText, sheet->arrearsText);
+    arrearsLabel.SetVisual(!sheet->arrearsText.IsEmpty());
+    setText(chargeAmountEdit, EditBoxEx::kText, sheet->amount);
+
+    chargeFeeItems = sheet->feeItemsText;
+    DeskSheet::FillSheetLines(chargeDetailGrid, sheet->lines);
+    setText(usageEdit, EditBoxEx::kText, sheet->usageLine);
+    setText(adviceEdit, EditBoxEx::kText, sheet->adviceLine);
+    setText(dosesLabel, LabelEx::kText, sheet->dosesText);
+
+    chargeDetailGrid.SetHeight(chargeDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
+    const int32_t g = chargeDetailGrid.GetHeight();
+    usageEdit.SetTop(g);
+    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
+    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    chargeDetailGrid.UnlockUpdate();
+    chargeDetailGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
+int32_t ChargePage::onSheetLineClicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    // The header row holds captions, not lines to charge.
+    if (args.values[0] != AdvancedGridEx::kElementClickCode || row < 1 || column == 7) {
+        return 0;
+    }
+    AdvancedGridEx& grid = chargeDetailGrid;
+    if (ControlGetElementData_Text(grid, kCellElement, row, 7, 0) == Text("自备")) {
+        Notification::PopUp(
+            grid, Text("收费操作"), Text("需要患者自备的药品，无法选中进行收费！"), Text("确定&&取消"), 1, 2000);
+        return 0;
+    }
+    const bool ticked = ControlGetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kState) == Text("1");
+    ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kState, ticked ? 0 : 1, Text(), 0);
+    return 0;
+}
+
+int32_t ChargePage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
+{
+    MessageBox::Show("收费操作", "无法关闭当前收费单！", "确认");
+    return 0;
 }

@@ -1,9 +1,48 @@
 #pragma once
 
+#include "common/Text.h"
+#include "common/TextArray.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+
+#include <cstdint>
+
+class ServerReply;
+
+// The checkout pop-up of the charge page: payment methods, discount, package choice and the three amounts.
+class CheckoutPanel : public ControlSet
+{
+public:
+    Bound<FilterPanelEx> checkoutFilter{this, "滤镜EX_收费"};
+    Bound<GroupBoxEx> checkoutPopup{this, "信息框_收费_弹窗_收费"};
+    Bound<PictureBoxEx> closePicture{this, "图片框EX_收费_关闭收费窗口"};
+    Bound<LabelEx> checkoutAmountLabel{this, "标签EX_76"};
+    Bound<LabelEx> arrearsLine{this, "标签EX_89"};
+    Bound<GroupBoxEx> paymentMethodArea{this, "分组框EX_收费_支付方式"};
+    Bound<ButtonEx> paymentMethodButton{this, "按钮EX_收费_提示方式"};
+    Bound<ComboBoxEx> discountCombo{this, "组合框EX_收费_折扣"};
+    Bound<LabelEx> discountAmountLabel{this, "标签Ex_收费_优惠金额"};
+    Bound<GroupBoxEx> discountStrike{this, "分组框Ex_收费_划价横线"};
+    Bound<ComboBoxEx> packageCombo{this, "组合框EX_收费_选择套餐"};
+    Bound<EditBoxEx> deductionAccountEdit{this, "编辑框EX_收费_扣费账号"};
+    Bound<GroupBoxEx> amountsGroup{this, "分组框EX_26"};
+    Bound<LabelEx> receivableCaption{this, "标签EX_75"};
+    Bound<LabelEx> receivedCaption{this, "标签EX_80"};
+    Bound<LabelEx> changeCaption{this, "标签EX_81"};
+    Bound<EditBoxEx> receivableEdit{this, "编辑框EX_收费_应收金额"};
+    Bound<EditBoxEx> receivedEdit{this, "编辑框EX_收费_实收金额"};
+    Bound<EditBoxEx> changeEdit{this, "编辑框EX_收费_找回金额"};
+    Bound<ButtonEx> settleButton{this, "按钮EX_收费_完成收费"};
+};
 
 // Page 2: the charge queue, the chosen visit's fees and the checkout panel's payment methods.
 class ChargePage : public Page
@@ -12,12 +51,95 @@ public:
     explicit ChargePage(PageHost& host);
     ~ChargePage() override;
 
+    void RegisterActions(ControlActionTable& actions) override;
+    void RegisterReplies(ReplyTable& replies) override;
     void Build() override;
+    void Layout(bool current) override;
     void Enter() override;
 
-    Bound<GroupBoxEx> chargeWorkArea{this, "分组框EX_收费_中间_操作区域"};
+    // Places the page's three columns from the screen size and builds the fee grid's header once.
+    void FillChargePage();
+    // Prepares the checkout pop-up for the open visit before it is shown.
+    void ShowCheckoutPanel();
+
+    void OnReply_outpatient_2000(const ServerReply& reply);
+    void OnReply_outpatient_2001(const ServerReply& reply);
+    void OnReply_outpatient_2002(const ServerReply& reply);
+    void OnReply_outpatient_2003(const ServerReply& reply);
+
+    // The visit open on the charge page (empty: none) and what the checkout sends for it.
+    Text chargeRecordNumber;
+    Text chargePatientId;
+    Text chargePhoneNumber;
+    // The open visit's fee items as its sheet gave them; a settlement by an outside method replaces them by the
+    // packages it sold.
+    Text chargeFeeItems;
+    TextArray checkoutPackageRows;
+    // A settlement has left and its reply has not come back.
+    bool SettlementPending() const { return m_settlementPending != 0; }
+    // How long a settlement may wait for its reply before the desk may send it again.
+    static constexpr int32_t kSettlementWaitMs = 15000;
+
+    // The left column.
+    Bound<GroupBoxEx> leftColumn{this, "分组框EX_收费_左侧布局"};
+    Bound<GroupBoxEx> searchBar{this, "分组框EX_1"};
+    Bound<EditBoxEx> searchBox{this, "编辑框EX_收费_左布局_搜索内容"};
+    Bound<ButtonEx> searchButton{this, "按钮EX_收费_左布局_搜索"};
     Bound<AdvancedGridEx> chargeQueueGrid{this, "高级表格Ex_收费_待收费表"};
+    // The middle column: its cover, the operation bar and the sheet.
+    Bound<LabelEx> chargeHintLabel{this, "标签EX_收费_提示中间布局"};
+    Bound<GroupBoxEx> chargeWorkArea{this, "分组框EX_收费_中间_操作区域"};
+    Bound<LabelEx> chargeTitleLabel{this, "标签EX_收费_病历编号"};
+    Bound<LabelEx> arrearsLabel{this, "标签EX_收费_欠费金额"};
+    Bound<EditBoxEx> chargeAmountEdit{this, "编辑框EX_收费_收费金额"};
+    Bound<PictureBoxEx> detailsPicture{this, "图片框EX_收费_操作查看详情"};
+    Bound<ButtonEx> checkoutButton{this, "按钮EX_收费_收费"};
+    Bound<ButtonEx> refundButton{this, "按钮EX_收费_退费"};
+    Bound<ButtonEx> printButton{this, "按钮EX_收费_打印表"};
+    Bound<ButtonEx> closeSheetButton{this, "按钮EX_收费_关闭收费单"};
+    Bound<PictureBoxEx> chargePaidStamp{this, "图片框EX_收费_已收费"};
+    Bound<PictureBoxEx> chargeArrearsStamp{this, "图片框EX_收费_欠费"};
+    Bound<PictureBoxEx> chargeUnpaidStamp{this, "图片框EX_收费_待收费"};
+    Bound<ScrollLayoutBoxEx> chargeScrollBox{this, "滚动布局框EX_收费_中间布局"};
+    Bound<GroupBoxEx> patientGroup{this, "分组框EX_收费页面_中间_患者信息"};
+    Bound<EditBoxEx> chargeNameEdit{this, "编辑框EX_收费_患者姓名"};
+    Bound<ComboBoxEx> chargeGenderCombo{this, "组合框EX_收费_患者性别"};
+    Bound<EditBoxEx> chargeAgeEdit{this, "编辑框EX_收费_患者年龄"};
+    Bound<EditBoxEx> chargePhoneEdit{this, "编辑框EX_收费_患者手机号"};
+    Bound<GroupBoxEx> deliveryGroup{this, "分组框EX_收费页面_中间_快递信息"};
+    Bound<EditBoxEx> recipientEdit{this, "编辑框EX_收费_收件人"};
+    Bound<EditBoxEx> recipientPhoneEdit{this, "编辑框EX_收费_收件联系方式"};
+    Bound<EditBoxEx> deliveryAddressEdit{this, "编辑框EX_收费_收货地址"};
+    Bound<GroupBoxEx> sheetBox{this, "分组框EX_25"};
     Bound<AdvancedGridEx> chargeDetailGrid{this, "高级表格EX_收费_收费明细"};
+    Bound<EditBoxEx> usageEdit{this, "编辑框EX_收费_服药说明"};
+    Bound<EditBoxEx> adviceEdit{this, "编辑框EX_收费_医嘱事项"};
+    Bound<LabelEx> dosesLabel{this, "标签EX_收费_剂数"};
+    // The right column.
+    Bound<GroupBoxEx> rightColumn{this, "分组框EX_收费_右侧布局"};
+    // The checkout pop-up's payment methods (three buttons a row) and the frame that scrolls them.
     Bound<ScrollLayoutBoxEx> checkoutScrollBox{this, "滚动布局框EX_收费_收费方式框架"};
     Bound<AdvancedGridEx> checkoutGrid{this, "高级表格EX_收费_收费方式"};
+
+    CheckoutPanel checkout;
+
+private:
+    int32_t onQueuePicked(const ControlEventArgs& args);
+    int32_t onSheetLineClicked(const ControlEventArgs& args);
+    int32_t onPaymentMethodClicked(const ControlEventArgs& args);
+    int32_t onCheckoutClicked(const ControlEventArgs& args);
+    int32_t onSettleClicked(const ControlEventArgs& args);
+    int32_t onCloseSheetClicked(const ControlEventArgs& args);
+    int32_t onCloseCheckoutClicked(const ControlEventArgs& args);
+    int32_t onDiscountChanged(const ControlEventArgs& args);
+    int32_t onReceivedChanged(const ControlEventArgs& args);
+    // The status stamp and the charge or refund button of a payment status; false for an unknown status.
+    bool stampPaymentStatus(const Text& status);
+    // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
+    double receivableBase() const;
+    // The discount from the combo: the base less its tenths, into the discount label, receivable and change.
+    void applyDiscount();
+
+    uint64_t m_settlementPending = 0;
+    uint64_t m_settlementCount = 0;
 };

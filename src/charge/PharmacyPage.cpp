@@ -1,15 +1,68 @@
 #include "charge/PharmacyPage.h"
 
+#include "charge/DeskSheet.h"
+#include "common/JsonObject.h"
+#include "common/Number.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "core/replies/ChargeReplies.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
 
 using namespace PageTemplates;
+
+namespace {
+
+constexpr int32_t kLeftWidth = 310;
+constexpr int32_t kBarHeight = 50;
+constexpr int32_t kScrollBarRoom = 20;
+constexpr int32_t kConfirmWidth = 330;
+constexpr int32_t kConfirmHeight = 210;
+const char* const kPrintSeparator = "\r\n分割\r\n";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+void setText(ExuiControl& control, int32_t attribute, const Text& text)
+{
+    control.SetAttribute(attribute, ExuiValue(text));
+}
+
+} // namespace
 
 PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
 {}
 
 PharmacyPage::~PharmacyPage() = default;
+
+void PharmacyPage::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    actions.Add(Kind::GridItemSelected, pharmacyQueueGrid, this, &PharmacyPage::onQueuePicked);
+    actions.Add(Kind::ButtonClicked, dispenseButton, this, &PharmacyPage::onDispenseClicked);
+    actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
+        host().OpenPrintWindow();
+        return 0;
+    });
+    actions.Add(Kind::ButtonClicked, confirmButton, this, &PharmacyPage::onConfirmClicked);
+    actions.Add(Kind::ButtonClicked, cancelButton, this, &PharmacyPage::onCancelClicked);
+    actions.Add(Kind::ButtonClicked, closeSheetButton, this, &PharmacyPage::onCloseSheetClicked);
+}
+
+void PharmacyPage::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_3000", this, &PharmacyPage::OnReply_outpatient_3000);
+    replies.Add("outpatient_3001", this, &PharmacyPage::OnReply_outpatient_3001);
+    replies.Add("outpatient_3002", this, &PharmacyPage::OnReply_outpatient_3002);
+}
 
 void PharmacyPage::Build()
 {
@@ -20,8 +73,211 @@ void PharmacyPage::Build()
     BuildCardList(pharmacyQueueGrid, QueueCards());
 }
 
+void PharmacyPage::Layout(bool current)
+{
+    if (current) {
+        FillPharmacyPage();
+    }
+}
+
 void PharmacyPage::Enter()
 {
     Layout(true);
+    Request_outpatient_3000();
+}
+
+void PharmacyPage::FillPharmacyPage()
+{
+    const int32_t sw = host().ScreenWidth();
+    const int32_t sh = host().ScreenHeight();
+    const int32_t nb = host().NavigationBarHeight();
+
+    dispensingHintLabel.SetVisual(dispensingRecordNumber.IsEmpty());
+    leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
+    const int32_t wl = leftColumn.GetWidth();
+    searchBar.SetWidth(wl);
+    pharmacyQueueGrid.SetRect(0, searchBar.GetHeight(), wl - 1, leftColumn.GetHeight() - 5);
+    searchBox.SetWidth(searchBar.GetWidth() - 10);
+    searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
+    dispensingHintLabel.SetRect(wl, 2, sw - 2 * wl - wl / 2 - 1, sh);
+    // The sheet starts one pixel above the bottom of the bar as the layout sized it.
+    dispensingScrollBox.SetRect(wl - 1, pharmacyWorkArea.GetHeight() - 1, sw - 2 * wl - wl / 2, sh - nb - 126);
+    pharmacyWorkArea.SetRect(wl - 1, 0, dispensingScrollBox.GetWidth(), kBarHeight);
+    closeSheetButton.SetLeft(pharmacyWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
+    printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
+    dispenseButton.SetLeft(printButton.GetLeft() - dispenseButton.GetWidth() - 15);
+    // The sheet's panel spans the scroll box less its bar.
+    sheetPanel.SetWidth(dispensingScrollBox.GetWidth() - kScrollBarRoom);
+    sheetBox.SetWidth(sheetPanel.GetWidth());
+    deliveryAddressEdit.SetWidth(sheetPanel.GetWidth() - deliveryAddressEdit.GetLeft() - 15);
+    usageEdit.SetWidth(sheetPanel.GetWidth() + 2);
+    adviceEdit.SetWidth(sheetPanel.GetWidth() + 2);
+    dosesLabel.SetRect(adviceEdit.GetWidth() - 115, 10, 100, 30);
+
+    DeskSheet::BuildSheetHeader(pharmacyDetailGrid, sheetPanel.GetWidth(), 280, -1);
+}
+
+void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
+{
+    const auto rows = ParseVisitQueue(reply, QueueDesk::Pharmacy);
+    if (!rows) {
+        return;
+    }
+    dispensingQueueRows.Clear();
+    for (const QueueRow& row : *rows) {
+        dispensingQueueRows.Add(row.rowText);
+    }
+    DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
+}
+
+int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[0];
+    if (args.values[3] != AdvancedGridEx::kItemPickCode || row < 0
+        || static_cast<size_t>(row) >= dispensingQueueRows.Count()) {
+        return 0;
+    }
+    const Text rowText = dispensingQueueRows.Get(static_cast<size_t>(row));
+    // The print data starts afresh with every pick: nothing of the visit picked before stays in it.
+    PrintData = rowText;
+    JsonObject visit;
+    visit.Parse(rowText);
+
+    dispensingScrollBox.SetFocus();
+    dispensingHintLabel.SetVisual(false);
+    pharmacyWorkArea.SetVisual(true);
+    dispensingScrollBox.SetVisual(true);
+    dispensingRecordNumber = visit.GetString("medical_record_number");
+    setText(dispensingNameEdit, EditBoxEx::kText, visit.GetString("name"));
+    setText(dispensingAgeEdit, EditBoxEx::kText, visit.GetString("age"));
+    setText(dispensingPhoneEdit, EditBoxEx::kText, visit.GetString("phone_number"));
+    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
+                                       Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+
+    pharmacyDetailGrid.LockUpdate();
+    Request_outpatient_3001(dispensingRecordNumber);
+    setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
+
+    const Text status = ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3);
+    PictureBoxEx* shown = nullptr;
+    bool dispensable = false;
+    if (status == Text("已发")) {
+        shown = &dispensedStamp;
+    } else if (status == Text("待发药")) {
+        shown = &notDispensedStamp;
+        dispensable = true;
+    } else if (status == Text("欠费")) {
+        shown = &dispensingArrearsStamp;
+    } else if (status == Text("待收")) {
+        shown = &dispensingBlockedStamp;
+    }
+    if (shown != nullptr) {
+        DeskSheet::Stamp(shown,
+                         {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
+                         dispensingScrollBox,
+                         pharmacyWorkArea);
+        dispenseButton.SetVisual(dispensable);
+    }
+    DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
+    return 0;
+}
+
+void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
+{
+    // A sheet of a visit picked before the open one is not the open visit's: it neither fills the sheet nor
+    // enters the print data, and only gives back its redraw hold.
+    JsonObject data;
+    data.Parse(reply.json.GetString("data"));
+    const Text number = data.GetString("medical_record_number");
+    if (!number.IsEmpty() && number != dispensingRecordNumber) {
+        pharmacyDetailGrid.UnlockUpdate();
+        return;
+    }
+    PrintData += Text(kPrintSeparator) + reply.text;
+    const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
+    if (!sheet) {
+        pharmacyDetailGrid.UnlockUpdate();
+        return;
+    }
+    DeskSheet::FillSheetLines(pharmacyDetailGrid, sheet->lines);
+    setText(usageEdit, EditBoxEx::kText, sheet->usageLine);
+    setText(adviceEdit, EditBoxEx::kText, sheet->adviceLine);
+    setText(dosesLabel, LabelEx::kText, sheet->dosesText);
+
+    pharmacyDetailGrid.SetHeight(pharmacyDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
+    const int32_t g = pharmacyDetailGrid.GetHeight();
+    usageEdit.SetTop(g);
+    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
+    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    sheetPanel.SetHeight(sheetBox.GetTop() + sheetBox.GetHeight());
+    pharmacyDetailGrid.UnlockUpdate();
+    pharmacyDetailGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+
+    setText(recipientEdit, EditBoxEx::kText, sheet->address.name);
+    setText(recipientPhoneEdit, EditBoxEx::kText, sheet->address.phoneNumber);
+    setText(deliveryAddressEdit, EditBoxEx::kText, sheet->address.address);
+}
+
+int32_t PharmacyPage::onDispenseClicked(const ControlEventArgs& /*args*/)
+{
+    const int32_t sw = host().ScreenWidth();
+    const int32_t sh = host().ScreenHeight();
+    setText(confirmPatientLabel, LabelEx::kText, textOf(dispensingNameEdit, EditBoxEx::kText));
+    confirmBox.SetRect((sw - kConfirmWidth) / 2, (sh - kConfirmHeight) / 2 - 100, kConfirmWidth, kConfirmHeight);
+    confirmBox.SetVisual(true);
+    dispensingFilter.SetRect(0, 0, sw, sh);
+    dispensingFilter.SetVisual(true);
+    return 0;
+}
+
+int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
+{
+    // One dispensing at a time: a second press before the reply would send it twice.
+    if (DispensingPending()) {
+        return 0;
+    }
+    JsonObject address;
+    address.SetString("name", textOf(recipientEdit, EditBoxEx::kText));
+    address.SetString("phone_number", textOf(recipientPhoneEdit, EditBoxEx::kText));
+    address.SetString("address", textOf(deliveryAddressEdit, EditBoxEx::kText));
+    const uint64_t ticket = ++m_dispensingCount;
+    m_dispensingPending = ticket;
+    // A reply that never comes (a dropped connection) does not lock the pharmacy for good.
+    host().PostToUiAfter(kDispensingWaitMs, [this, ticket] {
+        if (m_dispensingPending == ticket) {
+            m_dispensingPending = 0;
+        }
+    });
+    Request_outpatient_3002(dispensingRecordNumber, address);
+    return 0;
+}
+
+int32_t PharmacyPage::onCancelClicked(const ControlEventArgs& /*args*/)
+{
+    confirmBox.SetVisual(false);
+    dispensingFilter.SetVisual(false);
+    return 0;
+}
+
+int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
+{
+    MessageBox::Show("收费操作", "无法关闭当前发药单！", "确认");
+    return 0;
+}
+
+void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
+{
+    m_dispensingPending = 0;
+    if (!ReplySucceeded(reply)) {
+        return;
+    }
+    confirmBox.SetVisual(false);
+    dispensingFilter.SetVisual(false);
+    host().ShowNotice("发药完成！", 4);
+    dispenseButton.SetVisual(false);
+    DeskSheet::Stamp(&dispensedStamp,
+                     {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
+                     dispensingScrollBox,
+                     pharmacyWorkArea);
     Request_outpatient_3000();
 }

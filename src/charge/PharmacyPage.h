@@ -1,8 +1,21 @@
 #pragma once
 
+#include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+
+#include <cstdint>
+
+class ServerReply;
 
 // Page 3: the dispensing queue and the chosen prescription's details.
 class PharmacyPage : public Page
@@ -11,10 +24,70 @@ public:
     explicit PharmacyPage(PageHost& host);
     ~PharmacyPage() override;
 
+    void RegisterActions(ControlActionTable& actions) override;
+    void RegisterReplies(ReplyTable& replies) override;
     void Build() override;
+    void Layout(bool current) override;
     void Enter() override;
 
-    Bound<GroupBoxEx> pharmacyWorkArea{this, "分组框EX_药房_中间_操作区域"};
+    // Places the page's columns from the screen size and builds the herb grid's header once.
+    void FillPharmacyPage();
+
+    void OnReply_outpatient_3000(const ServerReply& reply);
+    void OnReply_outpatient_3001(const ServerReply& reply);
+    void OnReply_outpatient_3002(const ServerReply& reply);
+
+    // The visit open on the pharmacy page; empty when none is.
+    Text dispensingRecordNumber;
+    // A dispensing has left and its reply has not come back.
+    bool DispensingPending() const { return m_dispensingPending != 0; }
+    static constexpr int32_t kDispensingWaitMs = 15000;
+
+    // The left column.
+    Bound<GroupBoxEx> leftColumn{this, "分组框EX_药房_左侧布局"};
+    Bound<GroupBoxEx> searchBar{this, "分组框EX_36"};
+    Bound<EditBoxEx> searchBox{this, "编辑框EX_药房_左布局_搜索内容"};
+    Bound<ButtonEx> searchButton{this, "按钮EX_药房_左布局_搜索"};
     Bound<AdvancedGridEx> pharmacyQueueGrid{this, "高级表格Ex_药房_待发药表"};
+    // The middle column: its cover, the operation bar and the sheet.
+    Bound<LabelEx> dispensingHintLabel{this, "标签EX_药房_提示中间布局"};
+    Bound<GroupBoxEx> pharmacyWorkArea{this, "分组框EX_药房_中间_操作区域"};
+    Bound<LabelEx> dispensingTitleLabel{this, "标签EX_药房_发药编号"};
+    Bound<ButtonEx> dispenseButton{this, "按钮EX_药房_发药"};
+    Bound<ButtonEx> printButton{this, "按钮EX_药房_打印表"};
+    Bound<ButtonEx> closeSheetButton{this, "按钮EX_药房_关闭发药单"};
+    Bound<PictureBoxEx> dispensedStamp{this, "图片框EX_药房_已发药"};
+    Bound<PictureBoxEx> notDispensedStamp{this, "图片框EX_药房_未发药"};
+    Bound<PictureBoxEx> dispensingArrearsStamp{this, "图片框EX_药房_欠费"};
+    Bound<PictureBoxEx> dispensingBlockedStamp{this, "图片框EX_药房_禁止发药"};
+    Bound<ScrollLayoutBoxEx> dispensingScrollBox{this, "滚动布局框EX_药房_中间布局"};
+    Bound<GroupBoxEx> sheetPanel{this, "分组框EX_37"};
+    Bound<EditBoxEx> dispensingNameEdit{this, "编辑框EX_药房_患者姓名"};
+    Bound<ComboBoxEx> dispensingGenderCombo{this, "组合框EX_药房_患者性别"};
+    Bound<EditBoxEx> dispensingAgeEdit{this, "编辑框EX_药房_患者年龄"};
+    Bound<EditBoxEx> dispensingPhoneEdit{this, "编辑框EX_药房_患者手机号"};
+    Bound<EditBoxEx> recipientEdit{this, "编辑框EX_药房_收件人"};
+    Bound<EditBoxEx> recipientPhoneEdit{this, "编辑框EX_药房_联系方式"};
+    Bound<EditBoxEx> deliveryAddressEdit{this, "编辑框EX_药房_收货地址"};
+    Bound<GroupBoxEx> sheetBox{this, "分组框EX_39"};
     Bound<AdvancedGridEx> pharmacyDetailGrid{this, "高级表格EX_药房_发药明细表"};
+    Bound<EditBoxEx> usageEdit{this, "编辑框EX_药房_服药说明"};
+    Bound<EditBoxEx> adviceEdit{this, "编辑框EX_药房_医嘱事项"};
+    Bound<LabelEx> dosesLabel{this, "标签EX_药房_剂数"};
+    // The dispensing confirmation.
+    Bound<FilterPanelEx> dispensingFilter{this, "滤镜EX_药房"};
+    Bound<GroupBoxEx> confirmBox{this, "信息框_药房_发药提示"};
+    Bound<LabelEx> confirmPatientLabel{this, "标签EX_药房_提示框_提示信息2"};
+    Bound<ButtonEx> confirmButton{this, "按钮EX_药房_提示框_确认发药"};
+    Bound<ButtonEx> cancelButton{this, "按钮EX_药房_提示框_取消确认发药"};
+
+private:
+    int32_t onQueuePicked(const ControlEventArgs& args);
+    int32_t onDispenseClicked(const ControlEventArgs& args);
+    int32_t onConfirmClicked(const ControlEventArgs& args);
+    int32_t onCancelClicked(const ControlEventArgs& args);
+    int32_t onCloseSheetClicked(const ControlEventArgs& args);
+
+    uint64_t m_dispensingPending = 0;
+    uint64_t m_dispensingCount = 0;
 };

@@ -14,3 +14,8 @@ ServerReply ServerReply::FromText(Text text)
     reply.type = reply.json.GetString("type");
     return reply;
 }
+
+bool ReplySucceeded(const ServerReply& reply)
+{
+    return reply.parsed && reply.json.GetString("state") == Text("1");
+}

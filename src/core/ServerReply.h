@@ -19,3 +19,6 @@ public:
     // True only when the text parsed into an object or an array.
     bool parsed = false;
 };
+
+// The reply parsed and its "state" is "1" as a whole text: the server did what was asked.
+bool ReplySucceeded(const ServerReply& reply);

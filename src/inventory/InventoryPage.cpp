@@ -1,39 +1,168 @@
 #include "inventory/InventoryPage.h"
 
+#include "common/exui/ElementHost.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/InventoryReplies.h"
+#include "inventory/InventoryGrids.h"
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <initializer_list>
 
 using namespace PageTemplates;
+using InventoryGrids::kRowHeight;
+
+namespace {
+
+constexpr int32_t kVirtualEnter = 13;
+constexpr uint32_t kBlue = 0xFF0088FFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+// Column shares of the two lists on a design width of 1200.
+constexpr int32_t kDesignWidth = 1200;
+constexpr int32_t kDrugShares[] = {50, 170, 70, 80, 80, 140, 80, 80, 80, 80, 80, 80, 130, 0};
+constexpr const char* kDrugHeaders[] = {"序",
+                                        "药品名",
+                                        "产地",
+                                        "类型",
+                                        "规格",
+                                        "厂家",
+                                        "最近进价",
+                                        "最近售价",
+                                        "当前库存",
+                                        "可售库存",
+                                        "药品成本",
+                                        "日均消耗量",
+                                        "操作列表",
+                                        "药品ID"};
+constexpr int32_t kReceiptShares[] = {50, 200, 90, 100, 150, 80, 80, 100, 100, 100, 150};
+constexpr const char* kReceiptHeaders[] = {
+    "序", "货单号", "状态", "类型", "供应商", "品种数", "总数量", "含税金额", "不含税金额", "制单人", "完成日期"};
+// Columns 9 to 11 of the catalogue carry no data and cannot be sorted.
+constexpr int32_t kFirstUnsortedColumn = 9;
+constexpr int32_t kLastUnsortedColumn = 11;
+constexpr int32_t kWatchIntervalMs = 1000;
+
+int32_t share(int32_t width, int32_t parts)
+{
+    return width * parts / kDesignWidth;
+}
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+void writeCell(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour = kGrey)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, 0, ElementProperty::kAll, 0, 0, text, colour);
+}
+
+void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
+{
+    window.SetLeft((screenWidth - window.GetWidth()) / 2);
+    window.SetTop((screenHeight - window.GetHeight() - 50) / 2);
+}
+
+} // namespace
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
-{}
+{
+    AddPart(drugForm);
+    AddPart(stockIn);
+}
 
 InventoryPage::~InventoryPage() = default;
 
 void InventoryPage::RegisterActions(ControlActionTable& actions)
 {
-    actions.Add(ControlEventKind::RadioBoxChecked, markupPriceRadio, this, &InventoryPage::onMarkupPriceChecked);
-    actions.Add(ControlEventKind::RadioBoxChecked, fixedPriceRadio, this, &InventoryPage::onFixedPriceChecked);
+    using K = ControlEventKind;
+    drugForm.RegisterActions(actions);
+    stockIn.RegisterActions(actions);
+    actions.Add(K::ToolBarButtonSelected, inventorySubNavBar, this, &InventoryPage::onSubNavSelected);
+    registerSearchBox(actions, drugSearchEdit, drugSearchHint);
+    registerSearchBox(actions, receiptSearchEdit, receiptSearchHint);
+    actions.Add(K::EditBoxKeyDown, drugSearchEdit, this, &InventoryPage::onDrugSearchKey);
+    actions.Add(K::EditBoxKeyDown, receiptSearchEdit, this, &InventoryPage::onReceiptSearchKey);
+    actions.Add(K::PageNavigBarClicked, drugPager, this, &InventoryPage::onDrugPager);
+    actions.Add(K::PageNavigBarClicked, receiptPager, this, &InventoryPage::onReceiptPager);
+    actions.Add(K::GridElementClicked, drugCatalogueGrid, this, &InventoryPage::onDrugElement);
+    actions.Add(K::ButtonClicked, drugDeleteConfirm, this, &InventoryPage::onDeleteDrug);
+    actions.Add(K::ButtonClicked, drugDeleteCancel, [this](const ControlEventArgs&) {
+        drugDeleteBox.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::GridItemDoubleClicked, receiptListGrid, this, &InventoryPage::onReceiptDoubleClicked);
+    actions.Add(K::PictureBoxClicked, receiptDetailCloseButton, [this](const ControlEventArgs&) {
+        inventoryCover.SetVisual(false);
+        receiptDetailWindow.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, stockInOpenButton, [this](const ControlEventArgs&) {
+        stockIn.Open();
+        return 0;
+    });
+    registerFixedQuery(actions, queryGranulesButton, "颗粒");
+    registerFixedQuery(actions, queryPatentButton, "中成药");
+    registerFixedQuery(actions, queryHomemadeButton, "自制药");
+    registerFixedQuery(actions, queryPiecesButton, "中药饮片");
+    registerFixedQuery(actions, queryAllButton, "");
+    for (ButtonEx* button : {&newDrugButton, &newGoodsButton, &newMaterialButton}) {
+        actions.Add(K::ButtonClicked, *button, this, &InventoryPage::onNewDrug);
+    }
+    actions.Add(K::ButtonClicked, newRecordButton, [this](const ControlEventArgs&) {
+        newStockItemPanel.SetVisual(!newStockItemPanel.GetVisual());
+        return 0;
+    });
 }
 
-// With a markup on the purchase price the form computes the selling price; a fixed one is typed in.
-int32_t InventoryPage::onMarkupPriceChecked(const ControlEventArgs& args)
+void InventoryPage::RegisterReplies(ReplyTable& replies)
 {
-    if (args.values[0] == 1) {
-        pricingValueBox.SetDisabled(true);
-    }
-    return 0;
+    drugForm.RegisterReplies(replies);
+    stockIn.RegisterReplies(replies);
+    replies.Add("outpatient_6001", this, &InventoryPage::OnReply_outpatient_6001);
+    replies.Add("outpatient_6005", this, &InventoryPage::OnReply_outpatient_6005);
+    replies.Add("outpatient_6008", this, &InventoryPage::OnReply_outpatient_6008);
+    replies.Add("outpatient_6009", this, &InventoryPage::OnReply_outpatient_6009);
 }
 
-int32_t InventoryPage::onFixedPriceChecked(const ControlEventArgs& args)
+void InventoryPage::registerSearchBox(ControlActionTable& actions, EditBoxEx& box, LabelEx& hint)
 {
-    if (args.values[0] == 1) {
-        pricingValueBox.SetDisabled(false);
-    }
-    return 0;
+    actions.Add(ControlEventKind::EditBoxFocusChanged, box, [&box, &hint](const ControlEventArgs& args) {
+        if (args.values[0] == 2) {
+            hint.SetVisual(false);
+        } else if (textOf(box, EditBoxEx::kText).IsEmpty()) {
+            hint.SetVisual(true);
+        }
+        return 0;
+    });
+    actions.Add(ControlEventKind::LabelClicked, hint, [&box, &hint](const ControlEventArgs&) {
+        hint.SetVisual(false);
+        box.SetFocus();
+        SetInsertCursor_EditBoxEx(box, 0);
+        return 0;
+    });
+}
+
+// The drug kind travels only as the search text.
+void InventoryPage::registerFixedQuery(ControlActionTable& actions, ButtonEx& button, const char* searched)
+{
+    actions.Add(ControlEventKind::ButtonClicked, button, [this, searched](const ControlEventArgs&) {
+        const Text text(searched);
+        drugSearchEdit.SetAttribute(EditBoxEx::kText, text);
+        drugSearchEdit.SetFocus();
+        SetInsertCursor_EditBoxEx(drugSearchEdit, 0);
+        searchDrugs();
+        if (text.IsEmpty()) {
+            drugSearchHint.SetVisual(true);
+        }
+        return 0;
+    });
 }
 
 void InventoryPage::Build()
@@ -43,17 +172,185 @@ void InventoryPage::Build()
     ApplyStyles({
         {&drugCatalogueGrid, kAsLaidOut, 1},
         {&receiptListGrid, kAsLaidOut, 1},
-        {&stockInSearchGrid, kAsLaidOut, 1},
-        {&stockInGrid, kAsLaidOut, 1},
+        {&stockIn.stockInSearchGrid, kAsLaidOut, 1},
+        {&stockIn.stockInGrid, kAsLaidOut, 1},
     });
-    newStockItemPanel.SetVisual(false);
+    for (ExuiControl* control : std::initializer_list<ExuiControl*>{&newStockItemPanel,
+                                                                    &drugDeleteBox,
+                                                                    &inventoryCover,
+                                                                    &receiptDetailWindow,
+                                                                    &drugForm.drugFormWindow,
+                                                                    &stockIn.stockInWindow,
+                                                                    &stockIn.stockInResultBox}) {
+        control->SetVisual(false);
+    }
+    buildDrugGrid();
+    buildReceiptListGrid();
+    stockIn.BuildGrids();
+    InventoryGrids::BuildTextGrid(receiptDetailGrid,
+                                  {{"药品编号", 101, kLeftMiddle},
+                                   {"药品名称", 160, kLeftMiddle},
+                                   {"售价", 80, kRightMiddle},
+                                   {"单位", 80, kRightMiddle},
+                                   {"数量", 80, kRightMiddle},
+                                   {"进价", 80, kRightMiddle},
+                                   {"金额", 80, kRightMiddle},
+                                   {"当前库存", 130, kRightMiddle},
+                                   {"生产日期", 90, kCentre},
+                                   {"有效日期", 90, kCentre},
+                                   {"追溯码", 159, kCentre}});
+    for (PageNavigBarEx* pager : {&drugPager, &receiptPager}) {
+        pager->SetAttribute(PageNavigBarEx::kPageCount, 1);
+        pager->SetAttribute(PageNavigBarEx::kCurrentPage, 1);
+    }
     placeLoadingPicture(drugListLoadingPicture, drugCatalogueGrid);
     placeLoadingPicture(receiptListLoadingPicture, receiptListGrid);
 }
 
-void InventoryPage::Layout(bool /*current*/)
+void InventoryPage::Layout(bool current)
 {
     inventorySubNavBar.SetWidth(host().ScreenWidth());
+    if (current) {
+        FillInventoryPage();
+    }
+}
+
+void InventoryPage::Enter()
+{
+    FillInventoryPage();
+    const auto sub = static_cast<int32_t>(inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt());
+    if (sub == 0 || sub == 1) {
+        SelectBarItem(inventorySubNavBar, sub, BarMarking::Selection);
+    }
+    if (sub == 0) {
+        loadDrugList();
+    }
+    if (sub == 1) {
+        loadReceiptList();
+    }
+}
+
+void InventoryPage::FillInventoryPage()
+{
+    const int32_t screenW = host().ScreenWidth();
+    const int32_t screenH = host().ScreenHeight();
+    inventorySubNavBar.SetWidth(screenW);
+    inventorySubPages.SetHeight(screenH - host().NavigationBarHeight() - 125);
+    inventorySubPages.SetWidth(screenW);
+    drugOperationBar.SetWidth(screenW);
+    receiptOperationBar.SetWidth(screenW);
+    newRecordButton.SetLeft(drugOperationBar.GetWidth() - newRecordButton.GetWidth() - 15);
+    stockInOpenButton.SetLeft(receiptOperationBar.GetWidth() - stockInOpenButton.GetWidth() - 15);
+    for (AdvancedGridEx* list : {&drugCatalogueGrid, &receiptListGrid}) {
+        list->SetWidth(inventorySubPages.GetWidth());
+        list->SetHeight(inventorySubPages.GetHeight() - 100);
+    }
+    drugPagerBar.SetTop(drugCatalogueGrid.GetHeight() + 50);
+    drugPagerBar.SetWidth(screenW);
+    drugPager.SetLeft(screenW - drugPager.GetWidth() - 5);
+    receiptPagerBar.SetTop(receiptListGrid.GetHeight() + 50);
+    receiptPagerBar.SetWidth(screenW);
+    receiptPager.SetLeft(screenW - receiptPager.GetWidth() - 5);
+    newStockItemPanel.SetLeft(newRecordButton.GetLeft());
+    for (ExuiControl* window :
+         std::initializer_list<ExuiControl*>{&drugForm.drugFormWindow, &stockIn.stockInWindow, &receiptDetailWindow}) {
+        centre(*window, screenW, screenH);
+    }
+    inventoryCover.SetRect(0, 0, screenW, screenH);
+    // The lists keep their rows: only their columns follow the new width.
+    sizeDrugGrid();
+    sizeReceiptListGrid();
+    placeLoadingPicture(drugListLoadingPicture, drugCatalogueGrid);
+    placeLoadingPicture(receiptListLoadingPicture, receiptListGrid);
+}
+
+void InventoryPage::buildDrugGrid()
+{
+    AdvancedGridEx& grid = drugCatalogueGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    grid.DeleteColumn(-1, 0);
+    for (int32_t c = 0; c < 14; ++c) {
+        grid.InsertColumn(-1, 1, kFirstColumnWidth);
+        const int32_t elements = c == 0 || c == kHerbIdColumn ? 1 : c == kActionsColumn ? 3 : 2;
+        ControlInsertElement(grid, c, -1, elements);
+    }
+    grid.InsertItem(-1, 1, 0, kRowHeight);
+    const ByteBuffer sortMark = host().ListPicture(501);
+    for (int32_t c = 0; c < 14; ++c) {
+        writeCell(grid, 0, c, Text(kDrugHeaders[c]), kHeaderColour);
+        if (c >= 1 && c <= 8) {
+            ControlSetElementData_Imsge(grid, kCellElement, 0, c, 1, ElementProperty::kAll, sortMark);
+        }
+    }
+    sizeDrugGrid();
+    grid.UnlockUpdate();
+}
+
+void InventoryPage::sizeDrugGrid()
+{
+    AdvancedGridEx& grid = drugCatalogueGrid;
+    const int32_t width = grid.GetWidth();
+    // The light skin: the blue and red captions of "编辑" and "删除" stay readable on it.
+    const ByteBuffer& skin = host().ElementSkin(508);
+    for (int32_t c = 0; c < 14; ++c) {
+        const int32_t w = share(width, kDrugShares[c]);
+        if (c >= 1 && c <= 5) {
+            ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w - 20, kRowHeight, fontYaHei16, kLeftMiddle);
+            ControlSetElementAttribute_Imsge(grid, c, 1, w - 20, 12, 20, 16);
+        } else if (c >= 6 && c <= 11) {
+            ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w, kRowHeight, fontYaHei16, kRightMiddle);
+            ControlSetElementAttribute_Imsge(grid, c, 1, 0, 12, 20, 16);
+        } else {
+            ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w, kRowHeight, fontYaHei16, kCentre);
+        }
+        if (c == kActionsColumn) {
+            const int32_t b = (w - 50) / 2;
+            ControlSetElementAttribute_Button(grid, c, 1, 20, 5, b, 30, skin, fontYaHei14);
+            ControlSetElementAttribute_Button(grid, c, 2, b + 30, 5, b, 30, skin, fontYaHei14);
+        }
+        grid.SetColumnAttribute(c, w);
+    }
+}
+
+void InventoryPage::buildReceiptListGrid()
+{
+    AdvancedGridEx& grid = receiptListGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    grid.DeleteColumn(-1, 0);
+    for (int32_t c = 0; c < 11; ++c) {
+        grid.InsertColumn(-1, 1, kFirstColumnWidth);
+        ControlInsertElement(grid, c, -1, c == 2 ? 2 : 1);
+    }
+    grid.InsertItem(-1, 1, 0, kRowHeight);
+    for (int32_t c = 0; c < 11; ++c) {
+        writeCell(grid, 0, c, Text(kReceiptHeaders[c]), kHeaderColour);
+    }
+    ControlSetElementData_Button(grid, kCellElement, 0, 2, 1, ElementProperty::kAll, 0, 0, Text(), kBlue);
+    sizeReceiptListGrid();
+    grid.UnlockUpdate();
+}
+
+void InventoryPage::sizeReceiptListGrid()
+{
+    AdvancedGridEx& grid = receiptListGrid;
+    const int32_t width = grid.GetWidth();
+    for (int32_t c = 0; c < 11; ++c) {
+        const int32_t w = share(width, kReceiptShares[c]);
+        if (c == 0) {
+            ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w, kRowHeight, fontYaHei16, kCentre);
+        } else if (c <= 4) {
+            ControlSetElementAttribute_Text(grid, c, 0, 5, 0, w - 5, kRowHeight, fontYaHei16, kLeftMiddle);
+        } else {
+            ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w - 5, kRowHeight, fontYaHei16, kRightMiddle);
+        }
+        if (c == 2) {
+            ControlSetElementAttribute_Button(
+                grid, c, 1, w / 6, 5, 2 * w / 3, 30, host().ElementSkin(508), fontYaHei14);
+        }
+        grid.SetColumnAttribute(c, w);
+    }
 }
 
 void InventoryPage::placeLoadingPicture(PictureBoxEx& picture, const AdvancedGridEx& list)
@@ -62,4 +359,369 @@ void InventoryPage::placeLoadingPicture(PictureBoxEx& picture, const AdvancedGri
     picture.SetAttribute(PictureBoxEx::kImage, host().LoadingPicture());
     picture.SetLeft(PageGeometry::LoadingPictureLeft(host().ScreenWidth(), picture.GetWidth()));
     picture.SetTop(PageGeometry::LoadingPictureTop(list.GetHeight()));
+}
+
+int32_t InventoryPage::onSubNavSelected(const ControlEventArgs& args)
+{
+    const int32_t item = args.values[0];
+    SelectBarItem(inventorySubNavBar, item, BarMarking::Selection);
+    if (item == 0) {
+        inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+        loadDrugList();
+    } else if (item == 1) {
+        inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
+        loadReceiptList();
+    }
+    return 0;
+}
+
+void InventoryPage::loadDrugList()
+{
+    if (drugListPage == 0) {
+        drugListPage = 1;
+    }
+    if (m_drugLoad.loading) {
+        return;
+    }
+    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, false);
+    requestDrugPage(Text(), Text("ASC"));
+}
+
+void InventoryPage::loadReceiptList()
+{
+    if (receiptListPage == 0) {
+        receiptListPage = 1;
+    }
+    if (m_receiptLoad.loading) {
+        return;
+    }
+    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, false);
+    requestReceiptPage();
+}
+
+void InventoryPage::searchDrugs()
+{
+    drugListPage = 1;
+    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
+    requestDrugPage(Text(), Text("ASC"));
+}
+
+void InventoryPage::searchReceipts()
+{
+    receiptListPage = 1;
+    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, true);
+    requestReceiptPage();
+}
+
+void InventoryPage::reloadDrugList()
+{
+    drugSearchEdit.SetFocus();
+    SetInsertCursor_EditBoxEx(drugSearchEdit, 0);
+    searchDrugs();
+}
+
+void InventoryPage::requestDrugPage(const Text& sortName, const Text& order)
+{
+    Request_outpatient_6001(textOf(drugSearchEdit, EditBoxEx::kText), drugListPage, sortName, order);
+}
+
+void InventoryPage::requestReceiptPage()
+{
+    Request_outpatient_6008(textOf(receiptSearchEdit, EditBoxEx::kText), receiptListPage, Text(), Text("ASC"));
+}
+
+void InventoryPage::beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, bool showPicture)
+{
+    list.LockUpdate();
+    list.SetDisabled(true);
+    if (showPicture) {
+        picture.SetVisual(true);
+    }
+    load.loading = true;
+    load.since = std::chrono::steady_clock::now();
+    watchPending();
+}
+
+void InventoryPage::endLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, EditBoxEx& searchBox)
+{
+    load.loading = false;
+    picture.SetVisual(false);
+    if (host().CurrentPage() == Index()) {
+        searchBox.SetFocus();
+        SetInsertCursor_EditBoxEx(searchBox, 0);
+    }
+    InventoryGrids::Release(list);
+    list.SetDisabled(false);
+}
+
+void InventoryPage::watchPending()
+{
+    if (m_watching) {
+        return;
+    }
+    m_watching = true;
+    host().PostToUiAfter(kWatchIntervalMs, [this] { checkPending(); });
+}
+
+// A list or a request whose reply cannot come any more must not keep the page locked.
+void InventoryPage::checkPending()
+{
+    m_watching = false;
+    const bool connected = host().ServerConnected();
+    const auto now = std::chrono::steady_clock::now();
+    if (m_drugLoad.loading && (!connected || now - m_drugLoad.since >= kListTimeout)) {
+        endLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, drugSearchEdit);
+    }
+    if (m_receiptLoad.loading && (!connected || now - m_receiptLoad.since >= kListTimeout)) {
+        endLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, receiptSearchEdit);
+    }
+    if (!connected) {
+        m_deletePending = false;
+        drugForm.ConnectionLost();
+        stockIn.ConnectionLost();
+    }
+    if (m_drugLoad.loading || m_receiptLoad.loading || m_deletePending || drugForm.SavePending()
+        || drugForm.DetailPending() || stockIn.BookingPending()) {
+        watchPending();
+    }
+}
+
+int32_t InventoryPage::onDrugSearchKey(const ControlEventArgs& args)
+{
+    if (args.values[2] == kVirtualEnter) {
+        searchDrugs();
+    }
+    return 0;
+}
+
+int32_t InventoryPage::onReceiptSearchKey(const ControlEventArgs& args)
+{
+    if (args.values[2] == kVirtualEnter) {
+        searchReceipts();
+    }
+    return 0;
+}
+
+int32_t InventoryPage::onDrugPager(const ControlEventArgs& /*args*/)
+{
+    if (drugListLoadingPicture.GetVisual() || m_drugLoad.loading) {
+        return 0;
+    }
+    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
+    drugListPage = static_cast<int32_t>(drugPager.GetAttribute(PageNavigBarEx::kCurrentPage).ToInt());
+    requestDrugPage(Text(), Text("ASC"));
+    return 0;
+}
+
+int32_t InventoryPage::onReceiptPager(const ControlEventArgs& /*args*/)
+{
+    if (receiptListLoadingPicture.GetVisual() || m_receiptLoad.loading) {
+        return 0;
+    }
+    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, true);
+    receiptListPage = static_cast<int32_t>(receiptPager.GetAttribute(PageNavigBarEx::kCurrentPage).ToInt());
+    requestReceiptPage();
+    return 0;
+}
+
+Text InventoryPage::drugCell(int32_t row, int32_t column) const
+{
+    return drugCatalogueGrid.GetElementContent(row, column, 0, ElementProperty::kText);
+}
+
+int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    const int32_t element = args.values[3];
+    if (row == 0) {
+        if (column >= kFirstUnsortedColumn && column <= kLastUnsortedColumn) {
+            Notification::PopUp(drugCatalogueGrid,
+                                Text("库存排序提示"),
+                                Text("当前列暂时无法排序！（该字段无数据）"),
+                                Text("确定&&取消"),
+                                1,
+                                2000);
+            return 0;
+        }
+        drugSortOrder = drugSortOrder == Text("ASC") ? Text("DESC") : Text("ASC");
+        if (drugListLoadingPicture.GetVisual() || m_drugLoad.loading) {
+            return 0;
+        }
+        if (drugListPage == 0) {
+            drugListPage = 1;
+        }
+        beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
+        requestDrugPage(drugCell(0, column), drugSortOrder);
+        return 0;
+    }
+    if (row < 1 || row >= drugCatalogueGrid.GetItemCount() || column != kActionsColumn) {
+        return 0;
+    }
+    if (element == 1) {
+        drugForm.OpenForChange(drugCell(row, kHerbIdColumn));
+    } else if (element == 2) {
+        actionRow = row;
+        drugDeleteLabel.SetAttribute(LabelEx::kText, Text("是否删除药品：") + drugCell(row, kNameColumn));
+        const int32_t width = drugCatalogueGrid.GetWidth();
+        const int32_t a = share(width, 80);
+        const int32_t b = share(width, 130);
+        drugDeleteBox.SetRect(width - (b + 2 * a), row * kRowHeight + 1, b + 2 * a, kRowHeight);
+        drugDeleteBox.SetVisual(true);
+    }
+    return 0;
+}
+
+int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
+{
+    if (m_deletePending) {
+        return 0;
+    }
+    const int32_t row = actionRow;
+    if (row < 1 || row >= drugCatalogueGrid.GetItemCount()) {
+        drugDeleteBox.SetVisual(false);
+        return 0;
+    }
+    m_deletePending = true;
+    watchPending();
+    Request_outpatient_6005(drugCell(row, kHerbIdColumn));
+    return 0;
+}
+
+int32_t InventoryPage::onNewDrug(const ControlEventArgs& /*args*/)
+{
+    if (drugForm.drugFormWindow.GetVisual()) {
+        drugForm.Close();
+        return 0;
+    }
+    drugForm.InitNewDrugDialog();
+    newStockItemPanel.SetVisual(false);
+    drugForm.externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
+    // The cover first: a control shown is raised over its siblings.
+    inventoryCover.SetVisual(true);
+    drugForm.drugFormWindow.SetVisual(true);
+    return 0;
+}
+
+int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[0];
+    // The header row names no receipt.
+    if (args.values[3] != AdvancedGridEx::kItemPickCode || row < 1 || row >= receiptListGrid.GetItemCount()) {
+        return 0;
+    }
+    const Text id = receiptListGrid.GetElementContent(row, 1, 0, ElementProperty::kText);
+    inventoryCover.SetVisual(true);
+    receiptDetailWindow.SetVisual(true);
+    Request_outpatient_6009(id);
+    return 0;
+}
+
+void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
+{
+    const DrugList list = ParseDrugList(reply);
+    drugPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
+    drugPager.SetAttribute(PageNavigBarEx::kCurrentPage, drugListPage);
+    AdvancedGridEx& grid = drugCatalogueGrid;
+    InventoryGrids::ClearDataRows(grid);
+    if (!list.drugs.empty()) {
+        grid.InsertItem(-1, static_cast<int32_t>(list.drugs.size()), 0, kRowHeight);
+    }
+    for (size_t i = 0; i < list.drugs.size(); ++i) {
+        const DrugItem& drug = list.drugs[i];
+        const auto row = static_cast<int32_t>(i + 1);
+        writeCell(grid, row, 0, Text::FromInt(row));
+        const Text cells[] = {drug.name,
+                              drug.origin,
+                              drug.drugType,
+                              drug.specifications,
+                              drug.supplierId,
+                              drug.purchasePrice,
+                              drug.salePrice,
+                              drug.stockQuantity};
+        for (int32_t c = 1; c <= 8; ++c) {
+            writeCell(grid, row, c, cells[c - 1]);
+        }
+        ControlSetElementData_Button(
+            grid, kCellElement, row, kActionsColumn, 1, ElementProperty::kAll, 0, 0, Text("编辑"), kBlue);
+        ControlSetElementData_Button(
+            grid, kCellElement, row, kActionsColumn, 2, ElementProperty::kAll, 0, 0, Text("删除"), kRed);
+        writeCell(grid, row, kHerbIdColumn, drug.herbid);
+    }
+    endLoad(m_drugLoad, grid, drugListLoadingPicture, drugSearchEdit);
+}
+
+void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
+{
+    m_deletePending = false;
+    if (ReplyState(reply) == Text("1")) {
+        drugDeleteBox.SetVisual(false);
+        reloadDrugList();
+    }
+}
+
+void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
+{
+    const ReceiptList list = ParseReceiptList(reply);
+    receiptPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
+    receiptPager.SetAttribute(PageNavigBarEx::kCurrentPage, receiptListPage);
+    AdvancedGridEx& grid = receiptListGrid;
+    InventoryGrids::ClearDataRows(grid);
+    if (!list.rows.empty()) {
+        grid.InsertItem(-1, static_cast<int32_t>(list.rows.size()), 0, kRowHeight);
+    }
+    for (size_t i = 0; i < list.rows.size(); ++i) {
+        const ReceiptListRow& receipt = list.rows[i];
+        const auto row = static_cast<int32_t>(i + 1);
+        const Text cells[] = {Text::FromInt(row),
+                              receipt.purchaseReceiptId,
+                              receipt.status,
+                              receipt.type,
+                              receipt.supplier,
+                              receipt.itemCode,
+                              receipt.inboundQuantity,
+                              receipt.totalAmount,
+                              receipt.totalAmount,
+                              receipt.operatorId,
+                              receipt.receiptDate};
+        for (int32_t c = 0; c < 11; ++c) {
+            writeCell(grid, row, c, cells[c]);
+        }
+    }
+    endLoad(m_receiptLoad, grid, receiptListLoadingPicture, receiptSearchEdit);
+}
+
+void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
+{
+    const ReceiptDetail detail = ParseReceiptDetail(reply);
+    AdvancedGridEx& grid = receiptDetailGrid;
+    InventoryGrids::ClearDataRows(grid);
+    if (!detail.ok || !detail.hasHeader) {
+        return;
+    }
+    detailSupplierCombo.SetAttribute(ComboBoxEx::kText, detail.supplier);
+    detailClerkCombo.SetAttribute(ComboBoxEx::kText, detail.operatorId);
+    detailCheckerCombo.SetAttribute(ComboBoxEx::kText, detail.operatorId);
+    detailRemarkEdit.SetAttribute(EditBoxEx::kText, detail.orderRemark);
+    detailDeliveryNoteEdit.SetAttribute(EditBoxEx::kText, detail.deliveryNoteNumber);
+    for (const ReceiptDetailLine& line : detail.lines) {
+        const int32_t row = grid.InsertItem(-1, 1, 0, kRowHeight);
+        const Text cells[] = {line.herbid,
+                              line.name,
+                              line.salePrice,
+                              Text("克"),
+                              line.inboundQty,
+                              line.inboundUnitPrice,
+                              line.inboundAmount,
+                              line.stockQuantity,
+                              Text("生产日期"),
+                              Text("有效日期"),
+                              Text()};
+        for (int32_t c = 0; c < 11; ++c) {
+            writeCell(grid, row, c, cells[c]);
+        }
+    }
 }

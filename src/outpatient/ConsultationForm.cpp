@@ -91,7 +91,11 @@ bool ConsultationForm::PatientReady() const
 
 void ConsultationForm::placePatientSearch(const EditBoxEx& box)
 {
-    patientSearchGrid.SetRect(box.GetLeft() + m_form.GetLeft() + 20, patientInfoGroup.GetWindowTop() - 35, 652, 350);
+    // The list lies in the page, under the box that is searched: the box's place in the window less the
+    // page's own place there.
+    const int32_t pageTop = patientSearchGrid.GetWindowTop() - patientSearchGrid.GetTop();
+    patientSearchGrid.SetRect(
+        box.GetLeft() + m_form.GetLeft() + 20, box.GetWindowTop() + box.GetHeight() + 2 - pageTop, 652, 350);
 }
 
 int32_t ConsultationForm::onNameChanged(const ControlEventArgs& /*args*/)
@@ -146,6 +150,7 @@ int32_t ConsultationForm::rowsHeight(int32_t lastRow) const
 
 void ConsultationForm::placeSymptomPanel(int32_t row)
 {
+    FillSymptomPickLists(cellText(recordModuleGrid, row, 0));
     symptomPickPanel.SetRect(m_form.GetLeft() + kSymptomPanelLeft,
                              recordArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition() + rowsHeight(row) + 49,
                              recordModuleEdit.GetWidth(),

@@ -18,6 +18,7 @@
 
 class PageHost;
 struct ConsultationState;
+struct LoadedRecord;
 
 // The consultation form apart from its prescription and fee items: the patient's fields, the record modules
 // with their draft, the usage instructions, the doctor's advice, the pick-up mode and the delivery address.
@@ -31,6 +32,8 @@ public:
                      std::function<void()> formResized);
 
     void RegisterActions(ControlActionTable& actions);
+    // The page's message box over the dimmed page, sized to its text.
+    void ShowOutpatientNotice(const Text& text) { showNotice(text); }
     // Refuses fee items while the patient's name, gender, age or phone number is missing (with its message).
     bool PatientReady() const;
 
@@ -93,8 +96,30 @@ public:
 
     // After a module's text changed: its row grows with the text and every module goes into the draft.
     void WriteModules();
+    // The module rows of the record template (config/Template_medical_record.ini) with the draft's texts; the
+    // draft's module list then names exactly these rows.
+    void LoadRecordTemplateModules();
+    // The module rows of a stored record; the draft takes its module list and texts.
+    void LoadRecordModules(const LoadedRecord& record);
+    // The symptom words of a module ("主诉", "现病史", "望闻问切") in the pick grid; any other leaves it empty.
+    void FillSymptomPickLists(const Text& caption);
+    static Text TemplatePath();
+    // The record-format panel's check boxes, with the template section each one switches.
+    Bound<CheckBoxEx> formatComplaintCheck{this, "选择框EX_病历格式_主诉"};
+    Bound<CheckBoxEx> formatFormulaCheck{this, "选择框EX_病历格式_方药"};
+    Bound<CheckBoxEx> formatTreatmentCheck{this, "选择框EX_病历格式_治法"};
+    Bound<CheckBoxEx> formatPatternCheck{this, "选择框EX_病历格式_辨证"};
+    Bound<CheckBoxEx> formatDiagnosisCheck{this, "选择框EX_病历格式_诊断"};
+    Bound<CheckBoxEx> formatPastCheck{this, "选择框EX_病历格式_既往史"};
+    Bound<CheckBoxEx> formatPresentCheck{this, "选择框EX_病历格式_现病史"};
+    Bound<CheckBoxEx> formatAllergyCheck{this, "选择框EX_病历格式_过敏史"};
+    Bound<CheckBoxEx> formatOnsetCheck{this, "选择框EX_病历格式_发病日期"};
+    Bound<CheckBoxEx> formatLookCheck{this, "选择框EX_病历格式_望闻问切"};
 
 private:
+    void resetModuleGrid();
+    int32_t fitModuleRow(int32_t row, const Text& text);
+    void finishModuleGrid(int32_t total);
     void showNotice(const Text& text);
     void placePatientSearch(const EditBoxEx& box);
     void placeSymptomPanel(int32_t row);

@@ -121,14 +121,7 @@ void OutpatientPage::layoutRightColumn(int32_t screenW, int32_t columnHeight)
     visitHistoryTree.SetRect(0, -1, tabW, tabH);
     recordImageGrid.SetTop(-1);
     recordImageGrid.SetHeight(tabH - 1);
-    aiModelCombo.SetWidth(tabW - 10);
-    aiAnswerBox.SetWidth(tabW - 10);
-    aiSendButton.SetTop(tabH - aiSendButton.GetHeight() - 10);
-    aiQuestionBox.SetTop(aiSendButton.GetTop() - aiQuestionBox.GetHeight() - 10);
-    aiSendButton.SetWidth(tabW - 10);
-    aiQuestionBox.SetWidth(tabW - 10);
-    aiAnswerBox.SetHeight(tabH - aiQuestionBox.GetHeight() - aiSendButton.GetHeight() - aiAnswerBox.GetTop() - 25);
-    aiWaitingPicture.SetLeft((tabW - aiWaitingPicture.GetWidth()) / 2);
+    assistant.Layout(tabW, tabH);
 }
 
 void OutpatientPage::stackForm()

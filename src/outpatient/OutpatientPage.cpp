@@ -25,23 +25,6 @@ namespace {
 constexpr int32_t kEditBoxStyle = 10;
 constexpr int32_t kInCellInputStyle = 0x20000;
 
-Text textOf(const ExuiControl& control, int32_t attribute)
-{
-    return control.GetAttribute(attribute).ToText();
-}
-
-// The part of `text` after `left` up to the next `right`; empty when `left` is missing.
-Text between(const Text& text, const Text& left, const Text& right)
-{
-    const size_t start = text.Find(left);
-    if (start == Text::npos) {
-        return Text();
-    }
-    const size_t from = start + left.Length();
-    const size_t end = text.Find(right, from);
-    return text.Mid(from, end == Text::npos ? Text::npos : end - from);
-}
-
 } // namespace
 
 OutpatientPage::OutpatientPage(PageHost& host)
@@ -51,6 +34,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(form);
     AddPart(prescription);
     AddPart(fees);
+    AddPart(assistant);
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -62,6 +46,9 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
     form.RegisterActions(actions);
     prescription.RegisterActions(actions);
     fees.RegisterActions(actions);
+    assistant.RegisterActions(actions);
+    registerButtons(actions);
+    registerFocus(actions);
 }
 
 void OutpatientPage::RegisterHandOvers(ReplyTable& handOvers)
@@ -130,6 +117,7 @@ void OutpatientPage::Build()
     form.recordModuleEdit.SetWidth(0);
     buildListTemplates();
     ResetConsultationForm();
+    assistant.Build();
 }
 
 void OutpatientPage::Layout(bool current)
@@ -212,6 +200,8 @@ void OutpatientPage::ResetConsultationForm()
     ConsultationState& s = consultation;
     s.currentRecordNumber = Text();
     s.currentPatientId = Text();
+    // A new visit never sends the previous visit's delivery address.
+    s.currentAddressId = Text();
     s.prescriptionAmount = 0;
     s.itemAmount = 0;
     s.herbLines.Clear();
@@ -277,6 +267,7 @@ void OutpatientPage::ResetConsultationForm()
 
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
+    endPending(Pending::Finish);
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
     if (reply.json.GetString("state") != Text("1")) {
         host().ShowNotice("完成接诊失败，请稍后重试！", 2);
@@ -326,34 +317,17 @@ void OutpatientPage::BeforeClose()
 
 bool OutpatientPage::saveOpenConsultation()
 {
-    const Text patient = BuildPatientJson(
-        consultation.currentPatientId,
-        textOf(form.patientNameBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(form.patientAgeBox, EditBoxEx::kText),
-        textOf(form.patientPhoneBox, EditBoxEx::kText),
-        textOf(form.patientWeightBox, EditBoxEx::kText),
-        textOf(form.patientOccupationBox, EditBoxEx::kText),
-        Text::FromInt(static_cast<int32_t>(form.patientMaritalCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(form.patientNationalityBox, EditBoxEx::kText),
-        textOf(form.patientBloodTypeBox, EditBoxEx::kText),
-        textOf(form.patientEmergencyPhoneBox, EditBoxEx::kText),
-        textOf(form.patientIdCardBox, EditBoxEx::kText),
-        textOf(form.patientAddressBox, EditBoxEx::kText),
-        textOf(form.doctorCombo, ComboBoxEx::kText));
-    const Text prescriptionAmount =
-        between(textOf(prescription.prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
-    const Text record = BuildRecordJson();
+    const ConsultationTexts texts = consultationTexts();
     // A save sent while no connection exists would be lost without a trace; the user is told instead.
     if (!host().ServerConnected()) {
         return false;
     }
     Request_outpatient_1009(consultation.currentRecordNumber,
-                            record,
-                            patient,
-                            textOf(consultationTotalBox, EditBoxEx::kText),
+                            texts.record,
+                            texts.patient,
+                            texts.chargeAmount,
                             Text(),
-                            prescriptionAmount);
+                            texts.prescriptionAmount);
     return host().FlushRequests(kClosingSaveFlush);
 }
 

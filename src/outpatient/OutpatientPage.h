@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
+#include "common/exui/CheckBoxEx.h"
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/FilterPanelEx.h"
@@ -13,6 +14,7 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
+#include "outpatient/AiAssistantPart.h"
 #include "outpatient/ConsultationForm.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/FeeItemPart.h"
@@ -25,6 +27,7 @@
 #include <functional>
 
 class ServerReply;
+struct LoadedRecord;
 
 // Page 1: the waiting list, the consultation form (its own part, the prescription and the fee items) with its
 // pick lists, and the right column (visit history, AI consultation, record images).
@@ -35,6 +38,7 @@ public:
     ~OutpatientPage() override;
 
     void RegisterActions(ControlActionTable& actions) override;
+    void RegisterReplies(ReplyTable& replies) override;
     void RegisterHandOvers(ReplyTable& handOvers) override;
     void Build() override;
     void Layout(bool current) override;
@@ -47,6 +51,19 @@ public:
 
     // The finished consultation, "outpatient_1007", which the dispatcher hands over by its outcome.
     void ShowConsultationFinished(const ServerReply& reply);
+    // The day's waiting list, a new visit, a deleted visit, a loaded record and a visit sent back to waiting.
+    void OnReply_outpatient_1000(const ServerReply& reply);
+    void OnReply_outpatient_1001(const ServerReply& reply);
+    void OnReply_outpatient_1003(const ServerReply& reply);
+    void OnReply_outpatient_1008(const ServerReply& reply);
+    void OnReply_outpatient_1010(const ServerReply& reply);
+
+    // A stored record back in the editor: modules, fee items, herbs, usage, delivery address, images, amount.
+    void LoadRecordIntoEditor(const LoadedRecord& record);
+    // The action bar, the cover and the status stamp of a visit of this status; any other status changes nothing.
+    void ArrangeActionBar(const Text& status);
+    // The record-format panel: opened with the stored choices ticked, or closed.
+    void ToggleRecordFormatPanel();
 
     // Places the page's three columns from the screen size and derives the prescription tile sizes.
     void LayoutOutpatientPage();
@@ -75,6 +92,10 @@ public:
     static constexpr std::chrono::milliseconds kClosingSaveFlush{3000};
 
     ConsultationState consultation;
+    // The waiting-list row last picked and the status it showed once picked: the loaded record's action bar
+    // follows that status even when a later list reply has rewritten the row.
+    int32_t selectedRowIndex = -1;
+    Text pickedVisitStatus;
 
     // The left column.
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_门诊_左侧布局"};
@@ -106,21 +127,66 @@ public:
     Bound<TabPanelEx> outpatientSubPages{this, "选择夹EX_门诊_右侧夹"};
     Bound<TreeListEx> visitHistoryTree{this, "树形列表框EX_门诊_病历列表"};
     Bound<AdvancedGridEx> recordImageGrid{this, "高级表格Ex_病历图像表"};
-    Bound<ComboBoxEx> aiModelCombo{this, "组合框EX_门诊_辅助_AI模型选择"};
-    Bound<EditBoxEx> aiAnswerBox{this, "编辑框EX_辅助AI_回答"};
-    Bound<ButtonEx> aiSendButton{this, "按钮EX_门诊_辅助_请求AI"};
-    Bound<EditBoxEx> aiQuestionBox{this, "编辑框EX_门诊_辅助_AI咨询内容"};
-    Bound<PictureBoxEx> aiWaitingPicture{this, "图片框EX_门诊_辅助_等待图片"};
     // The settings panels.
     Bound<GroupBoxEx> recordFormatPanel{this, "分组框EX_门诊_设置_病历信息"};
     Bound<GroupBoxEx> patientEditPanel{this, "分组框EX_门诊_设置_患者信息"};
+    Bound<ButtonEx> patientEditCloseButton{this, "按钮EX_门诊_管理患者_关闭"};
+    Bound<ButtonEx> recordFormatCloseButton{this, "按钮EX_门诊_关闭_病历设置"};
+    // The finish confirmation.
+    Bound<GroupBoxEx> finishConfirmBox{this, "信息框_门诊_完诊提示"};
+    Bound<LabelEx> finishPatientLabel{this, "标签EX_门诊_收费患者姓名"};
+    Bound<LabelEx> finishAmountLabel{this, "标签EX_门诊_收费患者费用"};
+    Bound<LabelEx> finishDiagnosisLabel{this, "标签EX_门诊_收费患者诊断"};
+    Bound<ButtonEx> finishConfirmButton{this, "按钮EX_门诊_提示框_确认完成接诊"};
+    Bound<ButtonEx> finishCancelButton{this, "按钮EX_门诊_提示框_取消确认完诊"};
+    // The window that shows the record's image-upload code.
+    Bound<GroupBoxEx> uploadWindow{this, "分组框EX_上传图像资料窗口"};
+    Bound<PictureBoxEx> uploadCodePicture{this, "图片框EX_门诊_上传图像二维码"};
+    Bound<ButtonEx> uploadCloseButton{this, "按钮EX_门诊_提示框_关闭上传图像窗口"};
 
     // The parts of the consultation form.
     ConsultationForm form{consultation, outpatientScrollBox, host(), [this] { stackForm(); }};
     PrescriptionPart prescription;
     FeeItemPart fees{consultation, consultationTotalBox, outpatientScrollBox, [this] { return form.PatientReady(); }};
+    // The AI consultation sub-page of the right column.
+    AiAssistantPart assistant;
 
 private:
+    // A finish, save or delete whose reply has not come yet; a second one is not sent meanwhile.
+    enum class Pending
+    {
+        None,
+        Finish,
+        Save,
+        Delete,
+    };
+    static constexpr int32_t kPendingTimeoutMs = 15000;
+
+    int32_t onWaitingListPicked(const ControlEventArgs& args);
+    int32_t onReceive(const ControlEventArgs& args);
+    int32_t onFinish(const ControlEventArgs& args);
+    int32_t onFinishConfirmed(const ControlEventArgs& args);
+    int32_t onBackToWaiting(const ControlEventArgs& args);
+    int32_t onSaveAndLeave(const ControlEventArgs& args);
+    int32_t onDeleteVisit(const ControlEventArgs& args);
+    int32_t onNewPrescription(const ControlEventArgs& args);
+    int32_t onSubNavigation(const ControlEventArgs& args);
+    void registerButtons(ControlActionTable& actions);
+    void registerFocus(ControlActionTable& actions);
+    void beginPending(Pending kind);
+    void endPending(Pending kind);
+    // The waiting list's colours: the picked row white, the others by their status.
+    void recolourWaitingList(int32_t picked);
+    void showStamp(PictureBoxEx& stamp);
+    // The patient and the amounts of the open consultation, as its finish and save send them.
+    struct ConsultationTexts
+    {
+        Text patient;
+        Text record;
+        Text chargeAmount;
+        Text prescriptionAmount;
+    };
+    ConsultationTexts consultationTexts();
     int32_t relayCoverScroll(const ControlEventArgs& args);
     int32_t closePopups(const ControlEventArgs& args);
     void buildListTemplates();
@@ -133,4 +199,6 @@ private:
     bool saveOpenConsultation();
 
     std::function<int64_t()> m_now;
+    Pending m_pending = Pending::None;
+    uint64_t m_pendingTicket = 0;
 };

@@ -86,6 +86,12 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
 
 // --- building and filling the tiles ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr int32_t kDoseOverhang = 6;
+
+} // namespace
+
 void PrescriptionPart::buildTileColumns()
 {
     AdvancedGridEx& grid = prescriptionGrid;
@@ -95,7 +101,10 @@ void PrescriptionPart::buildTileColumns()
         grid.InsertColumn(-1, 1, kFirstColumnWidth);
         ControlInsertElement(grid, c, -1, 5);
         ControlSetElementAttribute_Text(grid, c, 0, 1, 10, n, 40, fontYaHei16, kLeftMiddle);
-        ControlSetElementAttribute_Text(grid, c, 1, n, 10, d, 40, fontYaHei16, kCentre);
+        // The dose stays on one line: on a narrow screen the dose column is narrower than "剂量", so its text
+        // may reach 6 pixels into the name's and the unit's columns, about its own centre.
+        ControlSetElementAttribute_Text(
+            grid, c, 1, n - kDoseOverhang, 10, d + 2 * kDoseOverhang, 40, fontYaHei16, kCentre, -1);
         ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
         ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == 4 ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
         ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
@@ -368,34 +377,34 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
 
 int32_t PrescriptionPart::onHerbEntryKey(const ControlEventArgs& args)
 {
-    switch (args.values[2]) {
-    case kVirtualUp:
-        moveHerbPick(-1);
-        break;
-    case kVirtualDown:
-        moveHerbPick(1);
-        break;
-    case kVirtualEnter:
+    const int32_t key = args.values[2];
+    if (key == kVirtualUp || key == kVirtualDown) {
+        moveHerbPick(key == kVirtualUp ? -1 : 1);
+    }
+    // Whatever the key, the picked row stays in view while the doctor types.
+    const auto picked = static_cast<int32_t>(herbPickerGrid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    if (picked >= 0) {
+        herbPickerGrid.GuaranteeVisible(picked, 0, 1);
+    }
+    if (key == kVirtualEnter) {
         enterDose();
-        break;
-    default:
-        break;
     }
     return 0;
 }
 
-// The picked row of the herb pick list below its header row.
+// The picked row of the herb pick list: Up never reaches the header row 0 and stops at row 1, Down stops at the
+// last row; Down with nothing picked starts at row 0.
 void PrescriptionPart::moveHerbPick(int32_t step)
 {
     AdvancedGridEx& grid = herbPickerGrid;
-    const int32_t count = grid.GetItemCount();
-    if (count <= 1) {
-        return;
+    const auto row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    int32_t next = 0;
+    if (step < 0) {
+        next = row > 1 ? row - 1 : 1;
+    } else {
+        next = row == grid.GetItemCount() - 1 ? row : row + 1;
     }
-    int32_t row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()) + step;
-    row = std::clamp(row, 1, count - 1);
-    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
-    grid.GuaranteeVisible(row, 0, 0);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, next);
 }
 
 // Enter in the dose stage: the dose goes into the tile and its line, and the editor moves on to the next tile.

@@ -1,8 +1,18 @@
 #include "patients/PatientsPage.h"
 
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiEvents.h"
+#include "common/exui/ExuiValue.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <initializer_list>
 
 using namespace PageTemplates;
 
@@ -10,14 +20,103 @@ namespace {
 
 constexpr int32_t kScrollBoxStyle = 19;
 constexpr int32_t kEditBoxStyle = 10;
+constexpr int32_t kRowHeight = 45;
+constexpr uint32_t kBlue = 0xFF0088FFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int32_t kIncompleteNoticeMs = 2000;
+constexpr int32_t kLoadedNoticeHoldMs = 1000;
+
+void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
+}
+
+// Empties a grid below its header row.
+void keepHeaderOnly(AdvancedGridEx& grid)
+{
+    const int32_t rows = grid.GetItemCount();
+    if (rows > 1) {
+        grid.DeleteItem(1, rows - 1);
+    }
+}
+
+struct TitledColumn
+{
+    const char* title;
+    int32_t width;
+};
+
+// A list with a 45-pixel header row: one text element per column at left 5, as wide as its column.
+void buildTitledColumns(AdvancedGridEx& grid, std::initializer_list<TitledColumn> columns, int32_t align)
+{
+    int32_t c = 0;
+    for (const TitledColumn& column : columns) {
+        grid.InsertColumn(-1, 1, column.width);
+        ControlInsertElement(grid, c, -1, 1);
+        ControlSetElementAttribute_Text(grid, c, 0, 5, 0, column.width, kRowHeight, fontYaHei16, align);
+        ++c;
+    }
+}
+
+void writeTitles(AdvancedGridEx& grid, std::initializer_list<TitledColumn> columns)
+{
+    int32_t c = 0;
+    for (const TitledColumn& column : columns) {
+        writeText(grid, 0, c++, 0, Text(column.title), kHeaderColour);
+    }
+}
 
 } // namespace
 
 PatientsPage::PatientsPage(PageHost& host)
     : Page(host, 4)
-{}
+{
+    AddPart(profile);
+}
 
 PatientsPage::~PatientsPage() = default;
+
+// --- registration -----------------------------------------------------------------------------------------------
+
+void PatientsPage::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    actions.Add(Kind::GridItemSelected, patientListGrid, this, &PatientsPage::onPatientPicked);
+    actions.Add(Kind::GridItemDoubleClicked, patientVisitGrid, this, &PatientsPage::onVisitDoubleClicked);
+    actions.Add(Kind::ToolBarButtonSelected, patientsSubNavBar, this, &PatientsPage::onSubNavigation);
+    actions.Add(Kind::ToolBarButtonSelected, patientDetailNavBar, this, &PatientsPage::onDetailNavigation);
+    actions.Add(Kind::ButtonClicked, profile.cancelButton, [this](const ControlEventArgs&) {
+        profile.LeaveEditMode();
+        return 0;
+    });
+    actions.Add(Kind::ButtonClicked, newFileButton, this, &PatientsPage::onNewFile);
+    actions.Add(Kind::ButtonClicked, profile.saveButton, this, &PatientsPage::onSaveFile);
+    actions.Add(Kind::ButtonClicked, visitDateCloseButton, [this](const ControlEventArgs&) {
+        visitDatePopup.SetVisual(false);
+        return 0;
+    });
+    actions.Add(Kind::ButtonClicked, recordViewCloseButton, this, &PatientsPage::closeRecordView);
+    actions.Add(Kind::PictureBoxClicked, recordViewClosePicture, this, &PatientsPage::closeRecordView);
+    actions.Add(Kind::PictureBoxClicked, profile.editPicture, this, &PatientsPage::onEditProfile);
+    actions.Add(Kind::PictureBoxClicked, visitDatePicture, [this](const ControlEventArgs&) {
+        visitDatePopup.SetVisual(!visitDatePopup.GetVisual());
+        return 0;
+    });
+    actions.Add(Kind::LabelClicked, patientSearchHint, this, &PatientsPage::onSearchHintClicked);
+    actions.Add(Kind::EditBoxFocusChanged, patientSearchBox, this, &PatientsPage::onSearchFocus);
+}
+
+void PatientsPage::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_4000", this, &PatientsPage::OnReply_outpatient_4000);
+    replies.Add("outpatient_4001", this, &PatientsPage::OnReply_outpatient_4001);
+    replies.Add("outpatient_4002", this, &PatientsPage::OnReply_outpatient_4002);
+    replies.Add("outpatient_4003", this, &PatientsPage::OnReply_outpatient_4003);
+    replies.Add("outpatient_4004", this, &PatientsPage::OnReply_outpatient_4004);
+    replies.Add("outpatient_4005", this, &PatientsPage::OnReply_outpatient_4005);
+}
+
+// --- building and laying out ------------------------------------------------------------------------------------
 
 void PatientsPage::Build()
 {
@@ -27,7 +126,8 @@ void PatientsPage::Build()
     patientDetailPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
     ApplyStyles({
         {&recordViewGrid, 7, 17},
-        {&recordViewItemGrid, 7, 17},
+        // Sized to its rows, the item list needs no scroll bars; its columns are two pixels wider than it.
+        {&recordViewItemGrid, 7, 0},
         {&recordViewHerbGrid, 7, 1},
         {&patientListGrid, kAsLaidOut, 1},
     });
@@ -38,9 +138,339 @@ void PatientsPage::Build()
                     {85, 30, &fontYaHei16, kCentre},
                     {115, 50, &fontYaHei16, kCentre},
                     {165, 140, &fontYaHei14, kCentre}}});
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&recordViewMask, &recordViewBox, &visitDatePopup}) {
+        panel->SetVisual(false);
+    }
+    profile.ResetPatientProfileForm();
 }
 
-void PatientsPage::Layout(bool /*current*/)
+void PatientsPage::Layout(bool current)
 {
     patientsSubNavBar.SetWidth(host().ScreenWidth());
+    if (current) {
+        FillPatientsPage();
+    }
+}
+
+void PatientsPage::FillPatientsPage()
+{
+    const int32_t screenH = host().ScreenHeight();
+    const int32_t screenW = host().ScreenWidth();
+    const int32_t navH = host().NavigationBarHeight();
+    patientsSubNavBar.SetWidth(screenW);
+    patientsSubPages.SetHeight(screenH - navH - 125);
+    patientsSubPages.SetWidth(screenW);
+    leftColumn.SetHeight(screenH - navH - 125);
+    leftColumn.SetWidth(310);
+    layoutFileColumns();
+
+    if (patientVisitGrid.GetItemCount() == 0) {
+        buildVisitColumns();
+    }
+    if (patientPackageGrid.GetItemCount() == 0) {
+        buildPackageColumns();
+    }
+    if (GetButtonSelected_ToolBarEx(patientsSubNavBar, 0) != 0) {
+        Request_outpatient_4000();
+    }
+    buildRecordItemColumns();
+    buildRecordHerbColumns();
+
+    memberPanel.SetWidth(patientsSubPages.GetWidth());
+    addMemberButton.SetLeft(memberPanel.GetWidth() - addMemberButton.GetWidth() - 15);
+    memberGrid.SetLeft(10);
+    memberGrid.SetWidth(memberPanel.GetWidth() - 20);
+}
+
+void PatientsPage::layoutFileColumns()
+{
+    const int32_t panelW = patientsSubPages.GetWidth();
+    const int32_t panelH = patientsSubPages.GetHeight();
+    patientDetailNavBar.SetLeft(309);
+    patientDetailNavBar.SetWidth(panelW - 309);
+    patientDetailPages.SetLeft(309);
+    patientDetailPages.SetWidth(panelW - 309);
+    patientDetailPages.SetHeight(panelH - patientDetailNavBar.GetHeight());
+    patientSearchBox.SetWidth(leftColumn.GetWidth() - 11);
+    newFileButton.SetLeft(patientSearchBox.GetWidth() - newFileButton.GetWidth() - 5);
+    patientSearchHint.SetWidth(patientSearchBox.GetWidth() - newFileButton.GetWidth() - 10);
+
+    PatientProfileForm& form = profile;
+    form.infoScrollBox.SetWidth(patientDetailPages.GetWidth() - form.sideArea.GetWidth() - 30);
+    form.infoScrollBox.SetHeight(patientDetailPages.GetHeight() - 20);
+    // The form fills its scroll box across; the layout gives only its first width.
+    form.formArea.SetWidth(form.infoScrollBox.GetWidth() - 2);
+    form.formArea.SetHeight(form.infoScrollBox.GetHeight() - 10);
+    const int32_t formW = form.formArea.GetWidth();
+    for (ExuiControl* box : {&form.allergiesBox, &form.historyBox, &form.notesBox}) {
+        box->SetWidth(formW - 140);
+    }
+    form.idCardBox.SetWidth(300);
+    form.sideArea.SetTop(15);
+    form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
+    form.formHeader.SetWidth(formW);
+    form.editPicture.SetLeft(formW - form.editPicture.GetWidth() - 10);
+    form.cancelButton.SetVisual(false);
+    form.cancelButton.SetLeft(formW - form.cancelButton.GetWidth() - 10);
+    form.cancelButton.SetTop(10);
+    form.saveButton.SetVisual(false);
+    form.saveButton.SetLeft(formW - form.saveButton.GetWidth() - form.cancelButton.GetWidth() - 20);
+    form.saveButton.SetTop(10);
+    form.lastVisitLabel.SetWidth(200);
+
+    patientListGrid.SetWidth(leftColumn.GetWidth());
+    patientListGrid.SetHeight(leftColumn.GetHeight() - 5);
+    for (AdvancedGridEx* grid : {&patientVisitGrid, &patientPackageGrid}) {
+        grid->SetRect(0, 0, patientDetailPages.GetWidth(), patientDetailPages.GetHeight());
+    }
+}
+
+void PatientsPage::buildVisitColumns()
+{
+    AdvancedGridEx& grid = patientVisitGrid;
+    const int32_t w = grid.GetWidth();
+    const std::initializer_list<TitledColumn> columns = {{"接诊时间", w * 200 / 1030 + 1},
+                                                         {"科室", w * 100 / 1030},
+                                                         {"接诊医生", w * 100 / 1030},
+                                                         {"诊断", w * 230 / 1030},
+                                                         {"门店（门店地址/网诊等）", w * 400 / 1030},
+                                                         {"病历编号", 0}};
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    buildTitledColumns(grid, columns, kLeftMiddle);
+    grid.InsertItem(-1, 1, 0, kRowHeight);
+    writeTitles(grid, columns);
+    grid.UnlockUpdate();
+}
+
+void PatientsPage::buildPackageColumns()
+{
+    AdvancedGridEx& grid = patientPackageGrid;
+    const int32_t w = grid.GetWidth();
+    const TitledColumn columns[] = {{"项目名称", w * 480 / 1030},
+                                    {"套餐余额", w * 150 / 1030},
+                                    {"计价单位", w * 100 / 1030},
+                                    {"支付金额（元）", w * 100 / 1030},
+                                    {"操作", w * 200 / 1030}};
+    const int32_t aligns[] = {kLeftMiddle, kRightMiddle, kRightMiddle, kRightMiddle, kCentre};
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    for (int32_t c = 0; c < 5; ++c) {
+        const int32_t width = columns[c].width;
+        grid.InsertColumn(-1, 1, width);
+        ControlInsertElement(grid, c, -1, c == 4 ? 4 : 1);
+        ControlSetElementAttribute_Text(grid, c, 0, 5, 0, width - 10, kRowHeight, fontYaHei16, aligns[c]);
+    }
+    const int32_t third = columns[4].width / 3;
+    const ByteBuffer& skin = host().ElementSkin(505);
+    for (int32_t b = 0; b < 3; ++b) {
+        ControlSetElementAttribute_Button(grid, 4, b + 1, b * third, 0, third, kRowHeight, skin, fontYaHei16);
+    }
+    grid.InsertItem(-1, 1, 0, kRowHeight);
+    for (int32_t c = 0; c < 5; ++c) {
+        writeText(grid, 0, c, 0, Text(columns[c].title), kHeaderColour);
+    }
+    grid.UnlockUpdate();
+}
+
+// --- navigation and the list ------------------------------------------------------------------------------------
+
+int32_t PatientsPage::onSubNavigation(const ControlEventArgs& args)
+{
+    SelectBarItem(patientsSubNavBar, args.values[0], BarMarking::Selection);
+    patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, args.values[0]);
+    return 0;
+}
+
+int32_t PatientsPage::onDetailNavigation(const ControlEventArgs& args)
+{
+    showDetailPage(args.values[0]);
+    return 0;
+}
+
+void PatientsPage::showDetailPage(int32_t index)
+{
+    SelectBarItem(patientDetailNavBar, index, BarMarking::Selection);
+    patientDetailPages.SetAttribute(TabPanelEx::kCurrentPage, index);
+}
+
+int32_t PatientsPage::onSearchHintClicked(const ControlEventArgs& /*args*/)
+{
+    patientSearchHint.SetVisual(false);
+    patientSearchBox.SetFocus();
+    SetInsertCursor_EditBoxEx(patientSearchBox, 0);
+    return 0;
+}
+
+int32_t PatientsPage::onSearchFocus(const ControlEventArgs& args)
+{
+    if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
+        patientSearchHint.SetVisual(false);
+    } else if (args.values[0] == ExuiCommonEvent::kFocusLost
+               && patientSearchBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty()) {
+        patientSearchHint.SetVisual(true);
+    }
+    return 0;
+}
+
+void PatientsPage::clearPackages()
+{
+    patientPackageRows.Clear();
+    patientPackageFields.Clear();
+    patientPackageGrid.LockUpdate();
+    keepHeaderOnly(patientPackageGrid);
+    patientPackageGrid.UnlockUpdate();
+}
+
+// The form and the package caches are emptied at once, so that nothing of the patient shown before can be
+// edited or saved under the new patient's identity while the new profile is on its way.
+int32_t PatientsPage::onPatientPicked(const ControlEventArgs& args)
+{
+    if (args.values[3] != AdvancedGridEx::kItemPickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[0];
+    selectedRow = row;
+    profile.ResetPatientProfileForm();
+    profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
+    clearPackages();
+    selectedPatientId = PatientRowId(patientListRows.Get(static_cast<size_t>(row)));
+    showDetailPage(0);
+    host().ShowNotice(Text("正在加载患者信息，请稍后......"), 40);
+    Request_outpatient_4002(selectedPatientId);
+    Request_outpatient_4004(selectedPatientId);
+    return 0;
+}
+
+int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
+{
+    showDetailPage(0);
+    profile.EnterAddMode();
+    return 0;
+}
+
+int32_t PatientsPage::onEditProfile(const ControlEventArgs& /*args*/)
+{
+    // Only the picked patient's own profile may be changed.
+    if (profile.ProfileLoaded()) {
+        profile.EnterSaveMode();
+    }
+    return 0;
+}
+
+int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
+{
+    const Text mode = profile.Mode();
+    const bool adding = mode == Text("新增");
+    if (!adding && !(mode == Text("保存") && profile.ProfileLoaded())) {
+        return 0;
+    }
+    if (!profile.Complete()) {
+        Notification::PopUp(
+            Text(), Text("患者信息未填写完善，无法新增！"), "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
+        return 0;
+    }
+    if (adding) {
+        Request_outpatient_4001(BuildPatientFileText(profile.Fields(), std::nullopt));
+    } else {
+        Request_outpatient_4003(BuildPatientFileText(profile.Fields(), selectedPatientId));
+    }
+    return 0;
+}
+
+// --- replies ------------------------------------------------------------------------------------------------------
+
+void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
+{
+    const std::optional<std::vector<PatientListRow>> rows = ParsePatientList(reply);
+    if (!rows) {
+        return;
+    }
+    AdvancedGridEx& grid = patientListGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    patientListRows.Clear();
+    for (const PatientListRow& row : *rows) {
+        patientListRows.Add(row.json);
+        const int32_t r = grid.InsertItem(-1, 1, 0, kRowHeight);
+        writeText(grid, r, 0, 0, row.name, kGrey);
+        writeText(grid, r, 0, 1, row.gender, kGrey);
+        writeText(grid, r, 0, 2, row.age, kGrey);
+        writeText(grid, r, 0, 3, row.created, kGrey);
+    }
+    grid.UnlockUpdate();
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
+void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
+{
+    if (!PatientReplySucceeded(reply)) {
+        return;
+    }
+    profile.ResetPatientProfileForm();
+    Request_outpatient_4000();
+}
+
+void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
+{
+    const std::optional<PatientProfile> loaded = ParsePatientProfile(reply);
+    // A profile of a patient picked before the current one came late: it is not the one the form waits for.
+    if (!loaded || (!loaded->patientId.IsEmpty() && loaded->patientId != selectedPatientId)) {
+        return;
+    }
+    profile.ShowProfile(*loaded);
+    patientPackageRows = loaded->packageTexts;
+    AdvancedGridEx& grid = patientPackageGrid;
+    keepHeaderOnly(grid);
+    grid.LockUpdate();
+    for (const PatientPackageLine& package : loaded->packages) {
+        const int32_t r = grid.InsertItem(-1, 1, 0, kRowHeight);
+        writeText(grid, r, 0, 0, package.projectName, kGrey);
+        writeText(grid, r, 1, 0, package.balance, kGrey);
+        writeText(grid, r, 2, 0, package.priceUnit, kGrey);
+        writeText(grid, r, 3, 0, package.sellingPrice, kRed);
+        ControlSetElementData_Button(grid, kCellElement, r, 4, 1, 0, 0, 0, Text("编辑"), kBlue);
+        ControlSetElementData_Button(grid, kCellElement, r, 4, 2, 0, 0, 0, Text("消费记录"), kBlue);
+        ControlSetElementData_Button(grid, kCellElement, r, 4, 3, 0, 0, 0, Text("删除"), kRed);
+    }
+    grid.UnlockUpdate();
+    patientPackageFields = loaded->boundPatientNames;
+}
+
+void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
+{
+    if (PatientReplySucceeded(reply)) {
+        profile.LeaveEditMode();
+    }
+}
+
+void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
+{
+    const std::optional<std::vector<PatientVisitRow>> visits = ParsePatientVisits(reply);
+    if (!visits) {
+        return;
+    }
+    AdvancedGridEx& grid = patientVisitGrid;
+    grid.LockUpdate();
+    keepHeaderOnly(grid);
+    for (const PatientVisitRow& visit : *visits) {
+        const int32_t r = grid.InsertItem(-1, 1, 0, kRowHeight);
+        writeText(grid, r, 0, 0, visit.timeAppointment, kBlue);
+        writeText(grid, r, 1, 0, Text("中医科"), kGrey);
+        writeText(grid, r, 2, 0, visit.doctor, kGrey);
+        writeText(grid, r, 3, 0, visit.diagnosis, kGrey);
+        writeText(grid, r, 4, 0, Text(), kGrey);
+        writeText(grid, r, 5, 0, visit.recordNumber, kGrey);
+    }
+    grid.UnlockUpdate();
+    host().FinishLoadingNotice(40, Text("患者资料加载完毕！"), kLoadedNoticeHoldMs);
+}
+
+void PatientsPage::OnReply_outpatient_4005(const ServerReply& reply)
+{
+    if (const std::optional<RecordViewData> record = ParsePatientRecord(reply)) {
+        RenderRecordView(*record);
+    }
 }

@@ -1,31 +1,118 @@
 #pragma once
 
+#include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "core/replies/PatientReplies.h"
+#include "patients/PatientProfileForm.h"
+#include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
-// Page 4: the patient files with their detail pages, and the record view.
+#include <cstdint>
+
+class ServerReply;
+
+// Page 4: the patient files (the list, a patient's profile, visits and packages), the member sub-page, and the
+// record view over the page.
 class PatientsPage : public Page
 {
 public:
     explicit PatientsPage(PageHost& host);
     ~PatientsPage() override;
 
+    void RegisterActions(ControlActionTable& actions) override;
+    void RegisterReplies(ReplyTable& replies) override;
     void Build() override;
     void Layout(bool current) override;
 
+    // Lays the page out from the screen size, gives the fixed grids their columns and, on the patient-file
+    // sub-page, asks for the patient list.
+    void FillPatientsPage();
+
+    void OnReply_outpatient_4000(const ServerReply& reply);
+    void OnReply_outpatient_4001(const ServerReply& reply);
+    void OnReply_outpatient_4002(const ServerReply& reply);
+    void OnReply_outpatient_4003(const ServerReply& reply);
+    void OnReply_outpatient_4004(const ServerReply& reply);
+    void OnReply_outpatient_4005(const ServerReply& reply);
+
+    // The patient picked in the list ("patient_id"), empty until one is picked.
+    Text selectedPatientId;
+    int32_t selectedRow = -1;
+
     Bound<ToolBarEx> patientsSubNavBar{this, "工具条EX_患者_管理区_导航"};
     Bound<TabPanelEx> patientsSubPages{this, "选择夹EX_患者_页面夹"};
+    Bound<GroupBoxEx> leftColumn{this, "分组框EX_患者页面_左侧布局"};
+    Bound<EditBoxEx> patientSearchBox{this, "编辑框EX_患者_搜索患者"};
+    Bound<LabelEx> patientSearchHint{this, "标签EX_患者_提示管理患者搜索"};
+    Bound<ButtonEx> newFileButton{this, "按钮EX_患者_左布局_建档"};
+    Bound<AdvancedGridEx> patientListGrid{this, "高级表格Ex_患者_患者档案表"};
     Bound<ToolBarEx> patientDetailNavBar{this, "工具条EX_患者_管理区_患者档案"};
     Bound<TabPanelEx> patientDetailPages{this, "选择夹EX_患者_患者档案管理夹"};
+    Bound<AdvancedGridEx> patientVisitGrid{this, "高级表格EX_患者_患者病历表"};
+    Bound<AdvancedGridEx> patientPackageGrid{this, "高级表格EX_患者_会员套餐表"};
+    // The member sub-page: placed here, filled by nothing yet.
+    Bound<GroupBoxEx> memberPanel{this, "分组框EX_患者_管理区_会员管理"};
+    Bound<ButtonEx> addMemberButton{this, "按钮EX_患者_新增会员"};
+    Bound<AdvancedGridEx> memberGrid{this, "高级表格EX_患者_会员管理表"};
+    // The visit-date filter and its box.
     Bound<EditBoxEx> visitDateQueryBox{this, "编辑框EX_患者_患者管理_查询就诊时间"};
-    Bound<AdvancedGridEx> patientListGrid{this, "高级表格Ex_患者_患者档案表"};
-    // The record view.
+    Bound<PictureBoxEx> visitDatePicture{this, "图片框EX_患者_就诊时间"};
+    Bound<GroupBoxEx> visitDatePopup{this, "分组框EX_患者_弹窗_就诊时间"};
+    Bound<ButtonEx> visitDateCloseButton{this, "按钮EX_患者_关闭_就诊时间"};
+
+    // The record view over the page.
+    Bound<FilterPanelEx> recordViewMask{this, "滤镜EX_患者_遮挡"};
+    Bound<GroupBoxEx> recordViewBox{this, "分组框EX_患者_病历详情窗口"};
+    Bound<PictureBoxEx> recordViewClosePicture{this, "图片框EX_患者_病历详情_关闭窗口"};
+    Bound<ButtonEx> recordViewCloseButton{this, "按钮EX_患者_病历详情_取消"};
+    Bound<EditBoxEx> recordViewNameBox{this, "编辑框EX_患者_病历详情_姓名"};
+    Bound<ComboBoxEx> recordViewGenderCombo{this, "组合框EX_患者_病历详情_性别"};
+    Bound<EditBoxEx> recordViewAgeBox{this, "编辑框EX_患者_病历详情_年龄"};
+    Bound<EditBoxEx> recordViewPhoneBox{this, "编辑框EX_患者_病历详情_手机号"};
+    Bound<EditBoxEx> recordViewDoctorBox{this, "编辑框EX_患者_病历详情_接诊医生"};
     Bound<ScrollLayoutBoxEx> recordDetailScrollBox{this, "滚动布局框EX_患者_病历详情"};
     Bound<AdvancedGridEx> recordViewGrid{this, "高级表格Ex_患者_病历详情_病历信息表"};
     Bound<AdvancedGridEx> recordViewItemGrid{this, "高级表格Ex_患者_病历详情_诊疗项目表"};
     Bound<AdvancedGridEx> recordViewHerbGrid{this, "高级表格Ex_患者_病历详情_中药处方"};
+    Bound<EditBoxEx> recordViewUsageBox{this, "编辑框EX_患者_病历详情_服药说明"};
+    Bound<EditBoxEx> recordViewAdviceBox{this, "编辑框EX_患者_病历详情_医嘱事项"};
+
+    PatientProfileForm profile;
+
+    // Draws a stored record into the record view.
+    void RenderRecordView(const RecordViewData& record);
+
+private:
+    int32_t onPatientPicked(const ControlEventArgs& args);
+    int32_t onVisitDoubleClicked(const ControlEventArgs& args);
+    int32_t onSubNavigation(const ControlEventArgs& args);
+    int32_t onDetailNavigation(const ControlEventArgs& args);
+    int32_t onNewFile(const ControlEventArgs& args);
+    int32_t onSaveFile(const ControlEventArgs& args);
+    int32_t onEditProfile(const ControlEventArgs& args);
+    int32_t onSearchHintClicked(const ControlEventArgs& args);
+    int32_t onSearchFocus(const ControlEventArgs& args);
+
+    int32_t closeRecordView(const ControlEventArgs& args);
+
+    void layoutFileColumns();
+    void buildVisitColumns();
+    void buildPackageColumns();
+    void buildRecordItemColumns();
+    void buildRecordHerbColumns();
+    // Puts the record view's grids and boxes one below the other, as their heights now are.
+    void stackRecordView();
+    void showDetailPage(int32_t index);
+    // Empties the package grid below its header, with the caches it pairs with.
+    void clearPackages();
 };

@@ -118,7 +118,8 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
         }
         panel.hold = std::make_unique<QTimer>();
         panel.hold->setSingleShot(true);
-        QObject::connect(panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel); });
+        QObject::connect(
+            panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel, m_fadeMs); });
         panel.hold->start(m_holdMs);
     });
     fade->start();
@@ -140,12 +141,24 @@ bool NoticePanels::FadeOut(int32_t mode, int32_t delayMs)
     }
     panel.hold = std::make_unique<QTimer>();
     panel.hold->setSingleShot(true);
-    QObject::connect(panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel); });
+    // 255 steps of 2 ms, against the fade-in's 255 steps of 1 ms.
+    QObject::connect(
+        panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel, 2 * m_fadeMs); });
     panel.hold->start(delayMs);
     return true;
 }
 
-void NoticePanels::fadeOut(Panel& panel)
+bool NoticePanels::SetText(int32_t mode, const Text& text)
+{
+    Panel* found = panelFor(mode);
+    if (found == nullptr) {
+        return false;
+    }
+    SetAttribute_LabelEx(*static_cast<LabelEx*>(found->label), LabelEx::kText, text);
+    return true;
+}
+
+void NoticePanels::fadeOut(Panel& panel, int32_t durationMs)
 {
     // Deleting the timer that is calling us is left to the event loop.
     if (panel.hold) {
@@ -157,7 +170,7 @@ void NoticePanels::fadeOut(Panel& panel)
     panel.fade = std::make_unique<QVariantAnimation>();
     panel.fade->setStartValue(ControlGetTransparency(*panel.box));
     panel.fade->setEndValue(0);
-    panel.fade->setDuration(m_fadeMs);
+    panel.fade->setDuration(durationMs);
     QVariantAnimation* fade = panel.fade.get();
     QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [this, &panel](const QVariant& value) {
         setOpacity(panel, value.toInt());
@@ -182,6 +195,12 @@ void rg_ExuiQiDongChuangKou::ShowNotice(const Text& text, int32_t mode)
 
 void rg_ExuiQiDongChuangKou::FadeOutNotice(int32_t mode, int32_t delayMs)
 {
+    m_notices->FadeOut(mode, delayMs);
+}
+
+void rg_ExuiQiDongChuangKou::FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs)
+{
+    m_notices->SetText(mode, text);
     m_notices->FadeOut(mode, delayMs);
 }
 

@@ -24,7 +24,10 @@ public:
 
     // False, and nothing shown, for a mode without a panel.
     bool Show(const Text& text, int32_t mode);
+    // A loading notice's fade-out takes twice as long as a fade-in: 255 steps of 2 ms by default.
     bool FadeOut(int32_t mode, int32_t delayMs);
+    // The text of the panel of `mode`, changed without fading.
+    bool SetText(int32_t mode, const Text& text);
     void SetTiming(int32_t fadeMs, int32_t holdMs);
 
 private:
@@ -42,7 +45,7 @@ private:
     Panel* panelFor(int32_t mode);
     void setOpacity(Panel& panel, int32_t alpha);
     void stop(Panel& panel);
-    void fadeOut(Panel& panel);
+    void fadeOut(Panel& panel, int32_t durationMs);
 
     rg_ExuiQiDongChuangKou& m_window;
     std::array<Panel, 4> m_panels;

@@ -155,7 +155,6 @@ void rg_ExuiQiDongChuangKou::initAndBindEvents()
     };
     idleClock.Tick.Bind(tickEntry, holder);
     watchdogClock.Tick.Bind(tickEntry, holder);
-    aiQuestionThread.Run.Bind(runEntry, holder);
 
     registerShellActions();
 }

@@ -1,4 +1,4 @@
-// The body of the main window's five worker threads: each thread object has its own job.
+// The body of the main window's four worker threads: each thread object has its own job.
 #include "core/Requests.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
@@ -9,9 +9,6 @@ int32_t rg_ExuiQiDongChuangKou::RunWorkerThread(void* thread, int64_t userValue)
         // was started with.
         const auto mode = static_cast<int32_t>(userValue);
         PostToUi([this, mode] { ShowNotice(noticeText, mode); });
-    }
-    if (thread == &aiQuestionThread && aiQuestionJob) {
-        aiQuestionJob();
     }
     if (thread == &versionThread) {
         Request_version();

@@ -4,6 +4,7 @@
 #include "common/ObjectStream.h"
 #include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
+#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
 #include "shell/NoticePanels.h"
 #include "shell/UpdateDownload.h"
 #include "shell/api/Page.h"
@@ -47,11 +48,12 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
         windowEventTarget->CloseForOwnerDestruction();
         windowEventTarget = nullptr;
     }
+    // The print window and a job it runs go before anything they could reach.
+    printWindow.reset();
     // Then the timers and threads that could still raise events, before the members they use go.
     m_countdownClock.Kill();
     watchdogClock.Kill();
     idleClock.Kill();
-    aiQuestionThread.Shutdown();
     spareThread.Shutdown();
     noticeThread.Shutdown();
     installThread.Shutdown();

@@ -21,7 +21,6 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
-#include "shell/api/TemplateLibraryWindow.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,6 +36,7 @@ class ObjectStream;
 class Page;
 class QObject;
 class UpdateDownload;
+class rg_BaoBiaoDaYinXianShiQiChuangKou;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
@@ -82,6 +82,7 @@ public:
     // replaces it; modes without a panel show nothing.
     void ShowNotice(const Text& text, int32_t mode) override;
     void FadeOutNotice(int32_t mode, int32_t delayMs) override;
+    void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) override;
     void ShowPrompt(bool success, const Text& message) override;
     int32_t CurrentPage() const override;
     void SetNavigationVisible(bool visible) override;
@@ -90,17 +91,14 @@ public:
     void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;
     const ByteBuffer& ElementSkin(int32_t number) const override;
     ByteBuffer LoadingPicture() const override;
+    std::vector<DefaultTemplate> ReportTemplateDefaults() const override;
+    ByteBuffer ListPicture(int32_t number) const override;
     Text NotesPageAddress() const override;
     bool BeginUpdate(const Text& version, const Text& link) override;
     bool ServerConnected() const override;
     bool FlushRequests(std::chrono::milliseconds timeout) override;
     void HandOver(const Text& name, const ServerReply& reply) override;
-    void OpenTemplateLibrary() override;
-
-    // --- the prescription-template library (shell/template_library.cpp) ---------------------------------------
-    // The window owns the library the program hands it (none in a window without one).
-    void SetTemplateLibrary(std::unique_ptr<TemplateLibraryWindow> library);
-    TemplateLibraryWindow* TemplateLibrary() const { return m_templateLibrary.get(); }
+    void OpenPrintWindow() override;
 
     // --- connection events and reply dispatch (shell/ReplyDispatcher.cpp) ---------------------------------------
     int32_t OnClientConnected(void* sender, int32_t userValue, uint64_t connectionId);
@@ -192,12 +190,11 @@ public:
     rg_TongXunShiJianLei eventSubscriber;
     // The registration of that copy (0: not registered).
     int32_t subscriptionIndex = 0;
-    // The five worker threads share one body, RunWorkerThread; spareThread is never started.
+    // The four worker threads share one body, RunWorkerThread; spareThread is never started.
     rg_XianChengLei versionThread;
     rg_XianChengLei installThread;
     rg_XianChengLei noticeThread;
     rg_XianChengLei spareThread;
-    rg_XianChengLei aiQuestionThread;
     // The notice panel's text and mode, as the last ShowNotice set them.
     Text noticeText;
     int32_t noticeMode = 0;
@@ -215,9 +212,10 @@ public:
     EventTarget* windowEventTarget = nullptr;
     // (control, event) to action; each page adds its rows.
     ControlActionTable controlActions;
-    // Jobs of the worker threads that other subsystems add (install step, AI question), by thread.
+    // The install step's job, run on installThread.
     std::function<void()> installJob;
-    std::function<void()> aiQuestionJob;
+    // The one print window of the run (shell/print_window.cpp).
+    std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;
@@ -248,5 +246,4 @@ private:
     std::unique_ptr<UpdateDownload> m_update;
     UpdateInstaller::Launcher m_updateLauncher = &UpdateInstaller::LaunchWhenThisProcessEnds;
     uint64_t m_updateGeneration = 0;
-    std::unique_ptr<TemplateLibraryWindow> m_templateLibrary;
 };

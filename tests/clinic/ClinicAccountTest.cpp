@@ -163,10 +163,11 @@ TEST_F(ClinicAccount, CredentialHoldsOnANewConnection)
 TEST_F(ClinicAccount, UnknownRequestGetsNoReplyAndIsPrinted)
 {
     logInBySms(kOwner);
-    Request_outpatient_1001();
+    // A type outside the protocol, with the credentials a real request carries: the clinic knows every other.
+    ServerMessage::WithCredentials("outpatient_9999").Set("p", Text("0")).Send();
     expectNothingPending();
-    EXPECT_EQ(clinic->UnknownTypes(), std::vector<std::string>{"outpatient_1001"});
-    EXPECT_TRUE(consoleMentions("outpatient_1001"));
+    EXPECT_EQ(clinic->UnknownTypes(), std::vector<std::string>{"outpatient_9999"});
+    EXPECT_TRUE(consoleMentions("outpatient_9999"));
     // What is printed of an unknown request hides its credential.
     EXPECT_FALSE(consoleMentions(LoginSession::password.ToUtf8()));
 }

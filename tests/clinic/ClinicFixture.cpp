@@ -6,6 +6,8 @@
 #include "core/ServerMessage.h"
 #include "support/clinic/ClinicJson.h"
 
+#include <optional>
+
 namespace {
 
 void resetLogin()
@@ -75,4 +77,26 @@ Json::Value ClinicFixture::logInBySms(const std::string& phone)
 std::string ClinicFixture::member(const Json::Value& message, const char* key)
 {
     return TextMember(message, key);
+}
+
+std::vector<Json::Value> ClinicFixture::rowsOf(const Json::Value& reply)
+{
+    std::vector<Json::Value> rows;
+    const std::string data = member(reply, "data");
+    std::string row;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : data + "|") {
+        if (!inString && c == '|') {
+            if (const std::optional<Json::Value> parsed = ParseJsonObject(row)) {
+                rows.push_back(*parsed);
+            }
+            row.clear();
+            continue;
+        }
+        inString = escaped ? inString : (c == '"' ? !inString : inString);
+        escaped = inString && !escaped && c == '\\';
+        row += c;
+    }
+    return rows;
 }

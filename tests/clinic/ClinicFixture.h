@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The scripted clinic on a port of the system's choosing and one client connection to it. The client's own
 // request builders write the requests (their sink is this connection), so what the clinic reads is exactly what
@@ -34,6 +35,8 @@ protected:
     Json::Value logInBySms(const std::string& phone);
 
     static std::string member(const Json::Value& message, const char* key);
+    // The rows of a list reply's "data", cut at the "|" between rows (never at one inside a JSON string).
+    static std::vector<Json::Value> rowsOf(const Json::Value& reply);
 
     std::unique_ptr<ClinicServer> clinic;
     std::unique_ptr<ClinicTestClient> client;

@@ -17,29 +17,6 @@ protected:
         startClinic();
         logInBySms(kOwner);
     }
-
-    // The rows of a list reply's "data", cut at the "|" between rows (never at one inside a JSON string).
-    std::vector<Json::Value> rowsOf(const Json::Value& reply)
-    {
-        std::vector<Json::Value> rows;
-        const std::string data = member(reply, "data");
-        std::string row;
-        bool inString = false;
-        bool escaped = false;
-        for (char c : data + "|") {
-            if (!inString && c == '|') {
-                if (const std::optional<Json::Value> parsed = ParseJsonObject(row)) {
-                    rows.push_back(*parsed);
-                }
-                row.clear();
-                continue;
-            }
-            inString = escaped ? inString : (c == '"' ? !inString : inString);
-            escaped = inString && !escaped && c == '\\';
-            row += c;
-        }
-        return rows;
-    }
 };
 
 TEST_F(ClinicOutpatient, SearchesAnswerWithTheMatchingRowsOfTheirData)

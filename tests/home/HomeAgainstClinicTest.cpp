@@ -8,6 +8,7 @@
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
-
 // The twelve visits of the day: 3 waiting and 1 in consultation (no payment status yet), 2 to be charged, 1 owing
 // 38.50, 2 charged, 3 given their medicine.
 const char* const kTiles[2][5] = {{"4", "3", "5", "12", "0"}, {"8", "5", "3", "12", "38.5"}};
@@ -40,52 +39,18 @@ const char* const kTiles[2][5] = {{"4", "3", "5", "12", "0"}, {"8", "5", "3", "1
 const std::map<int, int> kTodayBars = {{9, 216}, {10, 235}, {11, 396}, {12, 152}};
 constexpr int kTodayAxis = 475;
 
-class HomeAgainstClinic : public testing::Test
+class HomeAgainstClinic : public ClinicWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        LoginSession::account = Text();
-        LoginSession::password = Text();
-        LoginSession::openId = Text();
-        LoginSession::clinicId = Text();
-        LoginSession::loggedIn = 0;
-        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-clinic-" + std::to_string(::getpid()));
-        ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
-        SetPasswordKeyFolder(keys.Folder());
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr && window->TopWidget() != nullptr) {
-            delete window->TopWidget();
-        }
-        client.reset();
-        clinic.reset();
-        window = nullptr;
-        connectionUp = 0;
-        LoginSession::loggedIn = 0;
-        ProgramFolder::SetForTesting(Text());
-    }
+    HomeAgainstClinic()
+        : ClinicWindowFixture("clinic")
+    {}
 
     // The clinic, whose phone scans every log-in code the moment it is drawn; then the program as its entry starts
     // it on a 1920 by 1080 screen: built, created (connected, the version asked for) and shown.
     void start()
     {
-        ClinicOptions options;
-        options.weChatScanDelay = std::chrono::milliseconds(0);
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-        window = client->Window();
-        ASSERT_NE(window, nullptr);
-        screenWidth = 1920;
-        screenHeight = 1080;
-        Text buildError;
-        ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-        window->mainWindowBox.RaiseCreated();
-        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+        startProgram(std::chrono::milliseconds(0));
         home().FillHomePage();
     }
 
@@ -120,11 +85,6 @@ protected:
             }
         }
     }
-
-    RsaTestKeys keys;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };
 
 } // namespace

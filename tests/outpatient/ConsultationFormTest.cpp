@@ -334,3 +334,76 @@ TEST_F(ConsultationFormTest, PickUpModeDoctorAndDefaultAddress)
 }
 
 } // namespace
+
+// The gender combo still showing its placeholder refuses fee items like a missing name does.
+TEST_F(ConsultationFormTest, FeeItemsWaitForThePatientsGender)
+{
+    openPage();
+    OutpatientPage& p = page();
+    p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("李四"));
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("30"));
+    p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text("139"));
+    Text told;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& message, const TextArray&) {
+        told = message;
+        return 0;
+    });
+    p.form.patientGenderCombo.SetAttribute(ComboBoxEx::kText, Text("性别"));
+    clickCell(p.fees.itemGrid, 1, 1);
+    EXPECT_EQ(told, Text("请先输入患者信息！（患者性别未选择）"));
+    EXPECT_FALSE(p.fees.itemEntryEdit.GetVisual());
+
+    told = Text();
+    p.form.patientGenderCombo.SetAttribute(ComboBoxEx::kText, Text("女"));
+    clickCell(p.fees.itemGrid, 1, 1);
+    EXPECT_EQ(told, Text());
+    EXPECT_TRUE(p.fees.itemEntryEdit.GetVisual());
+    MessageBox::SetTestAnswerer({});
+}
+
+// The quantity cell opens its box only on a row that names an item, and a typed quantity re-sums the visit.
+TEST_F(ConsultationFormTest, TheQuantityCellEditsOnlyANamedItemAndResums)
+{
+    openPage();
+    OutpatientPage& p = page();
+    p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("李四"));
+    p.consultation.prescriptionAmount = 10;
+    p.consultation.itemLines = {Text(R"({"1":"针灸","2":"2","3":"次","4":"15.5","5":"-","6":""})")};
+    p.fees.FillItemGridFromRecord();
+    EditBoxEx& entry = p.fees.itemEntryEdit;
+    const int32_t w = p.fees.itemGrid.GetWidth();
+
+    // The empty entry row (row 2) has no item: no box, and the pick list closes.
+    p.fees.itemPickerGrid.SetVisual(true);
+    clickCell(p.fees.itemGrid, 2, 2);
+    EXPECT_FALSE(entry.GetVisual());
+    EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
+
+    clickCell(p.fees.itemGrid, 1, 2);
+    ASSERT_TRUE(entry.GetVisual());
+    EXPECT_EQ(entry.GetLeft(), w * 350 / 800 + 2);
+    EXPECT_EQ(entry.GetTop(), 45 - 1);
+    EXPECT_EQ(entry.GetWidth(), w * 80 / 800 + 1);
+    EXPECT_EQ(text(entry), Text("2"));
+
+    entry.SetAttribute(EditBoxEx::kText, Text());
+    ExuiTestDriver::TypeCommitted(entry, Text("4"));
+    EXPECT_EQ(GridInspector::ElementText(p.fees.itemGrid, 1, 2, 0), Text("4"));
+    // 4 × 15.50 of items plus the prescription's 10.00; no item search is sent for a quantity.
+    EXPECT_EQ(text(p.consultationTotalBox), Text("72.00"));
+    EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
+    EXPECT_EQ(CountOfType(server, "outpatient_1014"), 0);
+}
+
+// The patient pick list opens right under the box that is searched, wherever the page lies in the window.
+TEST_F(ConsultationFormTest, ThePatientPickListLiesUnderItsBox)
+{
+    openPage();
+    OutpatientPage& p = page();
+    for (EditBoxEx* box : {&p.form.patientNameBox, &p.form.patientPhoneBox}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+        ExuiTestDriver::TypeCommitted(*box, Text("1380"));
+        EXPECT_EQ(p.form.patientSearchGrid.GetWindowTop(), box->GetWindowTop() + box->GetHeight() + 2);
+        EXPECT_EQ(p.form.patientSearchGrid.GetHeight(), 350);
+    }
+}

@@ -335,3 +335,39 @@ TEST_F(PrescriptionTest, TypingInATileSearchesByNameAndPricesByDose)
 }
 
 } // namespace
+
+// Up and Down in the herb box move the pick list's picked row; the header row 0 is reached only by Down from
+// no pick at all, and neither key runs past the list.
+TEST_F(PrescriptionTest, UpAndDownInTheHerbBoxWalkThePickListWithinItsRows)
+{
+    openVisit();
+    AdvancedGridEx& picker = page().prescription.herbPickerGrid;
+    // The header row and three herbs.
+    picker.InsertItem(-1, 3, 0, 40);
+    ASSERT_EQ(picker.GetItemCount(), 4);
+    EditBoxEx& entry = page().prescription.herbEntryEdit;
+    entry.SetVisual(true);
+    struct Case
+    {
+        int32_t from;
+        int key;
+        int32_t to;
+    };
+    for (const Case& c : {Case{-1, Qt::Key_Down, 0},
+                          Case{0, Qt::Key_Down, 1},
+                          Case{2, Qt::Key_Down, 3},
+                          Case{3, Qt::Key_Down, 3},
+                          Case{3, Qt::Key_Up, 2},
+                          Case{2, Qt::Key_Up, 1},
+                          Case{1, Qt::Key_Up, 1},
+                          Case{0, Qt::Key_Up, 1},
+                          Case{-1, Qt::Key_Up, 1},
+                          Case{2, Qt::Key_Left, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);
+        picker.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, c.from);
+        ExuiTestDriver::PressKey(entry, c.key);
+        EXPECT_EQ(GridInspector::CurrentRow(picker), c.to);
+    }
+    // Neither key touches the tile being filled.
+    EXPECT_EQ(page().consultation.herbLines.size(), 0u);
+}

@@ -58,7 +58,10 @@ protected:
             if (!types.empty() && types.back() == "version") {
                 break;
             }
-            EXPECT_TRUE(server.WaitForFrameCount(server.FrameCount() + 1));
+            if (!server.WaitForFrameCount(before + types.size() + 1)) {
+                ADD_FAILURE() << "no version reply after " << testing::PrintToString(types);
+                return types;
+            }
         }
         types.pop_back();
         return types;

@@ -462,3 +462,20 @@ TEST(MainWindowInstance, ASecondInstanceExitsWithCodeZeroBeforeItConnects)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ALoadingNoticeEndsWithItsLastWordAndFadesOutInTwiceItsFadeIn)
+{
+    open();
+    GroupBoxEx& box = window->noticePanelPatients;
+    window->ShowNotice(Text("正在加载患者信息，请稍后......"), 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetTransparency(box) == 255; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    window->FinishLoadingNotice(40, Text("患者资料加载完毕！"), 0);
+    EXPECT_EQ(ExuiInspector::TextOf(window->noticeLabelPatients), Text("患者资料加载完毕！"));
+    EXPECT_EQ(ControlGetVisual(box), 1);
+    // 255 steps of 2 ms by default; a fade-in takes 255 steps of 1 ms.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(box) == 0; }, 3000));
+    EXPECT_GE(clock.elapsed(), 2 * 255 - 30);
+    EXPECT_EQ(ControlGetTransparency(box), 0);
+}

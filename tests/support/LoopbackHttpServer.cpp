@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +77,62 @@ std::optional<std::pair<size_t, std::optional<size_t>>> parseRange(const std::st
     }
 }
 
+// Over TLS a peer that stops mid-handshake must not hold a connection thread for ever.
+constexpr time_t kTlsIoSeconds = 5;
+
 } // namespace
+
+struct LoopbackHttpServer::Link
+{
+    int socket = -1;
+    SSL* ssl = nullptr;
+
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    Link(int accepted, SSL_CTX* tls)
+        : socket(accepted)
+    {
+        if (tls == nullptr)
+            return;
+        const timeval limit{kTlsIoSeconds, 0};
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        ssl = SSL_new(tls);
+        if (ssl == nullptr || SSL_set_fd(ssl, socket) != 1 || SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            ssl = nullptr;
+            shutdown(socket, SHUT_RDWR);
+            close(socket);
+            socket = -1;
+        }
+    }
+    ~Link()
+    {
+        if (ssl != nullptr) {
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+        }
+        if (socket >= 0) {
+            shutdown(socket, SHUT_WR);
+            close(socket);
+        }
+    }
+    bool Usable() const { return socket >= 0; }
+    // Bytes already decrypted and waiting, which poll() cannot see.
+    bool HasBuffered() const { return ssl != nullptr && SSL_pending(ssl) > 0; }
+    ssize_t Receive(char* buffer, size_t size) const
+    {
+        if (ssl != nullptr)
+            return SSL_read(ssl, buffer, static_cast<int>(size));
+        return recv(socket, buffer, size, 0);
+    }
+    ssize_t Send(std::string_view bytes) const
+    {
+        if (ssl != nullptr)
+            return SSL_write(ssl, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 20)));
+        return send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+};
 
 std::optional<std::string> LoopbackHttpRequest::Header(std::string_view name) const
 {
@@ -93,6 +152,34 @@ LoopbackHttpServer::LoopbackHttpServer()
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
 
+LoopbackHttpServer::LoopbackHttpServer(const LoopbackTls& tls)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    BIO* certificateBio = BIO_new_mem_buf(tls.certificatePem.data(), static_cast<int>(tls.certificatePem.size()));
+    BIO* keyBio = BIO_new_mem_buf(tls.keyPem.data(), static_cast<int>(tls.keyPem.size()));
+    X509* certificate = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    const bool ready = context != nullptr && certificate != nullptr && key != nullptr
+                       && SSL_CTX_use_certificate(context, certificate) == 1
+                       && SSL_CTX_use_PrivateKey(context, key) == 1;
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    BIO_free(certificateBio);
+    BIO_free(keyBio);
+    if (!ready) {
+        SSL_CTX_free(context);
+        throw std::runtime_error("loopback HTTPS server: the certificate or key is not usable");
+    }
+    m_tls = context;
+    std::string error;
+    m_listener = OpenTestListener("127.0.0.1", 0, &m_port, &error);
+    if (m_listener < 0) {
+        SSL_CTX_free(m_tls);
+        throw std::runtime_error("loopback HTTPS server: " + error);
+    }
+    m_acceptor = std::thread([this] { acceptLoop(); });
+}
+
 LoopbackHttpServer::~LoopbackHttpServer()
 {
     {
@@ -105,11 +192,13 @@ LoopbackHttpServer::~LoopbackHttpServer()
     for (std::thread& connection : m_connections)
         connection.join();
     close(m_listener);
+    SSL_CTX_free(m_tls);
 }
 
 std::string LoopbackHttpServer::Url(std::string_view target) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + std::string(target);
+    return std::string(m_tls != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port)
+           + std::string(target);
 }
 
 void LoopbackHttpServer::Script(const std::string& target, std::vector<LoopbackHttpResponse> responses)
@@ -170,7 +259,7 @@ LoopbackHttpResponse LoopbackHttpServer::nextResponse(const std::string& target)
     return response;
 }
 
-bool LoopbackHttpServer::sendAll(int socket, std::string_view bytes) const
+bool LoopbackHttpServer::sendAll(Link& link, std::string_view bytes) const
 {
     while (!bytes.empty()) {
         {
@@ -178,12 +267,12 @@ bool LoopbackHttpServer::sendAll(int socket, std::string_view bytes) const
             if (m_stopping)
                 return false;
         }
-        pollfd waiting{socket, POLLOUT, 0};
+        pollfd waiting{link.socket, POLLOUT, 0};
         if (poll(&waiting, 1, kPollMilliseconds) <= 0)
             continue;
-        const ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+        const ssize_t sent = link.Send(bytes);
+        if (sent <= 0) {
+            if (link.ssl == nullptr && (errno == EINTR || errno == EAGAIN))
                 continue;
             return false;
         }
@@ -200,6 +289,9 @@ void LoopbackHttpServer::holdUntilStopped() const
 
 void LoopbackHttpServer::serveConnection(int socket)
 {
+    Link link(socket, m_tls);
+    if (!link.Usable())
+        return;
     // Read the head, then as much body as Content-Length announces.
     std::string received;
     size_t headEnd = std::string::npos;
@@ -210,27 +302,21 @@ void LoopbackHttpServer::serveConnection(int socket)
             break;
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping) {
-                close(socket);
+            if (m_stopping)
                 return;
-            }
         }
         pollfd waiting{socket, POLLIN, 0};
-        if (poll(&waiting, 1, kPollMilliseconds) <= 0)
+        if (!link.HasBuffered() && poll(&waiting, 1, kPollMilliseconds) <= 0)
             continue;
         char buffer[4096];
-        const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            close(socket);
+        const ssize_t got = link.Receive(buffer, sizeof buffer);
+        if (got <= 0)
             return;
-        }
         received.append(buffer, static_cast<size_t>(got));
         if (headEnd == std::string::npos) {
             headEnd = received.find("\r\n\r\n");
-            if (headEnd == std::string::npos && received.size() > kMaxHeadBytes) {
-                close(socket);
+            if (headEnd == std::string::npos && received.size() > kMaxHeadBytes)
                 return;
-            }
             if (headEnd != std::string::npos) {
                 size_t lineStart = 0;
                 size_t lineEnd = received.find("\r\n");
@@ -276,7 +362,6 @@ void LoopbackHttpServer::serveConnection(int socket)
 
     if (response.neverAnswer) {
         holdUntilStopped();
-        close(socket);
         return;
     }
 
@@ -308,22 +393,20 @@ void LoopbackHttpServer::serveConnection(int socket)
         head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
 
-    bool sent = sendAll(socket, head);
+    bool sent = sendAll(link, head);
     if (!response.chunks.empty()) {
         for (const std::string& chunk : response.chunks) {
             char size[32];
             std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-            sent = sent && sendAll(socket, std::string(size) + chunk + "\r\n");
+            sent = sent && sendAll(link, std::string(size) + chunk + "\r\n");
         }
         if (!response.closeAfter)
-            sent = sent && sendAll(socket, "0\r\n\r\n");
+            sent = sent && sendAll(link, "0\r\n\r\n");
     } else {
         const size_t limit = std::min(
             {body.size(), response.closeAfter.value_or(body.size()), response.stallAfter.value_or(body.size())});
-        sent = sent && sendAll(socket, std::string_view(body).substr(0, limit));
+        sent = sent && sendAll(link, std::string_view(body).substr(0, limit));
         if (sent && response.stallAfter)
             holdUntilStopped();
     }
-    shutdown(socket, SHUT_WR);
-    close(socket);
 }

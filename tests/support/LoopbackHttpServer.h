@@ -48,18 +48,29 @@ struct LoopbackHttpRequest
     std::optional<std::string> Header(std::string_view name) const;
 };
 
+// The certificate (PEM) and its private key that an HTTPS loopback server presents.
+struct LoopbackTls
+{
+    std::string certificatePem;
+    std::string keyPem;
+};
+
+struct ssl_ctx_st;
+
 // A real HTTP/1.1 server on 127.0.0.1, port chosen by the system, serving scripted answers by request target
 // and recording every request. One thread per connection; every connection closes after one answer.
 class LoopbackHttpServer
 {
 public:
     LoopbackHttpServer();
+    // The same over TLS (HTTPS), presenting `tls`.
+    explicit LoopbackHttpServer(const LoopbackTls& tls);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     uint16_t Port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by `target` (which starts with "/").
+    // "http://127.0.0.1:<port>" ("https://" over TLS) followed by `target` (which starts with "/").
     std::string Url(std::string_view target) const;
 
     // Requests of `target` (path and query, as sent) take these answers in order; the last one repeats.
@@ -72,12 +83,16 @@ public:
     bool WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;
 
 private:
+    // One accepted connection, with its TLS session when the server speaks HTTPS.
+    struct Link;
+
     void acceptLoop();
     void serveConnection(int socket);
     LoopbackHttpResponse nextResponse(const std::string& target);
-    bool sendAll(int socket, std::string_view bytes) const;
+    bool sendAll(Link& link, std::string_view bytes) const;
     void holdUntilStopped() const;
 
+    ssl_ctx_st* m_tls = nullptr;
     int m_listener = -1;
     uint16_t m_port = 0;
     mutable std::mutex m_mutex;

@@ -55,6 +55,9 @@ public:
     // A byte range as libcurl takes it ("3000000-104857600"); empty for the whole resource.
     void SetRange(std::string range) { m_range = std::move(range); }
     void SetTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
+    // A file of certificate authorities that TLS peers are checked against instead of the system's; empty for
+    // the system's. The check itself stays on.
+    void SetCaFile(std::string path) { m_caFile = std::move(path); }
     // The largest body accepted, delivered or collected; a larger one fails with HttpError::TooLarge.
     void SetMaxBodySize(uint64_t bytes) { m_maxBodySize = bytes; }
     // Without a write callback the body is collected into the result.
@@ -81,6 +84,7 @@ private:
     std::vector<std::string> m_headers;
     std::string m_range;
     Timeouts m_timeouts;
+    std::string m_caFile;
     uint64_t m_maxBodySize = kDefaultMaxBodySize;
     WriteCallback m_write;
     ProgressCallback m_progress;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ServerReply;
 
@@ -26,6 +27,8 @@ public:
     // loading, 41 patients. Loading notices stay until faded out.
     virtual void ShowNotice(const Text& text, int32_t mode) = 0;
     virtual void FadeOutNotice(int32_t mode, int32_t delayMs) = 0;
+    // Ends a loading notice (20, 40): its text becomes `text` at once, and after `delayMs` it fades out.
+    virtual void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) = 0;
     // The prompt box of the log-in and sign-up forms: a success or failure icon and the message.
     virtual void ShowPrompt(bool success, const Text& message) = 0;
 
@@ -43,6 +46,16 @@ public:
     virtual const ByteBuffer& ElementSkin(int32_t number) const = 0;
     // The picture that lies over a list while it loads.
     virtual ByteBuffer LoadingPicture() const = 0;
+    // The report templates as the program ships them (the contents the working files are first written
+    // from): each file's path under the program folder and its bytes.
+    struct DefaultTemplate
+    {
+        Text file;
+        ByteBuffer bytes;
+    };
+    virtual std::vector<DefaultTemplate> ReportTemplateDefaults() const = 0;
+    // The program's pictures drawn inside list cells (501: the mark of a column that sorts); empty when unknown.
+    virtual ByteBuffer ListPicture(int32_t number) const = 0;
 
     // The address of the maker's update-notes page, which the home page shows.
     virtual Text NotesPageAddress() const = 0;
@@ -60,7 +73,6 @@ public:
     // Nothing happens when no page registered the name.
     virtual void HandOver(const Text& name, const ServerReply& reply) = 0;
 
-    // Opens the prescription-template library (modal, over the window) for a logged-in user; before log-in it
-    // shows the usual "请先登录账号" notice instead.
-    virtual void OpenTemplateLibrary() = 0;
+    // Opens the print window on the print data of the visit picked last; nothing while it is open.
+    virtual void OpenPrintWindow() = 0;
 };

@@ -1,5 +1,6 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiOperations.h"
+#include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -9,8 +10,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 // The outpatient page with a visit filled in, as a doctor sees it: the waiting list on the left, the form in
 // the middle (patient, record modules, fee items, herb tiles with their doses and methods, usage, advice) and
@@ -116,6 +119,94 @@ TEST_F(OutpatientScreen, AFilledVisitShowsItsTilesItemsAndTotals)
     // The charge box shows the items and the seven doses of the herbs: 120 + 7 × 12.90.
     EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("210.30"));
     EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  90.30 元"));
+}
+
+} // namespace
+
+namespace {
+
+// The day's waiting list with a visit open: the list reply and the record as the server sends them.
+class WaitingListScreen : public ScreenWindowFixture
+{
+protected:
+    OutpatientPage& page() { return PageOf<OutpatientPage>(*window); }
+};
+
+std::string visitJson(const char* number, const char* name, const char* gender, const char* doctor, const char* status)
+{
+    JsonObject visit;
+    visit.SetString("medical_record_number", Text(number));
+    visit.SetString("patient_id", Text("P") + Text(number));
+    visit.SetString("name", Text(name));
+    visit.SetString("gender", Text(gender));
+    visit.SetString("age", Text("45"));
+    visit.SetString("phone_number", Text("13805710321"));
+    visit.SetString("doctor", Text(doctor));
+    visit.SetString("time_appointment", Text("2026-12-17 09:10:00"));
+    visit.SetString("reception_status_data", Text(status));
+    return visit.ToUtf8();
+}
+
+TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
+{
+    start();
+    logIn();
+    const size_t before = server.FrameCount();
+    ControlEventArgs nav;
+    nav.values[0] = 1;
+    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
+    ASSERT_TRUE(waitForRequest("outpatient_1001", before).has_value());
+    const std::string rows[] = {visitJson("M1", "张秀英", "1", "王若兰", "已发药"),
+                                visitJson("M2", "李建国", "0", "沈济仁", "已收"),
+                                visitJson("M3", "黄文斌", "0", "王若兰", "欠费"),
+                                visitJson("M4", "吴俊杰", "0", "王若兰", "待收"),
+                                visitJson("M5", "孙海涛", "0", "沈济仁", "待诊"),
+                                visitJson("M6", "何秀珍", "1", "", "待诊"),
+                                visitJson("M7", "匿名患者", "-1", "沈济仁", "待诊")};
+    std::string data;
+    for (const std::string& row : rows) {
+        data += row + "|";
+    }
+    JsonObject list;
+    list.SetString("type", Text("outpatient_1001"));
+    list.SetString("state", Text("1"));
+    list.SetString("data", Text::FromUtf8(data));
+    serverSends(list.ToUtf8());
+    OutpatientPage& p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 7; }, 5000));
+
+    const size_t picked = server.FrameCount();
+    // The doctor clicks the row.
+    const std::optional<QPoint> row = GridInspector::CellPoint(p.waitingListGrid, 4, 0);
+    ASSERT_TRUE(row.has_value());
+    QTest::mouseClick(GridInspector::MouseTarget(p.waitingListGrid), Qt::LeftButton, Qt::NoModifier, *row);
+    ASSERT_TRUE(waitForRequest("outpatient_1008", picked).has_value());
+    JsonObject record;
+    record.SetString("module_list", Text("发病日期-主诉-望闻问切-辨证-诊断-"));
+    record.SetString("onset_date", Text("2026-12-14"));
+    record.SetString("chief_complaint", Text("头痛三天，恶寒发热，"));
+    record.SetString("look", Text("舌淡红，苔薄白，//脉浮紧，"));
+    record.SetString("diagnosis", Text("感冒（风寒束表证）"));
+    record.SetString("project_1", Text(R"({"1":"医生挂号费","2":"1","3":"次","4":"30","5":"-","6":""}|)"));
+    record.SetString(
+        "project_2",
+        Text(
+            R"({"ID":"H0001","price_per_unit":"0.12","qty":"15","sale_unit":"克","tcmname":"黄芪","tisane":""}//)"
+            R"({"ID":"H0002","price_per_unit":"0.30","qty":"10","sale_unit":"克","tcmname":"麻黄","tisane":"先煎"}//)"));
+    record.SetString("project_2_number", Text("3"));
+    record.SetString("project_2_med_instr",
+                     Text(R"({"1":"1日1剂","2":"1日3次","3":"每次100ml","4":"饭前服用","5":"注意休息"})"));
+    record.SetString("amount_details", Text(R"({"charge_amount":"44.40"})"));
+    JsonObject load;
+    load.SetString("type", Text("outpatient_1008"));
+    load.SetString("state", Text("1"));
+    load.SetString("data", record.ToText());
+    serverSends(load.ToUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.inConsultationStamp.GetVisual(); }, 5000));
+    QTest::qWait(1500);
+    shot("open");
+    EXPECT_EQ(GridInspector::ElementText(p.waitingListGrid, 4, 0, 3), Text("正在接诊"));
+    EXPECT_EQ(p.form.recordModuleGrid.GetItemCount(), 5);
 }
 
 } // namespace

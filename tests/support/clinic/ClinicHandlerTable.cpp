@@ -9,7 +9,10 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddWeChatHandlers(table);
     AddHomeHandlers(table);
     AddOutpatientHandlers(table);
-    AddTemplateHandlers(table);
+    AddChargeHandlers(table);
+    AddAdminHandlers(table);
+    AddInventoryHandlers(table);
+    AddPatientsHandlers(table);
     return table;
 }
 

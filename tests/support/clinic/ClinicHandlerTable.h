@@ -42,4 +42,7 @@ void AddAccountHandlers(ClinicHandlerTable& table);
 void AddWeChatHandlers(ClinicHandlerTable& table);
 void AddHomeHandlers(ClinicHandlerTable& table);
 void AddOutpatientHandlers(ClinicHandlerTable& table);
-void AddTemplateHandlers(ClinicHandlerTable& table);
+void AddChargeHandlers(ClinicHandlerTable& table);
+void AddAdminHandlers(ClinicHandlerTable& table);
+void AddInventoryHandlers(ClinicHandlerTable& table);
+void AddPatientsHandlers(ClinicHandlerTable& table);

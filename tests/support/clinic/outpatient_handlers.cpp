@@ -3,10 +3,15 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // The consultation form's searches: herbs, patients, fee items and delivery addresses, and the remembered
-// decoction method of a herb.
+// decoction method of a herb. The day's visits: the waiting list, a new visit, deleting one, a visit's stored
+// record, finishing, saving and sending a visit back to waiting, with the status changes the server makes, and
+// a patient's past visits.
 
 namespace {
 
@@ -88,10 +93,245 @@ void outpatient_1015(ClinicExchange& exchange)
     replyRows(exchange, rows);
 }
 
+// --- the day's visits -------------------------------------------------------------------------------------------
+
+Json::Value& visits(ClinicExchange& exchange)
+{
+    return exchange.State().Data().Root()["visits"];
+}
+
+// The visit of the request's record number; null when the clinic has none (or serves this account none).
+Json::Value* findVisit(ClinicExchange& exchange, const std::string& number)
+{
+    if (number.empty() || !exchange.State().ServesDataSet(exchange.Account())) {
+        return nullptr;
+    }
+    for (Json::Value& visit : visits(exchange)) {
+        if (TextMember(visit, "medical_record_number") == number) {
+            return &visit;
+        }
+    }
+    return nullptr;
+}
+
+void replyState(ClinicExchange& exchange, bool success)
+{
+    Json::Value reply;
+    reply["state"] = success ? "1" : "0";
+    exchange.Reply(reply);
+}
+
+// A waiting-list row: the visit without the record the clinic keeps beside it.
+Json::Value visitRow(const Json::Value& visit)
+{
+    Json::Value row = visit;
+    row.removeMember("record");
+    return row;
+}
+
+void outpatient_1001(ClinicExchange& exchange)
+{
+    std::vector<Json::Value> rows;
+    if (exchange.State().ServesDataSet(exchange.Account())) {
+        for (const Json::Value& visit : visits(exchange)) {
+            rows.push_back(visitRow(visit));
+        }
+    }
+    replyRows(exchange, rows);
+}
+
+// A new visit of an anonymous patient for the doctor, waiting, numbered after the day's last visit.
+void outpatient_1000(ClinicExchange& exchange)
+{
+    if (!exchange.State().ServesDataSet(exchange.Account())) {
+        replyState(exchange, false);
+        return;
+    }
+    Json::Value& all = visits(exchange);
+    const std::string today = exchange.State().Data().Root()["today"].asString();
+    std::string day = today;
+    day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+    char number[32];
+    std::snprintf(number, sizeof number, "MZ%s%03u", day.c_str(), all.size() + 1);
+    Json::Value visit;
+    visit["medical_record_number"] = number;
+    visit["patient_id"] = "";
+    visit["name"] = "匿名患者";
+    visit["gender"] = "-1";
+    visit["age"] = "";
+    visit["phone_number"] = "";
+    visit["doctor"] = exchange.Member("doctor");
+    visit["time_appointment"] = today + " 17:00:00";
+    visit["reception_status_data"] = "待诊";
+    for (const char* key : {"amount", "actual_received_amount", "refund_amount", "unpaid_amount"}) {
+        visit[key] = "0.00";
+    }
+    visit["refund_account"] = "";
+    visit["payment_method"] = "";
+    all.append(visit);
+    exchange.Print(std::string("new visit ") + number);
+    replyState(exchange, true);
+}
+
+void outpatient_1003(ClinicExchange& exchange)
+{
+    const std::string number = exchange.Member("medical_record_number");
+    Json::Value& all = visits(exchange);
+    Json::Value kept(Json::arrayValue);
+    bool found = false;
+    for (const Json::Value& visit : all) {
+        if (exchange.State().ServesDataSet(exchange.Account()) && !number.empty()
+            && TextMember(visit, "medical_record_number") == number) {
+            found = true;
+        } else {
+            kept.append(visit);
+        }
+    }
+    all = kept;
+    replyState(exchange, found);
+}
+
+// The stored record as the server returns it: the record with the visit's amounts, patient and doctor.
+std::string storedRecord(const Json::Value& visit)
+{
+    Json::Value record = ParseJsonObject(TextMember(visit, "record")).value_or(Json::Value(Json::objectValue));
+    const Json::Value amounts =
+        ParseJsonObject(TextMember(visit, "amount_details")).value_or(Json::Value(Json::objectValue));
+    Json::Value details;
+    details["charge_amount"] =
+        amounts.isMember("charge_amount") ? amounts["charge_amount"].asString() : TextMember(visit, "amount");
+    details["item_amount"] = TextMember(amounts, "item_amount");
+    details["prescription_amount"] = TextMember(amounts, "prescription_amount");
+    record["amount_details"] = CompactJson(details);
+    for (const char* key : {"name", "gender", "age", "phone_number", "doctor"}) {
+        record[key] = TextMember(visit, key);
+    }
+    return CompactJson(record);
+}
+
+void outpatient_1008(ClinicExchange& exchange)
+{
+    const Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    if (visit == nullptr) {
+        replyState(exchange, false);
+        return;
+    }
+    Json::Value reply;
+    reply["state"] = "1";
+    reply["data"] = storedRecord(*visit);
+    exchange.Reply(reply);
+}
+
+// The record, its amounts and the patient as the doctor left them.
+void keepConsultation(ClinicExchange& exchange, Json::Value& visit)
+{
+    visit["record"] = exchange.Member("data");
+    visit["amount_details"] = exchange.Member("amount_details");
+    visit["amount"] = TextMember(
+        ParseJsonObject(exchange.Member("amount_details")).value_or(Json::Value(Json::objectValue)), "charge_amount");
+    const Json::Value patient =
+        ParseJsonObject(exchange.Member("data_patient")).value_or(Json::Value(Json::objectValue));
+    for (const char* key : {"patient_id", "name", "gender", "age", "phone_number", "doctor"}) {
+        if (!TextMember(patient, key).empty()) {
+            visit[key] = TextMember(patient, key);
+        }
+    }
+}
+
+// A finished visit waits for the charge desk.
+void outpatient_1007(ClinicExchange& exchange)
+{
+    Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    const std::string status = visit ? TextMember(*visit, "reception_status_data") : std::string();
+    if (visit == nullptr || (status != "待诊" && status != "正在接诊")) {
+        replyState(exchange, false);
+        return;
+    }
+    keepConsultation(exchange, *visit);
+    (*visit)["reception_status_data"] = "待收";
+    (*visit)["unpaid_amount"] = TextMember(*visit, "amount");
+    exchange.Print("finished " + exchange.Member("medical_record_number"));
+    replyState(exchange, true);
+}
+
+// A saved visit keeps its status; the client expects no answer, the clinic sends one all the same.
+void outpatient_1009(ClinicExchange& exchange)
+{
+    Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    const std::string status = visit ? TextMember(*visit, "reception_status_data") : std::string();
+    if (visit == nullptr || (status != "待诊" && status != "正在接诊")) {
+        replyState(exchange, false);
+        return;
+    }
+    keepConsultation(exchange, *visit);
+    exchange.Print("saved " + exchange.Member("medical_record_number"));
+    replyState(exchange, true);
+}
+
+// Only a visit the charge desk has not settled goes back to waiting.
+void outpatient_1010(ClinicExchange& exchange)
+{
+    Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    if (visit == nullptr || TextMember(*visit, "reception_status_data") != "待收") {
+        replyState(exchange, false);
+        return;
+    }
+    (*visit)["reception_status_data"] = "待诊";
+    (*visit)["unpaid_amount"] = "0.00";
+    Json::Value reply;
+    reply["state"] = "1";
+    reply["data"] = "";
+    exchange.Reply(reply);
+}
+
+// The patient's visits that have a record, newest first.
+void outpatient_1012(ClinicExchange& exchange)
+{
+    const std::string patient = exchange.Member("ID");
+    std::vector<Json::Value> rows;
+    if (!patient.empty() && exchange.State().ServesDataSet(exchange.Account())) {
+        for (const Json::Value& visit : visits(exchange)) {
+            if (TextMember(visit, "patient_id") != patient || TextMember(visit, "record").empty()) {
+                continue;
+            }
+            const Json::Value record =
+                ParseJsonObject(TextMember(visit, "record")).value_or(Json::Value(Json::objectValue));
+            Json::Value row;
+            row["medical_record_number"] = TextMember(visit, "medical_record_number");
+            row["time_appointment"] = TextMember(visit, "time_appointment");
+            row["doctor"] = TextMember(visit, "doctor");
+            row["module_list"] = TextMember(record, "module_list");
+            row["diagnosis"] = TextMember(record, "diagnosis");
+            rows.insert(rows.begin(), row);
+        }
+    }
+    replyRows(exchange, rows);
+}
+
+// One past record, for the history view; "id" comes back as it was sent.
+void outpatient_1013(ClinicExchange& exchange)
+{
+    const Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    Json::Value reply;
+    reply["state"] = visit ? "1" : "0";
+    reply["id"] = exchange.Member("id");
+    reply["data"] = visit ? storedRecord(*visit) : std::string();
+    exchange.Reply(reply);
+}
+
 } // namespace
 
 void AddOutpatientHandlers(ClinicHandlerTable& table)
 {
+    table.Add("outpatient_1000", outpatient_1000, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1001", outpatient_1001, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1003", outpatient_1003, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1007", outpatient_1007, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1008", outpatient_1008, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1009", outpatient_1009, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1010", outpatient_1010, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1012", outpatient_1012, ClinicAccess::LoggedIn);
+    table.Add("outpatient_1013", outpatient_1013, ClinicAccess::LoggedIn);
     table.Add("outpatient_1002", outpatient_1002, ClinicAccess::LoggedIn);
     table.Add("outpatient_1004", outpatient_1004, ClinicAccess::LoggedIn);
     table.Add("outpatient_1005", outpatient_1005, ClinicAccess::LoggedIn);

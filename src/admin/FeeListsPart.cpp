@@ -1,0 +1,460 @@
+#include "admin/FeeListsPart.h"
+
+#include "admin/AdminGrids.h"
+#include "common/exui/Notification.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/ReplyTable.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kNoticeMs = 2000;
+const char* const kAddCaption = "新增项目";
+const char* const kSaveCaption = "保存项目";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+bool checked(const RadioBoxEx& radio)
+{
+    return radio.GetAttribute(RadioBoxEx::kState).ToInt() == 1;
+}
+
+void notice(ExuiControl& anchor, const char* text)
+{
+    Notification::PopUp(anchor, Text(), Text(text), Text("确定&&取消"), 1, kNoticeMs);
+}
+
+void place(ExuiControl& control, const AdminGrids::Rect& rect)
+{
+    control.SetRect(rect.left, rect.top, rect.width, rect.height);
+}
+
+void setEdit(EditBoxEx& box, const std::optional<Text>& value)
+{
+    box.SetAttribute(EditBoxEx::kText, value.value_or(Text()));
+}
+
+void setCombo(ComboBoxEx& combo, const std::optional<Text>& value)
+{
+    combo.SetAttribute(ComboBoxEx::kText, value.value_or(Text()));
+}
+
+} // namespace
+
+TextArray& FeeRows(FeeList list)
+{
+    switch (list) {
+    case FeeList::Registration:
+        return registrationFeeRows;
+    case FeeList::Treatment:
+        return treatmentFeeRows;
+    case FeeList::Other:
+        return otherFeeRows;
+    case FeeList::CardPackage:
+        return cardPackageRows;
+    }
+    return registrationFeeRows;
+}
+
+FeeListControls::FeeListControls(FeeList feeList, const Names& names, int32_t width, int32_t height)
+    : list(feeList)
+    , windowWidth(width)
+    , windowHeight(height)
+    , addButton(this, names.addButton)
+    , hint(this, names.hint)
+    , grid(this, names.grid)
+    , deleteBox(this, names.deleteBox)
+    , deleteConfirm(this, names.deleteConfirm)
+    , deleteCancel(this, names.deleteCancel)
+    , window(this, names.window)
+    , saveButton(this, names.saveButton)
+    , closeButton(this, names.closeButton)
+    , closePicture(this, names.closePicture)
+    , idLabel(this, names.idLabel)
+    , costEdit(this, names.costEdit)
+    , saleEdit(this, names.saleEdit)
+{}
+
+FeeListsPart::FeeListsPart(PageHost& host)
+    : registration(FeeList::Registration,
+                   {"按钮EX_管理_诊疗项目_新增挂号费",
+                    "标签EX_156",
+                    "高级表格EX_管理_诊疗项目_挂号费列表",
+                    "信息框_管理_诊疗项目_删除挂号费",
+                    "按钮EX_管理_诊疗项目_挂号费_确认删除",
+                    "按钮EX_管理_诊疗项目_挂号费_取消删除",
+                    "分组框EX_管理_诊疗项目_挂号费窗口",
+                    "按钮EX_管理_诊疗项目_挂号费_新增",
+                    "按钮EX_管理_诊疗项目_挂号费_关闭窗口",
+                    "图片框EX_管理_诊疗项目_挂号费_关闭窗口",
+                    "标签EX_127",
+                    "编辑框EX_管理_诊疗项目_挂号费_成本价格",
+                    "编辑框EX_管理_诊疗项目_挂号费_销售价格"},
+                   410,
+                   450)
+    , treatment(FeeList::Treatment,
+                {"按钮EX_管理_诊疗项目_新增治疗理疗",
+                 "标签EX_157",
+                 "高级表格EX_管理_诊疗项目_诊疗理疗费列表",
+                 "信息框_管理_诊疗项目_删除治疗理疗费",
+                 "按钮EX_管理_诊疗项目_治疗理疗费_确认删除",
+                 "按钮EX_管理_诊疗项目_治疗理疗费_取消删除",
+                 "分组框EX_管理_诊疗项目_治疗理疗窗口",
+                 "按钮EX_管理_诊疗项目_治疗理疗_新增",
+                 "按钮EX_管理_诊疗项目_治疗理疗费_关闭窗口",
+                 "图片框EX_管理_诊疗项目_治疗理疗费_关闭窗口",
+                 "标签EX_128",
+                 "编辑框EX_管理_诊疗项目_治疗理疗费_成本价格",
+                 "编辑框EX_管理_诊疗项目_治疗理疗费_销售价格"},
+                410,
+                390)
+    , other(FeeList::Other,
+            {"按钮EX_管理_诊疗项目_新增其他项目",
+             "标签EX_158",
+             "高级表格EX_管理_诊疗项目_其他费用列表",
+             "信息框_管理_诊疗项目_删除其他费用",
+             "按钮EX_管理_诊疗项目_其他费用_确认删除",
+             "按钮EX_管理_诊疗项目_其他费用_取消删除",
+             "分组框EX_管理_诊疗项目_其他费用窗口",
+             "按钮EX_管理_诊疗项目_其他费用_新增",
+             "按钮EX_管理_诊疗项目_其他费用_关闭窗口",
+             "图片框EX_管理_诊疗项目_其他费用_关闭窗口",
+             "标签EX_129",
+             "编辑框EX_管理_诊疗项目_其他费用_成本价格",
+             "编辑框EX_管理_诊疗项目_其他费用_销售价格"},
+            410,
+            350)
+    , card(FeeList::CardPackage,
+           {"按钮EX_管理_诊疗项目_新增办卡套餐",
+            "标签EX_159",
+            "高级表格EX_管理_诊疗项目_办卡套餐列表",
+            "信息框_管理_诊疗项目_删除办卡套餐",
+            "按钮EX_管理_诊疗项目_办卡套餐_确认删除",
+            "按钮EX_管理_诊疗项目_办卡套餐_取消删除",
+            "分组框EX_管理_诊疗项目_办卡套餐窗口",
+            "按钮EX_管理_诊疗项目_办卡套餐_新增",
+            "按钮EX_管理_诊疗项目_办卡套餐_关闭窗口",
+            "图片框EX_管理_诊疗项目_办卡套餐_关闭窗口",
+            "标签EX_130",
+            "编辑框EX_管理_诊疗项目_办卡套餐_成本价格",
+            "编辑框EX_管理_诊疗项目_办卡套餐_销售价格"},
+           410,
+           550)
+    , m_host(host)
+    , m_lists{&registration, &treatment, &other, &card}
+{
+    for (FeeListControls* controls : m_lists) {
+        AddPart(*controls);
+    }
+}
+
+void FeeListsPart::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    for (FeeListControls* c : m_lists) {
+        const FeeList list = c->list;
+        actions.Add(Kind::ButtonClicked, c->addButton, [this, list](const ControlEventArgs&) { return onAdd(list); });
+        actions.Add(Kind::ButtonClicked, c->saveButton, [this, list](const ControlEventArgs&) { return onSave(list); });
+        actions.Add(Kind::ButtonClicked, c->deleteConfirm, [this, list](const ControlEventArgs&) {
+            return onDeleteConfirm(list);
+        });
+        actions.Add(Kind::ButtonClicked, c->deleteCancel, [c](const ControlEventArgs&) {
+            c->deleteBox.SetVisual(false);
+            c->toDelete = Text();
+            return 0;
+        });
+        const auto close = [c](const ControlEventArgs&) {
+            c->window.SetVisual(false);
+            return 0;
+        };
+        actions.Add(Kind::ButtonClicked, c->closeButton, close);
+        actions.Add(Kind::PictureBoxClicked, c->closePicture, close);
+        actions.Add(Kind::GridElementClicked, c->grid, [this, list](const ControlEventArgs& args) {
+            return onGridElement(list, args);
+        });
+    }
+}
+
+void FeeListsPart::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_8008", this, &FeeListsPart::OnReply_outpatient_8008);
+    replies.Add("outpatient_8009", this, &FeeListsPart::OnReply_outpatient_8009);
+    replies.Add("outpatient_8010", this, &FeeListsPart::OnReply_outpatient_8010);
+    replies.Add("outpatient_8011", this, &FeeListsPart::OnReply_outpatient_8011);
+}
+
+void FeeListsPart::LayoutLists(int32_t barWidth, int32_t hintWidthBase, int32_t width, int32_t listHeight)
+{
+    for (FeeListControls* c : m_lists) {
+        c->addButton.SetLeft(barWidth - c->addButton.GetWidth() - 15);
+        c->hint.SetRect(10, 10, hintWidthBase - c->addButton.GetWidth() - 45, 30);
+    }
+    for (FeeListControls* c : m_lists) {
+        c->grid.SetRect(0, 50, width, listHeight);
+        AdminGrids::Rebuild(
+            c->grid, AdminGrids::Columns(AdminGrids::ListOfFees(c->list), c->grid.GetWidth()), m_host.ElementSkin(505));
+    }
+}
+
+int32_t FeeListsPart::onAdd(FeeList list)
+{
+    FeeListControls& c = Of(list);
+    c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
+    c.window.SetVisual(true);
+    c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
+                     (m_host.ScreenHeight() - c.window.GetHeight()) / 2 - 30,
+                     c.windowWidth,
+                     c.windowHeight);
+    c.window.SetVisual(true);
+    if (list == FeeList::Registration) {
+        registrationDepartmentCombo.DeleteItems(-1, 0);
+        for (const Text& row : departmentRows) {
+            registrationDepartmentCombo.InsertItem(-1, ParseDepartment(row).name);
+        }
+        registrationDoctorCombo.DeleteItems(-1, 0);
+        for (const Text& row : staffRows) {
+            registrationDoctorCombo.InsertItem(-1, ParseClinicMember(row).fullName);
+        }
+    }
+    m_changePending = false;
+    return 0;
+}
+
+std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
+{
+    FeeListControls& c = Of(list);
+    ServiceItem item;
+    item.costPrice = textOf(c.costEdit, EditBoxEx::kText);
+    item.sellingPrice = textOf(c.saleEdit, EditBoxEx::kText);
+    switch (list) {
+    case FeeList::Registration: {
+        const Text department = textOf(registrationDepartmentCombo, ComboBoxEx::kText);
+        const Text doctor = textOf(registrationDoctorCombo, ComboBoxEx::kText);
+        if (department.IsEmpty()) {
+            notice(c.window, "请先选择科室！");
+            return std::nullopt;
+        }
+        if (doctor.IsEmpty()) {
+            notice(c.window, "请先选择医生！");
+            return std::nullopt;
+        }
+        item.serviceType = Text("挂号费");
+        item.projectName = Text("医生挂号费");
+        item.departmentName = department;
+        item.fullName = doctor;
+        item.priceUnit = Text("元");
+        break;
+    }
+    case FeeList::Treatment:
+        // An item of neither kind would belong to no list: nobody could see, change or delete it.
+        if (checked(treatmentRadio)) {
+            item.serviceType = Text("治疗费");
+        }
+        if (checked(physiotherapyRadio)) {
+            item.serviceType = Text("理疗费");
+        }
+        if (!item.serviceType) {
+            notice(c.window, "请先选择治疗费或理疗费！");
+            return std::nullopt;
+        }
+        item.projectName = textOf(treatmentNameEdit, EditBoxEx::kText);
+        item.priceUnit = textOf(treatmentUnitCombo, ComboBoxEx::kText);
+        break;
+    case FeeList::Other:
+        item.serviceType = Text("其他费用");
+        item.projectName = textOf(otherNameEdit, EditBoxEx::kText);
+        item.priceUnit = textOf(otherUnitCombo, ComboBoxEx::kText);
+        break;
+    case FeeList::CardPackage:
+        if (textOf(cardUnitCombo, ComboBoxEx::kText).IsEmpty()) {
+            notice(c.window, "请设置扣费单位！");
+            return std::nullopt;
+        }
+        if (textOf(cardPriorityCombo, ComboBoxEx::kText).IsEmpty()) {
+            notice(c.window, "请设置优先扣除！");
+            return std::nullopt;
+        }
+        if (item.sellingPrice->IsEmpty()) {
+            notice(c.window, "请设置销售价格！");
+            return std::nullopt;
+        }
+        item.serviceType = Text("办卡套餐");
+        item.projectName = textOf(cardNameEdit, EditBoxEx::kText);
+        item.priceUnit = textOf(cardUnitCombo, ComboBoxEx::kText);
+        item.rechargeAmount = textOf(cardRechargeEdit, EditBoxEx::kText);
+        item.giftAmount = textOf(cardGiftEdit, EditBoxEx::kText);
+        item.consumptionAmount = textOf(cardConsumptionEdit, EditBoxEx::kText);
+        item.priorityDeduction = textOf(cardPriorityCombo, ComboBoxEx::kText);
+        break;
+    }
+    return item;
+}
+
+int32_t FeeListsPart::onSave(FeeList list)
+{
+    if (m_changePending) {
+        return 0;
+    }
+    FeeListControls& c = Of(list);
+    const Text caption = textOf(c.saveButton, ButtonEx::kCaption);
+    const bool adding = caption == Text(kAddCaption);
+    if (!adding && caption != Text(kSaveCaption)) {
+        return 0;
+    }
+    const std::optional<ServiceItem> item = itemFromEditor(list);
+    if (!item) {
+        return 0;
+    }
+    if (adding) {
+        Request_outpatient_8008(ServiceItemJson(*item));
+    } else {
+        Request_outpatient_8011(textOf(c.idLabel, LabelEx::kText), ServiceItemJson(*item));
+    }
+    m_changePending = true;
+    return 0;
+}
+
+int32_t FeeListsPart::onDeleteConfirm(FeeList list)
+{
+    if (m_deletePending) {
+        return 0;
+    }
+    FeeListControls& c = Of(list);
+    const TextArray& rows = FeeRows(list);
+    const bool listed = !c.toDelete.IsEmpty() && std::find(rows.begin(), rows.end(), c.toDelete) != rows.end();
+    if (listed) {
+        Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
+        m_deletePending = true;
+    }
+    c.deleteBox.SetVisual(false);
+    c.toDelete = Text();
+    return 0;
+}
+
+void FeeListsPart::fillEditor(FeeList list, const ServiceItem& item)
+{
+    FeeListControls& c = Of(list);
+    c.idLabel.SetAttribute(LabelEx::kText, item.id);
+    setEdit(c.costEdit, item.costPrice);
+    setEdit(c.saleEdit, item.sellingPrice);
+    switch (list) {
+    case FeeList::Registration:
+        setCombo(registrationDepartmentCombo, item.departmentName);
+        setCombo(registrationDoctorCombo, item.fullName);
+        break;
+    case FeeList::Treatment:
+        if (item.serviceType == Text("治疗费") || item.serviceType == Text("理疗费")) {
+            treatmentRadio.SetAttribute(RadioBoxEx::kState, item.serviceType == Text("治疗费") ? 1 : 0);
+            physiotherapyRadio.SetAttribute(RadioBoxEx::kState, item.serviceType == Text("理疗费") ? 1 : 0);
+        }
+        setEdit(treatmentNameEdit, item.projectName);
+        setCombo(treatmentUnitCombo, item.priceUnit);
+        break;
+    case FeeList::Other:
+        setEdit(otherNameEdit, item.projectName);
+        setCombo(otherUnitCombo, item.priceUnit);
+        break;
+    case FeeList::CardPackage:
+        setEdit(cardNameEdit, item.projectName);
+        setEdit(cardRechargeEdit, item.rechargeAmount);
+        setEdit(cardGiftEdit, item.giftAmount);
+        setEdit(cardConsumptionEdit, item.consumptionAmount);
+        setCombo(cardUnitCombo, item.priceUnit);
+        setCombo(cardPriorityCombo, item.priorityDeduction);
+        break;
+    }
+}
+
+int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    FeeListControls& c = Of(list);
+    const int32_t row = args.values[1];
+    const int32_t element = args.values[3];
+    actionRow = row;
+    const TextArray& rows = FeeRows(list);
+    // The header row's cells have button elements too, without captions: they stand for no item.
+    if (row < 1 || static_cast<size_t>(row) > rows.Count()) {
+        return 0;
+    }
+    const Text entry = rows.Get(static_cast<size_t>(row - 1));
+    if (element == AdminGrids::kEditElement) {
+        c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
+                         (m_host.ScreenHeight() - c.window.GetHeight()) / 2,
+                         c.windowWidth,
+                         c.windowHeight);
+        c.window.SetVisual(true);
+        c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
+        fillEditor(list, ParseServiceItem(entry));
+        m_changePending = false;
+    } else if (element == AdminGrids::kDeleteElement) {
+        const AdminGrids::DeleteBoxPlace at =
+            AdminGrids::DeleteBoxOf(AdminGrids::ListOfFees(list), c.grid.GetWidth(), row);
+        place(c.deleteBox, at.box);
+        place(c.deleteConfirm, at.confirm);
+        place(c.deleteCancel, at.cancel);
+        c.deleteBox.SetVisual(true);
+        c.toDelete = entry;
+        m_deletePending = false;
+    }
+    return 0;
+}
+
+void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
+{
+    m_changePending = false;
+    if (!AdminReplySucceeded(reply)) {
+        return;
+    }
+    const Text serviceType = AdminReplyServiceType(reply);
+    if (const std::optional<FeeList> list = FeeListOfServiceType(serviceType)) {
+        Of(*list).window.SetVisual(false);
+    }
+    Request_outpatient_8009(FeeListKindOfServiceType(serviceType));
+}
+
+void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
+{
+    std::optional<TextArray> rows = ParseAdminList(reply);
+    if (!rows) {
+        return;
+    }
+    const std::optional<FeeList> list = FeeListOfKind(AdminReplyServiceType(reply));
+    if (!list) {
+        return;
+    }
+    TextArray& cache = FeeRows(*list);
+    cache = std::move(*rows);
+    FeeListControls& c = Of(*list);
+    c.window.SetVisual(false);
+    std::vector<TextArray> cells;
+    for (const Text& row : cache) {
+        cells.push_back(FeeCells(*list, row));
+    }
+    AdminGrids::FillRows(c.grid, cells);
+}
+
+void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
+{
+    m_deletePending = false;
+    if (AdminReplySucceeded(reply)) {
+        Request_outpatient_8009(AdminReplyServiceType(reply));
+    }
+}
+
+void FeeListsPart::OnReply_outpatient_8011(const ServerReply& reply)
+{
+    m_changePending = false;
+    if (AdminReplySucceeded(reply)) {
+        Request_outpatient_8009(FeeListKindOfServiceType(AdminReplyServiceType(reply)));
+    }
+}

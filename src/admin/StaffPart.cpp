@@ -1,0 +1,455 @@
+#include "admin/StaffPart.h"
+
+#include "admin/AdminGrids.h"
+#include "common/exui/Notification.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "core/replies/AdminRecords.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/ReplyTable.h"
+
+#include <algorithm>
+
+using AdminGrids::AdminList;
+
+namespace {
+
+constexpr int32_t kDepartmentWidth = 440;
+constexpr int32_t kDepartmentHeight = 490;
+constexpr int32_t kStaffWidth = 410;
+constexpr int32_t kStaffHeight = 450;
+constexpr int32_t kNoticeMs = 2000;
+
+const char* const kAddDepartment = "新增科室";
+const char* const kSaveDepartment = "保存科室";
+const char* const kAddMember = "新增成员";
+const char* const kSaveMember = "保存成员";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+bool checked(const RadioBoxEx& radio)
+{
+    return radio.GetAttribute(RadioBoxEx::kState).ToInt() == 1;
+}
+
+void check(RadioBoxEx& radio, bool on)
+{
+    radio.SetAttribute(RadioBoxEx::kState, on ? 1 : 0);
+}
+
+void notice(ExuiControl& anchor, const char* text)
+{
+    Notification::PopUp(anchor, Text(), Text(text), Text("确定&&取消"), 1, kNoticeMs);
+}
+
+bool inCache(const TextArray& cache, const Text& row)
+{
+    return !row.IsEmpty() && std::find(cache.begin(), cache.end(), row) != cache.end();
+}
+
+void place(ExuiControl& control, const AdminGrids::Rect& rect)
+{
+    control.SetRect(rect.left, rect.top, rect.width, rect.height);
+}
+
+std::vector<TextArray> cellsOf(const TextArray& rows, TextArray (*cells)(const Text&))
+{
+    std::vector<TextArray> result;
+    for (const Text& row : rows) {
+        result.push_back(cells(row));
+    }
+    return result;
+}
+
+} // namespace
+
+StaffPart::StaffPart(PageHost& host)
+    : m_host(host)
+{}
+
+void StaffPart::RegisterActions(ControlActionTable& actions)
+{
+    using Kind = ControlEventKind;
+    actions.Add(Kind::ButtonClicked, departmentDeleteConfirm, this, &StaffPart::onDepartmentDeleteConfirm);
+    actions.Add(Kind::ButtonClicked, departmentDeleteCancel, this, &StaffPart::onDepartmentDeleteCancel);
+    actions.Add(Kind::ButtonClicked, departmentCancelButton, this, &StaffPart::onDepartmentWindowClose);
+    actions.Add(Kind::PictureBoxClicked, departmentClosePicture, this, &StaffPart::onDepartmentWindowClose);
+    actions.Add(Kind::ButtonClicked, departmentSaveButton, this, &StaffPart::onDepartmentSave);
+    actions.Add(Kind::ButtonClicked, departmentAddButton, this, &StaffPart::onDepartmentAdd);
+    actions.Add(Kind::GridElementClicked, departmentGrid, this, &StaffPart::onDepartmentGridElement);
+    actions.Add(Kind::ButtonClicked, staffDeleteConfirm, this, &StaffPart::onStaffDeleteConfirm);
+    actions.Add(Kind::ButtonClicked, staffDeleteCancel, this, &StaffPart::onStaffDeleteCancel);
+    actions.Add(Kind::ButtonClicked, staffCancelButton, this, &StaffPart::onStaffWindowClose);
+    actions.Add(Kind::PictureBoxClicked, staffClosePicture, this, &StaffPart::onStaffWindowClose);
+    actions.Add(Kind::ButtonClicked, staffSaveButton, this, &StaffPart::onStaffSave);
+    actions.Add(Kind::ButtonClicked, staffAddButton, this, &StaffPart::onStaffAdd);
+    actions.Add(Kind::GridElementClicked, staffGrid, this, &StaffPart::onStaffGridElement);
+}
+
+void StaffPart::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_8000", this, &StaffPart::OnReply_outpatient_8000);
+    replies.Add("outpatient_8003", this, &StaffPart::OnReply_outpatient_8000);
+    replies.Add("outpatient_8001", this, &StaffPart::OnReply_outpatient_8001);
+    replies.Add("outpatient_8002", this, &StaffPart::OnReply_outpatient_8002);
+    replies.Add("outpatient_8004", this, &StaffPart::OnReply_outpatient_8004);
+    replies.Add("outpatient_8007", this, &StaffPart::OnReply_outpatient_8004);
+    replies.Add("outpatient_8005", this, &StaffPart::OnReply_outpatient_8005);
+    replies.Add("outpatient_8006", this, &StaffPart::OnReply_outpatient_8006);
+}
+
+void StaffPart::LayoutLists(int32_t barWidth, int32_t width, int32_t listHeight)
+{
+    struct ListPage
+    {
+        ButtonEx* add;
+        LabelEx* hint;
+        AdvancedGridEx* grid;
+        AdminList list;
+    };
+    for (const ListPage& page :
+         {ListPage{&departmentAddButton, &departmentHint, &departmentGrid, AdminList::Departments},
+          ListPage{&staffAddButton, &staffHint, &staffGrid, AdminList::Staff}}) {
+        page.add->SetLeft(barWidth - page.add->GetWidth() - 15);
+        page.hint->SetRect(10, 10, barWidth - page.add->GetWidth() - 45, 30);
+        page.grid->SetRect(0, 50, width, listHeight);
+        AdminGrids::Rebuild(*page.grid, AdminGrids::Columns(page.list, page.grid->GetWidth()), m_host.ElementSkin(505));
+    }
+}
+
+void StaffPart::openCentred(GroupBoxEx& window, int32_t width, int32_t height)
+{
+    window.SetRect((m_host.ScreenWidth() - window.GetWidth()) / 2,
+                   (m_host.ScreenHeight() - window.GetHeight()) / 2,
+                   width,
+                   height);
+    window.SetVisual(true);
+}
+
+// ---- departments ----------------------------------------------------------------------------------------
+
+int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
+{
+    openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
+    departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddDepartment));
+    check(clinicalRadio, true);
+    check(examinationRadio, false);
+    check(functionalRadio, false);
+    medicalServiceCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    check(appointmentRadio, true);
+    check(noAppointmentRadio, false);
+    departmentNameEdit.SetAttribute(EditBoxEx::kText, Text());
+    departmentLocationEdit.SetAttribute(EditBoxEx::kText, Text());
+    departmentPhoneEdit.SetAttribute(EditBoxEx::kText, Text());
+    m_departmentChangePending = false;
+    return 0;
+}
+
+int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
+{
+    if (m_departmentChangePending) {
+        return 0;
+    }
+    const Text caption = textOf(departmentSaveButton, ButtonEx::kCaption);
+    const bool adding = caption == Text(kAddDepartment);
+    if (!adding && caption != Text(kSaveDepartment)) {
+        return 0;
+    }
+    Department department;
+    department.name = textOf(departmentNameEdit, EditBoxEx::kText);
+    if (adding && department.name.IsEmpty()) {
+        notice(departmentWindow, "科室名称不能为空，请先输入科室名称！");
+        return 0;
+    }
+    // The last checked of the three decides.
+    if (checked(clinicalRadio)) {
+        department.type = Text("临床科室");
+    }
+    if (checked(examinationRadio)) {
+        department.type = Text("检查科室");
+    }
+    if (checked(functionalRadio)) {
+        department.type = Text("职能科室");
+    }
+    department.serviceName = textOf(medicalServiceCombo, ComboBoxEx::kText);
+    department.head = textOf(departmentHeadEdit, EditBoxEx::kText);
+    department.phone = textOf(departmentPhoneEdit, EditBoxEx::kText);
+    department.location = textOf(departmentLocationEdit, EditBoxEx::kText);
+    if (checked(appointmentRadio)) {
+        department.appointment = Text("接受预约");
+    }
+    if (checked(noAppointmentRadio)) {
+        department.appointment = Text("不接受预约");
+    }
+    if (adding) {
+        Request_outpatient_8000(DepartmentJson(department));
+    } else {
+        Request_outpatient_8003(textOf(departmentIdLabel, LabelEx::kText), DepartmentJson(department));
+    }
+    m_departmentChangePending = true;
+    return 0;
+}
+
+int32_t StaffPart::onDepartmentWindowClose(const ControlEventArgs& /*args*/)
+{
+    departmentWindow.SetVisual(false);
+    return 0;
+}
+
+int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
+{
+    if (m_departmentDeletePending) {
+        return 0;
+    }
+    // The entry the box was opened for, as long as the list still holds it; a refill may have dropped it.
+    if (!inCache(departmentRows, m_departmentToDelete)) {
+        departmentDeleteBox.SetVisual(false);
+        m_departmentToDelete = Text();
+        return 0;
+    }
+    Request_outpatient_8002(ParseDepartment(m_departmentToDelete).id);
+    m_departmentDeletePending = true;
+    return 0;
+}
+
+int32_t StaffPart::onDepartmentDeleteCancel(const ControlEventArgs& /*args*/)
+{
+    departmentDeleteBox.SetVisual(false);
+    m_departmentToDelete = Text();
+    return 0;
+}
+
+int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[1];
+    const int32_t element = args.values[3];
+    actionRow = row;
+    // The header row's cells have button elements too, without captions: they stand for no entry.
+    if (row < 1 || static_cast<size_t>(row) > departmentRows.Count()) {
+        return 0;
+    }
+    const Text entry = departmentRows.Get(static_cast<size_t>(row - 1));
+    if (element == AdminGrids::kEditElement) {
+        openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
+        departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
+        const Department d = ParseDepartment(entry);
+        departmentIdLabel.SetAttribute(LabelEx::kText, d.id);
+        departmentNameEdit.SetAttribute(EditBoxEx::kText, d.name);
+        if (d.type == Text("临床科室") || d.type == Text("检查科室") || d.type == Text("职能科室")) {
+            check(clinicalRadio, d.type == Text("临床科室"));
+            check(examinationRadio, d.type == Text("检查科室"));
+            check(functionalRadio, d.type == Text("职能科室"));
+        }
+        medicalServiceCombo.SetAttribute(ComboBoxEx::kText, d.serviceName);
+        if (d.appointment == Text("接受预约") || d.appointment == Text("不接受预约")) {
+            check(appointmentRadio, d.appointment == Text("接受预约"));
+            check(noAppointmentRadio, d.appointment == Text("不接受预约"));
+        }
+        departmentHeadEdit.SetAttribute(EditBoxEx::kText, d.head);
+        departmentLocationEdit.SetAttribute(EditBoxEx::kText, d.location);
+        departmentPhoneEdit.SetAttribute(EditBoxEx::kText, d.phone);
+        m_departmentChangePending = false;
+    } else if (element == AdminGrids::kDeleteElement) {
+        const AdminGrids::DeleteBoxPlace at =
+            AdminGrids::DeleteBoxOf(AdminList::Departments, departmentGrid.GetWidth(), row);
+        place(departmentDeleteBox, at.box);
+        place(departmentDeleteConfirm, at.confirm);
+        place(departmentDeleteCancel, at.cancel);
+        departmentDeleteBox.SetVisual(true);
+        m_departmentToDelete = entry;
+        m_departmentDeletePending = false;
+    }
+    return 0;
+}
+
+void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
+{
+    m_departmentChangePending = false;
+    if (!AdminReplySucceeded(reply)) {
+        return;
+    }
+    departmentWindow.SetVisual(false);
+    Request_outpatient_8001();
+}
+
+void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
+{
+    std::optional<TextArray> rows = ParseAdminList(reply);
+    if (!rows) {
+        return;
+    }
+    departmentRows = std::move(*rows);
+    AdminGrids::FillRows(departmentGrid, cellsOf(departmentRows, &DepartmentCells));
+}
+
+void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
+{
+    m_departmentDeletePending = false;
+    if (!AdminReplySucceeded(reply)) {
+        return;
+    }
+    departmentDeleteBox.SetVisual(false);
+    m_departmentToDelete = Text();
+    Request_outpatient_8001();
+}
+
+// ---- staff ------------------------------------------------------------------------------------------------
+
+void StaffPart::refillStaffDepartments()
+{
+    staffDepartmentCombo.DeleteItems(-1, 0);
+    for (const Text& row : departmentRows) {
+        staffDepartmentCombo.InsertItem(-1, ParseDepartment(row).name);
+    }
+}
+
+int32_t StaffPart::onStaffAdd(const ControlEventArgs& /*args*/)
+{
+    openCentred(staffWindow, kStaffWidth, kStaffHeight);
+    staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddMember));
+    staffNameEdit.SetDisabled(false);
+    staffNameEdit.SetAttribute(EditBoxEx::kText, Text());
+    staffRoleCombo.SetAttribute(ComboBoxEx::kText, Text());
+    staffDepartmentCombo.SetAttribute(ComboBoxEx::kText, Text());
+    refillStaffDepartments();
+    staffPhoneEdit.SetAttribute(EditBoxEx::kText, Text());
+    staffInsuranceEdit.SetAttribute(EditBoxEx::kText, Text());
+    staffPermissionsEdit.SetAttribute(EditBoxEx::kText, Text());
+    m_staffChangePending = false;
+    return 0;
+}
+
+int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
+{
+    if (m_staffChangePending) {
+        return 0;
+    }
+    const Text caption = textOf(staffSaveButton, ButtonEx::kCaption);
+    const bool adding = caption == Text(kAddMember);
+    if (!adding && caption != Text(kSaveMember)) {
+        return 0;
+    }
+    ClinicMember member;
+    member.fullName = textOf(staffNameEdit, EditBoxEx::kText);
+    member.phone = textOf(staffPhoneEdit, EditBoxEx::kText);
+    if (member.fullName.IsEmpty() || member.phone.IsEmpty()) {
+        notice(staffWindow, adding ? "成员关键信息不足，无法新增！" : "成员关键信息不足，无法修改！");
+        return 0;
+    }
+    member.role = textOf(staffRoleCombo, ComboBoxEx::kText);
+    member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
+    member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
+    member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
+    if (adding) {
+        Request_outpatient_8004(ClinicMemberJson(member, false));
+    } else {
+        member.id = textOf(staffIdLabel, LabelEx::kText);
+        Request_outpatient_8007(member.id, ClinicMemberJson(member, true));
+    }
+    m_staffChangePending = true;
+    return 0;
+}
+
+int32_t StaffPart::onStaffWindowClose(const ControlEventArgs& /*args*/)
+{
+    staffWindow.SetVisual(false);
+    return 0;
+}
+
+int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
+{
+    if (m_staffDeletePending) {
+        return 0;
+    }
+    if (!inCache(staffRows, m_memberToDelete)) {
+        staffDeleteBox.SetVisual(false);
+        m_memberToDelete = Text();
+        return 0;
+    }
+    Request_outpatient_8006(ParseClinicMember(m_memberToDelete).id);
+    m_staffDeletePending = true;
+    return 0;
+}
+
+int32_t StaffPart::onStaffDeleteCancel(const ControlEventArgs& /*args*/)
+{
+    staffDeleteBox.SetVisual(false);
+    m_memberToDelete = Text();
+    return 0;
+}
+
+int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[1];
+    const int32_t element = args.values[3];
+    actionRow = row;
+    if (row < 1 || static_cast<size_t>(row) > staffRows.Count()) {
+        return 0;
+    }
+    const Text entry = staffRows.Get(static_cast<size_t>(row - 1));
+    if (element == AdminGrids::kEditElement) {
+        openCentred(staffWindow, kStaffWidth, kStaffHeight);
+        staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveMember));
+        // A member's name is who the member is; a change keeps it.
+        staffNameEdit.SetDisabled(true);
+        const ClinicMember m = ParseClinicMember(entry);
+        staffIdLabel.SetAttribute(LabelEx::kText, m.id);
+        staffNameEdit.SetAttribute(EditBoxEx::kText, m.fullName);
+        staffRoleCombo.SetAttribute(ComboBoxEx::kText, m.role);
+        staffDepartmentCombo.SetAttribute(ComboBoxEx::kText, m.departmentName);
+        staffPhoneEdit.SetAttribute(EditBoxEx::kText, m.phone);
+        staffInsuranceEdit.SetAttribute(EditBoxEx::kText, m.insuranceCode);
+        staffPermissionsEdit.SetAttribute(EditBoxEx::kText, m.permissions);
+        m_staffChangePending = false;
+    } else if (element == AdminGrids::kDeleteElement) {
+        const AdminGrids::DeleteBoxPlace at = AdminGrids::DeleteBoxOf(AdminList::Staff, staffGrid.GetWidth(), row);
+        place(staffDeleteBox, at.box);
+        place(staffDeleteConfirm, at.confirm);
+        place(staffDeleteCancel, at.cancel);
+        staffDeleteBox.SetVisual(true);
+        m_memberToDelete = entry;
+        m_staffDeletePending = false;
+    }
+    return 0;
+}
+
+void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
+{
+    m_staffChangePending = false;
+    if (!AdminReplySucceeded(reply)) {
+        return;
+    }
+    staffWindow.SetVisual(false);
+    Request_outpatient_8005();
+}
+
+void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
+{
+    std::optional<TextArray> rows = ParseAdminList(reply);
+    if (!rows) {
+        return;
+    }
+    staffRows = std::move(*rows);
+    AdminGrids::FillRows(staffGrid, cellsOf(staffRows, &ClinicMemberCells));
+}
+
+void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
+{
+    m_staffDeletePending = false;
+    if (!AdminReplySucceeded(reply)) {
+        return;
+    }
+    staffDeleteBox.SetVisual(false);
+    m_memberToDelete = Text();
+    Request_outpatient_8005();
+}

@@ -1,0 +1,329 @@
+// The charge page's checkout: the pop-up's payment methods and amounts, the discount, the change, settling the
+// visit and the replies that answer the settlement and the package lookup.
+#include "charge/ChargePage.h"
+#include "common/Number.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/Notification.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/ChargeReplies.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/TextHelpers.h"
+
+#include <initializer_list>
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr int32_t kMethodColumnWidth = 140;
+constexpr int32_t kMethodRowHeight = 60;
+constexpr int32_t kPopupWidth = 785;
+constexpr int32_t kPopupHeight = 455;
+const char* const kPrintSeparator = "\r\n分割\r\n";
+const char* const kMemberAccount = "会员账号";
+const char* const kAmountMarker = "应收金额：¥ ";
+const char* const kAmountEnd = " 元";
+const char* const kArrearsMarker = "欠费金额：-";
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+void setText(ExuiControl& control, int32_t attribute, const Text& text)
+{
+    control.SetAttribute(attribute, ExuiValue(text));
+}
+
+// The part of `text` after `left` up to the next `right` (or the end); empty when `left` is missing.
+Text between(const Text& text, const Text& left, const Text& right)
+{
+    const size_t start = text.Find(left);
+    if (start == Text::npos) {
+        return Text();
+    }
+    const size_t from = start + left.Length();
+    const size_t end = text.Find(right, from);
+    return text.Mid(from, end == Text::npos ? Text::npos : end - from);
+}
+
+// The part of `text` after the first `marker`; empty when the marker is missing.
+Text after(const Text& text, const Text& marker)
+{
+    const size_t at = text.Find(marker);
+    return at == Text::npos ? Text() : text.Mid(at + marker.Length());
+}
+
+Text before(const Text& text, const Text& marker)
+{
+    const size_t at = text.Find(marker);
+    return at == Text::npos ? Text() : text.Left(at);
+}
+
+double number(const Text& text)
+{
+    return Number::ParseLeading(text);
+}
+
+Text money(double value)
+{
+    return Number::Format(value, 2);
+}
+
+// The discount in tenths; a text that is empty or no number means no discount rather than a free visit.
+double discountTenths(const Text& text)
+{
+    if (!TextMatchesPattern(text, "^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)")) {
+        return 10.0;
+    }
+    return number(text);
+}
+
+void notice(ExuiControl& anchor, const char* text)
+{
+    Notification::PopUp(Text("收费操作"), Text(text), Text("确定&&取消"), 1, anchor, 2000);
+}
+
+} // namespace
+
+void ChargePage::ShowCheckoutPanel()
+{
+    CheckoutPanel& c = checkout;
+    AdvancedGridEx& grid = checkoutGrid;
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    for (int32_t column = 0; column < 3; ++column) {
+        InsertColumn_AdvancedGridEx(grid, -1, 1, kMethodColumnWidth);
+        ControlInsertElement(grid, column, -1, 1);
+    }
+    InsertItem_AdvancedGridEx(grid, -1, 1, 0, kMethodRowHeight);
+    struct Method
+    {
+        const char* caption;
+        uint32_t colour;
+    };
+    static const Method kMethods[] = {{kMemberAccount, kGrey},
+                                      {"微信支付", kGrey},
+                                      {"支付宝", kGrey},
+                                      {"银行卡", kGrey},
+                                      {"欠费", 0xFFFF8000u},
+                                      {"免单", 0xFF808080u}};
+    int32_t j = 0;
+    for (const Method& method : kMethods) {
+        if (j == 3) {
+            InsertItem_AdvancedGridEx(grid, -1, 1, 0, kMethodRowHeight);
+            j = 0;
+        }
+        ControlSetElementAttribute_Button(grid, j, 0, 20, 5, 110, 40, host().ElementSkin(508), fontYaHei16);
+        ControlSetElementData_Button(grid,
+                                     kCellElement,
+                                     grid.GetItemCount() - 1,
+                                     j,
+                                     0,
+                                     ElementProperty::kAll,
+                                     0,
+                                     0,
+                                     Text(method.caption),
+                                     method.colour);
+        SetColumnAttribute_AdvancedGridEx(grid, j, kMethodColumnWidth);
+        ++j;
+    }
+    grid.SetHeight(grid.GetItemCount() * kMethodRowHeight);
+    grid.UnlockUpdate();
+
+    const Text arrearsShown = textOf(arrearsLabel, LabelEx::kText);
+    const Text arrears = after(arrearsShown, kArrearsMarker);
+    const Text amount = textOf(chargeAmountEdit, EditBoxEx::kText);
+    setText(c.checkoutAmountLabel, LabelEx::kText, Text(kAmountMarker) + amount + Text(kAmountEnd));
+    if (!arrearsShown.IsEmpty()) {
+        setText(c.arrearsLine, LabelEx::kText, Text("有欠费：") + arrears);
+        setText(c.receivableEdit, EditBoxEx::kText, arrears);
+        arrearsLabel.SetVisual(true);
+    } else {
+        setText(c.arrearsLine, LabelEx::kText, Text());
+        setText(c.receivableEdit, EditBoxEx::kText, amount);
+        arrearsLabel.SetVisual(false);
+    }
+    setText(c.receivedEdit, EditBoxEx::kText, Text());
+    const bool amountMode = c.paymentMethodButton.GetVisual();
+    setText(c.receivableCaption, LabelEx::kText, amountMode ? "应收金额" : "套餐次数");
+    setText(c.receivedCaption, LabelEx::kText, amountMode ? "实收金额" : "扣费次数");
+    setText(c.changeCaption, LabelEx::kText, amountMode ? "找回金额" : "剩余次数");
+    setText(c.packageCombo, ComboBoxEx::kText, Text());
+}
+
+double ChargePage::receivableBase() const
+{
+    // A visit in arrears is settled for what it still owes, whichever way it is paid.
+    const Text arrearsShown = textOf(arrearsLabel, LabelEx::kText);
+    if (!arrearsShown.IsEmpty()) {
+        return number(after(arrearsShown, kArrearsMarker));
+    }
+    return number(between(textOf(checkout.checkoutAmountLabel, LabelEx::kText), kAmountMarker, kAmountEnd));
+}
+
+void ChargePage::applyDiscount()
+{
+    CheckoutPanel& c = checkout;
+    const double base = receivableBase();
+    const double discount = base - base * discountTenths(textOf(c.discountCombo, ComboBoxEx::kText)) / 10.0;
+    setText(c.discountAmountLabel, LabelEx::kText, money(discount));
+    setText(c.receivableEdit, EditBoxEx::kText, money(base - discount));
+    setText(c.changeEdit, EditBoxEx::kText, money(0 - number(textOf(c.receivableEdit, EditBoxEx::kText))));
+}
+
+int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
+{
+    CheckoutPanel& c = checkout;
+    ShowCheckoutPanel();
+    Request_outpatient_2003(chargePhoneNumber);
+    const int32_t sw = host().ScreenWidth();
+    const int32_t sh = host().ScreenHeight();
+    c.checkoutPopup.SetRect(chargeScrollBox.GetLeft() + (chargeScrollBox.GetWidth() - c.checkoutPopup.GetWidth()) / 2,
+                            (sh - c.checkoutPopup.GetHeight()) / 2 - 50,
+                            kPopupWidth,
+                            kPopupHeight);
+    c.checkoutPopup.SetVisual(true);
+    c.checkoutFilter.SetRect(0, 0, sw, sh);
+    c.checkoutFilter.SetVisual(true);
+    if (c.discountCombo.GetVisual()) {
+        applyDiscount();
+    }
+    return 0;
+}
+
+int32_t ChargePage::onCloseCheckoutClicked(const ControlEventArgs& /*args*/)
+{
+    checkout.checkoutPopup.SetVisual(false);
+    checkout.checkoutFilter.SetVisual(false);
+    return 0;
+}
+
+int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    CheckoutPanel& c = checkout;
+    const Text caption =
+        ControlGetElementData_Text(checkoutGrid, kCellElement, args.values[1], args.values[2], args.values[3]);
+    const bool package = caption == Text(kMemberAccount);
+    if (package) {
+        setText(c.packageCombo, ComboBoxEx::kText, Text());
+        c.paymentMethodButton.SetVisual(false);
+        c.paymentMethodButton.SetRect(0, 0, 0, 0);
+    } else {
+        c.paymentMethodButton.SetRect(0, 0, c.paymentMethodArea.GetWidth(), c.paymentMethodArea.GetHeight());
+        setText(c.paymentMethodButton, ButtonEx::kCaption, caption);
+        c.paymentMethodButton.SetVisual(true);
+    }
+    for (ExuiControl* control :
+         std::initializer_list<ExuiControl*>{&c.discountCombo, &c.discountAmountLabel, &c.discountStrike}) {
+        control->SetVisual(!package);
+    }
+    setText(c.receivableCaption, LabelEx::kText, package ? "套餐次数" : "应收金额");
+    setText(c.receivedCaption, LabelEx::kText, package ? "扣费次数" : "实收金额");
+    setText(c.changeCaption, LabelEx::kText, package ? "剩余次数" : "找回金额");
+    if (package) {
+        for (ExuiControl* box :
+             std::initializer_list<ExuiControl*>{&c.receivableEdit, &c.receivedEdit, &c.changeEdit}) {
+            setText(*box, EditBoxEx::kText, "0");
+        }
+        return 0;
+    }
+    setText(c.receivedEdit, EditBoxEx::kText, "0");
+    applyDiscount();
+    return 0;
+}
+
+int32_t ChargePage::onDiscountChanged(const ControlEventArgs& /*args*/)
+{
+    applyDiscount();
+    return 0;
+}
+
+int32_t ChargePage::onReceivedChanged(const ControlEventArgs& /*args*/)
+{
+    CheckoutPanel& c = checkout;
+    const Text receivable = textOf(c.receivableEdit, EditBoxEx::kText);
+    const double received = number(textOf(c.receivedEdit, EditBoxEx::kText));
+    double change = 0;
+    if (c.paymentMethodButton.GetVisual()) {
+        change = received - number(receivable);
+    } else {
+        // A package shows its counts as recharge（+gift）.
+        change = number(before(receivable, "（")) + number(between(receivable, "+", "）")) - received;
+    }
+    setText(c.changeEdit, EditBoxEx::kText, money(change));
+    return 0;
+}
+
+int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
+{
+    CheckoutPanel& c = checkout;
+    // One settlement at a time: a second press before the reply would charge the visit twice.
+    if (SettlementPending()) {
+        return 0;
+    }
+    const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
+    if (received.IsEmpty()) {
+        notice(c.amountsGroup, "请先输入实收金额！");
+        return 0;
+    }
+    const Text changeText = textOf(c.changeEdit, EditBoxEx::kText);
+    const bool owing = number(changeText) < 0;
+    const Text status = owing ? "欠费" : "已收";
+    const Text unpaid = owing ? changeText : Text("0.00");
+    if (!c.paymentMethodButton.GetVisual()) {
+        if (textOf(c.packageCombo, ComboBoxEx::kText).IsEmpty()) {
+            notice(c.amountsGroup, "请先选择扣费套餐！");
+        }
+        // Paying from a package is the packages' own work and is not offered yet.
+        return 0;
+    }
+    const Text packages = PackagesSoldWithVisit(chargeFeeItems);
+    chargeFeeItems = packages;
+    const uint64_t ticket = ++m_settlementCount;
+    m_settlementPending = ticket;
+    // A reply that never comes (a dropped connection) does not lock the desk for good.
+    host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
+        if (m_settlementPending == ticket) {
+            m_settlementPending = 0;
+        }
+    });
+    Request_outpatient_2002(chargeRecordNumber,
+                            chargePatientId,
+                            textOf(c.paymentMethodButton, ButtonEx::kCaption),
+                            status,
+                            received,
+                            unpaid,
+                            packages,
+                            chargePhoneNumber,
+                            Text());
+    Request_outpatient_2000();
+    return 0;
+}
+
+void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
+{
+    PrintData += Text(kPrintSeparator) + reply.text;
+    m_settlementPending = 0;
+    const auto status = ParsePaymentReply(reply);
+    if (!status) {
+        return;
+    }
+    checkout.checkoutPopup.SetVisual(false);
+    checkout.checkoutFilter.SetVisual(false);
+    host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
+    stampPaymentStatus(*status);
+}
+
+// The packages this lookup finds are offered by the packages' own work; the desk records the reply for the bill.
+void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
+{
+    PrintData += Text(kPrintSeparator) + reply.text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/Text.h"
+#include "core/replies/ChargeReplies.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class AdvancedGridEx;
+class ExuiControl;
+class PictureBoxEx;
+
+// What the charge page and the pharmacy share: the queue on the left, the sheet grid of the open visit and
+// the status stamps over it.
+namespace DeskSheet {
+
+constexpr int32_t kRowHeight = 45;
+constexpr int32_t kAdviceOffset = 49;
+constexpr int32_t kBoxOffset = 99;
+
+// Builds the eight columns and the header row of a sheet grid as wide as its box, once: a grid that has rows
+// already keeps them. The pharmacy's name column is `nameNumerator` 280 less one pixel, the charge page's 270.
+void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumerator, int32_t nameAdjust);
+
+// Refills a queue with its visits; no row stays picked.
+void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows);
+// Every row in its status colours, the picked one in white.
+void RecolourQueue(AdvancedGridEx& grid, int32_t pickedRow, QueueDesk desk);
+
+// Replaces the sheet grid's lines below its header.
+void FillSheetLines(AdvancedGridEx& grid, const std::vector<SheetLine>& lines);
+
+// Shows `shown` (none: no stamp) at the sheet's stamp place and hides the other stamps of the page.
+void Stamp(PictureBoxEx* shown,
+           std::initializer_list<PictureBoxEx*> all,
+           const ExuiControl& scrollBox,
+           const ExuiControl& actionBar);
+
+} // namespace DeskSheet

@@ -1,0 +1,123 @@
+#include "common/ai/rg_AIDuiHua_ALiJieKou.h"
+
+#include <utility>
+
+rg_AIDuiHua_ALiJieKou::rg_AIDuiHua_ALiJieKou(AiServiceConfig service, Options options)
+    : m_service(std::move(service))
+    , m_options(std::move(options))
+{}
+
+rg_AIDuiHua_ALiJieKou::rg_AIDuiHua_ALiJieKou(AiServiceConfig service)
+    : rg_AIDuiHua_ALiJieKou(std::move(service), Options{})
+{}
+
+rg_AIDuiHua_ALiJieKou::~rg_AIDuiHua_ALiJieKou()
+{
+    Cancel();
+    const std::lock_guard lock(m_mutex);
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void rg_AIDuiHua_ALiJieKou::BindStreamEvent(StreamHandler handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_streamHandler = std::move(handler);
+}
+
+void rg_AIDuiHua_ALiJieKou::BindReplyEvent(ReplyHandler handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_replyHandler = std::move(handler);
+}
+
+std::string rg_AIDuiHua_ALiJieKou::Url() const
+{
+    return "https://" + m_service.host + kPath;
+}
+
+bool rg_AIDuiHua_ALiJieKou::AskAsync(const Text& question, const Text& model)
+{
+    const std::lock_guard lock(m_mutex);
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true)) {
+        return false;
+    }
+    // The previous question's thread has raised its reply; it is past its last use of this object.
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_cancelled = false;
+    m_worker = std::thread([this, question, model, onPiece = m_streamHandler, onReply = m_replyHandler] {
+        RunChatCompletion(question, model, onPiece, onReply);
+    });
+    return true;
+}
+
+void rg_AIDuiHua_ALiJieKou::Cancel()
+{
+    m_cancelled = true;
+}
+
+void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
+                                              const Text& model,
+                                              const StreamHandler& onPiece,
+                                              const ReplyHandler& onReply)
+{
+    AiChatReply reply;
+    ChatStreamParser parser;
+    const auto deliver = [&](const std::vector<ChatStreamPiece>& pieces) {
+        for (const ChatStreamPiece& piece : pieces) {
+            if (!piece.end) {
+                reply.content += piece.text;
+            }
+            if (onPiece) {
+                onPiece(piece);
+            }
+        }
+    };
+
+    HttpRequest request(Text::FromUtf8(Url()));
+    request.SetMethod(HttpRequest::Method::Post);
+    request.SetHeaders({"Authorization: Bearer " + m_service.key, "Content-Type: application/json"});
+    request.SetPostBody(BuildChatRequestBody(question, model));
+    request.SetTimeouts(m_options.timeouts);
+    request.SetCaFile(m_options.caFile);
+    // An error answer's body is not an event stream: it is not read.
+    request.SetResponseCallback([](const HttpResponseHead& head) { return head.status >= 200 && head.status < 300; });
+    request.SetWriteCallback([&](const uint8_t* data, size_t size) {
+        if (m_cancelled.load()) {
+            return false;
+        }
+        deliver(parser.Feed(data, size));
+        return true;
+    });
+    request.SetProgressCallback([this](int64_t, int64_t) { return !m_cancelled.load(); });
+
+    const HttpResult result = request.Perform();
+    reply.status = result.head.status;
+    if (result.TransferCompleted()) {
+        deliver(parser.Finish());
+    }
+
+    if (m_cancelled.load()) {
+        reply.outcome = AiChatReply::Outcome::Cancelled;
+    } else if (result.error == HttpError::TimedOut) {
+        reply.outcome = AiChatReply::Outcome::Stalled;
+    } else if (result.head.status == 0) {
+        reply.outcome = AiChatReply::Outcome::Unreachable;
+    } else if (result.head.status < 200 || result.head.status >= 300) {
+        reply.outcome = AiChatReply::Outcome::Refused;
+    } else if (parser.SawEnd()) {
+        reply.outcome = AiChatReply::Outcome::Completed;
+    } else {
+        reply.outcome = AiChatReply::Outcome::Cut;
+    }
+
+    // Free before the reply is raised, so that the asker may ask again as soon as it has the reply.
+    m_busy = false;
+    if (onReply) {
+        onReply(reply);
+    }
+}

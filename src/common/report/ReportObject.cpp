@@ -1,0 +1,233 @@
+#include "common/report/ReportObject.h"
+
+#include "common/platform/AtomicFile.h"
+#include "common/platform/ProgramFolder.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+ReportStaticBox* ReportControl::AsStaticBox()
+{
+    return m_type == StaticBox ? static_cast<ReportStaticBox*>(this) : nullptr;
+}
+
+ReportShapeBox* ReportControl::AsShapeBox()
+{
+    return m_type == ShapeBox ? static_cast<ReportShapeBox*>(this) : nullptr;
+}
+
+ReportLine* ReportControl::AsLine()
+{
+    return m_type == Line ? static_cast<ReportLine*>(this) : nullptr;
+}
+
+ReportFreeGrid* ReportControl::AsFreeGrid()
+{
+    return m_type == FreeGrid ? static_cast<ReportFreeGrid*>(this) : nullptr;
+}
+
+ReportSubReport* ReportControl::AsSubReport()
+{
+    return m_type == SubReport ? static_cast<ReportSubReport*>(this) : nullptr;
+}
+
+// --- free grid ----------------------------------------------------------------------------------------------
+
+ReportFreeGridCell ReportFreeGrid::newCell() const
+{
+    ReportFreeGridCell cell;
+    cell.Font = Font;
+    cell.TextFormat = TextFormat;
+    return cell;
+}
+
+void ReportFreeGrid::SetColumnCount(int32_t count)
+{
+    if (count < 0 || count > kMaxColumns) {
+        return;
+    }
+    m_columns.resize(static_cast<size_t>(count));
+    for (auto& row : m_cells) {
+        row.resize(static_cast<size_t>(count), newCell());
+    }
+}
+
+void ReportFreeGrid::SetRowCount(int32_t count)
+{
+    if (count < 0 || count > kMaxRows) {
+        return;
+    }
+    m_rows.resize(static_cast<size_t>(count));
+    m_cells.resize(static_cast<size_t>(count), std::vector<ReportFreeGridCell>(m_columns.size(), newCell()));
+}
+
+ReportFreeGridColumn& ReportFreeGrid::ColumnAt(int32_t column)
+{
+    if (column < 1 || column > kMaxColumns) {
+        m_scratchColumn = {};
+        return m_scratchColumn;
+    }
+    if (column > ColumnCount()) {
+        SetColumnCount(column);
+    }
+    return m_columns[static_cast<size_t>(column - 1)];
+}
+
+ReportFreeGridRow& ReportFreeGrid::RowAt(int32_t row)
+{
+    if (row < 1 || row > kMaxRows) {
+        m_scratchRow = {};
+        return m_scratchRow;
+    }
+    if (row > RowCount()) {
+        SetRowCount(row);
+    }
+    return m_rows[static_cast<size_t>(row - 1)];
+}
+
+ReportFreeGridCell& ReportFreeGrid::CellAt(int32_t row, int32_t column)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
+        m_scratchCell = newCell();
+        return m_scratchCell;
+    }
+    RowAt(row);
+    ColumnAt(column);
+    return m_cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+}
+
+const ReportFreeGridCell* ReportFreeGrid::FindCell(int32_t row, int32_t column) const
+{
+    if (row < 1 || row > RowCount() || column < 1 || column > ColumnCount()) {
+        return nullptr;
+    }
+    return &m_cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+}
+
+ReportSubReport::ReportSubReport()
+    : ReportControl(SubReport)
+    , m_report(std::make_unique<ReportObject>())
+{}
+
+ReportSubReport::~ReportSubReport() = default;
+
+// --- sections and controls ------------------------------------------------------------------------------------
+
+ReportControl* ReportControls::Add(int32_t type)
+{
+    if (m_items.size() >= kMaxControls) {
+        return nullptr;
+    }
+    std::unique_ptr<ReportControl> control;
+    switch (type) {
+    case ReportControl::StaticBox:
+        control = std::make_unique<ReportStaticBox>();
+        break;
+    case ReportControl::ShapeBox:
+        control = std::make_unique<ReportShapeBox>();
+        break;
+    case ReportControl::SubReport:
+        control = std::make_unique<ReportSubReport>();
+        break;
+    case ReportControl::Line:
+        control = std::make_unique<ReportLine>();
+        break;
+    case ReportControl::FreeGrid:
+        control = std::make_unique<ReportFreeGrid>();
+        break;
+    default:
+        return nullptr;
+    }
+    if (m_owner) {
+        control->Font = m_owner->Font;
+    }
+    m_items.push_back(std::move(control));
+    return m_items.back().get();
+}
+
+// --- report ----------------------------------------------------------------------------------------------------
+
+ReportObject::ReportObject() = default;
+ReportObject::~ReportObject() = default;
+
+void ReportObject::Clear()
+{
+    Title = {};
+    Page = {};
+    Font = {};
+    Parameters.clear();
+    Sections.clear();
+    m_walkSection = 0;
+    m_walkControl = 0;
+}
+
+bool ReportObject::LoadFromFile(const ::Text& path)
+{
+    LatestLoadedFile = path;
+    // A template is a few kilobytes; anything far larger is not one of ours.
+    constexpr std::streamsize kMaxTemplateBytes = 4 * 1024 * 1024;
+    std::ifstream in(ProgramFolder::ToNative(path), std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.resize(static_cast<size_t>(kMaxTemplateBytes) + 1);
+        in.read(bytes.data(), kMaxTemplateBytes + 1);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (!in.eof() || bytes.size() > static_cast<size_t>(kMaxTemplateBytes)) {
+        Clear();
+        return false;
+    }
+    return LoadFromText(bytes);
+}
+
+bool ReportObject::SaveToFile(const ::Text& path) const
+{
+    const std::string text = SaveToText();
+    return AtomicFile::Write(ProgramFolder::ToNative(path), text);
+}
+
+ReportParameter* ReportObject::ParameterByName(const ::Text& name)
+{
+    for (ReportParameter& parameter : Parameters) {
+        if (parameter.Name == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+const ReportParameter* ReportObject::ParameterByName(const ::Text& name) const
+{
+    return const_cast<ReportObject*>(this)->ParameterByName(name);
+}
+
+ReportSection* ReportObject::ReportHeader(const ::Text& name)
+{
+    for (const auto& section : Sections) {
+        if (section->SectionKind == ReportSection::Kind::ReportHeader && section->Name == name) {
+            return section.get();
+        }
+    }
+    return nullptr;
+}
+
+ReportControl* ReportObject::FindFirstControl()
+{
+    m_walkSection = 0;
+    m_walkControl = 0;
+    return FindNextControl();
+}
+
+ReportControl* ReportObject::FindNextControl()
+{
+    while (m_walkSection < Sections.size()) {
+        const ReportControls& controls = Sections[m_walkSection]->Controls;
+        if (m_walkControl < controls.Count()) {
+            return controls.Item(m_walkControl++);
+        }
+        ++m_walkSection;
+        m_walkControl = 0;
+    }
+    return nullptr;
+}

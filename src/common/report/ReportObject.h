@@ -1,0 +1,296 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The report engine's object model: a report of named parameters and bands (sections) holding controls. The
+// printing code drives it by the engine's own names (ParameterByName, AsString, ReportHeader, Controls.Add,
+// AsFreeGrid, CellAt ...). Lengths are centimetres, colours integers in blue-green-red order, fonts in points.
+// Rows and columns of a free grid are numbered from 1. Nothing here knows what is printed.
+
+class ReportObject;
+
+struct ReportPen
+{
+    uint32_t Color = 0x808000;
+    double Width = 0.75; // points
+};
+
+struct ReportFont
+{
+    ::Text Name = "宋体";
+    double Point = 9;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// TextAlign: the horizontal part (1 left, 2 centre, 4 right) plus the vertical part (16 top, 32 middle,
+// 64 bottom); 34 is centred both ways, 17 top left.
+struct ReportTextFormat
+{
+    int32_t TextAlign = 33;
+    bool WordWrap = false;
+    double LineSpacing = 0; // points added between wrapped lines
+};
+
+// Sides: 1 left, 2 top, 4 right, 8 bottom.
+struct ReportBorder
+{
+    int32_t Styles = 0;
+    ReportPen Pen;
+    ReportPen InnerPen;
+};
+
+class ReportStaticBox;
+class ReportShapeBox;
+class ReportLine;
+class ReportFreeGrid;
+class ReportSubReport;
+
+class ReportControl
+{
+public:
+    enum Type : int32_t
+    {
+        StaticBox = 1,
+        ShapeBox = 2,
+        SubReport = 9,
+        Line = 10,
+        FreeGrid = 13,
+    };
+
+    virtual ~ReportControl() = default;
+    int32_t ControlType() const { return m_type; }
+
+    // Null when the control is of another type.
+    ReportStaticBox* AsStaticBox();
+    ReportShapeBox* AsShapeBox();
+    ReportLine* AsLine();
+    ReportFreeGrid* AsFreeGrid();
+    ReportSubReport* AsSubReport();
+    const ReportStaticBox* AsStaticBox() const { return const_cast<ReportControl*>(this)->AsStaticBox(); }
+    const ReportShapeBox* AsShapeBox() const { return const_cast<ReportControl*>(this)->AsShapeBox(); }
+    const ReportLine* AsLine() const { return const_cast<ReportControl*>(this)->AsLine(); }
+    const ReportFreeGrid* AsFreeGrid() const { return const_cast<ReportControl*>(this)->AsFreeGrid(); }
+
+    ::Text Name;
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+    // -1: transparent. A line has no area: a set back colour is the colour it is drawn in.
+    int64_t BackColor = -1;
+    ReportBorder Border;
+    ReportFont Font;
+    ReportTextFormat TextFormat;
+
+protected:
+    explicit ReportControl(int32_t type)
+        : m_type(type)
+    {}
+
+private:
+    int32_t m_type;
+};
+
+// A box of text: its fixed text, followed by the value of the parameter it is bound to or by a system
+// variable (the print time), each in the engine's one fixed format.
+class ReportStaticBox : public ReportControl
+{
+public:
+    ReportStaticBox()
+        : ReportControl(StaticBox)
+    {}
+    ::Text Text;
+    ::Text Parameter;
+    ::Text SystemVariable;
+    bool CanGrow = false;         // grows downwards with wrapped text, pushing what lies below it
+    bool ShrinkFontToFit = false; // a single line too wide for the box is printed smaller
+};
+
+class ReportShapeBox : public ReportControl
+{
+public:
+    ReportShapeBox()
+        : ReportControl(ShapeBox)
+    {}
+    ReportPen LinePen;
+};
+
+class ReportLine : public ReportControl
+{
+public:
+    ReportLine()
+        : ReportControl(Line)
+    {}
+    ReportPen LinePen;
+};
+
+struct ReportFreeGridColumn
+{
+    double Width = 2.0;
+};
+
+struct ReportFreeGridRow
+{
+    double Height = 0.6;
+};
+
+struct ReportFreeGridCell
+{
+    ReportFont Font;
+    ReportTextFormat TextFormat;
+    ReportBorder Border;
+    ::Text Text;
+};
+
+// A table built at run time: rows and columns grow to the ones addressed (up to a bound); an address outside
+// the bound reaches a scratch object, so that a wrong address changes nothing printed.
+class ReportFreeGrid : public ReportControl
+{
+public:
+    static constexpr int32_t kMaxRows = 2000;
+    static constexpr int32_t kMaxColumns = 64;
+
+    ReportFreeGrid()
+        : ReportControl(FreeGrid)
+    {}
+    int32_t ColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
+    int32_t RowCount() const { return static_cast<int32_t>(m_rows.size()); }
+    void SetColumnCount(int32_t count);
+    void SetRowCount(int32_t count);
+    ReportFreeGridColumn& ColumnAt(int32_t column);
+    ReportFreeGridRow& RowAt(int32_t row);
+    ReportFreeGridCell& CellAt(int32_t row, int32_t column);
+    const ReportFreeGridCell* FindCell(int32_t row, int32_t column) const;
+    const ReportFreeGridColumn& ColumnAt(int32_t column) const { return m_columns.at(static_cast<size_t>(column - 1)); }
+    const ReportFreeGridRow& RowAt(int32_t row) const { return m_rows.at(static_cast<size_t>(row - 1)); }
+
+    ReportPen ColLinePen;
+    ReportPen RowLinePen;
+
+private:
+    ReportFreeGridCell newCell() const;
+
+    std::vector<ReportFreeGridColumn> m_columns;
+    std::vector<ReportFreeGridRow> m_rows;
+    std::vector<std::vector<ReportFreeGridCell>> m_cells; // [row][column]
+    ReportFreeGridColumn m_scratchColumn;
+    ReportFreeGridRow m_scratchRow;
+    ReportFreeGridCell m_scratchCell;
+};
+
+class ReportSubReport : public ReportControl
+{
+public:
+    ReportSubReport();
+    ~ReportSubReport() override;
+    ReportObject& Report() { return *m_report; }
+    const ReportObject& Report() const { return *m_report; }
+
+private:
+    std::unique_ptr<ReportObject> m_report;
+};
+
+class ReportControls
+{
+public:
+    explicit ReportControls(const ReportObject* owner)
+        : m_owner(owner)
+    {}
+    // A new control of the type (1 static box, 2 shape box, 9 sub-report, 10 line, 13 free grid) with the
+    // report's font; null for another type or past the bound.
+    ReportControl* Add(int32_t type);
+    size_t Count() const { return m_items.size(); }
+    ReportControl* Item(size_t index) const { return index < m_items.size() ? m_items[index].get() : nullptr; }
+
+    static constexpr size_t kMaxControls = 500;
+
+private:
+    const ReportObject* m_owner;
+    std::vector<std::unique_ptr<ReportControl>> m_items;
+};
+
+// A band. Report headers are printed in order, one under the other; the page header and footer on every page.
+class ReportSection
+{
+public:
+    enum class Kind
+    {
+        PageHeader,
+        ReportHeader,
+        PageFooter,
+    };
+    explicit ReportSection(const ReportObject* owner)
+        : Controls(owner)
+    {}
+    Kind SectionKind = Kind::ReportHeader;
+    ::Text Name;
+    double Height = 1.0;
+    bool CanGrow = true;
+    bool NewPageBefore = false;
+    bool NewPageAfter = false;
+    ReportControls Controls;
+};
+
+class ReportParameter
+{
+public:
+    ::Text Name;
+    ::Text AsString;
+};
+
+struct ReportPage
+{
+    double PaperWidth = 21.0;
+    double PaperHeight = 29.7;
+    bool Landscape = false;
+    double LeftMargin = 1.5;
+    double TopMargin = 1.5;
+    double RightMargin = 1.5;
+    double BottomMargin = 1.5;
+};
+
+class ReportObject
+{
+public:
+    ReportObject();
+    ~ReportObject();
+    ReportObject(const ReportObject&) = delete;
+    ReportObject& operator=(const ReportObject&) = delete;
+
+    // Replaces the whole definition (run-time controls included) with the template file's. A file that is
+    // missing or not a valid template leaves an empty report, never the previous one, and answers false.
+    bool LoadFromFile(const ::Text& path);
+    bool SaveToFile(const ::Text& path) const;
+    // The same from and to the template text (UTF-8 JSON); `error` gets the reason of a refusal.
+    bool LoadFromText(const std::string& utf8, std::string* error = nullptr);
+    std::string SaveToText() const;
+    void Clear();
+
+    // Null when the report declares no such parameter or section.
+    ReportParameter* ParameterByName(const ::Text& name);
+    const ReportParameter* ParameterByName(const ::Text& name) const;
+    ReportSection* ReportHeader(const ::Text& name);
+
+    // Every control of every section, in section order; null after the last.
+    ReportControl* FindFirstControl();
+    ReportControl* FindNextControl();
+
+    ::Text Title;
+    ::Text LatestLoadedFile;
+    ReportPage Page;
+    ReportFont Font;
+    std::vector<ReportParameter> Parameters;
+    std::vector<std::unique_ptr<ReportSection>> Sections;
+
+private:
+    size_t m_walkSection = 0;
+    size_t m_walkControl = 0;
+};

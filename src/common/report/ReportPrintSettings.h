@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/report/ReportObject.h"
+
+#include <optional>
+
+class QPrinter;
+
+// The page and printer setup shared by every sheet (paper, orientation, margins, paper source, printer),
+// kept in a small JSON file of our own. What was never set keeps the template's own page.
+class ReportPrintSettings
+{
+public:
+    // Missing or unreadable settings read as none set.
+    static ReportPrintSettings Load(const Text& path);
+    bool Save(const Text& path) const;
+
+    // The template's page with what is set here put over it.
+    void ApplyTo(ReportPage& page) const;
+    // The printer chosen here (when it still exists), its paper source, and the page of `page`.
+    void ApplyTo(QPrinter& printer, const ReportPage& page) const;
+    // Takes the paper, orientation and margins of a page-setup dialog's printer.
+    void TakePageFrom(const QPrinter& printer);
+    // Takes the printer and paper source of a print or printer-setup dialog's printer.
+    void TakePrinterFrom(const QPrinter& printer);
+
+    std::optional<double> paperWidth;
+    std::optional<double> paperHeight;
+    std::optional<bool> landscape;
+    std::optional<double> leftMargin;
+    std::optional<double> topMargin;
+    std::optional<double> rightMargin;
+    std::optional<double> bottomMargin;
+    std::optional<int> paperSource;
+    Text printerName;
+};

@@ -1,0 +1,230 @@
+#include "core/replies/AdminRecords.h"
+
+#include "common/JsonObject.h"
+#include "common/RowSplitter.h"
+
+namespace {
+
+JsonObject parseRow(const Text& row)
+{
+    JsonObject json;
+    if (!json.Parse(row)) {
+        return JsonObject();
+    }
+    return json;
+}
+
+void setIf(JsonObject& json, const char* key, const std::optional<Text>& value)
+{
+    if (value) {
+        json.SetString(key, *value);
+    }
+}
+
+std::optional<Text> memberIf(const JsonObject& json, const char* key)
+{
+    if (!json.Has(key)) {
+        return std::nullopt;
+    }
+    return json.GetString(key);
+}
+
+TextArray cells(const Text& row, std::initializer_list<const char*> keys)
+{
+    const JsonObject json = parseRow(row);
+    TextArray texts;
+    for (const char* key : keys) {
+        texts.Add(json.GetString(key));
+    }
+    return texts;
+}
+
+} // namespace
+
+Department ParseDepartment(const Text& row)
+{
+    const JsonObject json = parseRow(row);
+    Department d;
+    d.id = json.GetString("DepartmentID");
+    d.name = json.GetString("DepartmentName");
+    d.type = json.GetString("DepartmentType");
+    d.serviceName = json.GetString("MedicalServiceName");
+    d.head = json.GetString("HeadOfDepartment");
+    d.phone = json.GetString("ContactNumber");
+    d.location = json.GetString("Location");
+    d.appointment = json.GetString("IsAppointmentAvailable");
+    return d;
+}
+
+ClinicMember ParseClinicMember(const Text& row)
+{
+    const JsonObject json = parseRow(row);
+    ClinicMember m;
+    m.id = json.GetString("ID");
+    m.fullName = json.GetString("FullName");
+    m.role = json.GetString("UserRole");
+    m.departmentName = json.GetString("DepartmentName");
+    m.phone = json.GetString("PhoneNumber");
+    m.insuranceCode = json.GetString("InsuranceCode");
+    m.permissions = json.GetString("Permissions");
+    return m;
+}
+
+ServiceItem ParseServiceItem(const Text& row)
+{
+    const JsonObject json = parseRow(row);
+    ServiceItem item;
+    item.id = json.GetString("ID");
+    item.serviceType = memberIf(json, "ServiceType");
+    item.projectName = memberIf(json, "project_name");
+    item.sellingPrice = memberIf(json, "selling_price");
+    item.costPrice = memberIf(json, "cost_price");
+    item.priceUnit = memberIf(json, "price_unit");
+    item.departmentName = memberIf(json, "DepartmentName");
+    item.fullName = memberIf(json, "FullName");
+    item.rechargeAmount = memberIf(json, "recharge_amount");
+    item.giftAmount = memberIf(json, "gift_amount");
+    item.consumptionAmount = memberIf(json, "consumption_amount");
+    item.priorityDeduction = memberIf(json, "priority_deduction");
+    return item;
+}
+
+Text DepartmentJson(const Department& d)
+{
+    JsonObject json;
+    json.SetString("DepartmentType", d.type);
+    json.SetString("MedicalServiceName", d.serviceName);
+    json.SetString("DepartmentName", d.name);
+    json.SetString("HeadOfDepartment", d.head);
+    json.SetString("ContactNumber", d.phone);
+    json.SetString("Location", d.location);
+    json.SetString("IsAppointmentAvailable", d.appointment);
+    return json.ToText();
+}
+
+Text ClinicMemberJson(const ClinicMember& m, bool withId)
+{
+    JsonObject json;
+    if (withId) {
+        json.SetString("ID", m.id);
+    }
+    json.SetString("FullName", m.fullName);
+    json.SetString("UserRole", m.role);
+    json.SetString("DepartmentName", m.departmentName);
+    json.SetString("PhoneNumber", m.phone);
+    json.SetString("InsuranceCode", m.insuranceCode);
+    json.SetString("Permissions", m.permissions);
+    return json.ToText();
+}
+
+Text ServiceItemJson(const ServiceItem& item)
+{
+    JsonObject json;
+    setIf(json, "ServiceType", item.serviceType);
+    setIf(json, "project_name", item.projectName);
+    setIf(json, "selling_price", item.sellingPrice);
+    setIf(json, "cost_price", item.costPrice);
+    setIf(json, "price_unit", item.priceUnit);
+    setIf(json, "DepartmentName", item.departmentName);
+    setIf(json, "FullName", item.fullName);
+    setIf(json, "recharge_amount", item.rechargeAmount);
+    setIf(json, "gift_amount", item.giftAmount);
+    setIf(json, "consumption_amount", item.consumptionAmount);
+    setIf(json, "priority_deduction", item.priorityDeduction);
+    return json.ToText();
+}
+
+Text FeeListKind(FeeList list)
+{
+    switch (list) {
+    case FeeList::Registration:
+        return Text("挂号费");
+    case FeeList::Treatment:
+        return Text("治疗费|理疗费");
+    case FeeList::Other:
+        return Text("其他费用");
+    case FeeList::CardPackage:
+        return Text("办卡套餐");
+    }
+    return Text();
+}
+
+std::optional<FeeList> FeeListOfKind(const Text& kind)
+{
+    for (FeeList list : kFeeLists) {
+        if (FeeListKind(list) == kind) {
+            return list;
+        }
+    }
+    return std::nullopt;
+}
+
+Text FeeListKindOfServiceType(const Text& serviceType)
+{
+    if (serviceType == Text("治疗费") || serviceType == Text("理疗费")) {
+        return FeeListKind(FeeList::Treatment);
+    }
+    return serviceType;
+}
+
+std::optional<FeeList> FeeListOfServiceType(const Text& serviceType)
+{
+    const Text kind = FeeListKindOfServiceType(serviceType);
+    // The pair names a list, never an item.
+    if (kind == serviceType && serviceType == FeeListKind(FeeList::Treatment)) {
+        return std::nullopt;
+    }
+    return FeeListOfKind(kind);
+}
+
+TextArray DepartmentCells(const Text& row)
+{
+    return cells(row, {"DepartmentName", "DepartmentType", "MedicalServiceName", "IsAppointmentAvailable"});
+}
+
+TextArray ClinicMemberCells(const Text& row)
+{
+    return cells(row, {"FullName", "UserRole", "DepartmentName", "PhoneNumber", "InsuranceCode", "Permissions"});
+}
+
+TextArray FeeCells(FeeList list, const Text& row)
+{
+    switch (list) {
+    case FeeList::Registration:
+        // Column 2 shows a member the client never writes; it stays empty unless the server adds it.
+        return cells(row, {"project_name", "DepartmentName", "空", "selling_price", "cost_price"});
+    case FeeList::Treatment:
+    case FeeList::Other:
+        return cells(row, {"project_name", "ServiceType", "selling_price", "price_unit", "cost_price"});
+    case FeeList::CardPackage:
+        return cells(row,
+                     {"project_name",
+                      "selling_price",
+                      "price_unit",
+                      "recharge_amount",
+                      "gift_amount",
+                      "consumption_amount",
+                      "priority_deduction",
+                      "cost_price",
+                      "total_sales"});
+    }
+    return {};
+}
+
+bool AdminReplySucceeded(const ServerReply& reply)
+{
+    return reply.parsed && reply.json.GetString("state") == Text("1");
+}
+
+Text AdminReplyServiceType(const ServerReply& reply)
+{
+    return reply.parsed ? reply.json.GetString("ServiceType") : Text();
+}
+
+std::optional<TextArray> ParseAdminList(const ServerReply& reply)
+{
+    if (!AdminReplySucceeded(reply)) {
+        return std::nullopt;
+    }
+    return RowSplitter::Split(reply.json.GetString("data"), "|");
+}

@@ -1,0 +1,375 @@
+#include "inventory/DrugFormPart.h"
+
+#include "common/Number.h"
+#include "common/exui/Notification.h"
+#include "core/DrugForm.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "shell/api/ReplyTable.h"
+
+namespace {
+
+constexpr int32_t kNoticeMs = 2000;
+// The calendar inside the form, beside the date box it fills.
+constexpr int32_t kCalendarLeft = 405;
+constexpr int32_t kCalendarWidth = 390;
+constexpr int32_t kCalendarHeight = 285;
+constexpr int32_t kCalendarTops[2] = {73, 118};
+
+} // namespace
+
+DrugFormPart::DrugFormPart(FilterPanelEx& cover, std::function<void()> reloadDrugList)
+    : m_cover(cover)
+    , m_reloadDrugList(std::move(reloadDrugList))
+{}
+
+void DrugFormPart::RegisterActions(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    actions.Add(K::RadioBoxChecked, markupPriceRadio, this, &DrugFormPart::onMarkupPriceChecked);
+    actions.Add(K::RadioBoxChecked, fixedPriceRadio, this, &DrugFormPart::onFixedPriceChecked);
+    actions.Add(K::ButtonClicked, drugSaveButton, this, &DrugFormPart::onSave);
+    actions.Add(K::EditBoxTextChanged, drugNameEdit, this, &DrugFormPart::onNameOrOriginChanged);
+    actions.Add(K::EditBoxTextChanged, drugOriginEdit, this, &DrugFormPart::onNameOrOriginChanged);
+    actions.Add(K::EditBoxTextChanged, drugCostEdit, this, &DrugFormPart::onCostOrMarkupChanged);
+    actions.Add(K::EditBoxTextChanged, drugMarkupEdit, this, &DrugFormPart::onCostOrMarkupChanged);
+    actions.Add(K::EditBoxFocusChanged, productionDateEdit, [this](const ControlEventArgs& args) {
+        return onDateBoxFocus(args, 0);
+    });
+    actions.Add(K::EditBoxFocusChanged, expiryDateEdit, [this](const ControlEventArgs& args) {
+        return onDateBoxFocus(args, 1);
+    });
+    actions.Add(K::CalendarDateChanged, drugDateCalendar, this, &DrugFormPart::onCalendarDate);
+    actions.Add(K::ButtonClicked, calendarCloseButton, [this](const ControlEventArgs&) {
+        drugDateCalendar.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, continueAddingButton, [this](const ControlEventArgs&) {
+        drugStatusBox.SetVisual(false);
+        InitNewDrugDialog();
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, drugCancelButton, [this](const ControlEventArgs&) {
+        Close();
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, drugFormCloseButton, [this](const ControlEventArgs&) {
+        Close();
+        return 0;
+    });
+    // Closing the outcome of an addition shows the catalogue with the new drug.
+    actions.Add(K::PictureBoxClicked, drugStatusCloseButton, [this](const ControlEventArgs&) {
+        Close();
+        m_reloadDrugList();
+        return 0;
+    });
+}
+
+void DrugFormPart::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_6000", this, &DrugFormPart::OnReply_outpatient_6000);
+    replies.Add("outpatient_6002", this, &DrugFormPart::OnReply_outpatient_6002);
+    replies.Add("outpatient_6006", this, &DrugFormPart::OnReply_outpatient_6006);
+    replies.Add("outpatient_6007", this, &DrugFormPart::OnReply_outpatient_6007);
+}
+
+Text DrugFormPart::text(const ExuiControl& control, int32_t attribute) const
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+bool DrugFormPart::changeMode() const
+{
+    return text(drugSaveButton, ButtonEx::kCaption) == Text(kChangeCaption);
+}
+
+void DrugFormPart::InitNewDrugDialog()
+{
+    for (EditBoxEx* box : {&drugNameEdit, &acronymEdit}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    specificationCombo.SetAttribute(ComboBoxEx::kText, Text("1000g/袋"));
+    saleUnitEdit.SetAttribute(EditBoxEx::kText, Text("g"));
+    for (EditBoxEx* box : {&drugOriginEdit, &effectEdit, &usageEdit}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    lossRateEdit.SetAttribute(EditBoxEx::kText, Text("5"));
+    manufacturerEdit.SetAttribute(EditBoxEx::kText, Text());
+    externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
+    drugMarkupEdit.SetAttribute(EditBoxEx::kText, Text("5"));
+    drugCostEdit.SetAttribute(EditBoxEx::kText, Text("0"));
+    pricingValueBox.SetAttribute(EditBoxEx::kText, Text("0"));
+    stockEdit.SetAttribute(EditBoxEx::kText, Text("0"));
+    const auto today = DrugForm::LocalToday();
+    productionDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(today));
+    expiryDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(DrugForm::ThreeYearsLater(today)));
+    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
+    drugSaveButton.SetDisabled(false);
+}
+
+void DrugFormPart::OpenForChange(const Text& herbid)
+{
+    // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
+    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
+    drugSaveButton.SetDisabled(true);
+    duplicateLabel.SetVisual(false);
+    drugStatusBox.SetVisual(false);
+    m_cover.SetVisual(true);
+    drugFormWindow.SetVisual(true);
+    m_detailPending = true;
+    Request_outpatient_6006(herbid);
+}
+
+void DrugFormPart::Close()
+{
+    drugStatusBox.SetVisual(false);
+    drugFormWindow.SetVisual(false);
+    drugDateCalendar.SetVisual(false);
+    m_cover.SetVisual(false);
+    m_detailPending = false;
+}
+
+void DrugFormPart::ConnectionLost()
+{
+    if (m_detailPending) {
+        Close();
+    }
+    if (m_savePending) {
+        m_savePending = false;
+        showStatus(false, Text("网络连接已断开，请重新保存！"));
+    }
+}
+
+DrugItem DrugFormPart::shownDrug() const
+{
+    DrugItem drug;
+    // A new drug has no identifier yet; the label may still hold the one of the drug last loaded.
+    drug.herbid = changeMode() ? text(drugIdLabel, LabelEx::kText) : Text();
+    drug.name = text(drugNameEdit, EditBoxEx::kText);
+    drug.acronym = text(acronymEdit, EditBoxEx::kText);
+    drug.drugType = Text("中药饮片");
+    drug.specifications = text(specificationCombo, ComboBoxEx::kText);
+    drug.saleUnit = text(saleUnitEdit, EditBoxEx::kText);
+    drug.origin = text(drugOriginEdit, EditBoxEx::kText);
+    drug.effect = text(effectEdit, EditBoxEx::kText);
+    drug.ausage = text(usageEdit, EditBoxEx::kText);
+    drug.lossRate = text(lossRateEdit, EditBoxEx::kText);
+    drug.supplierId = text(manufacturerEdit, EditBoxEx::kText);
+    drug.external =
+        Text::FromInt(static_cast<int32_t>(externalSaleCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt()));
+    if (fixedPriceRadio.GetAttribute(8).ToInt() == 1) {
+        drug.pricingMethod = Text("固定售价");
+    } else if (markupPriceRadio.GetAttribute(8).ToInt() == 1) {
+        drug.pricingMethod = Text("进价加成");
+    }
+    drug.markupPercentage = text(drugMarkupEdit, EditBoxEx::kText);
+    drug.purchasePrice = text(drugCostEdit, EditBoxEx::kText);
+    drug.salePrice = text(pricingValueBox, EditBoxEx::kText);
+    drug.stockQuantity = text(stockEdit, EditBoxEx::kText);
+    drug.productionDate = text(productionDateEdit, EditBoxEx::kText);
+    drug.expirationDate = text(expiryDateEdit, EditBoxEx::kText);
+    drug.storageConditions = text(storageEdit, EditBoxEx::kText);
+    return drug;
+}
+
+void DrugFormPart::refuse(const Text& title, const Text& message)
+{
+    Notification::PopUp(drugFormWindow, title, message, Text("确定&&取消"), 1, kNoticeMs);
+}
+
+int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
+{
+    if (m_savePending || m_detailPending) {
+        return 0;
+    }
+    if (duplicateLabel.GetVisual()) {
+        refuse(Text("新增药品"), Text("药品重复了（药品名称+产地）！"));
+        return 0;
+    }
+    const Text title("新增药材");
+    if (text(drugNameEdit, EditBoxEx::kText).IsEmpty()) {
+        refuse(title, Text("请输入药材名称！"));
+        return 0;
+    }
+    if (text(acronymEdit, EditBoxEx::kText).IsEmpty()) {
+        refuse(title, Text("请输入名称简码（建议全称的首字母）！"));
+        return 0;
+    }
+    if (text(saleUnitEdit, EditBoxEx::kText).IsEmpty()) {
+        refuse(title, Text("请输入剂量单位（一般为g）！"));
+        return 0;
+    }
+    if (text(specificationCombo, ComboBoxEx::kText).IsEmpty()) {
+        refuse(title, Text("请输入规格（一般为1000g/袋）！"));
+        return 0;
+    }
+    Text refusal;
+    const std::optional<DrugItem> sent = DrugForm::ToSent(shownDrug(), &refusal);
+    if (!sent) {
+        refuse(title, refusal);
+        return 0;
+    }
+    const bool changing = changeMode();
+    if (!changing && text(drugSaveButton, ButtonEx::kCaption) != Text(kAddCaption)) {
+        return 0;
+    }
+    drugWaitingPicture.SetVisual(true);
+    drugSuccessPicture.SetVisual(false);
+    drugFailurePicture.SetVisual(false);
+    continueAddingButton.SetVisual(false);
+    drugStatusLabel.SetAttribute(LabelEx::kText, Text(changing ? "正在修改药品..." : "正在新增药品..."));
+    drugStatusBox.SetRect(245, 130, 310, 240);
+    drugStatusBox.SetVisual(true);
+    m_savePending = true;
+    if (changing) {
+        Request_outpatient_6007(DrugItemToJson(*sent));
+    } else {
+        Request_outpatient_6000(DrugItemToJson(*sent));
+    }
+    return 0;
+}
+
+void DrugFormPart::showStatus(bool success, const Text& message)
+{
+    drugWaitingPicture.SetVisual(false);
+    drugSuccessPicture.SetVisual(success);
+    drugFailurePicture.SetVisual(!success);
+    continueAddingButton.SetVisual(success && !changeMode());
+    drugStatusLabel.SetAttribute(LabelEx::kText, message);
+    drugStatusLabel.SetVisual(true);
+}
+
+void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
+{
+    const Text state = ReplyState(reply);
+    m_savePending = false;
+    if (state == Text("1")) {
+        showStatus(true, Text("恭喜您，药品添加成功！"));
+    } else {
+        showStatus(false, Text("抱歉，药品新增失败！"));
+    }
+}
+
+void DrugFormPart::OnReply_outpatient_6002(const ServerReply& reply)
+{
+    const Text state = ReplyState(reply);
+    if (state == Text("1")) {
+        duplicateLabel.SetVisual(false);
+    } else if (state == Text("0") && !changeMode()) {
+        duplicateLabel.SetVisual(true);
+    }
+}
+
+void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
+{
+    if (!m_detailPending) {
+        return;
+    }
+    m_detailPending = false;
+    const std::optional<DrugItem> received = ParseDrugDetail(reply);
+    if (!received) {
+        // Nothing to change: the form would otherwise hold another drug's values under this one's mode.
+        Close();
+        Notification::PopUp(
+            m_cover, Text("修改药品"), Text("未能读取药品信息，请稍后重试！"), Text("确定&&取消"), 1, kNoticeMs);
+        return;
+    }
+    const DrugItem drug = DrugForm::ToShown(*received);
+    drugIdLabel.SetAttribute(LabelEx::kText, drug.herbid);
+    drugNameEdit.SetAttribute(EditBoxEx::kText, drug.name);
+    acronymEdit.SetAttribute(EditBoxEx::kText, drug.acronym);
+    specificationCombo.SetAttribute(ComboBoxEx::kText, drug.specifications);
+    saleUnitEdit.SetAttribute(EditBoxEx::kText, drug.saleUnit);
+    drugOriginEdit.SetAttribute(EditBoxEx::kText, drug.origin);
+    effectEdit.SetAttribute(EditBoxEx::kText, drug.effect);
+    usageEdit.SetAttribute(EditBoxEx::kText, drug.ausage);
+    lossRateEdit.SetAttribute(EditBoxEx::kText, drug.lossRate);
+    manufacturerEdit.SetAttribute(EditBoxEx::kText, drug.supplierId);
+    externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, static_cast<int32_t>(drug.external.ToInt64()));
+    if (drug.pricingMethod == Text("固定售价")) {
+        SetAttribute_RadioBoxEx(fixedPriceRadio, 8, 1);
+        SetAttribute_RadioBoxEx(markupPriceRadio, 8, 0);
+        pricingValueBox.SetDisabled(false);
+    } else if (drug.pricingMethod == Text("进价加成")) {
+        SetAttribute_RadioBoxEx(markupPriceRadio, 8, 1);
+        SetAttribute_RadioBoxEx(fixedPriceRadio, 8, 0);
+        pricingValueBox.SetDisabled(true);
+    }
+    drugMarkupEdit.SetAttribute(EditBoxEx::kText, drug.markupPercentage);
+    drugCostEdit.SetAttribute(EditBoxEx::kText, drug.purchasePrice);
+    pricingValueBox.SetAttribute(EditBoxEx::kText, drug.salePrice);
+    stockEdit.SetAttribute(EditBoxEx::kText, drug.stockQuantity);
+    productionDateEdit.SetAttribute(EditBoxEx::kText, drug.productionDate);
+    expiryDateEdit.SetAttribute(EditBoxEx::kText, drug.expirationDate);
+    storageEdit.SetAttribute(EditBoxEx::kText, drug.storageConditions);
+    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
+    drugSaveButton.SetDisabled(false);
+}
+
+void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
+{
+    const Text state = ReplyState(reply);
+    m_savePending = false;
+    if (state == Text("1")) {
+        Close();
+        m_reloadDrugList();
+    } else {
+        showStatus(false, Text("药品信息修改失败！"));
+    }
+}
+
+int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)
+{
+    if (changeMode()) {
+        return 0;
+    }
+    Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
+    return 0;
+}
+
+// With a markup the retail price follows the cost, both per 1000 g.
+int32_t DrugFormPart::onCostOrMarkupChanged(const ControlEventArgs& /*args*/)
+{
+    const double markup = Number::ParseLeading(text(drugMarkupEdit, EditBoxEx::kText));
+    const double cost = Number::ParseLeading(text(drugCostEdit, EditBoxEx::kText));
+    pricingValueBox.SetAttribute(EditBoxEx::kText, Text::FromNumberFixed(Number::Round(markup * cost, 2), 2));
+    return 0;
+}
+
+int32_t DrugFormPart::onDateBoxFocus(const ControlEventArgs& /*args*/, int32_t target)
+{
+    drugDateTarget = target;
+    drugDateCalendar.SetRect(kCalendarLeft, kCalendarTops[target], kCalendarWidth, kCalendarHeight);
+    drugDateCalendar.SetVisual(true);
+    return 0;
+}
+
+int32_t DrugFormPart::onCalendarDate(const ControlEventArgs& /*args*/)
+{
+    const auto date = DrugForm::ParseDateBox(text(drugDateCalendar, CalendarBoxEx::kDateText));
+    if (!date) {
+        return 0;
+    }
+    EditBoxEx* box = drugDateTarget == 0 ? &productionDateEdit : drugDateTarget == 1 ? &expiryDateEdit : nullptr;
+    if (box != nullptr) {
+        box->SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(*date));
+    }
+    return 0;
+}
+
+// With a markup on the purchase price the form computes the selling price; a fixed one is typed in.
+int32_t DrugFormPart::onMarkupPriceChecked(const ControlEventArgs& args)
+{
+    if (args.values[0] == 1) {
+        pricingValueBox.SetDisabled(true);
+    }
+    return 0;
+}
+
+int32_t DrugFormPart::onFixedPriceChecked(const ControlEventArgs& args)
+{
+    if (args.values[0] == 1) {
+        pricingValueBox.SetDisabled(false);
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/CalendarBoxEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/RadioBoxEx.h"
+#include "core/replies/InventoryReplies.h"
+#include "shell/api/ControlActionTable.h"
+#include "shell/api/Page.h"
+
+#include <functional>
+
+class ReplyTable;
+class ServerReply;
+
+// The drug form of the inventory page: adds a drug, or changes one loaded by its "编辑" element, with its status
+// box and date picker, and the replies of the drug requests.
+class DrugFormPart : public ControlSet
+{
+public:
+    // `cover` dims the page behind the form; `reloadDrugList` searches the catalogue again from page 1.
+    DrugFormPart(FilterPanelEx& cover, std::function<void()> reloadDrugList);
+
+    void RegisterActions(ControlActionTable& actions);
+    void RegisterReplies(ReplyTable& replies);
+
+    // Back to add mode with the defaults; the ID label, storage conditions and pricing radios stay.
+    void InitNewDrugDialog();
+    // Shows the form in change mode for the drug and asks for it; saving waits for its detail.
+    void OpenForChange(const Text& herbid);
+    // The form and its status box are hidden; nothing is pending any more.
+    void Close();
+    // A request of the form still waits for its reply.
+    bool SavePending() const { return m_savePending; }
+    bool DetailPending() const { return m_detailPending; }
+    // The connection dropped: a save that waits for its reply is given up and shown as failed.
+    void ConnectionLost();
+
+    void OnReply_outpatient_6000(const ServerReply& reply);
+    void OnReply_outpatient_6002(const ServerReply& reply);
+    void OnReply_outpatient_6006(const ServerReply& reply);
+    void OnReply_outpatient_6007(const ServerReply& reply);
+
+    static constexpr const char* kAddCaption = "新增药品";
+    static constexpr const char* kChangeCaption = "修改保存";
+
+    Bound<GroupBoxEx> drugFormWindow{this, "分组框EX_库存_药品_新增药品窗口"};
+    Bound<LabelEx> drugFormTitle{this, "标签EX_66"};
+    Bound<LabelEx> drugIdLabel{this, "标签EX_库存_新增药品_药品ID"};
+    Bound<EditBoxEx> drugNameEdit{this, "编辑框EX_库存_新增药品_通用名称"};
+    Bound<LabelEx> duplicateLabel{this, "标签EX_库存_提示_药品重复"};
+    Bound<EditBoxEx> acronymEdit{this, "编辑框EX_库存_新增药品_拼音简码"};
+    Bound<ComboBoxEx> specificationCombo{this, "组合框EX_库存_新增药品_规格"};
+    Bound<EditBoxEx> saleUnitEdit{this, "编辑框EX_库存_新增药品_计价单位"};
+    Bound<EditBoxEx> drugOriginEdit{this, "编辑框EX_库存_新增药品_产地"};
+    Bound<EditBoxEx> usageEdit{this, "编辑框EX_库存_新增药品_用法"};
+    Bound<EditBoxEx> lossRateEdit{this, "编辑框EX_库存_新增药品_损耗率"};
+    Bound<EditBoxEx> effectEdit{this, "编辑框EX_库存_新增药品_功效"};
+    Bound<EditBoxEx> manufacturerEdit{this, "编辑框EX_库存_新增药品_生产厂家"};
+    Bound<ComboBoxEx> externalSaleCombo{this, "组合框EX_库存_新增药品_对外销售"};
+    Bound<RadioBoxEx> fixedPriceRadio{this, "单选框EX_固定售价"};
+    Bound<RadioBoxEx> markupPriceRadio{this, "单选框EX_进价加成"};
+    Bound<EditBoxEx> drugMarkupEdit{this, "编辑框EX_库存_新增药品_加成倍数"};
+    Bound<EditBoxEx> drugCostEdit{this, "编辑框EX_库存_新增药品_成本价格"};
+    Bound<EditBoxEx> pricingValueBox{this, "编辑框EX_库存_新增药品_零售价格"};
+    Bound<EditBoxEx> stockEdit{this, "编辑框EX_库存_新增药品_当前库存"};
+    Bound<EditBoxEx> productionDateEdit{this, "编辑框EX_库存_新增药品_生产日期"};
+    Bound<EditBoxEx> expiryDateEdit{this, "编辑框EX_库存_新增药品_有效期至"};
+    Bound<EditBoxEx> storageEdit{this, "编辑框EX_库存_新增药品_存储条件"};
+    Bound<CalendarBoxEx> drugDateCalendar{this, "日历框EX_库存_药品时间"};
+    Bound<ButtonEx> calendarCloseButton{this, "按钮EX_库存_药品_关闭选择时间"};
+    Bound<ButtonEx> drugSaveButton{this, "按钮EX_库存_药品_新增"};
+    Bound<ButtonEx> drugCancelButton{this, "按钮EX_库存_药品_取消新增药品"};
+    Bound<PictureBoxEx> drugFormCloseButton{this, "图片框EX_库存_药品_关闭新增窗口"};
+    // The status box of a save and its outcome.
+    Bound<GroupBoxEx> drugStatusBox{this, "信息框_库存_新增药材状态"};
+    Bound<PictureBoxEx> drugWaitingPicture{this, "图片框EX_等待加载"};
+    Bound<PictureBoxEx> drugSuccessPicture{this, "图片框EX_库存_提示_新增药品成功"};
+    Bound<PictureBoxEx> drugFailurePicture{this, "图片框EX_库存_提示_新增药品失败"};
+    Bound<LabelEx> drugStatusLabel{this, "标签EX_52"};
+    Bound<ButtonEx> continueAddingButton{this, "按钮EX_库存_药品_继续新增"};
+    Bound<PictureBoxEx> drugStatusCloseButton{this, "图片框EX_库存_药品_关闭新增"};
+
+    // The date box the calendar fills: 0 the production date, 1 the expiry date.
+    int32_t drugDateTarget = 0;
+
+private:
+    int32_t onSave(const ControlEventArgs& args);
+    int32_t onNameOrOriginChanged(const ControlEventArgs& args);
+    int32_t onCostOrMarkupChanged(const ControlEventArgs& args);
+    int32_t onDateBoxFocus(const ControlEventArgs& args, int32_t target);
+    int32_t onCalendarDate(const ControlEventArgs& args);
+    int32_t onMarkupPriceChecked(const ControlEventArgs& args);
+    int32_t onFixedPriceChecked(const ControlEventArgs& args);
+    bool changeMode() const;
+    Text text(const ExuiControl& control, int32_t attribute) const;
+    DrugItem shownDrug() const;
+    void showStatus(bool success, const Text& message);
+    void refuse(const Text& title, const Text& message);
+
+    FilterPanelEx& m_cover;
+    std::function<void()> m_reloadDrugList;
+    bool m_savePending = false;
+    bool m_detailPending = false;
+};

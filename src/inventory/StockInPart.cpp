@@ -1,0 +1,469 @@
+#include "inventory/StockInPart.h"
+
+#include "common/exui/ElementHost.h"
+#include "common/exui/Notification.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/StockInReceipt.h"
+#include "core/replies/InventoryReplies.h"
+#include "inventory/InventoryGrids.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <vector>
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int32_t kVirtualEnter = 13;
+constexpr int32_t kVirtualUp = 38;
+constexpr int32_t kVirtualDown = 40;
+constexpr int32_t kCellEditWidth = 79;
+constexpr int32_t kCellEditHeight = 39;
+constexpr int32_t kDeleteBoxWidth = 470;
+constexpr int32_t kDeleteBoxHeight = 41;
+// The scroll box's message that scrolls the lines into view.
+constexpr intptr_t kScrollToEnd = 1000;
+
+} // namespace
+
+StockInPart::StockInPart(FilterPanelEx& cover)
+    : m_cover(cover)
+{}
+
+void StockInPart::RegisterActions(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    actions.Add(K::EditBoxTextChanged, stockInSearchEdit, this, &StockInPart::onSearchChanged);
+    actions.Add(K::EditBoxKeyDown, stockInSearchEdit, this, &StockInPart::onSearchKey);
+    actions.Add(K::EditBoxFocusChanged, stockInSearchEdit, [this](const ControlEventArgs& args) {
+        if (args.values[0] == 2) {
+            stockInSearchHint.SetVisual(false);
+            receiptCellEdit.SetVisual(false);
+        } else if (stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty()) {
+            stockInSearchHint.SetVisual(true);
+        }
+        return 0;
+    });
+    actions.Add(K::LabelClicked, stockInSearchHint, [this](const ControlEventArgs&) {
+        stockInSearchHint.SetVisual(false);
+        stockInSearchEdit.SetFocus();
+        SetInsertCursor_EditBoxEx(stockInSearchEdit, 0);
+        return 0;
+    });
+    // Up, Down and Enter on the results themselves act as they do in the search box.
+    actions.Add(K::GridKeyDown, stockInSearchGrid, this, &StockInPart::onSearchKey);
+    actions.Add(K::GridItemDoubleClicked, stockInSearchGrid, [this](const ControlEventArgs& args) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+            pickSearchRow(args.values[0]);
+        }
+        return 0;
+    });
+    actions.Add(K::EditBoxTextChanged, receiptCellEdit, this, &StockInPart::onCellEditChanged);
+    actions.Add(K::EditBoxKeyDown, receiptCellEdit, this, &StockInPart::onCellEditKey);
+    actions.Add(K::GridElementClicked, stockInGrid, this, &StockInPart::onLineElement);
+    actions.Add(K::ButtonClicked, receiptDeleteConfirm, this, &StockInPart::onDeleteLine);
+    actions.Add(K::ButtonClicked, receiptDeleteCancel, [this](const ControlEventArgs&) {
+        receiptDeleteBox.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, bookButton, this, &StockInPart::onBook);
+    actions.Add(K::ButtonClicked, stockInResultButton, this, &StockInPart::onResultConfirmed);
+    actions.Add(K::ButtonClicked, stockInCloseTextButton, [this](const ControlEventArgs&) {
+        closeWindow();
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, stockInCloseButton, [this](const ControlEventArgs&) {
+        closeWindow();
+        return 0;
+    });
+}
+
+void StockInPart::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_6003", this, &StockInPart::OnReply_outpatient_6003);
+    replies.Add("outpatient_6004", this, &StockInPart::OnReply_outpatient_6004);
+}
+
+void StockInPart::BuildGrids()
+{
+    InventoryGrids::BuildTextGrid(stockInGrid,
+                                  {{"药品编号", 101, kLeftMiddle},
+                                   {"药品名称", 160, kLeftMiddle},
+                                   {"售价", 80, kRightMiddle},
+                                   {"单位", 80, kRightMiddle},
+                                   {"数量", 80, kRightMiddle},
+                                   {"进价", 80, kRightMiddle},
+                                   {"金额", 80, kRightMiddle},
+                                   {"当前库存", 130, kRightMiddle},
+                                   {"生产日期", 90, kCentre},
+                                   {"有效日期", 90, kCentre},
+                                   {"追溯码", 90, kCentre},
+                                   {"操作", 69, kCentre},
+                                   {"旧成本", 0, kCentre},
+                                   {"定价方式", 0, kCentre},
+                                   {"加成百分比", 0, kCentre}});
+    stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
+    InventoryGrids::BuildTextGrid(stockInSearchGrid,
+                                  {{"药品编号", 100, kLeftMiddle},
+                                   {"药品名称", 149, kLeftMiddle},
+                                   {"产地", 80, kCentre},
+                                   {"类型", 80, kCentre},
+                                   {"规格", 80, kCentre},
+                                   {"库存", 80, kRightMiddle},
+                                   {"厂家", 170, kLeftMiddle}});
+    receiptCellEdit.SetVisual(false);
+    receiptDeleteBox.SetVisual(false);
+}
+
+Text StockInPart::cell(int32_t row, int32_t column) const
+{
+    return stockInGrid.GetElementContent(row, column, 0, ElementProperty::kText);
+}
+
+void StockInPart::setCell(int32_t row, int32_t column, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(stockInGrid, kCellElement, row, column, 0, ElementProperty::kAll, 0, 0, text, colour);
+}
+
+void StockInPart::Open()
+{
+    // Shown after the cover, which would otherwise be raised over it.
+    m_cover.SetVisual(true);
+    stockInWindow.SetVisual(true);
+    if (supplierCombo.GetAttribute(ComboBoxEx::kText).ToText().IsEmpty()) {
+        supplierCombo.SetAttribute(ComboBoxEx::kText, Text("供应商厂家"));
+    }
+}
+
+void StockInPart::closeWindow()
+{
+    stockInWindow.SetVisual(false);
+    m_cover.SetVisual(false);
+}
+
+int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
+{
+    const Text searched = stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText();
+    if (searched.IsEmpty()) {
+        stockInSearchGrid.SetVisual(false);
+        stockInGrid.SetVisual(true);
+        return 0;
+    }
+    stockInSearchGrid.SetVisual(true);
+    stockInGrid.SetVisual(false);
+    stockInSearchGrid.LockUpdate();
+    Request_outpatient_6003(searched);
+    return 0;
+}
+
+int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
+{
+    AdvancedGridEx& grid = stockInSearchGrid;
+    const auto row = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    const int32_t last = grid.GetItemCount() - 1;
+    switch (args.values[2]) {
+    case kVirtualUp:
+        grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row > 1 ? row - 1 : 1);
+        break;
+    case kVirtualDown:
+        grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row >= last ? last : row + 1);
+        break;
+    case kVirtualEnter:
+        if (grid.GetVisual()) {
+            pickSearchRow(row);
+        }
+        return 0;
+    default:
+        break;
+    }
+    grid.GuaranteeVisible(static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()), 0, 1);
+    return 0;
+}
+
+void StockInPart::pickSearchRow(int32_t row)
+{
+    stockInSearchGrid.SetVisual(false);
+    stockInGrid.SetVisual(true);
+    // The header row and rows the cache does not hold add nothing.
+    if (row < 1 || static_cast<size_t>(row) > stockInSearchRows.size()) {
+        return;
+    }
+    stockInGrid.LockUpdate();
+    AddReceiptHerbRow(stockInSearchRows[static_cast<size_t>(row - 1)]);
+}
+
+void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
+{
+    const StockInSearch search = ParseStockInSearch(reply);
+    AdvancedGridEx& grid = stockInSearchGrid;
+    if (grid.GetItemCount() > 1) {
+        grid.DeleteItem(1, grid.GetItemCount() - 1);
+    }
+    if (search.ok) {
+        stockInSearchRows = search.rowTexts;
+        if (!search.drugs.empty()) {
+            grid.InsertItem(-1, static_cast<int32_t>(search.drugs.size()), 0, kRowHeight);
+        }
+        for (size_t i = 0; i < search.drugs.size(); ++i) {
+            const DrugItem& drug = search.drugs[i];
+            const auto row = static_cast<int32_t>(i + 1);
+            const Text cells[] = {drug.herbid,
+                                  drug.name,
+                                  drug.origin,
+                                  drug.drugType,
+                                  drug.specifications,
+                                  drug.stockQuantity,
+                                  drug.supplierId};
+            for (int32_t c = 0; c < 7; ++c) {
+                ControlSetElementData_Text(grid, kCellElement, row, c, 0, ElementProperty::kAll, 0, 0, cells[c], kGrey);
+            }
+        }
+    }
+    stockInSearchEdit.SetFocus();
+    SetInsertCursor_EditBoxEx(stockInSearchEdit, 0);
+    while (grid.LockCount() > 0) {
+        grid.UnlockUpdate();
+    }
+    if (grid.GetItemCount() > 1) {
+        grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
+    }
+}
+
+void StockInPart::AddReceiptHerbRow(const Text& rowText)
+{
+    const DrugItem drug = DrugItemFromJson(rowText);
+    const int32_t row = stockInGrid.InsertItem(-1, 1, 0, kRowHeight);
+    const Text cells[kColumnCount] = {drug.herbid,
+                                      drug.name,
+                                      drug.salePrice,
+                                      drug.saleUnit,
+                                      Text(),
+                                      Text(),
+                                      Text(),
+                                      drug.stockQuantity,
+                                      Text(),
+                                      Text(),
+                                      Text(),
+                                      Text("删除"),
+                                      drug.purchasePrice,
+                                      drug.pricingMethod,
+                                      drug.markupPercentage};
+    for (int32_t c = 0; c < kColumnCount; ++c) {
+        setCell(row, c, cells[c], c >= kDelete ? kRed : kGrey);
+    }
+    placeCellEdit(row, EditedCell::Quantity, Text());
+    while (stockInGrid.LockCount() > 0) {
+        stockInGrid.UnlockUpdate();
+    }
+    stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
+    receiptCellEdit.SetFocus();
+    SetInsertCursor_EditBoxEx(receiptCellEdit, 0);
+    stockInSearchEdit.SetAttribute(EditBoxEx::kText, Text());
+    receiptScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, kScrollToEnd, 0, 0, 0);
+}
+
+void StockInPart::placeCellEdit(int32_t row, EditedCell cellKind, const Text& text)
+{
+    // The text is put in before the box names its line, so that putting it in reprices nothing.
+    m_editedCell = EditedCell::None;
+    receiptCellEdit.SetAttribute(EditBoxEx::kText, text);
+    actionRow = row;
+    m_editedCell = cellKind;
+    const int32_t left = cellKind == EditedCell::Quantity ? kQuantityLeft : kPriceLeft;
+    receiptCellEdit.SetRect(left, row * kRowHeight, kCellEditWidth, kCellEditHeight);
+    receiptCellEdit.SetVisual(true);
+}
+
+void StockInPart::repriceEditedLine()
+{
+    const int32_t row = actionRow;
+    if (m_editedCell == EditedCell::None || row < 1 || row >= stockInGrid.GetItemCount()) {
+        return;
+    }
+    ReceiptLineCells line{cell(row, kSalePrice),
+                          cell(row, kQuantity),
+                          cell(row, kPurchasePrice),
+                          cell(row, kAmount),
+                          cell(row, kStock),
+                          cell(row, kOldCost),
+                          cell(row, kPricingMethod),
+                          cell(row, kMarkup)};
+    RepriceReceiptLine(line,
+                       m_editedCell == EditedCell::Quantity ? ReceiptCell::Quantity : ReceiptCell::PurchasePrice,
+                       receiptCellEdit.GetAttribute(EditBoxEx::kText).ToText());
+    setCell(row, kQuantity, line.quantity, kGrey);
+    setCell(row, kPurchasePrice, line.purchasePrice, kGrey);
+    setCell(row, kStock, line.stock, kGrey);
+    setCell(row, kAmount, line.amount, kGrey);
+    setCell(row, kSalePrice, line.salePrice, kGrey);
+    refreshTotals();
+}
+
+int32_t StockInPart::onCellEditChanged(const ControlEventArgs& /*args*/)
+{
+    if (receiptCellEdit.GetVisual()) {
+        repriceEditedLine();
+    }
+    return 0;
+}
+
+int32_t StockInPart::onCellEditKey(const ControlEventArgs& args)
+{
+    if (args.values[2] != kVirtualEnter || m_editedCell == EditedCell::None) {
+        return 0;
+    }
+    repriceEditedLine();
+    if (m_editedCell == EditedCell::Quantity) {
+        placeCellEdit(actionRow, EditedCell::PurchasePrice, cell(actionRow, kPurchasePrice));
+        return 0;
+    }
+    m_editedCell = EditedCell::None;
+    receiptCellEdit.SetVisual(false);
+    stockInSearchEdit.SetFocus();
+    SetInsertCursor_EditBoxEx(stockInSearchEdit, 0);
+    return 0;
+}
+
+int32_t StockInPart::onLineElement(const ControlEventArgs& args)
+{
+    if (args.values[0] != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    if (row < 1 || row >= stockInGrid.GetItemCount()) {
+        receiptCellEdit.SetVisual(false);
+        return 0;
+    }
+    switch (column) {
+    case kQuantity:
+    case kPurchasePrice:
+        placeCellEdit(row, column == kQuantity ? EditedCell::Quantity : EditedCell::PurchasePrice, cell(row, column));
+        receiptCellEdit.SetFocus();
+        SetInsertCursor_EditBoxEx(receiptCellEdit, 0);
+        break;
+    case kDelete:
+        // The line is remembered now; the confirmation deletes this one whatever is clicked meanwhile.
+        deleteRow = row;
+        receiptDeleteLabel.SetAttribute(LabelEx::kText, Text("是否删除当前药品：") + cell(row, kName));
+        receiptDeleteBox.SetRect(
+            receiptScrollBox.GetWidth() - kDeleteBoxWidth, row * kRowHeight - 1, kDeleteBoxWidth, kDeleteBoxHeight);
+        receiptDeleteBox.SetVisual(true);
+        break;
+    default:
+        m_editedCell = EditedCell::None;
+        receiptCellEdit.SetVisual(false);
+        break;
+    }
+    return 0;
+}
+
+int32_t StockInPart::onDeleteLine(const ControlEventArgs& /*args*/)
+{
+    receiptDeleteBox.SetVisual(false);
+    const int32_t row = deleteRow;
+    deleteRow = 0;
+    if (row < 1 || row >= stockInGrid.GetItemCount()) {
+        return 0;
+    }
+    // The entry box would stand on another line once the rows below move up.
+    m_editedCell = EditedCell::None;
+    receiptCellEdit.SetVisual(false);
+    stockInGrid.DeleteItem(row, 1);
+    stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
+    refreshTotals();
+    return 0;
+}
+
+void StockInPart::refreshTotals()
+{
+    std::vector<ReceiptLineAmounts> lines;
+    for (int32_t row = 1; row < stockInGrid.GetItemCount(); ++row) {
+        lines.push_back({cell(row, kQuantity), cell(row, kAmount)});
+    }
+    const ReceiptTotals totals = ComputeReceiptTotals(lines);
+    receiptKindsLabel.SetAttribute(LabelEx::kText, totals.kinds);
+    receiptQuantityLabel.SetAttribute(LabelEx::kText, totals.quantity);
+    receiptTotalLabel.SetAttribute(LabelEx::kText, totals.amount);
+}
+
+int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
+{
+    if (m_bookPending) {
+        return 0;
+    }
+    if (stockInGrid.GetItemCount() < 2) {
+        Notification::PopUp(stockInGrid, Text(), Text("未查询到任何要入库的药品"), Text(), 1, 2000);
+        return 0;
+    }
+    const ReceiptHeaderFields header{receiptKindsLabel.GetAttribute(LabelEx::kText).ToText(),
+                                     receiptQuantityLabel.GetAttribute(LabelEx::kText).ToText(),
+                                     receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(),
+                                     supplierCombo.GetAttribute(ComboBoxEx::kText).ToText(),
+                                     deliveryNoteEdit.GetAttribute(EditBoxEx::kText).ToText(),
+                                     orderRemarkEdit.GetAttribute(EditBoxEx::kText).ToText(),
+                                     receivingClerkCombo.GetAttribute(ComboBoxEx::kText).ToText()};
+    std::vector<ReceiptLineFields> lines;
+    for (int32_t row = 1; row < stockInGrid.GetItemCount(); ++row) {
+        lines.push_back({cell(row, kHerbId),
+                         cell(row, kName),
+                         cell(row, kSalePrice),
+                         cell(row, kQuantity),
+                         cell(row, kPurchasePrice),
+                         cell(row, kAmount),
+                         cell(row, kStock)});
+    }
+    m_bookPending = true;
+    bookButton.SetDisabled(true);
+    Request_outpatient_6004(BuildReceiptText(header, lines));
+    return 0;
+}
+
+void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
+{
+    m_bookPending = false;
+    bookButton.SetDisabled(false);
+    m_lastBookingBooked = ReplyState(reply) == Text("1");
+    stockInResultBox.SetVisual(true);
+    stockInSuccessPicture.SetVisual(m_lastBookingBooked);
+    stockInFailurePicture.SetVisual(!m_lastBookingBooked);
+    stockInResultLabel.SetAttribute(
+        LabelEx::kText, Text(m_lastBookingBooked ? "恭喜您，药品入库成功！" : "抱歉，药品入库失败，请检查后重试！"));
+}
+
+void StockInPart::ConnectionLost()
+{
+    if (!m_bookPending) {
+        return;
+    }
+    m_bookPending = false;
+    bookButton.SetDisabled(false);
+    m_lastBookingBooked = false;
+    stockInResultBox.SetVisual(true);
+    stockInSuccessPicture.SetVisual(false);
+    stockInFailurePicture.SetVisual(true);
+    stockInResultLabel.SetAttribute(LabelEx::kText, Text("网络连接已断开，入库单未确认，请重试！"));
+}
+
+// A booked receipt empties the window; a refused one keeps its lines for another try.
+int32_t StockInPart::onResultConfirmed(const ControlEventArgs& /*args*/)
+{
+    stockInResultBox.SetVisual(false);
+    if (!m_lastBookingBooked) {
+        return 0;
+    }
+    if (stockInGrid.GetItemCount() > 1) {
+        stockInGrid.DeleteItem(1, stockInGrid.GetItemCount() - 1);
+    }
+    stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
+    m_editedCell = EditedCell::None;
+    receiptCellEdit.SetVisual(false);
+    receiptKindsLabel.SetAttribute(LabelEx::kText, Text("品种：-"));
+    receiptQuantityLabel.SetAttribute(LabelEx::kText, Text("数量：-"));
+    receiptTotalLabel.SetAttribute(LabelEx::kText, Text("入库单金额：-"));
+    closeWindow();
+    return 0;
+}

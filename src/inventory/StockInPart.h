@@ -1,0 +1,129 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/TextArray.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/FilterPanelEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "shell/api/ControlActionTable.h"
+#include "shell/api/Page.h"
+
+class ReplyTable;
+class ServerReply;
+
+// The stock-in window of the inventory page: the drug search, the receipt lines entered cell by cell with their
+// totals, the booking of the receipt and its outcome.
+class StockInPart : public ControlSet
+{
+public:
+    explicit StockInPart(FilterPanelEx& cover);
+
+    void RegisterActions(ControlActionTable& actions);
+    void RegisterReplies(ReplyTable& replies);
+    // Columns and header rows of the receipt lines and of the search results; once, so that lines being entered
+    // survive every later layout of the page.
+    void BuildGrids();
+
+    // Shows the window over the dimmed page, with the lines entered so far.
+    void Open();
+    // Appends the drug of a search row as a receipt line and puts the entry on its quantity.
+    void AddReceiptHerbRow(const Text& rowText);
+    bool BookingPending() const { return m_bookPending; }
+    // The connection dropped while a booking waited for its reply: it is shown as failed and may be sent again.
+    void ConnectionLost();
+
+    void OnReply_outpatient_6003(const ServerReply& reply);
+    void OnReply_outpatient_6004(const ServerReply& reply);
+
+    // The receipt-line columns the entry reads and writes.
+    enum Column
+    {
+        kHerbId = 0,
+        kName = 1,
+        kSalePrice = 2,
+        kUnit = 3,
+        kQuantity = 4,
+        kPurchasePrice = 5,
+        kAmount = 6,
+        kStock = 7,
+        kDelete = 11,
+        kOldCost = 12,
+        kPricingMethod = 13,
+        kMarkup = 14,
+        kColumnCount = 15,
+    };
+    static constexpr int32_t kRowHeight = 40;
+    // The entry box stands on the quantity or the purchase-price cell of a line.
+    static constexpr int32_t kQuantityLeft = 421;
+    static constexpr int32_t kPriceLeft = 501;
+
+    Bound<GroupBoxEx> stockInWindow{this, "分组框EX_库存_入库_入库窗口"};
+    Bound<PictureBoxEx> stockInCloseButton{this, "图片框EX_库存_入库_关闭入库窗口"};
+    Bound<EditBoxEx> stockInSearchEdit{this, "编辑框EX_库存_入库_入库搜索药品"};
+    Bound<LabelEx> stockInSearchHint{this, "标签EX_库存_入库_提示搜索入库药品"};
+    Bound<ScrollLayoutBoxEx> receiptScrollBox{this, "滚动布局框EX_库存_入库"};
+    Bound<AdvancedGridEx> stockInGrid{this, "高级表格EX_库存_入库_入库表单"};
+    Bound<EditBoxEx> receiptCellEdit{this, "编辑框EX_库存_入库_编辑入库资料"};
+    Bound<GroupBoxEx> receiptDeleteBox{this, "信息框_库存_入库_删除药品"};
+    Bound<LabelEx> receiptDeleteLabel{this, "标签EX_库存_入库_提示删除信息"};
+    Bound<ButtonEx> receiptDeleteConfirm{this, "按钮EX_库存_入库_确认删除"};
+    Bound<ButtonEx> receiptDeleteCancel{this, "按钮EX_库存_入库_取消删除"};
+    Bound<AdvancedGridEx> stockInSearchGrid{this, "高级表格EX_库存_入库_搜索入库药品表"};
+    Bound<LabelEx> entryHintLabel{this, "标签EX_101"};
+    Bound<LabelEx> receiptKindsLabel{this, "标签EX_库存_入库_入库品种"};
+    Bound<LabelEx> receiptQuantityLabel{this, "标签EX_库存_入库_入库数量"};
+    Bound<LabelEx> receiptTotalLabel{this, "标签EX_库存_入库_入库单金额"};
+    Bound<ComboBoxEx> supplierCombo{this, "组合框EX_库存_入库_供应商"};
+    Bound<ComboBoxEx> receivingClerkCombo{this, "组合框EX_库存_入库_入库人"};
+    Bound<ComboBoxEx> checkingClerkCombo{this, "组合框EX_库存_入库_验收人"};
+    Bound<EditBoxEx> deliveryNoteEdit{this, "编辑框Ex_库存_入库_随货单号"};
+    Bound<EditBoxEx> orderRemarkEdit{this, "编辑框Ex_库存_入库_备注"};
+    Bound<ButtonEx> bookButton{this, "按钮EX_库存_入库_确认入库"};
+    Bound<ButtonEx> stockInCloseTextButton{this, "按钮EX_库存_入库_关闭窗口"};
+    Bound<GroupBoxEx> stockInResultBox{this, "信息框_库存_入库_入库结果"};
+    Bound<PictureBoxEx> stockInSuccessPicture{this, "图片框EX_库存_提示_入库药品成功"};
+    Bound<PictureBoxEx> stockInFailurePicture{this, "图片框EX_库存_提示_入库药品失败"};
+    Bound<LabelEx> stockInResultLabel{this, "标签EX_68"};
+    Bound<ButtonEx> stockInResultButton{this, "按钮EX_库存_入库_入库成功"};
+
+    // The search's row cache (grid row r shows entry r - 1), the line under the entry box and the line whose
+    // delete box is open.
+    TextArray stockInSearchRows;
+    int32_t actionRow = 0;
+    int32_t deleteRow = 0;
+
+private:
+    enum class EditedCell
+    {
+        None,
+        Quantity,
+        PurchasePrice,
+    };
+    int32_t onSearchChanged(const ControlEventArgs& args);
+    int32_t onSearchKey(const ControlEventArgs& args);
+    int32_t onCellEditChanged(const ControlEventArgs& args);
+    int32_t onCellEditKey(const ControlEventArgs& args);
+    int32_t onLineElement(const ControlEventArgs& args);
+    int32_t onDeleteLine(const ControlEventArgs& args);
+    int32_t onBook(const ControlEventArgs& args);
+    int32_t onResultConfirmed(const ControlEventArgs& args);
+    void pickSearchRow(int32_t row);
+    void placeCellEdit(int32_t row, EditedCell cell, const Text& text);
+    // Works the edited line out again from the entry box's text.
+    void repriceEditedLine();
+    void refreshTotals();
+    void closeWindow();
+    Text cell(int32_t row, int32_t column) const;
+    void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
+
+    FilterPanelEx& m_cover;
+    EditedCell m_editedCell = EditedCell::None;
+    bool m_bookPending = false;
+    bool m_lastBookingBooked = false;
+};

@@ -1,0 +1,432 @@
+// The outpatient page's buttons: receiving a patient, the herbal prescription, finishing a visit with its
+// checks and confirmation, sending it back to waiting, saving and leaving, deleting, and the panels' close
+// buttons; the record-format panel, the right column's sub-navigation and the form's focus rules.
+#include "common/IniFile.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiEvents.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
+#include "core/Requests.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+using namespace PageTemplates;
+
+namespace {
+
+Text textOf(const ExuiControl& control, int32_t attribute)
+{
+    return control.GetAttribute(attribute).ToText();
+}
+
+// The part of `text` after `left` up to the next `right`; empty when `left` is missing.
+Text between(const Text& text, const Text& left, const Text& right)
+{
+    const size_t start = text.Find(left);
+    if (start == Text::npos) {
+        return Text();
+    }
+    const size_t from = start + left.Length();
+    const size_t end = text.Find(right, from);
+    return text.Mid(from, end == Text::npos ? Text::npos : end - from);
+}
+
+// Only the first button confirms: "取消", and a box closed without any button, never do.
+bool confirmed(const char* text)
+{
+    return MessageBox::Show(Text("门诊操作"), Text(text), Text("确认&&取消")) == 0;
+}
+
+} // namespace
+
+OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
+{
+    ConsultationTexts texts;
+    texts.patient = BuildPatientJson(
+        consultation.currentPatientId,
+        textOf(form.patientNameBox, EditBoxEx::kText),
+        Text::FromInt(static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
+        textOf(form.patientAgeBox, EditBoxEx::kText),
+        textOf(form.patientPhoneBox, EditBoxEx::kText),
+        textOf(form.patientWeightBox, EditBoxEx::kText),
+        textOf(form.patientOccupationBox, EditBoxEx::kText),
+        Text::FromInt(static_cast<int32_t>(form.patientMaritalCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
+        textOf(form.patientNationalityBox, EditBoxEx::kText),
+        textOf(form.patientBloodTypeBox, EditBoxEx::kText),
+        textOf(form.patientEmergencyPhoneBox, EditBoxEx::kText),
+        textOf(form.patientIdCardBox, EditBoxEx::kText),
+        textOf(form.patientAddressBox, EditBoxEx::kText),
+        textOf(form.doctorCombo, ComboBoxEx::kText));
+    texts.prescriptionAmount =
+        between(textOf(prescription.prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
+    texts.record = BuildRecordJson();
+    texts.chargeAmount = textOf(consultationTotalBox, EditBoxEx::kText);
+    return texts;
+}
+
+void OutpatientPage::beginPending(Pending kind)
+{
+    m_pending = kind;
+    const uint64_t ticket = ++m_pendingTicket;
+    // A reply that never comes (a lost connection) does not lock the buttons for good.
+    host().PostToUiAfter(kPendingTimeoutMs, [this, ticket] {
+        if (m_pendingTicket == ticket) {
+            m_pending = Pending::None;
+        }
+    });
+}
+
+void OutpatientPage::endPending(Pending kind)
+{
+    if (m_pending == kind) {
+        m_pending = Pending::None;
+        ++m_pendingTicket;
+    }
+}
+
+namespace {
+
+constexpr int32_t kCheckState = 8;
+
+struct FormatBox
+{
+    CheckBoxEx* box;
+    const char* section;
+};
+
+// The ten boxes in the order both the panel and the click visit them, each with the template section it
+// switches (the box captioned "辩证" switches the section "辨证").
+std::array<FormatBox, 10> formatBoxes(ConsultationForm& form)
+{
+    return {{{&form.formatComplaintCheck, "主诉"},
+             {&form.formatFormulaCheck, "方药"},
+             {&form.formatTreatmentCheck, "治法"},
+             {&form.formatPatternCheck, "辨证"},
+             {&form.formatDiagnosisCheck, "诊断"},
+             {&form.formatPastCheck, "既往史"},
+             {&form.formatPresentCheck, "现病史"},
+             {&form.formatAllergyCheck, "过敏史"},
+             {&form.formatOnsetCheck, "发病日期"},
+             {&form.formatLookCheck, "望闻问切"}}};
+}
+
+} // namespace
+
+void OutpatientPage::registerButtons(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    using P = OutpatientPage;
+    actions.Add(K::ButtonClicked, receiveButton, this, &P::onReceive);
+    actions.Add(K::ButtonClicked, prescription.newPrescriptionButton, this, &P::onNewPrescription);
+    actions.Add(K::ButtonClicked, finishConsultationButton, this, &P::onFinish);
+    actions.Add(K::ButtonClicked, finishConfirmButton, this, &P::onFinishConfirmed);
+    actions.Add(K::ButtonClicked, finishCancelButton, [this](const ControlEventArgs&) {
+        form.outpatientMask.SetVisual(false);
+        finishConfirmBox.SetVisual(false);
+        return 0;
+    });
+    // The upload code is put into the window by the reply to the request.
+    actions.Add(K::ButtonClicked, form.uploadButton, [this](const ControlEventArgs&) {
+        uploadWindow.SetRect((host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
+        uploadWindow.SetVisual(true);
+        Request_outpatient_1017(consultation.currentRecordNumber);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, uploadCloseButton, [this](const ControlEventArgs&) {
+        uploadWindow.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, backToWaitingButton, this, &P::onBackToWaiting);
+    actions.Add(K::ButtonClicked, consultationOpenButton, this, &P::onSaveAndLeave);
+    actions.Add(K::ButtonClicked, deleteVisitButton, this, &P::onDeleteVisit);
+    actions.Add(K::ButtonClicked, patientEditCloseButton, [this](const ControlEventArgs&) {
+        patientEditPanel.SetRect(0, 0, 0, 0);
+        patientEditPanel.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, recordFormatCloseButton, [this](const ControlEventArgs&) {
+        recordFormatPanel.SetRect(0, 0, 0, 0);
+        return 0;
+    });
+    actions.Add(K::ButtonClicked, form.symptomPickCloseButton, [this](const ControlEventArgs&) {
+        form.symptomPickPanel.SetVisual(false);
+        return 0;
+    });
+    actions.Add(K::PictureBoxClicked, form.recordSettingsPicture, [this](const ControlEventArgs&) {
+        ToggleRecordFormatPanel();
+        return 0;
+    });
+    // A module's choice is stored at once and the open record's modules are laid out again from the template.
+    for (const FormatBox& entry : formatBoxes(form)) {
+        actions.Add(K::CheckBoxClicked, *entry.box, [this, entry](const ControlEventArgs&) {
+            const Text state =
+                Text::FromInt(static_cast<int32_t>(entry.box->GetAttribute(CheckBoxEx::kStateRead).ToInt()));
+            IniFile::Write(ConsultationForm::TemplatePath(), Text(entry.section), Text("state"), state);
+            form.LoadRecordTemplateModules();
+            return 0;
+        });
+    }
+    actions.Add(K::GridItemSelected, waitingListGrid, this, &P::onWaitingListPicked);
+    actions.Add(K::ToolBarButtonSelected, outpatientSubNavBar, this, &P::onSubNavigation);
+}
+
+// A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it.
+int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
+{
+    consultation.currentPatientId = Text();
+    scrollRelayPanel.SetVisual(false);
+    outpatientHintLabel.SetVisual(true);
+    waitingListGrid.LockUpdate();
+    Request_outpatient_1000(textOf(form.doctorCombo, ComboBoxEx::kText));
+    return 0;
+}
+
+int32_t OutpatientPage::onNewPrescription(const ControlEventArgs& /*args*/)
+{
+    if (prescription.prescriptionArea.GetHeight() == 50) {
+        prescription.ResetPrescriptionGrid();
+        prescription.ResetHerbPickerGrid();
+        return 0;
+    }
+    Notification::PopUp(prescription.prescriptionArea,
+                        Text("门诊操作"),
+                        Text("已经有中药处方模版，请勿重复添加"),
+                        Text("确定&&取消"),
+                        1,
+                        1500);
+    return 0;
+}
+
+// The checks of a finish, then the confirmation; nothing is sent before "确认完诊".
+int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
+{
+    const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
+    const Text age = textOf(form.patientAgeBox, EditBoxEx::kText);
+    const Text phone = textOf(form.patientPhoneBox, EditBoxEx::kText);
+    const bool noGender = form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt() == -1;
+    if (name.IsEmpty() || age.IsEmpty() || phone.IsEmpty() || noGender || name == Text("姓名") || age == Text("年龄")
+        || phone == Text("手机号")) {
+        form.ShowOutpatientNotice(Text("患者信息不全，请核实患者信息(姓名、性别、年龄、手机号)"));
+        return 0;
+    }
+    if (textOf(form.doctorCombo, ComboBoxEx::kText).IsEmpty()) {
+        form.ShowOutpatientNotice(
+            Text("暂无接诊医生，请先设置接诊医生（接诊医生请到[管理]—[诊所管理]—[成员管理]中操作）！"));
+        return 0;
+    }
+    bool hasComplaint = false;
+    bool hasDiagnosis = false;
+    Text complaint;
+    Text diagnosis;
+    const AdvancedGridEx& grid = form.recordModuleGrid;
+    for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
+        const Text caption = ControlGetElementData_Text(grid, kCellElement, row, 0, 0);
+        const Text text = ControlGetElementData_Text(grid, kCellElement, row, 1, 0);
+        if (caption == Text("主诉")) {
+            hasComplaint = true;
+            complaint = text;
+        } else if (caption == Text("诊断")) {
+            hasDiagnosis = true;
+            diagnosis = text;
+        }
+    }
+    const char* refusal = nullptr;
+    if (!hasComplaint) {
+        refusal = "病历信息必须输入 [主诉]，请在病历列表右上角（•••）添加主诉字段";
+    } else if (!hasDiagnosis) {
+        refusal = "病历信息必须输入 [诊断]，请在病历列表右上角（•••）添加诊断字段";
+    } else if (complaint.IsEmpty()) {
+        refusal = "主诉内容不能为空，请先补充病历信息！";
+    } else if (diagnosis.IsEmpty()) {
+        refusal = "诊断内容不能为空，请先补充病历信息！";
+    }
+    if (refusal != nullptr) {
+        form.ShowOutpatientNotice(Text(refusal));
+        return 0;
+    }
+    form.outpatientMask.SetVisual(true);
+    finishConfirmBox.SetRect((host().ScreenWidth() - 410) / 2, (host().ScreenHeight() - 305) / 2 - 100, 450, 305);
+    finishConfirmBox.SetVisual(true);
+    finishPatientLabel.SetAttribute(LabelEx::kText, name);
+    finishAmountLabel.SetAttribute(LabelEx::kText, Text("¥ ") + textOf(consultationTotalBox, EditBoxEx::kText));
+    finishDiagnosisLabel.SetAttribute(LabelEx::kText, diagnosis);
+    return 0;
+}
+
+int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
+{
+    form.outpatientMask.SetVisual(false);
+    finishConfirmBox.SetVisual(false);
+    if (m_pending != Pending::None) {
+        return 0;
+    }
+    const ConsultationTexts texts = consultationTexts();
+    Request_outpatient_1007(consultation.currentRecordNumber,
+                            texts.record,
+                            texts.patient,
+                            texts.chargeAmount,
+                            Text(),
+                            texts.prescriptionAmount);
+    beginPending(Pending::Finish);
+    return 0;
+}
+
+int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
+{
+    if (confirmed("是否将当前病历修改成待诊状态？")) {
+        Request_outpatient_1010(consultation.currentRecordNumber);
+    }
+    return 0;
+}
+
+int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
+{
+    if (m_pending != Pending::None || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
+        return 0;
+    }
+    const ConsultationTexts texts = consultationTexts();
+    Request_outpatient_1009(consultation.currentRecordNumber,
+                            texts.record,
+                            texts.patient,
+                            texts.chargeAmount,
+                            Text(),
+                            texts.prescriptionAmount);
+    beginPending(Pending::Save);
+    ResetConsultationForm();
+    Request_outpatient_1001();
+    return 0;
+}
+
+int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
+{
+    if (consultation.currentRecordNumber.IsEmpty()) {
+        MessageBox::Show(Text(), Text("请先选择要删除的患者（未查询到病历编号）"), Text("确认"));
+        return 0;
+    }
+    if (m_pending != Pending::None || !confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
+        return 0;
+    }
+    Request_outpatient_1003(consultation.currentRecordNumber);
+    beginPending(Pending::Delete);
+    ResetConsultationForm();
+    return 0;
+}
+
+// --- the record-format panel ------------------------------------------------------------------------------------
+
+void OutpatientPage::ToggleRecordFormatPanel()
+{
+    if (recordFormatPanel.GetWidth() != 0) {
+        recordFormatPanel.SetRect(0, 0, 0, 0);
+        recordFormatPanel.SetVisual(false);
+        return;
+    }
+    recordFormatPanel.SetRect(form.recordSettingsPicture.GetWindowLeft() + form.recordSettingsPicture.GetWidth() - 336,
+                              form.recordArea.GetWindowTop() - 30,
+                              345,
+                              200);
+    for (const FormatBox& entry : formatBoxes(form)) {
+        if (IniFile::Read(ConsultationForm::TemplatePath(), Text(entry.section), Text("state"), Text()) == Text("1")) {
+            entry.box->SetAttribute(kCheckState, 1);
+        }
+    }
+    recordFormatPanel.SetVisual(true);
+}
+
+// --- the right column's sub-navigation --------------------------------------------------------------------------
+
+int32_t OutpatientPage::onSubNavigation(const ControlEventArgs& args)
+{
+    const int32_t index = args.values[0];
+    SelectBarItem(outpatientSubNavBar, index, BarMarking::Selection);
+    outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, index);
+    return 0;
+}
+
+// --- focus and placeholders -------------------------------------------------------------------------------------
+
+void OutpatientPage::registerFocus(ControlActionTable& actions)
+{
+    using K = ControlEventKind;
+    actions.Add(K::LabelClicked, waitingSearchHint, [this](const ControlEventArgs&) {
+        waitingSearchHint.SetVisual(false);
+        waitingSearchBox.SetFocus();
+        waitingSearchBox.SetInsertCursor(0);
+        return 0;
+    });
+    actions.Add(K::EditBoxFocusChanged, waitingSearchBox, [this](const ControlEventArgs& args) {
+        if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
+            waitingSearchHint.SetVisual(false);
+        } else if (args.values[0] == ExuiCommonEvent::kFocusLost
+                   && textOf(waitingSearchBox, EditBoxEx::kText).IsEmpty()) {
+            waitingSearchHint.SetVisual(true);
+        }
+        return 0;
+    });
+
+    // Only one floating box of the form is open at a time, and the pick lists of the others close with them.
+    struct Floating
+    {
+        EditBoxEx* box;
+        std::vector<ExuiControl*> hidden;
+        bool clearsModuleRow;
+    };
+    const Floating floating[] = {
+        {&form.recordModuleEdit,
+         {&patientEditPanel,
+          &prescription.herbEntryEdit,
+          &fees.itemEntryEdit,
+          &prescription.herbPickerGrid,
+          &fees.itemPickerGrid,
+          &prescription.decoctionPanel,
+          &form.patientSearchGrid},
+         false},
+        {&fees.itemEntryEdit,
+         {&prescription.decoctionPanel,
+          &prescription.herbPickerGrid,
+          &form.recordModuleEdit,
+          &prescription.herbEntryEdit},
+         true},
+        {&prescription.herbEntryEdit,
+         {&prescription.decoctionPanel,
+          &prescription.herbPickerGrid,
+          &fees.itemPickerGrid,
+          &form.recordModuleEdit,
+          &fees.itemEntryEdit},
+         true},
+    };
+    for (const Floating& entry : floating) {
+        actions.Add(K::EditBoxFocusChanged, *entry.box, [this, entry](const ControlEventArgs& args) {
+            if (args.values[0] != ExuiCommonEvent::kFocusReceived) {
+                return 0;
+            }
+            for (ExuiControl* control : entry.hidden) {
+                control->SetVisual(false);
+            }
+            if (entry.clearsModuleRow) {
+                form.recordModuleGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+            }
+            return 0;
+        });
+    }
+
+    // An empty patient box shows its placeholder; entering a box that shows it empties it.
+    const std::pair<EditBoxEx*, const char*> placeholders[] = {
+        {&form.patientNameBox, "匿名患者"}, {&form.patientPhoneBox, "手机号"}, {&form.patientAgeBox, "年龄"}};
+    for (const auto& [box, placeholder] : placeholders) {
+        actions.Add(K::EditBoxFocusChanged, *box, [this, box, placeholder](const ControlEventArgs& args) {
+            const Text text = textOf(*box, EditBoxEx::kText);
+            if (args.values[0] == ExuiCommonEvent::kFocusReceived && text == Text(placeholder)) {
+                box->SetAttribute(EditBoxEx::kText, Text());
+            } else if (args.values[0] == ExuiCommonEvent::kFocusLost && text.IsEmpty()) {
+                box->SetAttribute(EditBoxEx::kText, Text(placeholder));
+            }
+            return 0;
+        });
+    }
+}

@@ -1,0 +1,378 @@
+// The visits of the outpatient page: the waiting list and its replies, opening a visit and loading its record,
+// the action bar by the visit's status, and sending a finished visit back to waiting.
+#include "core/replies/OutpatientVisits.h"
+
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "outpatient/OutpatientPage.h"
+#include "outpatient/RecordDraft.h"
+#include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
+#include "shell/api/ReplyTable.h"
+
+#include <utility>
+
+using namespace PageTemplates;
+
+namespace {
+
+constexpr int32_t kWaitingRowHeight = 45;
+constexpr uint32_t kBlackText = 0xFF000000;
+constexpr uint32_t kGreyText = 0xFF606060;
+constexpr uint32_t kOrangeText = 0xFFFF8000;
+constexpr uint32_t kRedText = 0xFFFF0000;
+constexpr uint32_t kGreenText = 0xFF008000;
+constexpr uint32_t kWhiteText = 0xFFFFFFFF;
+
+const Text kInConsultation("正在接诊");
+const Text kWaiting("待诊");
+
+// The colour of a status in the waiting list; false for a status the list does not show.
+bool statusColour(const Text& status, uint32_t* colour)
+{
+    static const std::pair<const char*, uint32_t> kColours[] = {{"正在接诊", kGreenText},
+                                                                {"待诊", kOrangeText},
+                                                                {"已收", kGreyText},
+                                                                {"欠费", kRedText},
+                                                                {"待收", kOrangeText},
+                                                                {"已发药", kGreyText}};
+    for (const auto& [text, value] : kColours) {
+        if (status == Text(text)) {
+            *colour = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A visit the charge desk or the pharmacy already has stays as the server reports it.
+bool leftConsultation(const Text& status)
+{
+    return status == Text("欠费") || status == Text("已收") || status == Text("待收") || status == Text("已发药");
+}
+
+Text genderText(const Text& gender)
+{
+    if (gender == Text("-1")) {
+        return Text("未知");
+    }
+    if (gender == Text("0")) {
+        return Text("男");
+    }
+    if (gender == Text("1")) {
+        return Text("女");
+    }
+    return gender;
+}
+
+Text element(const AdvancedGridEx& grid, int32_t row, int32_t index)
+{
+    return ControlGetElementData_Text(grid, kCellElement, row, 0, index);
+}
+
+void setElement(AdvancedGridEx& grid, int32_t row, int32_t index, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, 0, index, ElementProperty::kAll, 1, 0, text, colour);
+}
+
+void placeLeftOf(ExuiControl& control, const ExuiControl& other, int32_t gap)
+{
+    control.SetLeft(other.GetLeft() - control.GetWidth() - gap);
+}
+
+} // namespace
+
+void OutpatientPage::RegisterReplies(ReplyTable& replies)
+{
+    replies.Add("outpatient_1000", this, &OutpatientPage::OnReply_outpatient_1000);
+    replies.Add("outpatient_1001", this, &OutpatientPage::OnReply_outpatient_1001);
+    replies.Add("outpatient_1003", this, &OutpatientPage::OnReply_outpatient_1003);
+    replies.Add("outpatient_1008", this, &OutpatientPage::OnReply_outpatient_1008);
+    replies.Add("outpatient_1010", this, &OutpatientPage::OnReply_outpatient_1010);
+}
+
+// --- the waiting list -------------------------------------------------------------------------------------------
+
+void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
+{
+    AdvancedGridEx& grid = waitingListGrid;
+    if (const auto entries = ParseVisitList(reply)) {
+        grid.DeleteItem(-1, 0);
+        visitRows.Clear();
+        for (const VisitEntry& entry : *entries) {
+            visitRows.Add(entry.text);
+            Text status = entry.status;
+            // The visit open in the editor shows as in consultation even while the server still lists it as waiting.
+            if (entry.recordNumber == consultation.currentRecordNumber && !leftConsultation(status)) {
+                status = kInConsultation;
+            }
+            const int32_t row = grid.InsertItem(-1, 1, 0, kWaitingRowHeight);
+            const bool anonymous = entry.name == Text("匿名患者");
+            setElement(grid, row, 0, anonymous ? Text("匿名") : entry.name, anonymous ? kGreyText : kBlackText);
+            setElement(grid, row, 1, genderText(entry.gender), kGreyText);
+            setElement(grid, row, 2, entry.doctor.IsEmpty() ? Text("-") : entry.doctor, kGreyText);
+            uint32_t colour = 0;
+            if (statusColour(status, &colour)) {
+                setElement(grid, row, 3, status, colour);
+                if (status == kInConsultation) {
+                    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
+                }
+            }
+        }
+    }
+    // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
+    grid.UnlockUpdate();
+    if (m_pending == Pending::Save) {
+        endPending(Pending::Save);
+    }
+}
+
+void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
+{
+    if (ReplySucceeded(reply)) {
+        form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
+        form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text());
+        form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
+        consultationTotalBox.SetAttribute(EditBoxEx::kText, Text("0.00"));
+    }
+    Request_outpatient_1001();
+}
+
+void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
+{
+    endPending(Pending::Delete);
+    if (!ReplySucceeded(reply)) {
+        MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
+    }
+    Request_outpatient_1001();
+}
+
+void OutpatientPage::recolourWaitingList(int32_t picked)
+{
+    AdvancedGridEx& grid = waitingListGrid;
+    for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
+        if (row == picked) {
+            for (int32_t i = 0; i < 4; ++i) {
+                setElement(grid, row, i, element(grid, row, i), kWhiteText);
+            }
+            continue;
+        }
+        setElement(grid, row, 0, element(grid, row, 0), kBlackText);
+        setElement(grid, row, 1, element(grid, row, 1), kBlackText);
+        setElement(grid, row, 2, element(grid, row, 2), kGreyText);
+        const Text status = element(grid, row, 3);
+        uint32_t colour = 0;
+        if (status != kInConsultation && statusColour(status, &colour)) {
+            setElement(grid, row, 3, status, colour);
+        }
+    }
+}
+
+// Picking a visit saves the one that is open, resets the form and fills it from the row; the record and the
+// patient's history follow from the server.
+int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
+{
+    if (args.values[3] != AdvancedGridEx::kItemPickCode) {
+        return 0;
+    }
+    const int32_t row = args.values[0];
+    selectedRowIndex = row;
+    outpatientScrollBox.SetFocus();
+    if (!consultation.currentRecordNumber.IsEmpty() && finishConsultationButton.GetVisual()) {
+        const ConsultationTexts texts = consultationTexts();
+        Request_outpatient_1009(consultation.currentRecordNumber,
+                                texts.record,
+                                texts.patient,
+                                texts.chargeAmount,
+                                Text(),
+                                texts.prescriptionAmount);
+    }
+    scrollRelayPanel.SetVisual(true);
+    scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
+                             outpatientScrollBox.GetTop(),
+                             outpatientScrollBox.GetWidth(),
+                             outpatientScrollBox.GetHeight() - 2);
+    ResetConsultationForm();
+    outpatientHintLabel.SetVisual(false);
+    consultationActionBar.SetVisual(true);
+    outpatientScrollBox.SetVisual(true);
+    // A row the cache does not hold (a list being refilled) opens nothing.
+    if (row < 0 || static_cast<size_t>(row) >= visitRows.size()) {
+        pickedVisitStatus = Text();
+        return 0;
+    }
+
+    const VisitEntry visit = ParseVisitEntry(visitRows.Get(static_cast<size_t>(row)));
+    consultation.currentRecordNumber = visit.recordNumber;
+    consultation.currentPatientId = visit.patientId;
+    form.patientNameBox.SetAttribute(EditBoxEx::kText, visit.name);
+    form.doctorCombo.SetAttribute(ComboBoxEx::kText, visit.doctor);
+    form.visitKindCombo.SetAttribute(ComboBoxEx::kChosenIndex, visit.visitKindIndex);
+    form.patientGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, visit.genderIndex);
+    if (form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt() == -1) {
+        form.patientGenderCombo.SetAttribute(ComboBoxEx::kText, Text("性别"));
+    }
+    form.patientAgeBox.SetAttribute(EditBoxEx::kText, visit.age.IsEmpty() ? Text("年龄") : visit.age);
+    form.patientPhoneBox.SetAttribute(EditBoxEx::kText,
+                                      visit.phoneNumber.IsEmpty() ? Text("手机号") : visit.phoneNumber);
+    if (!consultation.currentRecordNumber.IsEmpty()) {
+        host().ShowNotice(Text("正在加载患者信息，请稍后......"), 20);
+        Request_outpatient_1008(consultation.currentRecordNumber);
+        Request_outpatient_1012(consultation.currentPatientId);
+    }
+
+    // Only one visit is in consultation on this screen: the picked one, when it was waiting.
+    AdvancedGridEx& grid = waitingListGrid;
+    for (int32_t r = 0; r < grid.GetItemCount(); ++r) {
+        if (element(grid, r, 3) == kInConsultation) {
+            setElement(grid, r, 3, kWaiting, kOrangeText);
+        }
+    }
+    if (element(grid, row, 3) == kWaiting) {
+        setElement(grid, row, 3, kInConsultation, kGreyText);
+    }
+    pickedVisitStatus = element(grid, row, 3);
+    recolourWaitingList(row);
+    return 0;
+}
+
+// --- loading a record -------------------------------------------------------------------------------------------
+
+void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
+{
+    const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
+    if (!record) {
+        return;
+    }
+    if (record->moduleList.IsEmpty()) {
+        form.LoadRecordTemplateModules();
+    } else {
+        LoadRecordIntoEditor(*record);
+    }
+    host().ShowNotice(Text("患者病历加载完成！"), 20);
+    host().FadeOutNotice(20, 1000);
+    ArrangeActionBar(pickedVisitStatus);
+}
+
+void OutpatientPage::LoadRecordIntoEditor(const LoadedRecord& record)
+{
+    form.LoadRecordModules(record);
+    if (!record.addressId.IsEmpty()) {
+        form.recipientBox.SetAttribute(EditBoxEx::kText, record.recipient);
+        form.recipientPhoneBox.SetAttribute(EditBoxEx::kText, record.recipientPhone);
+        form.deliveryAddressBox.SetAttribute(EditBoxEx::kText, record.deliveryAddress);
+        form.pickupModeCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
+        form.deliveryGroup.SetVisual(true);
+        // The next save sends the address the record was stored with.
+        consultation.currentAddressId = record.addressId;
+    }
+    if (!record.feeItems.IsEmpty()) {
+        consultation.itemLines = record.feeItems.Split(Text("|"));
+        fees.FillItemGridFromRecord();
+    }
+    if (!record.herbs.IsEmpty()) {
+        consultation.herbLines = record.herbs.Split(Text("//"));
+        prescription.AddHerbRows();
+    }
+    // The draft's prescription is what the editor now shows.
+    prescription.SaveHerbDraft();
+    prescription.doseCountEdit.SetAttribute(EditBoxEx::kText, record.doseCount);
+    ComboBoxEx* usage[] = {&form.dosesPerDayCombo,
+                           &form.timesPerDayCombo,
+                           &form.amountPerTakeCombo,
+                           &form.whenToTakeCombo,
+                           &form.adviceCombo};
+    for (size_t i = 0; i < record.usage.size(); ++i) {
+        usage[i]->SetAttribute(ComboBoxEx::kText, record.usage[i]);
+    }
+    consultation.recordImageUrls = record.images.Split(Text("|"));
+    consultationTotalBox.SetAttribute(EditBoxEx::kText, record.chargeAmount);
+    stackForm();
+}
+
+void OutpatientPage::showStamp(PictureBoxEx& stamp)
+{
+    for (PictureBoxEx* each :
+         {&awaitingPaymentStamp, &inConsultationStamp, &paidStamp, &arrearsStamp, &dispensedStamp}) {
+        each->SetVisual(each == &stamp);
+    }
+    stamp.SetRect(outpatientScrollBox.GetLeft() + 10, consultationActionBar.GetTop() + 5, 80, 40);
+}
+
+void OutpatientPage::ArrangeActionBar(const Text& status)
+{
+    const int32_t width = consultationActionBar.GetWidth();
+    auto atRightEdge = [width](ExuiControl& control) { control.SetLeft(width - control.GetWidth() - 20); };
+    auto cover = [this](bool shown) {
+        scrollRelayPanel.SetVisual(shown);
+        if (shown) {
+            scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
+                                     outpatientScrollBox.GetTop(),
+                                     outpatientScrollBox.GetWidth(),
+                                     outpatientScrollBox.GetHeight() - 2);
+        }
+    };
+    if (status == kInConsultation) {
+        cover(false);
+        finishConsultationButton.SetVisual(true);
+        consultationOpenButton.SetVisual(true);
+        deleteVisitButton.SetVisual(true);
+        backToWaitingButton.SetVisual(false);
+        atRightEdge(deleteVisitButton);
+        placeLeftOf(finishConsultationButton, deleteVisitButton, 10);
+        placeLeftOf(consultationOpenButton, finishConsultationButton, 10);
+        placeLeftOf(consultationTotalBox, consultationOpenButton, 10);
+        showStamp(inConsultationStamp);
+        return;
+    }
+    if (status == Text("待收")) {
+        cover(true);
+        finishConsultationButton.SetVisual(false);
+        consultationOpenButton.SetVisual(false);
+        deleteVisitButton.SetVisual(true);
+        backToWaitingButton.SetVisual(true);
+        atRightEdge(deleteVisitButton);
+        placeLeftOf(backToWaitingButton, deleteVisitButton, 20);
+        placeLeftOf(consultationTotalBox, backToWaitingButton, 20);
+        showStamp(awaitingPaymentStamp);
+        return;
+    }
+    PictureBoxEx* stamp = nullptr;
+    if (status == Text("已收")) {
+        stamp = &paidStamp;
+    } else if (status == Text("欠费")) {
+        stamp = &arrearsStamp;
+    } else if (status == Text("已发药")) {
+        stamp = &dispensedStamp;
+    } else {
+        return;
+    }
+    cover(true);
+    for (ButtonEx* button :
+         {&finishConsultationButton, &consultationOpenButton, &deleteVisitButton, &backToWaitingButton}) {
+        button->SetVisual(false);
+    }
+    atRightEdge(consultationTotalBox);
+    showStamp(*stamp);
+}
+
+// --- back to waiting --------------------------------------------------------------------------------------------
+
+void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
+{
+    if (!ReplySucceeded(reply)) {
+        return;
+    }
+    Request_outpatient_1001();
+    finishConsultationButton.SetVisual(true);
+    consultationOpenButton.SetVisual(true);
+    deleteVisitButton.SetVisual(true);
+    backToWaitingButton.SetVisual(false);
+    scrollRelayPanel.SetVisual(false);
+    deleteVisitButton.SetLeft(consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - 20);
+    placeLeftOf(finishConsultationButton, deleteVisitButton, 10);
+    placeLeftOf(consultationOpenButton, finishConsultationButton, 10);
+    placeLeftOf(consultationTotalBox, consultationOpenButton, 10);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "core/replies/PatientReplies.h"
+#include "shell/api/Page.h"
+
+#include <array>
+#include <cstdint>
+
+// The basic-information form of a patient file and the box beside it: read-only while it shows a profile,
+// add mode for a new file, save mode for the picked patient.
+class PatientProfileForm : public ControlSet
+{
+public:
+    // Back to read-only with the placeholders; the caption of the add/save button is emptied, so that the
+    // button does nothing until the form enters a mode again.
+    void ResetPatientProfileForm();
+    // A patient's profile as "outpatient_4002" carries it. From then on the form may be edited and saved.
+    void ShowProfile(const PatientProfile& profile);
+    // Whether the profile shown is the picked patient's own (false after a reset, until the profile arrives).
+    bool ProfileLoaded() const { return m_profileLoaded; }
+
+    // The edit picture: save mode for the patient shown.
+    void EnterSaveMode();
+    // The create-file button: add mode with the placeholders.
+    void EnterAddMode();
+    // The cancel button and the change reply: read-only, the values kept.
+    void LeaveEditMode();
+
+    // Name, gender, age and phone are each neither empty nor their placeholder.
+    bool Complete() const;
+    // The values as the requests carry them: a box holding its placeholder counts as empty, and the marital
+    // status is the entry of the text shown.
+    PatientFileFields Fields() const;
+    // "新增", "保存" or empty.
+    Text Mode() const;
+
+    // The eleven inputs, in the order in which they are enabled and disabled.
+    std::array<ExuiControl*, 11> Inputs();
+
+    Bound<ScrollLayoutBoxEx> infoScrollBox{this, "滚动布局框EX_患者_患者信息框"};
+    Bound<GroupBoxEx> formArea{this, "分组框EX_患者_信息主区域"};
+    Bound<GroupBoxEx> formHeader{this, "分组框EX_9"};
+    Bound<PictureBoxEx> editPicture{this, "图片框EX_患者_修改患者信息"};
+    Bound<ButtonEx> saveButton{this, "按钮EX_患者_信息_操作"};
+    Bound<ButtonEx> cancelButton{this, "按钮EX_患者_信息_取消"};
+    Bound<EditBoxEx> nameBox{this, "编辑框EX_患者_信息_姓名"};
+    Bound<ComboBoxEx> genderCombo{this, "组合框EX_患者_信息_性别"};
+    Bound<EditBoxEx> ageBox{this, "编辑框EX_患者_信息_年龄"};
+    Bound<EditBoxEx> phoneBox{this, "编辑框EX_患者_信息_手机号"};
+    Bound<EditBoxEx> idCardBox{this, "编辑框EX_患者_信息_身份证号"};
+    Bound<EditBoxEx> createdBox{this, "编辑框EX_患者_信息_创建时间"};
+    Bound<EditBoxEx> weightBox{this, "编辑框EX_患者_信息_体重"};
+    Bound<ComboBoxEx> maritalCombo{this, "组合框EX_患者_信息_婚姻状态"};
+    Bound<EditBoxEx> addressBox{this, "编辑框EX_患者_信息_常住地址"};
+    Bound<EditBoxEx> allergiesBox{this, "编辑框EX_患者_信息_过敏史"};
+    Bound<EditBoxEx> historyBox{this, "编辑框EX_患者_信息_既往史"};
+    Bound<EditBoxEx> notesBox{this, "编辑框EX_患者_信息_备注"};
+    Bound<LabelEx> lastVisitLabel{this, "标签EX_患者_信息_最近就诊时间"};
+    // The box beside the form.
+    Bound<GroupBoxEx> sideArea{this, "分组框EX_患者_信息一区"};
+    Bound<ButtonEx> bindPackageButton{this, "按钮EX_患者_绑定套餐"};
+    Bound<LabelEx> packageIdLabel{this, "标签EX_患者_信息_套餐ID"};
+
+private:
+    void setInputsDisabled(bool disabled);
+
+    bool m_profileLoaded = false;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class ReportViewer;
+class rg_BaoBiaoDaYinXianShiQiChuangKou;
+
+// The print window's on-screen form: its controls, created in code at their design places, and the print job.
+// The job runs on the UI thread as a chain of steps (fill a sheet, its print dialog, the next sheet, the
+// countdown); its steps and timers belong to the form, so that a closed form takes a running job with it.
+class PrintWindowForm : public QWidget
+{
+public:
+    enum class Sheet
+    {
+        Record,
+        Prescription,
+        Bill,
+    };
+
+    PrintWindowForm(rg_BaoBiaoDaYinXianShiQiChuangKou& owner, double displayScale);
+    ~PrintWindowForm() override;
+
+    // Starts printing the ticked sheets; nothing while a job runs (its countdown included).
+    void StartPrintJob();
+    bool JobRunning() const { return m_jobRunning; }
+    // Test seam: the length of one countdown step (default 1000 ms).
+    void SetCountdownStepForTesting(int ms) { m_countdownStepMs = ms; }
+
+    // A design length in pixels at the display scale.
+    static int Scaled(double value, double displayScale);
+
+    QLabel* settingsNoteLabel = nullptr;
+    QPushButton* pageSetupButton = nullptr;
+    QPushButton* printerSetupButton = nullptr;
+    QLabel* printHintLabel = nullptr;
+    QPushButton* viewDecoctionButton = nullptr;
+    QPushButton* viewBillButton = nullptr;
+    QPushButton* viewPrescriptionButton = nullptr;
+    QPushButton* viewRecordButton = nullptr;
+    QWidget* previewPanel = nullptr;
+    QLabel* printStatusLabel = nullptr;
+    QCheckBox* printBillCheck = nullptr;
+    QCheckBox* printDecoctionCheck = nullptr;
+    QCheckBox* printPrescriptionCheck = nullptr;
+    QCheckBox* printRecordCheck = nullptr;
+    QPushButton* printButton = nullptr;
+    ReportViewer* viewer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void onButtonClicked();
+    void runNextStep();
+    void finishJob();
+    void countdownTick();
+    void cancelJob();
+    void showStatus(const QString& text);
+
+    rg_BaoBiaoDaYinXianShiQiChuangKou& m_owner;
+    double m_displayScale;
+    bool m_jobRunning = false;
+    std::vector<Sheet> m_queue;
+    size_t m_nextSheet = 0;
+    QStringList m_notPrinted;
+    int m_countdown = 0;
+    int m_countdownStepMs = 1000;
+    QTimer* m_stepTimer = nullptr;
+    QTimer* m_countdownTimer = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+
+#include "common/IniFile.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
+#include "print/PrintSheets.h"
+#include "print/PrintWindowForm.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+double currentDisplayScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? std::max(1.0, screen->logicalDotsPerInch() / 96.0) : 1.0;
+}
+
+} // namespace
+
+rg_BaoBiaoDaYinXianShiQiChuangKou::rg_BaoBiaoDaYinXianShiQiChuangKou() = default;
+
+rg_BaoBiaoDaYinXianShiQiChuangKou::~rg_BaoBiaoDaYinXianShiQiChuangKou()
+{
+    // The form and its job go first: nothing of theirs runs against a report that is gone.
+    delete m_form.data();
+}
+
+bool rg_BaoBiaoDaYinXianShiQiChuangKou::IsOpen() const
+{
+    return !m_form.isNull();
+}
+
+PrintWindowForm* rg_BaoBiaoDaYinXianShiQiChuangKou::Form() const
+{
+    return m_form.data();
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::Open()
+{
+    if (m_form) {
+        return;
+    }
+    auto* form = new PrintWindowForm(*this, currentDisplayScale());
+    m_form = form;
+    form->viewer->SetSettingsFile(ProgramFolder::Path() + Text("config/print_settings.json"));
+    if (m_printDialog) {
+        form->viewer->SetPrintDialog(m_printDialog);
+    }
+    if (m_printTime.isValid()) {
+        form->viewer->SetPrintTimeForTesting(m_printTime);
+    }
+    form->show();
+    LoadPrintData();
+}
+
+int32_t rg_BaoBiaoDaYinXianShiQiChuangKou::LoadPrintData()
+{
+    const Text clinicName =
+        IniFile::Read(ProgramFolder::Path() + Text("config/basic.ini"), "account", "机构名称", Text());
+    printRecord = PrintRecord::FromPrintData(PrintData, clinicName);
+    if (m_form) {
+        m_form->viewer->SetShowToolbar(false);
+        m_form->viewer->SetShowRuler(false);
+        m_form->viewer->SetBorderStyle(1);
+    }
+    FillMedicalRecordReport();
+    return 0;
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::loadTemplate(const char* relativePath)
+{
+    if (m_form) {
+        m_form->viewer->Stop();
+    }
+    freeGrid = nullptr;
+    report.LoadFromFile(ProgramFolder::Path() + Text(relativePath));
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::startPreview()
+{
+    if (m_form) {
+        m_form->viewer->SetReport(&report);
+        m_form->viewer->Start();
+    }
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::FillMedicalRecordReport()
+{
+    loadTemplate(PrintSheets::kRecordTemplate);
+    PrintSheets::FillMedicalRecord(report, printRecord);
+    startPreview();
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::FillPrescriptionReport()
+{
+    loadTemplate(PrintSheets::kPrescriptionTemplate);
+    freeGrid = PrintSheets::FillPrescription(report, printRecord);
+    startPreview();
+}
+
+void rg_BaoBiaoDaYinXianShiQiChuangKou::FillChargeSheetReport()
+{
+    loadTemplate(PrintSheets::kChargeTemplate);
+    freeGrid = PrintSheets::FillChargeSheet(report, printRecord);
+    startPreview();
+}

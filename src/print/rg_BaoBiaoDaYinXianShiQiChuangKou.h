@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/report/ReportObject.h"
+#include "common/report/ReportViewer.h"
+#include "print/PrintRecord.h"
+
+#include <QPointer>
+
+class PrintWindowForm;
+
+// The print window from which the charge desk and the pharmacy preview and print a visit's medical-record
+// sheet, prescription sheet and bill. The main window keeps one for the whole run; its form is created on
+// every opening and destroyed when it closes, while the report and the print record live on.
+class rg_BaoBiaoDaYinXianShiQiChuangKou
+{
+public:
+    rg_BaoBiaoDaYinXianShiQiChuangKou();
+    ~rg_BaoBiaoDaYinXianShiQiChuangKou();
+    rg_BaoBiaoDaYinXianShiQiChuangKou(const rg_BaoBiaoDaYinXianShiQiChuangKou&) = delete;
+    rg_BaoBiaoDaYinXianShiQiChuangKou& operator=(const rg_BaoBiaoDaYinXianShiQiChuangKou&) = delete;
+
+    // Creates and shows the form, loads the print data and previews the medical-record sheet. Does nothing
+    // while the form is open: it keeps the data it loaded.
+    void Open();
+    bool IsOpen() const;
+    PrintWindowForm* Form() const;
+
+    // Reads `PrintData` and config/basic.ini into the print record, sets the viewer up and previews the
+    // medical-record sheet.
+    int32_t LoadPrintData();
+    void FillMedicalRecordReport();
+    void FillPrescriptionReport();
+    void FillChargeSheetReport();
+
+    ReportObject report;
+    // The run-time table of the last prescription sheet or bill (null after the record sheet).
+    ReportFreeGrid* freeGrid = nullptr;
+    PrintRecord printRecord;
+
+    // Test seams, handed to the viewer of every form: the print dialog, and a fixed print time.
+    void SetPrintDialogForTesting(ReportViewer::PrintDialog dialog) { m_printDialog = std::move(dialog); }
+    void SetPrintTimeForTesting(const QDateTime& time) { m_printTime = time; }
+
+private:
+    // Stops the preview and loads the template afresh, so each fill starts from the design.
+    void loadTemplate(const char* relativePath);
+    void startPreview();
+
+    QPointer<PrintWindowForm> m_form;
+    ReportViewer::PrintDialog m_printDialog;
+    QDateTime m_printTime;
+};

@@ -1,0 +1,95 @@
+#include "admin/ManagementPage.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/ExuiOperations.h"
+#include "core/LoginSession.h"
+#include "core/RowCaches.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenShots.h"
+#include "support/screen/ScreenWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The staff list of the management page against the scripted clinic, with a member opened for a change, as the
+// clinic's owner sees it. The picture is kept as <size>-...-staff-edit.png.
+
+namespace {
+
+using ScreenShots::CountPixels;
+using ScreenShots::Near;
+
+constexpr const char* kOwner = "13800138000";
+
+class ManagementScreen : public ScreenWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClinicOptions options;
+        options.weChatScanDelay = std::nullopt;
+        std::string error;
+        clinic = ClinicServer::Start(options, &error);
+        ASSERT_NE(clinic, nullptr) << error;
+        peerAddress = clinic->Address();
+        peerPort = clinic->Port();
+        ScreenWindowFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ScreenWindowFixture::TearDown();
+        clinic.reset();
+    }
+
+    ManagementPage& page() const { return PageOf<ManagementPage>(*window); }
+
+    std::unique_ptr<ClinicServer> clinic;
+};
+
+} // namespace
+
+TEST_F(ManagementScreen, TheStaffListWithAMemberOpenForChange)
+{
+    showWindow();
+    type("编辑框EX_登录账号", kOwner);
+    const QRect mode = onScreen("标签EX_忘记密码");
+    clickAt(mode.center() + QPoint(mode.width() / 4, 0));
+    std::optional<std::string> code;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
+    clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
+    type("编辑框EX_登录密码", code->c_str());
+    clickAt(onScreen("按钮EX_登录账号").center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return staffRows.Count() == 6; }, 5000));
+
+    window->mainNavBar.ChooseButton(8);
+    ManagementPage& p = page();
+    p.clinicAdminNavBar.ChooseButton(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() == 7; }, 5000));
+    ControlEventArgs args;
+    args.values = {AdvancedGridEx::kElementClickCode, 2, 6, 1, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.staff.staffGrid, args);
+    ASSERT_TRUE(p.staff.staffWindow.GetVisual());
+
+    const QRect editor = onScreen("分组框EX_管理_诊所设置_窗口_新增成员");
+    EXPECT_EQ(editor.width(), 410);
+    EXPECT_EQ(editor.height(), 450);
+    QImage picture;
+    const auto editorDrawn = [&](const QImage& shotImage) {
+        return CountPixels(shotImage, editor.adjusted(5, 60, -5, -80), [](QRgb px) { return Near(px, 0xFFFFFFFF, 3); })
+               > editor.width() * editor.height() / 3;
+    };
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(editorDrawn, 10000, &picture))
+        << ScreenShots::Save(picture, "staff-edit-missing");
+    picture = shot("staff-edit");
+    // The editor lies over the list, which shows through beside it.
+    EXPECT_TRUE(editorDrawn(picture));
+}

@@ -1,0 +1,271 @@
+#include "charge/DeskAgainstClinic.h"
+#include "common/exui/GridInspector.h"
+#include "core/AppGlobals.h"
+#include "core/RowCaches.h"
+#include "support/ui/ExuiTestDriver.h"
+
+#include <gtest/gtest.h>
+
+// The charge desk against the scripted clinic: the queue, a visit's sheet, the checkout and its stamps.
+
+namespace {
+
+constexpr uint32_t kGrey = 0xFF606060u;
+constexpr uint32_t kOrange = 0xFFFF8000u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF008000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+class ChargeDesk : public DeskAgainstClinic
+{
+protected:
+    CheckoutPanel& panel() const { return charge().checkout; }
+
+    void openCheckout()
+    {
+        serve(ControlEventKind::ButtonClicked, charge().checkoutButton);
+        ASSERT_TRUE(panel().checkoutPopup.GetVisual());
+    }
+
+    // Presses the payment method in the pop-up's grid (row, column).
+    void chooseMethod(int32_t row, int32_t column)
+    {
+        ControlEventArgs args;
+        args.values = {AdvancedGridEx::kElementClickCode, row, column, 0, 0, 0, 0, 0};
+        serve(ControlEventKind::GridElementClicked, charge().checkoutGrid, args);
+    }
+
+    void chooseDiscount(const std::string& tenths)
+    {
+        panel().discountCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text::FromUtf8(tenths)));
+        serve(ControlEventKind::ComboBoxTextChanged, panel().discountCombo);
+    }
+
+    std::string receivable() const { return text(panel().receivableEdit, EditBoxEx::kText); }
+    std::string change() const { return text(panel().changeEdit, EditBoxEx::kText); }
+};
+
+} // namespace
+
+TEST_F(ChargeDesk, TheQueueListsTheVisitsPastTheDoctorInTheirColours)
+{
+    startAt(2);
+    const AdvancedGridEx& queue = charge().chargeQueueGrid;
+    ASSERT_EQ(chargeQueueRows.Count(), 8u);
+    EXPECT_EQ(cell(queue, 0, 0, 0), "张秀英");
+    EXPECT_EQ(cell(queue, 0, 0, 1), "女");
+    EXPECT_EQ(cell(queue, 0, 0, 2), "2026-12-17 08:10:00");
+    EXPECT_EQ(colour(queue, 0, 0, 2), kGrey);
+    const struct
+    {
+        int32_t row;
+        const char* status;
+        uint32_t colour;
+    } cases[] = {{0, "已发药", kGrey}, {2, "已收", kGrey}, {3, "欠费", kRed}, {6, "待收", kOrange}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(cell(queue, c.row, 0, 3), c.status);
+        EXPECT_EQ(colour(queue, c.row, 0, 3), c.colour);
+    }
+    EXPECT_EQ(GridInspector::CurrentRow(queue), -1);
+    // No visit is open yet: the cover lies over the middle column.
+    EXPECT_TRUE(charge().chargeHintLabel.GetVisual());
+}
+
+TEST_F(ChargeDesk, AVisitOpensWithItsLinesAmountsAndNoOtherPatientsAddress)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    // 吴俊杰's herbs go to his home; 赵丽华 picks hers up in the clinic.
+    openCharge(6);
+    EXPECT_EQ(text(page.deliveryAddressEdit, EditBoxEx::kText), "浙江省杭州市钱塘区学正街 18 号");
+    openCharge(7);
+    const ExuiControl* boxes[] = {&page.recipientEdit, &page.recipientPhoneEdit, &page.deliveryAddressEdit};
+    for (const ExuiControl* box : boxes) {
+        EXPECT_EQ(text(*box, EditBoxEx::kText), "");
+    }
+    EXPECT_FALSE(page.chargeHintLabel.GetVisual());
+    EXPECT_EQ(text(page.chargeTitleLabel, LabelEx::kText), "病历编号：MZ20261217008");
+    EXPECT_EQ(text(page.chargeNameEdit, EditBoxEx::kText), "赵丽华");
+    EXPECT_EQ(text(page.chargeAmountEdit, EditBoxEx::kText), "186.80");
+    EXPECT_FALSE(page.arrearsLabel.GetVisual());
+    EXPECT_TRUE(page.chargeUnpaidStamp.GetVisual());
+    EXPECT_FALSE(page.chargePaidStamp.GetVisual());
+    EXPECT_EQ(page.chargeUnpaidStamp.GetLeft(), page.chargeScrollBox.GetLeft() + 10);
+    EXPECT_EQ(page.chargeUnpaidStamp.GetTop(), page.chargeWorkArea.GetTop() + 5);
+    EXPECT_TRUE(page.checkoutButton.GetVisual());
+    EXPECT_FALSE(page.refundButton.GetVisual());
+
+    // Two fee items, then seven herbs for six doses; the picked row in white.
+    const AdvancedGridEx& grid = page.chargeDetailGrid;
+    ASSERT_EQ(grid.GetItemCount(), 10);
+    EXPECT_EQ(cell(grid, 0, 2), "费用名称");
+    EXPECT_EQ(cell(grid, 2, 1), "2");
+    EXPECT_EQ(colour(grid, 2, 1), 0xFF0088FFu);
+    EXPECT_EQ(cell(grid, 2, 2), "针灸");
+    EXPECT_EQ(cell(grid, 2, 6), "80.00");
+    EXPECT_EQ(cell(grid, 2, 7), "-");
+    EXPECT_EQ(colour(grid, 2, 7), kRed);
+    EXPECT_EQ(cell(grid, 3, 1), "1");
+    EXPECT_EQ(cell(grid, 3, 2), "柴胡");
+    EXPECT_EQ(cell(grid, 3, 6), "16.80");
+    EXPECT_EQ(GridInspector::ElementState(grid, 3, 0, 0), 1);
+    EXPECT_EQ(cell(grid, 8, 2), "甘草");
+    EXPECT_EQ(cell(grid, 8, 7), "自备");
+    EXPECT_EQ(colour(grid, 8, 7), kOrange);
+    EXPECT_EQ(GridInspector::ElementState(grid, 8, 0, 0), 0);
+    EXPECT_EQ(grid.GetHeight(), 450);
+    EXPECT_EQ(page.usageEdit.GetTop(), 450);
+    EXPECT_EQ(page.adviceEdit.GetTop(), 499);
+    EXPECT_EQ(page.sheetBox.GetHeight(), 549);
+    EXPECT_EQ(text(page.usageEdit, EditBoxEx::kText), "服药说明：1日1剂   1日2次   每次150ml   饭后服用");
+    EXPECT_EQ(text(page.adviceEdit, EditBoxEx::kText), "医嘱事项：保持心情舒畅");
+    EXPECT_EQ(text(page.dosesLabel, LabelEx::kText), "剂数：6 剂");
+    EXPECT_EQ(colour(page.chargeQueueGrid, 7, 0, 0), kWhite);
+    EXPECT_EQ(colour(page.chargeQueueGrid, 6, 0, 3), kOrange);
+
+    // The print data: the picked row, then the sheet's reply.
+    const Text separator("\r\n分割\r\n");
+    const size_t cut = PrintData.Find(separator);
+    ASSERT_NE(cut, Text::npos);
+    EXPECT_EQ(PrintData.Left(cut), chargeQueueRows.Get(7));
+    EXPECT_TRUE(PrintData.Mid(cut + separator.Length()).StartsWith("{"));
+    EXPECT_EQ(PrintData.Find(separator, cut + 1), Text::npos);
+    EXPECT_EQ(PrintData.Find(Text("MZ20261217007")), Text::npos);
+
+    // A self-supplied herb cannot be ticked; other lines toggle.
+    ControlEventArgs click;
+    click.values = {AdvancedGridEx::kElementClickCode, 8, 2, 0, 0, 0, 0, 0};
+    serve(ControlEventKind::GridElementClicked, page.chargeDetailGrid, click);
+    EXPECT_EQ(GridInspector::ElementState(grid, 8, 0, 0), 0);
+    click.values[1] = 3;
+    serve(ControlEventKind::GridElementClicked, page.chargeDetailGrid, click);
+    EXPECT_EQ(GridInspector::ElementState(grid, 3, 0, 0), 0);
+}
+
+TEST_F(ChargeDesk, ArrearsAreSettledForWhatIsOwedWhicheverTheMethod)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    openCharge(3);
+    EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "欠费金额：-38.50");
+    EXPECT_TRUE(page.arrearsLabel.GetVisual());
+    EXPECT_TRUE(page.chargeArrearsStamp.GetVisual());
+    EXPECT_TRUE(page.checkoutButton.GetVisual());
+
+    openCheckout();
+    EXPECT_EQ(charge().checkoutGrid.GetColumnCount(), 3);
+    EXPECT_EQ(charge().checkoutGrid.GetItemCount(), 2);
+    EXPECT_EQ(cell(charge().checkoutGrid, 1, 1), "欠费");
+    EXPECT_EQ(colour(charge().checkoutGrid, 1, 1), kOrange);
+    EXPECT_EQ(text(panel().checkoutAmountLabel, LabelEx::kText), "应收金额：¥ 338.10 元");
+    EXPECT_EQ(text(panel().arrearsLine, LabelEx::kText), "有欠费：38.50");
+    EXPECT_EQ(receivable(), "38.50");
+    for (int32_t column : {2, 1}) {
+        SCOPED_TRACE(column);
+        chooseMethod(column == 2 ? 0 : 1, column == 2 ? 2 : 0);
+        EXPECT_EQ(receivable(), "38.50");
+        EXPECT_EQ(change(), "-38.50");
+    }
+    EXPECT_EQ(text(panel().paymentMethodButton, ButtonEx::kCaption), "银行卡");
+
+    type(panel().receivedEdit, "40");
+    EXPECT_EQ(change(), "1.50");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_FALSE(panel().checkoutFilter.GetVisual());
+    EXPECT_TRUE(page.chargePaidStamp.GetVisual());
+    EXPECT_FALSE(page.chargeArrearsStamp.GetVisual());
+    EXPECT_FALSE(page.checkoutButton.GetVisual());
+    EXPECT_TRUE(page.refundButton.GetVisual());
+    EXPECT_EQ(text(window->noticeLabelCharge, LabelEx::kText), "完成收费，请到药房进行发药处理！");
+    const Json::Value settled = visit("MZ20261217004");
+    EXPECT_EQ(settled["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(settled["payment_method"].asString(), "银行卡");
+    EXPECT_EQ(settled["actual_received_amount"].asString(), "40");
+    EXPECT_EQ(settled["unpaid_amount"].asString(), "0.00");
+    // The queue was asked for again and shows the visit paid.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(page.chargeQueueGrid, 3, 0, 3) == "已收"; }));
+    // The print data: the row, the sheet, the package lookup and the settlement.
+    size_t separators = 0;
+    for (size_t at = PrintData.Find("分割"); at != Text::npos; at = PrintData.Find("分割", at + 1)) {
+        ++separators;
+    }
+    EXPECT_EQ(separators, 3u);
+    EXPECT_TRUE(PrintData.EndsWith(Text(R"({"payment_status":"已收","state":"1","type":"outpatient_2002"})")));
+}
+
+TEST_F(ChargeDesk, ADiscountAndTooLittleReceivedLeaveTheVisitOwing)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    openCharge(6);
+    openCheckout();
+    EXPECT_EQ(receivable(), "84.10");
+    EXPECT_EQ(text(panel().arrearsLine, LabelEx::kText), "");
+    EXPECT_FALSE(page.arrearsLabel.GetVisual());
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "应收金额");
+
+    // Settling needs an amount received.
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    EXPECT_TRUE(panel().checkoutPopup.GetVisual());
+
+    const struct
+    {
+        const char* tenths;
+        const char* discount;
+        const char* receivable;
+    } discounts[] = {
+        {"9.0", "8.41", "75.69"}, {"", "0.00", "84.10"}, {"abc", "0.00", "84.10"}, {"10.0", "0.00", "84.10"}};
+    for (const auto& d : discounts) {
+        SCOPED_TRACE(d.tenths);
+        chooseDiscount(d.tenths);
+        EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), d.discount);
+        EXPECT_EQ(receivable(), d.receivable);
+        EXPECT_EQ(change(), std::string("-") + d.receivable);
+    }
+    chooseDiscount("9.0");
+    chooseMethod(0, 1);
+    EXPECT_EQ(receivable(), "75.69");
+    type(panel().receivedEdit, "50");
+    EXPECT_EQ(change(), "-25.69");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.chargeArrearsStamp.GetVisual(); }));
+    EXPECT_TRUE(page.checkoutButton.GetVisual());
+    EXPECT_FALSE(page.refundButton.GetVisual());
+    const Json::Value owing = visit("MZ20261217007");
+    EXPECT_EQ(owing["reception_status_data"].asString(), "欠费");
+    EXPECT_EQ(owing["payment_method"].asString(), "微信支付");
+    EXPECT_EQ(owing["unpaid_amount"].asString(), "25.69");
+
+    // Opened again, the sheet shows what is owed.
+    openCharge(6);
+    EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "欠费金额：-25.69");
+}
+
+TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)
+{
+    startAt(2);
+    openCharge(7);
+    openCheckout();
+    chooseMethod(0, 0);
+    EXPECT_FALSE(panel().paymentMethodButton.GetVisual());
+    EXPECT_FALSE(panel().discountCombo.GetVisual());
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
+    EXPECT_EQ(text(panel().changeCaption, LabelEx::kText), "剩余次数");
+    EXPECT_EQ(receivable(), "0");
+    // The checkout opened again keeps the package captions.
+    openCheckout();
+    EXPECT_EQ(text(panel().receivedCaption, LabelEx::kText), "扣费次数");
+    type(panel().receivedEdit, "3");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    EXPECT_FALSE(charge().SettlementPending());
+    EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
+    // Back to money: the captions and the amounts return.
+    chooseMethod(0, 2);
+    EXPECT_TRUE(panel().paymentMethodButton.GetVisual());
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "应收金额");
+    EXPECT_EQ(receivable(), "186.80");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "0");
+}

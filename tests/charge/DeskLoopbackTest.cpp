@@ -1,0 +1,252 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/JsonObject.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
+#include "core/RowCaches.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <string>
+
+// The charge desk and the pharmacy against the loopback server, which answers only what a test sends: the order
+// of replies, the replies that never come, and the layout from the screen size.
+
+namespace {
+
+class DeskLoopback : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        PrintData = Text();
+    }
+
+    ChargePage& charge() { return PageOf<ChargePage>(*window); }
+    PharmacyPage& pharmacy() { return PageOf<PharmacyPage>(*window); }
+
+    // A server message; the test waits until the client has handled it.
+    void reply(const std::string& json, const std::function<bool()>& handled)
+    {
+        ASSERT_TRUE(server.SendJson(json));
+        ASSERT_TRUE(QTest::qWaitFor(handled, 5000));
+    }
+
+    static std::string queueReply(const char* type, const char* numbers[], size_t count, const char* status)
+    {
+        std::string rows;
+        for (size_t i = 0; i < count; ++i) {
+            JsonObject row;
+            row.SetString("medical_record_number", numbers[i]);
+            row.SetString("name", Text::FromUtf8(std::string("患者") + std::to_string(i)));
+            row.SetString("phone_number", "13800000000");
+            row.SetString("reception_status_data", status);
+            rows += (i ? "|" : "") + row.ToUtf8();
+        }
+        JsonObject message;
+        message.SetString("type", type);
+        message.SetString("state", "1");
+        message.SetString("data", Text::FromUtf8(rows));
+        return message.ToUtf8();
+    }
+
+    static std::string sheetReply(const char* type, const char* number, const char* herb)
+    {
+        JsonObject data;
+        data.SetString("medical_record_number", number);
+        data.SetString("project_2", Text::FromUtf8(herb));
+        data.SetString("project_2_number", "1");
+        JsonObject message;
+        message.SetString("type", type);
+        message.SetString("state", "1");
+        message.SetString("data", data.ToText());
+        return message.ToUtf8();
+    }
+
+    void pick(ExuiControl& grid, int32_t row)
+    {
+        ControlEventArgs args;
+        args.values = {row, 0, 0, AdvancedGridEx::kItemPickCode};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &grid, args);
+    }
+};
+
+const char* kTwoVisits[] = {"MZ-A", "MZ-B"};
+const char* const kHerbA = R"({"tcmname":"黄芪","qty":"10","price_per_unit":"0.12"}//)";
+const char* const kHerbB = R"({"tcmname":"当归","qty":"10","price_per_unit":"0.25"}//)";
+
+} // namespace
+
+TEST_F(DeskLoopback, ASheetOfAVisitPickedBeforeDoesNotEnterThePrintData)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.Enter();
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    pick(page.chargeQueueGrid, 0);
+    pick(page.chargeQueueGrid, 1);
+    EXPECT_EQ(PrintData, chargeQueueRows.Get(1));
+    EXPECT_EQ(page.chargeDetailGrid.LockCount(), 2);
+
+    // A's sheet comes late: it gives back its hold and nothing else.
+    reply(sheetReply("outpatient_2001", "MZ-A", kHerbA), [&] { return page.chargeDetailGrid.LockCount() == 1; });
+    EXPECT_EQ(PrintData, chargeQueueRows.Get(1));
+    EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 1);
+
+    const std::string sheetB = sheetReply("outpatient_2001", "MZ-B", kHerbB);
+    reply(sheetB, [&] { return page.chargeDetailGrid.LockCount() == 0; });
+    EXPECT_EQ(PrintData, chargeQueueRows.Get(1) + Text("\r\n分割\r\n") + Text::FromUtf8(sheetB));
+    EXPECT_EQ(GridInspector::ElementText(page.chargeDetailGrid, 1, 2, 0), Text("当归"));
+
+    // A failed sheet still enters the print data and gives back the hold; the sheet keeps its lines.
+    pick(page.chargeQueueGrid, 1);
+    const std::string failed = R"({"type":"outpatient_2001","state":"0"})";
+    reply(failed, [&] { return page.chargeDetailGrid.LockCount() == 0; });
+    EXPECT_EQ(PrintData, chargeQueueRows.Get(1) + Text("\r\n分割\r\n") + Text::FromUtf8(failed));
+    EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 2);
+}
+
+TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.Enter();
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    pick(page.chargeQueueGrid, 0);
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
+    page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("10")));
+    for (int i = 0; i < 3; ++i) {
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
+    }
+    EXPECT_TRUE(page.SettlementPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
+
+    // A failed reply ends the wait: the desk may settle again, and the reply entered the print data.
+    const size_t before = PrintData.Length();
+    reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    EXPECT_GT(PrintData.Length(), before);
+    EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 2; }, 5000));
+    JsonObject sent;
+    sent.Parse(Text::FromUtf8(server.Frames().back().json));
+    for (const LoopbackServer::Frame& frame : server.Frames()) {
+        JsonObject message;
+        message.Parse(Text::FromUtf8(frame.json));
+        if (message.GetString("type") == Text("outpatient_2002")) {
+            sent = message;
+        }
+    }
+    EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
+    EXPECT_EQ(sent.GetString("payment_method"), Text("微信支付"));
+    EXPECT_EQ(sent.GetString("payment_status"), Text("已收"));
+    EXPECT_EQ(sent.GetString("actual_received_amount"), Text("10"));
+    EXPECT_EQ(sent.GetString("unpaid_amount"), Text("0.00"));
+    EXPECT_EQ(sent.GetString("project_1"), Text());
+    EXPECT_EQ(sent.GetString("phone_number"), Text("13800000000"));
+}
+
+TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
+{
+    openConnected();
+    PharmacyPage& page = pharmacy();
+    page.Enter();
+    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"), [&] { return dispensingQueueRows.Count() == 2; });
+    pick(page.pharmacyQueueGrid, 1);
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.dispenseButton, {});
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3002") == 1; }, 5000));
+    JsonObject sent;
+    for (const LoopbackServer::Frame& frame : server.Frames()) {
+        JsonObject message;
+        message.Parse(Text::FromUtf8(frame.json));
+        if (message.GetString("type") == Text("outpatient_3002")) {
+            sent = message;
+        }
+    }
+    EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-B"));
+    // Empty boxes still send their three members, as an object.
+    EXPECT_TRUE(sent.Root()["address_data"].isObject());
+    EXPECT_EQ(sent.GetString("address_data"), Text(R"({"address":"","name":"","phone_number":""})"));
+
+    const size_t queues = CountOfType(server, "outpatient_3000");
+    reply(R"({"type":"outpatient_3002","state":"0"})", [&] { return !page.DispensingPending(); });
+    EXPECT_TRUE(page.confirmBox.GetVisual());
+    EXPECT_TRUE(page.dispenseButton.GetVisual());
+    reply(R"({"type":"outpatient_3002","state":"1"})", [&] { return !page.confirmBox.GetVisual(); });
+    EXPECT_FALSE(page.dispenseButton.GetVisual());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3000") == queues + 1; }, 5000));
+}
+
+TEST_F(DeskLoopback, NeitherSheetCanBeClosed)
+{
+    open();
+    std::vector<std::string> texts;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray&) {
+        texts.push_back(text.ToUtf8());
+        return 0;
+    });
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &charge().closeSheetButton, {});
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &pharmacy().closeSheetButton, {});
+    EXPECT_EQ(texts, (std::vector<std::string>{"无法关闭当前收费单！", "无法关闭当前发药单！"}));
+}
+
+TEST_F(DeskLoopback, BothPagesFollowTheScreenAndBuildTheirHeaderOnce)
+{
+    open();
+    screenWidth = 1366;
+    screenHeight = 768;
+    window->mainNavBar.SetHeight(60);
+    ChargePage& c = charge();
+    c.FillChargePage();
+    EXPECT_EQ(c.chargeWorkArea.GetWidth(), 593);
+    EXPECT_EQ(c.chargeScrollBox.GetWidth(), 593);
+    EXPECT_EQ(c.chargeHintLabel.GetWidth(), 591);
+    EXPECT_TRUE(c.chargeHintLabel.GetVisual());
+    EXPECT_EQ(c.rightColumn.GetLeft(), 901);
+    EXPECT_EQ(c.rightColumn.GetWidth(), 465);
+    EXPECT_EQ(c.refundButton.GetLeft(), c.checkoutButton.GetLeft());
+    EXPECT_EQ(c.closeSheetButton.GetLeft() + c.closeSheetButton.GetWidth(), 593 - 15);
+    PharmacyPage& p = pharmacy();
+    p.FillPharmacyPage();
+    EXPECT_EQ(p.pharmacyWorkArea.GetWidth(), 591);
+    EXPECT_EQ(p.dispensingScrollBox.GetWidth(), 591);
+    EXPECT_EQ(p.dispensingHintLabel.GetWidth(), 590);
+
+    // The header: eight columns, one row, built at the first layout only.
+    for (AdvancedGridEx* grid :
+         {static_cast<AdvancedGridEx*>(&c.chargeDetailGrid), static_cast<AdvancedGridEx*>(&p.pharmacyDetailGrid)}) {
+        EXPECT_EQ(grid->GetColumnCount(), 8);
+        EXPECT_EQ(grid->GetItemCount(), 1);
+    }
+    c.FillChargePage();
+    EXPECT_EQ(c.chargeDetailGrid.GetColumnCount(), 8);
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+    EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 0, 6, 0), Text("金额"));
+}
+
+TEST_F(DeskLoopback, HeaderColumnsOfAGridSixHundredWide)
+{
+    open();
+    screenHeight = 768;
+    // Screens on which each sheet's grid is 600 pixels wide (the sheet less its scroll bar room).
+    screenWidth = 1393;
+    charge().FillChargePage();
+    screenWidth = 1395;
+    pharmacy().FillPharmacyPage();
+    ASSERT_EQ(charge().chargeDetailGrid.GetWidth(), 600);
+    ASSERT_EQ(pharmacy().pharmacyDetailGrid.GetWidth(), 600);
+    const int chargeWidths[8] = {20, 30, 270, 60, 50, 50, 60, 53};
+    const int pharmacyWidths[8] = {20, 30, 279, 60, 50, 50, 60, 53};
+    for (int column = 0; column < 8; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(charge().chargeDetailGrid.GetColumnWidth(column), chargeWidths[column]);
+        EXPECT_EQ(pharmacy().pharmacyDetailGrid.GetColumnWidth(column), pharmacyWidths[column]);
+    }
+}

@@ -1,0 +1,256 @@
+#include "inventory/InventoryPage.h"
+
+#include "common/JsonObject.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "inventory/PurchasingPage.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// The inventory and purchasing pages against the loopback server, which answers only what a test sends: the
+// requests the pages send, and what they do with replies that fail or never come.
+
+namespace {
+
+using ExuiTestDriver::WaitFor;
+
+class InventoryPageTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openConnected();
+        LoginSession::loggedIn = 1;
+    }
+
+    void TearDown() override
+    {
+        LoginSession::loggedIn = 0;
+        MainWindowFixture::TearDown();
+    }
+
+    InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
+
+    // The next request of `type` the server receives from frame `from` on.
+    std::optional<JsonObject> request(const std::string& type, size_t from)
+    {
+        for (size_t seen = from;; ++seen) {
+            if (!server.WaitForFrameCount(seen + 1)) {
+                return std::nullopt;
+            }
+            const LoopbackServer::Frame frame = server.Frames()[seen];
+            if (TypeOfFrame(frame) == type) {
+                JsonObject message;
+                message.Parse(Text::FromUtf8(frame.json));
+                return message;
+            }
+        }
+    }
+
+    static std::string member(const JsonObject& message, const char* key) { return message.GetString(key).ToUtf8(); }
+
+    // A button's click as the kit raises it.
+    void click(ExuiControl& button)
+    {
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &button, ControlEventArgs());
+    }
+
+    void reply(const std::string& json) { ASSERT_TRUE(server.SendJson(json)); }
+};
+
+} // namespace
+
+TEST_F(InventoryPageTest, ThePagesAskForTheirListsAsTheyAreShown)
+{
+    size_t from = server.FrameCount();
+    window->mainNavBar.ChooseButton(6);
+    EXPECT_EQ(window->CurrentPage(), 6);
+    std::optional<JsonObject> sent = request("outpatient_6001", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "1");
+    EXPECT_EQ(member(*sent, "sort"), "ASC");
+    EXPECT_EQ(member(*sent, "sort_name"), "");
+    EXPECT_EQ(member(*sent, "search"), "");
+    EXPECT_TRUE(page().drugCatalogueGrid.GetDisabled());
+    EXPECT_EQ(page().drugListPage, 1);
+
+    // Fifty drugs of a hundred and twenty: three pages, the list released.
+    std::string rows;
+    for (int i = 1; i <= 50; ++i) {
+        rows += R"({\"herbid\":\"H)" + std::to_string(i) + R"(\",\"name\":\"药)" + std::to_string(i) + R"(\"}\r\n)";
+    }
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"120","data":")" + rows + R"("})");
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
+    EXPECT_EQ(page().drugCatalogueGrid.GetItemCount(), 51);
+    EXPECT_EQ(page().drugPager.GetAttribute(PageNavigBarEx::kPageCount).ToInt(), 3);
+
+    // The pager asks for the chosen page; a failed reply empties the list but keeps the page count.
+    from = server.FrameCount();
+    page().drugPager.ChoosePage(3);
+    sent = request("outpatient_6001", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "3");
+    reply(R"({"type":"outpatient_6001","state":"0","Page":"120","data":""})");
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
+    EXPECT_EQ(page().drugCatalogueGrid.GetItemCount(), 1);
+    EXPECT_EQ(page().drugPager.GetAttribute(PageNavigBarEx::kCurrentPage).ToInt(), 3);
+    EXPECT_FALSE(page().drugListLoadingPicture.GetVisual());
+
+    // The receipts' tab asks for its list; the page shown again asks for the page last shown.
+    from = server.FrameCount();
+    page().inventorySubNavBar.ChooseButton(1);
+    EXPECT_EQ(page().inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
+    sent = request("outpatient_6008", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "1");
+    reply(R"({"type":"outpatient_6008","state":"1","Page":"0","data":""})");
+    ASSERT_TRUE(WaitFor([&] { return !page().receiptListGrid.GetDisabled(); }));
+    // Back on the catalogue's tab, which asks again for its page; once that is answered, the page left and
+    // shown again asks for the same page.
+    from = server.FrameCount();
+    page().inventorySubNavBar.ChooseButton(0);
+    sent = request("outpatient_6001", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "3");
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"120","data":""})");
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
+    from = server.FrameCount();
+    window->mainNavBar.ChooseButton(7);
+    EXPECT_EQ(window->CurrentPage(), 7);
+    window->mainNavBar.ChooseButton(6);
+    sent = request("outpatient_6001", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "p"), "3");
+}
+
+TEST_F(InventoryPageTest, AListLeftLoadingIsReleasedWhenTheConnectionDrops)
+{
+    window->mainNavBar.ChooseButton(6);
+    click(page().queryAllButton);
+    ASSERT_TRUE(page().drugCatalogueGrid.GetDisabled());
+    ASSERT_TRUE(page().drugListLoadingPicture.GetVisual());
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }, 5000));
+    EXPECT_FALSE(page().drugListLoadingPicture.GetVisual());
+    EXPECT_EQ(page().drugCatalogueGrid.LockCount(), 0);
+}
+
+TEST_F(InventoryPageTest, AnEditWhoseDrugDoesNotArriveClosesTheFormInsteadOfAddingIt)
+{
+    size_t from = server.FrameCount();
+    window->mainNavBar.ChooseButton(6);
+    ASSERT_TRUE(request("outpatient_6001", from).has_value());
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"1","data":"{\"herbid\":\"H0001\",\"name\":\"黄芪\"}"})");
+    ASSERT_TRUE(WaitFor([&] { return page().drugCatalogueGrid.GetItemCount() == 2; }));
+
+    from = server.FrameCount();
+    ControlEventArgs args;
+    args.values = {AdvancedGridEx::kElementClickCode, 1, InventoryPage::kActionsColumn, 1, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page().drugCatalogueGrid, args);
+    DrugFormPart& form = page().drugForm;
+    EXPECT_TRUE(form.drugFormWindow.GetVisual());
+    EXPECT_EQ(form.drugSaveButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("修改保存"));
+    EXPECT_TRUE(form.drugSaveButton.GetDisabled());
+    const std::optional<JsonObject> sent = request("outpatient_6006", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "herbid"), "H0001");
+    // A save clicked before the drug arrived sends nothing.
+    click(form.drugSaveButton);
+    reply(R"({"type":"outpatient_6006","state":"0"})");
+    ASSERT_TRUE(WaitFor([&] { return !form.drugFormWindow.GetVisual(); }));
+    EXPECT_FALSE(page().inventoryCover.GetVisual());
+    EXPECT_EQ(CountOfType(server, "outpatient_6000"), 0u);
+    EXPECT_EQ(CountOfType(server, "outpatient_6007"), 0u);
+}
+
+TEST_F(InventoryPageTest, AnEmptyReceiptIsRefusedAndThePurchasingSearchFindsNothing)
+{
+    window->mainNavBar.ChooseButton(6);
+    click(page().stockInOpenButton);
+    click(page().stockIn.bookButton);
+    EXPECT_EQ(CountOfType(server, "outpatient_6004"), 0u);
+    EXPECT_EQ(page().stockIn.stockInGrid.GetHeight(), 40);
+
+    window->mainNavBar.ChooseButton(7);
+    PurchasingPage& purchasing = PageOf<PurchasingPage>(*window);
+    EXPECT_EQ(purchasing.goodsSearchEdit.GetWidth(), screenWidth / 2);
+    EXPECT_EQ(purchasing.goodsSearchEdit.GetLeft(), screenWidth / 4);
+    EXPECT_EQ(purchasing.purchasingTopBar.GetWidth(), screenWidth);
+    Text shown;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        shown = title + Text("|") + text;
+        return 0;
+    });
+    click(purchasing.goodsSearchButton);
+    MessageBox::SetTestAnswerer(nullptr);
+    EXPECT_EQ(shown, Text("采购搜索|抱歉，没有搜索到商品！"));
+}
+
+TEST_F(InventoryPageTest, ResizingKeepsTheLinesBeingEnteredAndTheirTotals)
+{
+    window->mainNavBar.ChooseButton(6);
+    click(page().stockInOpenButton);
+    StockInPart& s = page().stockIn;
+    s.stockInGrid.LockUpdate();
+    s.AddReceiptHerbRow(Text(R"({"herbid":"H0001","name":"黄芪","stock_quantity":"500","purchase_price":"0.02",)"
+                             R"("pricing_method":"进价加成","markup_percentage":"1.5","sale_unit":"g"})"));
+    ASSERT_EQ(s.actionRow, 1);
+    s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text("100"));
+    ControlEventArgs enter;
+    enter.values = {0, 0, 13, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::EditBoxKeyDown, &s.receiptCellEdit, enter);
+    s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text("25"));
+    window->ServeControlEvent(ControlEventKind::EditBoxKeyDown, &s.receiptCellEdit, enter);
+    const auto cell = [&](int32_t column) { return s.stockInGrid.GetElementContent(1, column, 0, 4).ToUtf8(); };
+    EXPECT_EQ(cell(StockInPart::kAmount), "2.50");
+    EXPECT_EQ(cell(StockInPart::kSalePrice), "0.03125");
+    EXPECT_EQ(cell(StockInPart::kStock), "500(+100)");
+
+    page().Layout(true);
+    page().FillInventoryPage();
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    EXPECT_EQ(cell(StockInPart::kAmount), "2.50");
+    EXPECT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：2.50 元"));
+    EXPECT_EQ(s.stockInGrid.GetHeight(), 80);
+}
+
+TEST_F(InventoryPageTest, ANewDrugIsSentWithoutAnIdentifierAndItsPricesPerGram)
+{
+    window->mainNavBar.ChooseButton(6);
+    DrugFormPart& form = page().drugForm;
+    // The label still names a drug loaded before; a new drug must not take its identifier.
+    form.drugIdLabel.SetAttribute(LabelEx::kText, Text("H0001"));
+    click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+    form.drugNameEdit.SetAttribute(EditBoxEx::kText, Text("新药"));
+    form.acronymEdit.SetAttribute(EditBoxEx::kText, Text("XY"));
+    form.drugCostEdit.SetAttribute(EditBoxEx::kText, Text("12"));
+    form.pricingValueBox.SetAttribute(EditBoxEx::kText, Text("30"));
+    form.stockEdit.SetAttribute(EditBoxEx::kText, Text());
+    const size_t from = server.FrameCount();
+    click(form.drugSaveButton);
+    click(form.drugSaveButton);
+    const std::optional<JsonObject> sent = request("outpatient_6000", from);
+    ASSERT_TRUE(sent.has_value());
+    JsonObject drug;
+    ASSERT_TRUE(drug.Parse(sent->GetString("data")));
+    EXPECT_EQ(drug.GetString("herbid"), Text());
+    EXPECT_EQ(drug.GetString("purchase_price"), Text("0.01200"));
+    EXPECT_EQ(drug.GetString("sale_price"), Text("0.03000"));
+    EXPECT_EQ(drug.GetString("stock_quantity"), Text("0"));
+    EXPECT_EQ(drug.GetString("drug_type"), Text("中药饮片"));
+    EXPECT_EQ(drug.GetString("external"), Text("1"));
+    EXPECT_EQ(CountOfType(server, "outpatient_6000"), 1u);
+    reply(R"({"type":"outpatient_6000","state":"0"})");
+    ASSERT_TRUE(WaitFor([&] { return form.drugFailurePicture.GetVisual(); }));
+    EXPECT_EQ(form.drugStatusLabel.GetAttribute(LabelEx::kText).ToText(), Text("抱歉，药品新增失败！"));
+}

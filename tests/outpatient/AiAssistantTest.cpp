@@ -1,0 +1,192 @@
+#include "common/IniFile.h"
+#include "common/ai/AiServiceConfig.h"
+#include "common/exui/Notification.h"
+#include "common/platform/ProgramFolder.h"
+#include "outpatient/OutpatientPage.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestTls.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kKey = "sk-0123456789abcdef0123456789abcdef";
+
+std::string chunkOf(const char* member, const std::string& text)
+{
+    return std::string("data: {\"choices\":[{\"delta\":{\"") + member + "\":\"" + text + "\"}}]}\n\n";
+}
+
+class AiAssistantTest : public MainWindowFixture
+{
+protected:
+    AiAssistantTest()
+        : certificates(MakeTestCertificates())
+        , service(LoopbackTls{certificates.serverCertificatePem, certificates.serverKeyPem})
+    {}
+
+    AiAssistantPart& openAssistant()
+    {
+        open();
+        AiAssistantPart& part = PageOf<OutpatientPage>(*window).assistant;
+        folder.WriteBytes("test-ca.pem", certificates.authorityPem);
+        rg_AIDuiHua_ALiJieKou::Options options;
+        options.caFile = (folder.Path() / "test-ca.pem").string();
+        options.timeouts.stall = stall;
+        part.SetChatOptionsForTesting(options);
+        return part;
+    }
+
+    void writeConfig()
+    {
+        ASSERT_TRUE(ProgramFolder::CreateFolder("config"));
+        const Text file = AiServiceConfig::FilePath();
+        ASSERT_TRUE(
+            IniFile::Write(file, "service", "host", Text::FromUtf8("127.0.0.1:" + std::to_string(service.Port()))));
+        ASSERT_TRUE(IniFile::Write(file, "service", "key", kKey));
+    }
+
+    void send(AiAssistantPart& part)
+    {
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &part.aiSendButton, {});
+    }
+
+    static Text answerOf(const AiAssistantPart& part) { return part.aiAnswerBox.GetText(); }
+
+    TestCertificates certificates;
+    LoopbackHttpServer service;
+    std::chrono::milliseconds stall{60000};
+};
+
+} // namespace
+
+TEST_F(AiAssistantTest, ThePanelOffersTheModelsAndWaitsForAQuestion)
+{
+    AiAssistantPart& part = openAssistant();
+    ASSERT_EQ(part.aiModelCombo.ItemCount(), 8);
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(part.aiModelCombo.ItemText(i), AiAssistantPart::ModelNames()[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(part.aiModelCombo.GetAttribute(ComboBoxEx::kText).ToText().ToUtf8(), "deepseek-r1-distill-qwen-1.5b");
+    EXPECT_EQ(answerOf(part).ToUtf8(), "等待您的提问......");
+}
+
+TEST_F(AiAssistantTest, WithoutTheServiceSetUpNothingIsSent)
+{
+    AiAssistantPart& part = openAssistant();
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("头痛怎么办")));
+    send(part);
+    const std::vector<Notification::Shown> shown = Notification::Open();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().text.ToUtf8().find("config/ai.ini"), std::string::npos);
+    EXPECT_FALSE(part.Answering());
+    EXPECT_EQ(part.aiQuestionBox.GetText().ToUtf8(), "头痛怎么办");
+    EXPECT_EQ(answerOf(part).ToUtf8(), "等待您的提问......");
+    EXPECT_TRUE(service.Requests().empty());
+    for (const Notification::Shown& notice : shown) {
+        Notification::Close(notice.handle);
+    }
+}
+
+TEST_F(AiAssistantTest, TheAnswerStreamsInReasoningFirstOnePieceAtATime)
+{
+    const std::string stream = chunkOf("reasoning_content", "风寒表证，") + chunkOf("reasoning_content", "营卫不和。")
+                               + chunkOf("content", "可用") + chunkOf("content", "桂枝汤。") + "data: [DONE]\n\n";
+    LoopbackHttpResponse response;
+    response.headers = {"Content-Type: text/event-stream"};
+    // Writes cut inside lines and inside characters.
+    for (size_t at = 0; at < stream.size(); at += 37) {
+        response.chunks.push_back(stream.substr(at, 37));
+    }
+    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    part.aiModelCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(6));
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8("恶风\"汗出\"\\脉浮缓\r\n怎么治")));
+    const auto start = std::chrono::steady_clock::now();
+    send(part);
+    EXPECT_TRUE(part.Answering());
+    EXPECT_TRUE(part.aiSendButton.GetDisabled());
+    EXPECT_FALSE(part.aiWaitingPicture.GetVisual());
+    EXPECT_EQ(part.aiQuestionBox.GetText().ToUtf8(), "");
+    EXPECT_EQ(answerOf(part).ToUtf8(), "");
+
+    // A second question while the answer runs is not sent.
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("再问")));
+    send(part);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    // Five pieces, the first at once and each next one a pace later.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4 * AiAssistantPart::kPiecePace);
+    EXPECT_EQ(answerOf(part).ToUtf8(), "风寒表证，营卫不和。可用桂枝汤。\r\n");
+    EXPECT_FALSE(part.aiSendButton.GetDisabled());
+    EXPECT_EQ(part.aiQuestionBox.GetText().ToUtf8(), "再问");
+
+    const std::vector<LoopbackHttpRequest> requests = service.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Authorization"), std::string("Bearer ") + kKey);
+    EXPECT_EQ(
+        requests[0].body,
+        "{\"model\":\"deepseek-r1\",\"messages\":[{\"role\":\"user\",\"content\":"
+        "\"恶风\\\"汗出\\\"\\\\脉浮缓。怎么治\"}],\"stream\":true,\"stream_options\":{\"include_usage\":true}}\r\n");
+}
+
+TEST_F(AiAssistantTest, AStalledStreamEndsWithAMessageAndAsksCanResume)
+{
+    LoopbackHttpResponse stalled;
+    stalled.omitContentLength = true;
+    stalled.body = chunkOf("content", "可用桂枝汤");
+    stalled.stallAfter = stalled.body.size();
+    LoopbackHttpResponse refused;
+    refused.status = 401;
+    refused.body = "{\"error\":{\"message\":\"Invalid API-key\"}}";
+    service.Script(rg_AIDuiHua_ALiJieKou::kPath, {stalled, refused});
+    stall = 1000ms;
+
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("问")));
+    send(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    const std::string stalledAnswer = answerOf(part).ToUtf8();
+    EXPECT_TRUE(stalledAnswer.starts_with("可用桂枝汤\r\n（AI服务长时间没有响应")) << stalledAnswer;
+    EXPECT_FALSE(part.aiSendButton.GetDisabled());
+
+    send(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    const std::string refusedAnswer = answerOf(part).ToUtf8();
+    EXPECT_NE(refusedAnswer.find("状态码 401"), std::string::npos) << refusedAnswer;
+    // The key stays in its file: nothing shown holds it.
+    EXPECT_EQ(refusedAnswer.find(kKey), std::string::npos);
+    EXPECT_EQ(service.Requests().size(), 2u);
+}
+
+TEST_F(AiAssistantTest, ClosingTheWindowDuringAnAnswerEndsItWithoutWaitingForTheService)
+{
+    LoopbackHttpResponse stalled;
+    stalled.omitContentLength = true;
+    stalled.body = chunkOf("reasoning_content", "思考中");
+    stalled.stallAfter = stalled.body.size();
+    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, stalled);
+
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    send(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerOf(part).ToUtf8() == "思考中"; }, 10000));
+    ASSERT_TRUE(part.Answering());
+
+    const auto start = std::chrono::steady_clock::now();
+    TearDown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // The fixture's own TearDown runs again at the end: it needs a window.
+    SetUp();
+}

@@ -1,0 +1,410 @@
+#include "common/IniFile.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "core/PasswordEncryption.h"
+#include "core/RowCaches.h"
+#include "outpatient/OutpatientPage.h"
+#include "outpatient/RecordDraft.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/RsaTestKeys.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/LoopbackClientApp.h"
+#include "support/ui/PageOf.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// The outpatient page against the scripted clinic: the day's waiting list, opening, saving, finishing, sending
+// back and deleting visits. The clinic's day (tests/support/clinic/clinic_data.json, 2026-12-17) has twelve
+// visits, MZ20261217001 to 012: rows 0 to 7 are charged, owing or dispensed, row 8 in consultation, rows 9 to 11
+// waiting.
+
+namespace {
+
+constexpr uint32_t kGreen = 0xFF008000;
+constexpr uint32_t kOrange = 0xFFFF8000;
+constexpr uint32_t kGrey = 0xFF606060;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// The template a new installation starts with.
+const char* const kDefaultTemplate =
+    "[发病日期]\r\nstate=1\r\n[主诉]\r\nstate=1\r\n[望闻问切]\r\nstate=1\r\n"
+    "[既往史]\r\nstate=0\r\n[现病史]\r\nstate=0\r\n[过敏史]\r\nstate=0\r\n"
+    "[辨证]\r\nstate=1\r\n[诊断]\r\nstate=1\r\n[治法]\r\nstate=0\r\n[方药]\r\nstate=0\r\n";
+
+class OutpatientAgainstClinic : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoginSession::loggedIn = 0;
+        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-outpatient-" + std::to_string(::getpid()));
+        ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
+        SetPasswordKeyFolder(keys.Folder());
+        std::filesystem::create_directories(keys.Folder() / "config");
+        std::filesystem::create_directories(keys.Folder() / "data");
+        std::ofstream(keys.Folder() / "config" / "Template_medical_record.ini", std::ios::binary)
+            << Text(kDefaultTemplate).ToAnsi();
+        // The WeChat log-in was chosen last time: the clinic's phone scans the code and the program logs in.
+        ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
+    }
+
+    void TearDown() override
+    {
+        MessageBox::SetTestAnswerer({});
+        if (window != nullptr && window->TopWidget() != nullptr) {
+            delete window->TopWidget();
+        }
+        client.reset();
+        clinic.reset();
+        window = nullptr;
+        LoginSession::loggedIn = 0;
+        ProgramFolder::SetForTesting(Text());
+    }
+
+    // Logged in on a 1920 by 1080 screen, the outpatient page chosen and its list shown.
+    void openOutpatientPage()
+    {
+        ClinicOptions options;
+        options.weChatScanDelay = std::chrono::milliseconds(0);
+        std::string error;
+        clinic = ClinicServer::Start(options, &error);
+        ASSERT_NE(clinic, nullptr) << error;
+        client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
+        window = client->Window();
+        screenWidth = 1920;
+        screenHeight = 1080;
+        Text buildError;
+        ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
+        window->mainWindowBox.RaiseCreated();
+        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        ControlEventArgs args;
+        args.values[0] = 1;
+        window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, args);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows() == 12; }));
+    }
+
+    OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
+    int32_t rows() const { return GridInspector::RowCount(page().waitingListGrid); }
+    Text cell(int32_t row, int32_t element) const
+    {
+        return GridInspector::ElementText(page().waitingListGrid, row, 0, element);
+    }
+    uint32_t colour(int32_t row, int32_t element) const
+    {
+        return GridInspector::ElementColour(page().waitingListGrid, row, 0, element);
+    }
+
+    // The clinic's view of a visit (its status, or "" when it has none).
+    std::string clinicStatus(const std::string& number) const
+    {
+        std::string status = "gone";
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& visit : state.Data().Root()["visits"]) {
+                if (visit["medical_record_number"].asString() == number) {
+                    status = visit["reception_status_data"].asString();
+                }
+            }
+        });
+        return status;
+    }
+    std::string clinicRecord(const std::string& number) const
+    {
+        std::string record;
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& visit : state.Data().Root()["visits"]) {
+                if (visit["medical_record_number"].asString() == number) {
+                    record = visit.get("record", "").asString();
+                }
+            }
+        });
+        return record;
+    }
+    int consoleCount(const std::string& piece) const
+    {
+        int count = 0;
+        for (const std::string& line : clinic->ConsoleLines()) {
+            count += line.find(piece) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    void pick(int32_t row)
+    {
+        ControlEventArgs args;
+        args.values = {row, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, args);
+    }
+    void press(ButtonEx& button) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &button, {}); }
+
+    // Picks the row and waits until its record is in the editor.
+    void open(int32_t row)
+    {
+        page().form.recordModuleGrid.DeleteItem(-1, 0);
+        pick(row);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().form.recordModuleGrid) > 0; }));
+    }
+
+    // Types the text into the module row the way the doctor does: a click on its text cell, then typing.
+    void writeModule(const char* caption, const char* text)
+    {
+        AdvancedGridEx& grid = page().form.recordModuleGrid;
+        for (int32_t row = 0; row < GridInspector::RowCount(grid); ++row) {
+            if (GridInspector::ElementText(grid, row, 0, 0) == Text(caption)) {
+                ControlEventArgs args;
+                args.values = {AdvancedGridEx::kElementClickCode, row, 1, 0, 0, 0, 0, 0};
+                window->ServeControlEvent(ControlEventKind::GridElementClicked, &grid, args);
+                page().form.recordModuleEdit.SetAttribute(EditBoxEx::kText, Text());
+                ExuiTestDriver::TypeCommitted(page().form.recordModuleEdit, Text(text));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no module " << caption;
+    }
+
+    // Fills the patient and the two modules a finish needs, finishes and waits for the list that follows.
+    void finishOpenVisit(const char* name)
+    {
+        OutpatientPage& p = page();
+        p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text(name));
+        p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("40"));
+        p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text("13900000000"));
+        p.form.patientGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+        p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
+        writeModule("主诉", "头痛三天");
+        writeModule("诊断", "感冒");
+        press(p.finishConsultationButton);
+        ASSERT_TRUE(p.finishConfirmBox.GetVisual());
+        press(p.finishConfirmButton);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }));
+    }
+
+    RsaTestKeys keys;
+    std::unique_ptr<ClinicServer> clinic;
+    std::unique_ptr<LoopbackClientApp> client;
+    rg_ExuiQiDongChuangKou* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(OutpatientAgainstClinic, TheWaitingListShowsTheDayWithItsStatusColours)
+{
+    openOutpatientPage();
+    EXPECT_EQ(visitRows.size(), 12u);
+    struct Row
+    {
+        int32_t row;
+        const char* name;
+        const char* gender;
+        const char* doctor;
+        const char* status;
+        uint32_t statusColour;
+    };
+    for (const Row& r : {Row{0, "张秀英", "女", "王若兰", "已发药", kGrey},
+                         Row{2, "李建国", "男", "沈济仁", "已收", kGrey},
+                         Row{3, "黄文斌", "男", "王若兰", "欠费", kRed},
+                         Row{6, "吴俊杰", "男", "王若兰", "待收", kOrange},
+                         Row{8, "孙海涛", "男", "沈济仁", "正在接诊", kGreen},
+                         Row{9, "何秀珍", "女", "王若兰", "待诊", kOrange}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(cell(r.row, 0), Text(r.name));
+        EXPECT_EQ(colour(r.row, 0), kBlack);
+        EXPECT_EQ(cell(r.row, 1), Text(r.gender));
+        EXPECT_EQ(colour(r.row, 1), kGrey);
+        EXPECT_EQ(cell(r.row, 2), Text(r.doctor));
+        EXPECT_EQ(cell(r.row, 3), Text(r.status));
+        EXPECT_EQ(colour(r.row, 3), r.statusColour);
+    }
+    // The visit the server has in consultation is the list's current row.
+    EXPECT_EQ(GridInspector::CurrentRow(page().waitingListGrid), 8);
+}
+
+TEST_F(OutpatientAgainstClinic, PickingAVisitSavesTheOpenOneAndLoadsTheTemplateModules)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(9);
+    EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217010"));
+    EXPECT_EQ(p.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText(), Text("何秀珍"));
+    // No stored record: the five modules of the template, each one plain row.
+    const AdvancedGridEx& modules = p.form.recordModuleGrid;
+    ASSERT_EQ(GridInspector::RowCount(modules), 5);
+    EXPECT_EQ(GridInspector::ElementText(modules, 1, 0, 0), Text("主诉"));
+    EXPECT_EQ(modules.GetHeight(), 225);
+    EXPECT_EQ(p.form.recordArea.GetHeight(), 275);
+    EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("module_list")), Text("发病日期-主诉-望闻问切-辨证-诊断-"));
+    // The picked row is in consultation, drawn white; the action bar offers finishing, saving and deleting.
+    EXPECT_EQ(cell(9, 3), Text("正在接诊"));
+    EXPECT_EQ(colour(9, 0), kWhite);
+    EXPECT_EQ(cell(8, 3), Text("待诊"));
+    EXPECT_EQ(colour(8, 3), kOrange);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.inConsultationStamp.GetVisual(); }));
+    EXPECT_TRUE(p.finishConsultationButton.GetVisual());
+    EXPECT_FALSE(p.backToWaitingButton.GetVisual());
+    EXPECT_FALSE(p.scrollRelayPanel.GetVisual());
+    const int32_t w = p.consultationActionBar.GetWidth();
+    EXPECT_EQ(p.deleteVisitButton.GetLeft(), w - p.deleteVisitButton.GetWidth() - 20);
+    EXPECT_EQ(p.finishConsultationButton.GetLeft(),
+              p.deleteVisitButton.GetLeft() - p.finishConsultationButton.GetWidth() - 10);
+
+    writeModule("主诉", "头痛三天");
+    // Another pick saves this visit with its full record before the next one loads.
+    open(10);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
+    EXPECT_NE(clinicRecord("MZ20261217010").find(R"("chief_complaint":"头痛三天")"), std::string::npos);
+    EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217011"));
+
+    // Back on the saved visit its stored record is loaded, and the draft follows what the editor shows.
+    RecordDraft::Write(Text("MZ20261217010"), Text("主诉"), Text("old draft"));
+    pick(9);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return GridInspector::RowCount(p.form.recordModuleGrid) == 5
+               && GridInspector::ElementText(p.form.recordModuleGrid, 1, 1, 0) == Text("头痛三天");
+    }));
+    EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("主诉")), Text("头痛三天"));
+}
+
+TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingRestoresTheBar)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(10);
+    // Without 主诉 text the finish is refused with its message.
+    p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
+    press(p.finishConsultationButton);
+    EXPECT_TRUE(p.form.consultNoticeBox.GetVisual());
+    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
+              Text("主诉内容不能为空，请先补充病历信息！"));
+    press(p.form.consultNoticeCloseButton);
+
+    finishOpenVisit("林婉清");
+    EXPECT_EQ(clinicStatus("MZ20261217011"), "待收");
+    EXPECT_FALSE(p.finishConsultationButton.GetVisual());
+    EXPECT_TRUE(p.backToWaitingButton.GetVisual());
+
+    // Reopened once the list shows it to be charged, the visit is read-only with "修 改" and "删除".
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(10, 3) == Text("待收"); }));
+    open(10);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }));
+    EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
+    EXPECT_TRUE(p.backToWaitingButton.GetVisual());
+    EXPECT_FALSE(p.consultationOpenButton.GetVisual());
+
+    // A box closed without a button sends nothing.
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return -1; });
+    press(p.backToWaitingButton);
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return 0; });
+    press(p.backToWaitingButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.finishConsultationButton.GetVisual(); }));
+    EXPECT_EQ(clinicStatus("MZ20261217011"), "待诊");
+    EXPECT_FALSE(p.backToWaitingButton.GetVisual());
+    EXPECT_FALSE(p.scrollRelayPanel.GetVisual());
+    const int32_t w = p.consultationActionBar.GetWidth();
+    EXPECT_EQ(p.deleteVisitButton.GetLeft(), w - p.deleteVisitButton.GetWidth() - 20);
+    EXPECT_EQ(p.consultationTotalBox.GetLeft(),
+              p.consultationOpenButton.GetLeft() - p.consultationTotalBox.GetWidth() - 10);
+}
+
+TEST_F(OutpatientAgainstClinic, FinishSaveAndDeleteAreSentOnceWhileTheirReplyIsPending)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return 0; });
+    open(11);
+    // Two presses before any reply: one deletion reaches the clinic.
+    const Text number = p.consultation.currentRecordNumber;
+    press(p.deleteVisitButton);
+    p.consultation.currentRecordNumber = number;
+    press(p.deleteVisitButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows() == 11; }));
+    EXPECT_EQ(clinicStatus("MZ20261217012"), "gone");
+
+    open(9);
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("40"));
+    writeModule("主诉", "咳嗽");
+    writeModule("诊断", "咳嗽");
+    p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
+    press(p.finishConsultationButton);
+    press(p.finishConfirmButton);
+    p.finishConfirmBox.SetVisual(true);
+    press(p.finishConfirmButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinicStatus("MZ20261217010") == "待收"; }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }));
+    EXPECT_EQ(consoleCount("finished MZ20261217010"), 1);
+}
+
+TEST_F(OutpatientAgainstClinic, ADayOfThreeNewPatientsReceivedFinishedAndOneSentBack)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return 0; });
+    const char* names[] = {"周一", "吴二", "郑三"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
+        press(p.receiveButton);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows() == 13 + i; }));
+        EXPECT_EQ(cell(12 + i, 0), Text("匿名"));
+        EXPECT_EQ(colour(12 + i, 0), kGrey);
+        open(12 + i);
+        finishOpenVisit(names[i]);
+    }
+    for (const char* number : {"MZ20261217013", "MZ20261217014", "MZ20261217015"}) {
+        EXPECT_EQ(clinicStatus(number), "待收") << number;
+    }
+    open(13);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.backToWaitingButton.GetVisual(); }));
+    press(p.backToWaitingButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinicStatus("MZ20261217014") == "待诊"; }));
+    EXPECT_EQ(clinicStatus("MZ20261217013"), "待收");
+    EXPECT_EQ(clinicStatus("MZ20261217015"), "待收");
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(13, 0) == Text("吴二"); }));
+    EXPECT_EQ(cell(12, 3), Text("待收"));
+}
+
+TEST_F(OutpatientAgainstClinic, TheRecordFormatPanelWritesTheTemplateAndRebuildsTheModules)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(9);
+    window->ServeControlEvent(ControlEventKind::PictureBoxClicked, &p.form.recordSettingsPicture, {});
+    ASSERT_TRUE(p.recordFormatPanel.GetVisual());
+    EXPECT_EQ(p.recordFormatPanel.GetWidth(), 345);
+    EXPECT_EQ(p.form.formatComplaintCheck.GetAttribute(CheckBoxEx::kStateRead).ToInt(), 1);
+    EXPECT_EQ(p.form.formatPatternCheck.GetAttribute(CheckBoxEx::kStateRead).ToInt(), 1);
+    EXPECT_EQ(p.form.formatPastCheck.GetAttribute(CheckBoxEx::kStateRead).ToInt(), 0);
+
+    // Clearing 主诉 stores it and the grid loses that row; the box captioned "辩证" writes "辨证".
+    p.form.formatComplaintCheck.SetAttribute(8, 0);
+    window->ServeControlEvent(ControlEventKind::CheckBoxClicked, &p.form.formatComplaintCheck, {});
+    const Text path = ProgramFolder::Path() + "config/Template_medical_record.ini";
+    EXPECT_EQ(IniFile::Read(path, Text("主诉"), Text("state")), Text("0"));
+    EXPECT_EQ(GridInspector::RowCount(p.form.recordModuleGrid), 4);
+    EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("module_list")), Text("发病日期-望闻问切-辨证-诊断-"));
+    p.form.formatPatternCheck.SetAttribute(8, 0);
+    window->ServeControlEvent(ControlEventKind::CheckBoxClicked, &p.form.formatPatternCheck, {});
+    EXPECT_EQ(IniFile::Read(path, Text("辨证"), Text("state")), Text("0"));
+    p.form.formatComplaintCheck.SetAttribute(8, 1);
+    window->ServeControlEvent(ControlEventKind::CheckBoxClicked, &p.form.formatComplaintCheck, {});
+    EXPECT_EQ(GridInspector::ElementText(p.form.recordModuleGrid, 1, 0, 0), Text("主诉"));
+
+    // The icon closes the panel again.
+    window->ServeControlEvent(ControlEventKind::PictureBoxClicked, &p.form.recordSettingsPicture, {});
+    EXPECT_EQ(p.recordFormatPanel.GetWidth(), 0);
+    EXPECT_FALSE(p.recordFormatPanel.GetVisual());
+}
