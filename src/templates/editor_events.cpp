@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,23 +220,39 @@ void E::OnReply_outpatient_template_1002(const ServerReply& reply)
 {
     const HerbSearchReply result = ParseHerbSearchReply(reply);
     herbSearchGrid.LockUpdate();
-    const int32_t rows = herbSearchGrid.GetItemCount();
-    if (rows > 1) {
-        herbSearchGrid.DeleteItem(1, rows - 1);
-    }
+    fillSearchList(result.succeeded ? result.rows : std::vector<HerbSearchRow>());
     if (result.succeeded) {
-        for (const HerbSearchRow& herb : result.rows) {
-            const int32_t r = herbSearchGrid.InsertItem(-1, 1, 0, kSearchRowHeight);
-            ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 0, 0, 0, 0, 0, herb.id, kGrey);
-            ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 1, 0, 0, 0, 0, herb.name, kGrey);
-            ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 2, 0, 0, 0, 0, herb.origin, kGrey);
-        }
         pickedSearchRow = 1;
         if (herbSearchGrid.GetItemCount() > 1) {
             SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, 1);
         }
     }
     herbSearchGrid.UnlockUpdate();
+}
+
+std::vector<HerbSearchRow> E::searchListRows() const
+{
+    std::vector<HerbSearchRow> herbs;
+    for (int32_t row = 1; row < herbSearchGrid.GetItemCount(); ++row) {
+        herbs.push_back({cellText(herbSearchGrid, row, 0, 0),
+                         cellText(herbSearchGrid, row, 1, 0),
+                         cellText(herbSearchGrid, row, 2, 0)});
+    }
+    return herbs;
+}
+
+void E::fillSearchList(const std::vector<HerbSearchRow>& herbs)
+{
+    const int32_t rows = herbSearchGrid.GetItemCount();
+    if (rows > 1) {
+        herbSearchGrid.DeleteItem(1, rows - 1);
+    }
+    for (const HerbSearchRow& herb : herbs) {
+        const int32_t r = herbSearchGrid.InsertItem(-1, 1, 0, kSearchRowHeight);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 0, 0, 0, 0, 0, herb.id, kGrey);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 1, 0, 0, 0, 0, herb.name, kGrey);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 2, 0, 0, 0, 0, herb.origin, kGrey);
+    }
 }
 
 void E::moveInSearchList(int32_t key)
@@ -329,12 +346,22 @@ void E::TakeSearchRow(int32_t row)
     AddHerbRowsFromJson();
     herbSearchGrid.SetVisual(false);
     herbEntryPart = 1;
-    herbEntryEdit.SetRect(
-        currentHerbCell * herbCellWidth + herbNameWidth + 1, currentHerbRow * kHerbRowHeight + 1, herbQtyWidth, 58);
     herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    reopenHerbEntry(1);
+    herbEntryEdit.SetInsertCursor(0);
+}
+
+void E::reopenHerbEntry(int32_t part)
+{
+    herbEntryPart = part;
+    if (part == 0) {
+        placeEntryOverName(currentHerbRow, currentHerbCell);
+    } else {
+        herbEntryEdit.SetRect(
+            currentHerbCell * herbCellWidth + herbNameWidth + 1, currentHerbRow * kHerbRowHeight + 1, herbQtyWidth, 58);
+    }
     herbEntryEdit.SetVisual(true);
     herbEntryEdit.SetFocus();
-    herbEntryEdit.SetInsertCursor(0);
 }
 
 int32_t E::OnEditBoxKeyDown(const ControlEventArgs& args)

@@ -156,6 +156,13 @@ void E::InitGrids()
     // What is on screen survives the rebuild: the field values typed so far and the herb rows.
     const bool rebuilding = formulaFieldGrid.GetItemCount() == 5;
     const std::array<Text, 5> fields = FormulaFieldTexts();
+    // So do the herb being typed and the search list it opened: the window may take its final size only after
+    // the user began typing (a late maximise), and the answer to the search may already have come.
+    const std::vector<HerbSearchRow> listedHerbs = rebuilding ? searchListRows() : std::vector<HerbSearchRow>();
+    const auto listedRow =
+        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    const bool entryOpen = rebuilding && herbEntryEdit.GetVisual();
+    const int32_t entryPart = herbEntryPart;
 
     // The client control covers the window, whatever size the window takes.
     editorClientArea.SetRect(0, 0, std::max(W, editorWindowBox.GetWidth()), std::max(H, editorWindowBox.GetHeight()));
@@ -188,6 +195,12 @@ void E::InitGrids()
     BuildFormulaFieldGrid();
     BuildHerbLineGrid();
     BuildHerbSearchGrid();
+    if (!listedHerbs.empty()) {
+        fillSearchList(listedHerbs);
+        if (listedRow >= 1 && listedRow < herbSearchGrid.GetItemCount()) {
+            SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, listedRow);
+        }
+    }
     formulaFieldEdit.SetVisual(false);
     if (rebuilding) {
         for (int32_t row = 0; row < 5; ++row) {
@@ -195,6 +208,12 @@ void E::InitGrids()
         }
     }
     AddHerbRowsFromJson();
+    if (entryOpen) {
+        reopenHerbEntry(entryPart);
+    }
+    if (herbSearchGrid.GetVisual()) {
+        placeSearchList();
+    }
 }
 
 std::array<Text, 5> E::FormulaFieldTexts() const

@@ -13,12 +13,14 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
+#include "core/replies/TemplateReplies.h"
 #include "core/rg_TongXunShiJianLei.h"
 #include "templates/TemplateWindow.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ServerReply;
 
@@ -129,6 +131,11 @@ private:
     void storeQuantity();
     void placeEntryOverName(int32_t row, int32_t cell);
     void placeSearchList();
+    // The herbs the search list shows (its rows below the header), and the list filled with `herbs`.
+    std::vector<HerbSearchRow> searchListRows() const;
+    void fillSearchList(const std::vector<HerbSearchRow>& herbs);
+    // Shows the herb entry again over part `part` (0 the name, 1 the quantity) of the current herb cell.
+    void reopenHerbEntry(int32_t part);
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);
     void fitFieldGridAndSection();
 

@@ -18,6 +18,8 @@
 #include "support/ui/LoopbackClientApp.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
+#include <QApplication>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -217,6 +219,15 @@ protected:
         ASSERT_EQ(editor().herbEntryPart, 1);
         editor().herbEntryEdit.SetAttribute(EditBoxEx::kText, Text(quantity));
         pressOnEntry(kVkEnter);
+    }
+
+    // The editor window takes another size, as the window system reports it (a maximise that settles late).
+    void resizeEditor(int width, int height)
+    {
+        QWidget* top = editor().TopWidget();
+        ASSERT_NE(top, nullptr);
+        QResizeEvent event(QSize(width, height), top->size());
+        QApplication::sendEvent(top, &event);
     }
 
     void typeField(int row, const char* value)
@@ -446,6 +457,39 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     // The header row is no herb.
     e.TakeSearchRow(0);
     EXPECT_EQ(e.herbLineTexts.Count(), 2u);
+}
+
+TEST_F(TemplateLibrary, AResizeKeepsTheHerbBeingTypedAndItsSearchList)
+{
+    openLibrary();
+    openEditor();
+    Editor& e = editor();
+    typeHerbName("黄");
+    pressOnEntry(kVkDown);
+    const int listed = GridInspector::RowCount(e.herbSearchGrid);
+    const Text second = text(e.herbSearchGrid, 2, 1, 0);
+
+    // The answer came before the window took its size: the list, its current row and the entry stay.
+    resizeEditor(1000, 700);
+    EXPECT_EQ(GridInspector::RowCount(e.herbSearchGrid), listed);
+    EXPECT_EQ(text(e.herbSearchGrid, 2, 1, 0), second);
+    EXPECT_EQ(GridInspector::CurrentRow(e.herbSearchGrid), 2);
+    EXPECT_TRUE(e.herbSearchGrid.GetVisual());
+    EXPECT_TRUE(e.herbEntryEdit.GetVisual());
+    EXPECT_EQ(e.herbEntryEdit.GetText(), Text("黄"));
+    EXPECT_EQ(e.herbEntryPart, 0);
+    pressOnEntry(kVkEnter);
+    ASSERT_EQ(e.herbLineTexts.Count(), 1u);
+
+    // The quantity being entered stays open over its part of the cell.
+    resizeEditor(1100, 750);
+    EXPECT_TRUE(e.herbEntryEdit.GetVisual());
+    EXPECT_EQ(e.herbEntryEdit.GetLeft(), e.herbNameWidth + 1);
+    typeQuantity("9");
+    JsonObject line;
+    ASSERT_TRUE(line.Parse(e.herbLineTexts.Get(0)));
+    EXPECT_EQ(line.GetString("tcmname"), second);
+    EXPECT_EQ(line.GetString("qty"), Text("9"));
 }
 
 TEST_F(TemplateLibrary, AQuantityForACellWithoutAHerbStoresNothing)
