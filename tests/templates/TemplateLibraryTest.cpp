@@ -9,6 +9,7 @@
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/rg_startup_class.h"
+#include "outpatient/OutpatientPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/TempFolder.h"
 #include "support/clinic/ClinicJson.h"
@@ -16,6 +17,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
+#include "support/ui/PageOf.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
 #include <QApplication>
@@ -257,6 +259,14 @@ TEST_F(TemplateLibrary, OpensOnlyAfterLogIn)
         noticed = noticed || shown.text == Text("请先登录账号");
     }
     EXPECT_TRUE(noticed);
+}
+
+TEST_F(TemplateLibrary, TheOutpatientPagesTemplateButtonOpensIt)
+{
+    logIn();
+    ExuiTestDriver::Click(PageOf<OutpatientPage>(*window).prescription.prescriptionTemplateButton);
+    EXPECT_TRUE(library().IsLibraryOpen());
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }));
 }
 
 TEST_F(TemplateLibrary, OpeningKeepsALiveConnectionAndAsksForTheTopCategoriesOnce)
