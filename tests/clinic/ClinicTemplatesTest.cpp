@@ -21,24 +21,6 @@ protected:
         logInBySms(kOwner);
     }
 
-    static std::vector<Json::Value> rows(const Json::Value& reply)
-    {
-        std::vector<Json::Value> result;
-        const std::string data = member(reply, "data");
-        size_t start = 0;
-        while (start <= data.size()) {
-            const size_t bar = data.find('|', start);
-            if (const std::optional<Json::Value> row = ParseJsonObject(data.substr(start, bar - start))) {
-                result.push_back(*row);
-            }
-            if (bar == std::string::npos) {
-                break;
-            }
-            start = bar + 1;
-        }
-        return result;
-    }
-
     static std::vector<std::string> names(const std::vector<Json::Value>& list)
     {
         std::vector<std::string> result;
@@ -57,22 +39,22 @@ TEST_F(ClinicTemplates, CategoriesAnswerTheChildrenOfTheAskedParentWithItsId)
     const Json::Value top = next();
     EXPECT_EQ(member(top, "type"), "outpatient_9000");
     EXPECT_EQ(member(top, "ID"), "-1");
-    EXPECT_EQ(names(rows(top)), (std::vector<std::string>{"经典名方", "本院协定方"}));
-    EXPECT_EQ(TextMember(rows(top)[0], "notes"), "历代医家常用方剂//按功用分类");
+    EXPECT_EQ(names(rowsOf(top)), (std::vector<std::string>{"经典名方", "本院协定方"}));
+    EXPECT_EQ(TextMember(rowsOf(top)[0], "notes"), "历代医家常用方剂//按功用分类");
 
     Request_outpatient_9000(Text("1"));
     const Json::Value left = next();
     EXPECT_EQ(member(left, "ID"), "1");
-    EXPECT_EQ(names(rows(left)), (std::vector<std::string>{"补益剂", "和解剂", "解表剂"}));
+    EXPECT_EQ(names(rowsOf(left)), (std::vector<std::string>{"补益剂", "和解剂", "解表剂"}));
 }
 
 TEST_F(ClinicTemplates, FormulaListsAreAskedByThePositionsOfThePair)
 {
     Request_outpatient_9001(Text("0"), Text("0"));
-    EXPECT_EQ(names(rows(next())), (std::vector<std::string>{"四君子汤", "四物汤", "六味地黄丸"}));
+    EXPECT_EQ(names(rowsOf(next())), (std::vector<std::string>{"四君子汤", "四物汤", "六味地黄丸"}));
     // A pair that is not there answers an empty list.
     Request_outpatient_9001(Text("1"), Text("5"));
-    EXPECT_TRUE(rows(next()).empty());
+    EXPECT_TRUE(rowsOf(next()).empty());
 }
 
 TEST_F(ClinicTemplates, AFormulaComesWithItsHerbLinesEachFollowedByTheSeparator)
@@ -92,7 +74,7 @@ TEST_F(ClinicTemplates, HerbSearchGivesIdNameAndOrigin)
     Request_outpatient_template_1002(Text("当归"));
     const Json::Value reply = next();
     EXPECT_EQ(member(reply, "state"), "1");
-    const std::vector<Json::Value> found = rows(reply);
+    const std::vector<Json::Value> found = rowsOf(reply);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(TextMember(found[0], "ID"), "H0002");
     EXPECT_EQ(TextMember(found[0], "origin"), "甘肃岷县");
@@ -116,7 +98,7 @@ TEST_F(ClinicTemplates, ASavedFormulaIsKeptUnderItsPairAndListedAfterwards)
     EXPECT_EQ(member(saved, "name"), "当归补血汤");
 
     Request_outpatient_9001(Text("0"), Text("0"));
-    const std::vector<Json::Value> list = rows(next());
+    const std::vector<Json::Value> list = rowsOf(next());
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(TextMember(list[3], "name"), "当归补血汤");
     Request_outpatient_9002(Text::FromUtf8(TextMember(list[3], "ID")));
