@@ -4,17 +4,15 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
-#include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/rg_startup_class.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
-#include "support/TempFolder.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
@@ -28,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 // A doctor opens the formula library from the outpatient page (through the window's host call), against the
 // scripted clinic: browses its categories (clinic_data.json: "经典名方" with "补益剂", "和解剂", "解表剂";
@@ -39,7 +36,6 @@ namespace {
 using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
 using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
 
-constexpr const char* kOwner = "13800138000";
 constexpr int32_t kVkEnter = 0x0D;
 constexpr int32_t kVkDown = 0x28;
 
@@ -63,13 +59,8 @@ struct ConnectionWatch
             },
             target);
         copy->DataReceived.Bind(
-            [](void* self, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
-                auto* watch = static_cast<ConnectionWatch*>(self);
-                ++watch->frames;
-                const Text text = Text::FromUtf16Bytes(body);
-                if (text.Contains(Text(R"("type":"logon")"))) {
-                    watch->logon = text;
-                }
+            [](void* self, void*, int32_t, uint64_t, const ByteBuffer&, int32_t) {
+                ++static_cast<ConnectionWatch*>(self)->frames;
                 return 0;
             },
             target);
@@ -92,72 +83,39 @@ struct ConnectionWatch
     int connects = 0;
     int closes = 0;
     int frames = 0;
-    Text logon;
 };
 
-class TemplateLibrary : public testing::Test
+class TemplateLibrary : public ClinicWindowFixture
 {
 protected:
+    TemplateLibrary()
+        : ClinicWindowFixture("templates")
+    {}
+
     void SetUp() override
     {
-        LoginSession::account = Text();
-        LoginSession::password = Text();
-        LoginSession::loggedIn = 0;
+        ClinicWindowFixture::SetUp();
         templateTopCategoryId = Text();
         templateLeftCategoryId = Text();
-        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-templates-" + std::to_string(::getpid()));
-        ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string() + "/"));
         MessageBox::SetTestAnswerer([this](const Text& title, const Text& message, const TextArray&) {
             boxes.push_back(title.ToUtf8() + "|" + message.ToUtf8());
             return 0;
         });
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        client = std::make_unique<LoopbackClientApp>(clinic->Address(), clinic->Port());
-        window = client->Window();
-        ASSERT_NE(window, nullptr);
+        startProgram();
+        // The template windows lay themselves out for the screen they open on.
         screenWidth = 1366;
         screenHeight = 768;
-        Text buildError;
-        ASSERT_TRUE(window->BuildFromLayout(&buildError)) << buildError.ToUtf8();
-        window->mainWindowBox.RaiseCreated();
         ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return appInstance->Client().IsConnected(); }));
     }
 
     void TearDown() override
     {
         MessageBox::SetTestAnswerer(nullptr);
-        if (window != nullptr && window->TopWidget() != nullptr) {
-            delete window->TopWidget();
-        }
-        client.reset();
-        clinic.reset();
-        connectionUp = 0;
-        LoginSession::loggedIn = 0;
-        LoginSession::account = Text();
-        LoginSession::password = Text();
-        ProgramFolder::SetForTesting(Text());
+        ClinicWindowFixture::TearDown();
     }
 
-    // Logs in by SMS code: the clinic's credential from its log-in reply becomes the login state, as the home
-    // page keeps it.
-    void logIn()
-    {
-        ConnectionWatch watch(client->App());
-        Request_logon_code(Text(kOwner));
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }));
-        Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !watch.logon.IsEmpty(); }));
-        JsonObject reply;
-        ASSERT_TRUE(reply.Parse(watch.logon));
-        ASSERT_EQ(reply.GetString("state"), Text("1"));
-        LoginSession::account = Text(kOwner);
-        LoginSession::password = reply.GetString("password");
-        LoginSession::loggedIn = 1;
-    }
+    // Logs in by SMS code on the home page, as a person does.
+    void logIn() { logInBySms(); }
 
     Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
     Editor& editor() { return library().templateEditor; }
@@ -242,10 +200,6 @@ protected:
     }
 
     std::vector<std::string> boxes;
-    TempFolder folder;
-    std::unique_ptr<ClinicServer> clinic;
-    std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
 };
 
 } // namespace
