@@ -3,8 +3,10 @@
 add_library(vantiro_options INTERFACE)
 target_compile_features(vantiro_options INTERFACE cxx_std_20)
 target_compile_options(vantiro_options INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow=compatible-local -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wold-style-cast -Wformat=2 -Wimplicit-fallthrough -Wsuggest-override -Wmissing-declarations)
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wold-style-cast -Wformat=2 -Wimplicit-fallthrough -Wsuggest-override -Wmissing-declarations
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=compatible-local>
+    $<$<CXX_COMPILER_ID:Clang>:-Wshadow>)
 target_compile_definitions(vantiro_options INTERFACE
     QT_NO_KEYWORDS QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH)
 if(VANTIRO_WERROR)

@@ -78,8 +78,7 @@ void ManagementPage::RegisterActions(ControlActionTable& actions)
         });
     }
     actions.Add(Kind::ComboBoxClicked, fontCombo, this, &ManagementPage::onFontComboClicked);
-    // The report designer has its own window, which this page does not open yet.
-    actions.Add(Kind::ButtonClicked, designTemplateButton, [](const ControlEventArgs&) { return 0; });
+    actions.Add(Kind::ButtonClicked, designTemplateButton, this, &ManagementPage::onDesignTemplate);
     actions.Add(Kind::ButtonClicked, templateCentreButton, this, &ManagementPage::onNotYetOpen);
     actions.Add(Kind::ButtonClicked, previewTemplateButton, this, &ManagementPage::onNotYetOpen);
     actions.Add(Kind::ButtonClicked, upgradeTemplatesButton, this, &ManagementPage::onUpgradeTemplates);
@@ -320,4 +319,19 @@ void ManagementPage::UpgradeTemplates()
     } else {
         MessageBox::Show(Text("模版设置"), Text("以下模版未能写入，原有模版保持不变：") + failed, Text("确认"));
     }
+}
+
+int32_t ManagementPage::onDesignTemplate(const ControlEventArgs& /*args*/)
+{
+    // The designer opens the template of the kind chosen last and offers that kind's fields for placing.
+    std::vector<std::pair<Text, Text>> fields;
+    for (int32_t kind = 0; kind < TemplateFields::kKindCount; ++kind) {
+        if (printTemplateKind == Text(TemplateFields::KindName(kind))) {
+            for (const auto& [caption, parameter] : TemplateFields::Fields(kind)) {
+                fields.emplace_back(Text(caption), Text(parameter));
+            }
+        }
+    }
+    host().OpenReportDesigner(std::move(fields));
+    return 0;
 }

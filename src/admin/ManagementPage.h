@@ -72,6 +72,7 @@ private:
     int32_t onProfileChanged(const EditBoxEx& box, const char* key);
     int32_t onFontComboClicked(const ControlEventArgs& args);
     int32_t onNotYetOpen(const ControlEventArgs& args);
+    int32_t onDesignTemplate(const ControlEventArgs& args);
     int32_t onUpgradeTemplates(const ControlEventArgs& args);
 
     // While the builder puts the stored profile into its boxes, their change events write nothing back.

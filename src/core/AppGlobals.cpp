@@ -4,8 +4,9 @@
 #error "VANTIRO_SERVER_ADDRESS must name the clinic server's address"
 #endif
 
-// Every value below is constant-initialised, except the two built-in texts, which take their value before
-// any other dynamic initialisation of the program, so no code sees them empty.
+// The numbers, pointers and buffers below are constant-initialised; the texts start empty (not every compiler
+// can construct a standard string at compile time), and the two built-in texts take their value before any
+// other dynamic initialisation of the program, so no code sees them empty.
 
 constinit rg_startup_class* appInstance = nullptr;
 constinit std::atomic<int32_t> connectionUp{0};
@@ -21,15 +22,15 @@ constinit ByteBuffer fontYaHei16;
 constinit ByteBuffer fontYaHei14;
 constinit ByteBuffer fontYaHei12;
 
-constinit Text printTemplateKind;
-constinit Text PrintData;
-constinit Text reportConnectionString;
+Text printTemplateKind;
+Text PrintData;
+Text reportConnectionString;
 constinit int32_t catalogPageNumber = 0;
 constinit int32_t receiptPageNumber = 0;
 
-constinit Text templateTopCategoryName;
-constinit Text templateLeftCategoryName;
-constinit Text templateTopCategoryId;
-constinit Text templateLeftCategoryId;
+Text templateTopCategoryName;
+Text templateLeftCategoryName;
+Text templateTopCategoryId;
+Text templateLeftCategoryId;
 
 constinit std::atomic<int32_t> updateDownloadFinished{0};

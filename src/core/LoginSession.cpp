@@ -1,12 +1,12 @@
 #include "core/LoginSession.h"
 
-// Constant-initialised: every value holds its initial value before any code of the program runs.
+// Empty until a log-in fills them; nothing reads them during static initialisation.
 namespace LoginSession {
 
-constinit Text account;
-constinit Text password;
-constinit Text openId;
-constinit Text clinicId;
+Text account;
+Text password;
+Text openId;
+Text clinicId;
 constinit int32_t loggedIn = 0;
 
 } // namespace LoginSession

@@ -422,8 +422,10 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
     // An empty patient box shows its placeholder; entering a box that shows it empties it.
     const std::pair<EditBoxEx*, const char*> placeholders[] = {
         {&form.patientNameBox, "匿名患者"}, {&form.patientPhoneBox, "手机号"}, {&form.patientAgeBox, "年龄"}};
-    for (const auto& [box, placeholder] : placeholders) {
-        actions.Add(K::EditBoxFocusChanged, *box, [this, box, placeholder](const ControlEventArgs& args) {
+    for (const auto& entry : placeholders) {
+        EditBoxEx* box = entry.first;
+        const char* placeholder = entry.second;
+        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder](const ControlEventArgs& args) {
             const Text text = textOf(*box, EditBoxEx::kText);
             if (args.values[0] == ExuiCommonEvent::kFocusReceived && text == Text(placeholder)) {
                 box->SetAttribute(EditBoxEx::kText, Text());

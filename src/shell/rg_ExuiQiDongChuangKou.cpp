@@ -4,6 +4,7 @@
 #include "common/ObjectStream.h"
 #include "core/AppGlobals.h"
 #include "core/rg_startup_class.h"
+#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
 #include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
 #include "shell/NoticePanels.h"
 #include "shell/UpdateDownload.h"
@@ -50,6 +51,7 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
     }
     // The print window and a job it runs go before anything they could reach.
     printWindow.reset();
+    reportDesigner.reset();
     // Then the timers and threads that could still raise events, before the members they use go.
     m_countdownClock.Kill();
     watchdogClock.Kill();

@@ -38,6 +38,7 @@ class Page;
 class QObject;
 class UpdateDownload;
 class rg_BaoBiaoDaYinXianShiQiChuangKou;
+class rg_BaoBiaoSheJiQiChuangKou;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
@@ -101,6 +102,7 @@ public:
     void HandOver(const Text& name, const ServerReply& reply) override;
     void OpenTemplateLibrary() override;
     void OpenPrintWindow() override;
+    void OpenReportDesigner(std::vector<std::pair<Text, Text>> fields) override;
 
     // --- the prescription-template library (shell/template_library.cpp) ---------------------------------------
     // The window owns the library the program hands it (none in a window without one).
@@ -223,6 +225,8 @@ public:
     std::function<void()> installJob;
     // The one print window of the run (shell/print_window.cpp).
     std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
+    // The one report designer window of the run (shell/report_designer.cpp).
+    std::unique_ptr<rg_BaoBiaoSheJiQiChuangKou> reportDesigner;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;

@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t kGrey = 0xFF606060u;
 constexpr uint32_t kOrange = 0xFFFF8000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF008000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 class ChargeDesk : public DeskAgainstClinic

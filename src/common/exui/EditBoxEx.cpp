@@ -58,9 +58,9 @@ void EditBoxEx::onCreated()
 {
     if (QLineEdit* edit = line()) {
         QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
-    } else if (QPlainTextEdit* edit = block()) {
-        watchWidget(edit->viewport());
-        QObject::connect(edit, &QPlainTextEdit::textChanged, context(), [this] {
+    } else if (QPlainTextEdit* box = block()) {
+        watchWidget(box->viewport());
+        QObject::connect(box, &QPlainTextEdit::textChanged, context(), [this] {
             if (!m_settingText) {
                 raiseOwn(kTextChanged);
             }
@@ -78,9 +78,9 @@ void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
             edit->setEchoMode(QLineEdit::Password);
         }
         edit->setPlaceholderText(toQString(entry.Option("placeholder")));
-    } else if (QPlainTextEdit* edit = block()) {
-        edit->setReadOnly(readOnly);
-        edit->setPlaceholderText(toQString(entry.Option("placeholder")));
+    } else if (QPlainTextEdit* box = block()) {
+        box->setReadOnly(readOnly);
+        box->setPlaceholderText(toQString(entry.Option("placeholder")));
     }
     setText(entry.text);
 }
@@ -91,8 +91,8 @@ void EditBoxEx::setText(const Text& text)
     m_settingText = true;
     if (QLineEdit* edit = line()) {
         edit->setText(qt);
-    } else if (QPlainTextEdit* edit = block()) {
-        edit->setPlainText(qt);
+    } else if (QPlainTextEdit* box = block()) {
+        box->setPlainText(qt);
     }
     m_settingText = false;
 }
@@ -149,9 +149,9 @@ void EditBoxEx::InsertText(int32_t position, const Text& text)
         all.insert(at, piece);
         edit->setText(all);
         edit->setCursorPosition(static_cast<int>(at + piece.size()));
-    } else if (QPlainTextEdit* edit = block()) {
-        QTextCursor cursor(edit->document());
-        const int length = edit->document()->characterCount() - 1;
+    } else if (QPlainTextEdit* box = block()) {
+        QTextCursor cursor(box->document());
+        const int length = box->document()->characterCount() - 1;
         cursor.setPosition(position < 0 || position > length ? length : position);
         cursor.insertText(piece);
     }
@@ -166,11 +166,11 @@ void EditBoxEx::SetInsertCursor(int32_t position)
     if (QLineEdit* edit = line()) {
         const int length = static_cast<int>(edit->text().size());
         edit->setCursorPosition(position < 0 || position > length ? length : position);
-    } else if (QPlainTextEdit* edit = block()) {
-        QTextCursor cursor = edit->textCursor();
-        const int length = edit->document()->characterCount() - 1;
+    } else if (QPlainTextEdit* box = block()) {
+        QTextCursor cursor = box->textCursor();
+        const int length = box->document()->characterCount() - 1;
         cursor.setPosition(position < 0 || position > length ? length : position);
-        edit->setTextCursor(cursor);
+        box->setTextCursor(cursor);
     }
 }
 

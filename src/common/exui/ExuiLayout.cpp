@@ -49,8 +49,8 @@ int64_t ExuiLayoutEntry::OptionInt(const std::string& key, int64_t fallback) con
         return fallback;
     }
     bool ok = false;
-    const QString text = QString::fromStdString(found->second.ToUtf8());
-    const qlonglong value = text.toLongLong(&ok, 0);
+    const QString digits = QString::fromStdString(found->second.ToUtf8());
+    const qlonglong value = digits.toLongLong(&ok, 0);
     return ok ? value : fallback;
 }
 

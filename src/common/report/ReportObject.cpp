@@ -158,6 +158,7 @@ void ReportObject::Clear()
     Font = {};
     Parameters.clear();
     Sections.clear();
+    m_detailGrid.reset();
     m_walkSection = 0;
     m_walkControl = 0;
 }
@@ -185,6 +186,14 @@ bool ReportObject::SaveToFile(const ::Text& path) const
 {
     const std::string text = SaveToText();
     return AtomicFile::Write(ProgramFolder::ToNative(path), text);
+}
+
+ReportDetailGrid& ReportObject::InsertDetailGrid()
+{
+    if (!m_detailGrid) {
+        m_detailGrid = std::make_unique<ReportDetailGrid>();
+    }
+    return *m_detailGrid;
 }
 
 ReportParameter* ReportObject::ParameterByName(const ::Text& name)

@@ -246,6 +246,23 @@ public:
     ::Text AsString;
 };
 
+// The records a detail grid shows: where they come from.
+struct ReportRecordset
+{
+    ::Text ConnectionString;
+};
+
+// A table of records read from a data source. The program has no such source, so none of its templates holds
+// one: a detail grid exists only when inserted at run time, is neither printed nor saved, and keeps its pens
+// and source for whatever works on a report's grids.
+struct ReportDetailGrid
+{
+    ReportBorder Border;
+    ReportPen RowLinePen;
+    ReportPen ColLinePen;
+    ReportRecordset Recordset;
+};
+
 struct ReportPage
 {
     double PaperWidth = 21.0;
@@ -283,6 +300,10 @@ public:
     ReportControl* FindFirstControl();
     ReportControl* FindNextControl();
 
+    // Null when the report has none (none of our templates has one).
+    ReportDetailGrid* DetailGrid() { return m_detailGrid.get(); }
+    ReportDetailGrid& InsertDetailGrid();
+
     ::Text Title;
     ::Text LatestLoadedFile;
     ReportPage Page;
@@ -293,4 +314,5 @@ public:
 private:
     size_t m_walkSection = 0;
     size_t m_walkControl = 0;
+    std::unique_ptr<ReportDetailGrid> m_detailGrid;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ServerReply;
@@ -78,4 +79,7 @@ public:
     virtual void OpenTemplateLibrary() = 0;
     // Opens the print window on the print data of the visit picked last; nothing while it is open.
     virtual void OpenPrintWindow() = 0;
+    // Opens the report designer on the print template named by `printTemplateKind`, offering `fields` (each
+    // field's caption and parameter reference) for placing; nothing while it is open.
+    virtual void OpenReportDesigner(std::vector<std::pair<Text, Text>> fields) = 0;
 };

@@ -1,0 +1,56 @@
+#include "designer/ReportPens.h"
+
+#include "common/report/ReportObject.h"
+
+namespace {
+
+void recolour(ReportPen& pen)
+{
+    pen.Color = kDesignPenColour;
+}
+
+} // namespace
+
+void RecolourReportPens(ReportObject& report)
+{
+    // A sub-report's walk restarts the report's own: the nested walk runs on another report object, so the
+    // position of this one is kept.
+    for (ReportControl* control = report.FindFirstControl(); control; control = report.FindNextControl()) {
+        switch (control->ControlType()) {
+        case ReportControl::ShapeBox:
+            recolour(control->AsShapeBox()->LinePen);
+            break;
+        case ReportControl::SubReport:
+            RecolourReportPens(control->AsSubReport()->Report());
+            break;
+        case ReportControl::Line:
+            recolour(control->AsLine()->LinePen);
+            break;
+        case ReportControl::FreeGrid:
+            RecolourFreeGridPens(*control->AsFreeGrid());
+            break;
+        default:
+            break;
+        }
+        recolour(control->Border.InnerPen);
+        recolour(control->Border.Pen);
+    }
+    if (ReportDetailGrid* grid = report.DetailGrid()) {
+        recolour(grid->Border.Pen);
+        recolour(grid->RowLinePen);
+        recolour(grid->ColLinePen);
+    }
+}
+
+void RecolourFreeGridPens(ReportFreeGrid& grid)
+{
+    recolour(grid.ColLinePen);
+    recolour(grid.RowLinePen);
+    const int32_t rows = grid.RowCount();
+    const int32_t columns = grid.ColumnCount();
+    for (int32_t row = 1; row <= rows; ++row) {
+        for (int32_t column = 1; column <= columns; ++column) {
+            recolour(grid.CellAt(row, column).Border.Pen);
+        }
+    }
+}

@@ -1,0 +1,244 @@
+#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
+
+#include "common/exui/MessageBox.h"
+#include "common/platform/ProgramFolder.h"
+#include "common/report/ReportDesigner.h"
+#include "core/AppGlobals.h"
+#include "designer/ReportPens.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString toQString(const Text& text)
+{
+    return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
+}
+
+double currentDisplayScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? std::max(1.0, screen->logicalDotsPerInch() / 96.0) : 1.0;
+}
+
+int scaled(double value, double displayScale)
+{
+    return static_cast<int>(std::floor(value * displayScale + 0.5));
+}
+
+// The window's form: passes its resizes and close requests to the designer window.
+class DesignerForm : public QWidget
+{
+public:
+    explicit DesignerForm(rg_BaoBiaoSheJiQiChuangKou& owner)
+        : QWidget(nullptr)
+        , m_owner(owner)
+    {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_owner.OnResized();
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_owner.OnCloseRequested() != 0) {
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    rg_BaoBiaoSheJiQiChuangKou& m_owner;
+};
+
+} // namespace
+
+rg_BaoBiaoSheJiQiChuangKou::rg_BaoBiaoSheJiQiChuangKou() = default;
+
+rg_BaoBiaoSheJiQiChuangKou::~rg_BaoBiaoSheJiQiChuangKou()
+{
+    // The form goes first: nothing of it runs against a report that is gone.
+    delete m_form.data();
+}
+
+QString rg_BaoBiaoSheJiQiChuangKou::Caption() const
+{
+    return m_form ? m_form->windowTitle() : QString();
+}
+
+void rg_BaoBiaoSheJiQiChuangKou::setCaption(const QString& caption)
+{
+    if (m_form) {
+        m_form->setWindowTitle(caption);
+    }
+}
+
+void rg_BaoBiaoSheJiQiChuangKou::Open(std::vector<Field> fields)
+{
+    if (m_form) {
+        return;
+    }
+    m_fields = std::move(fields);
+    const double scale = currentDisplayScale();
+    auto* form = new DesignerForm(*this);
+    m_form = form;
+    form->setObjectName(QStringLiteral("rg_BaoBiaoSheJiQiChuangKou"));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                         | Qt::WindowCloseButtonHint);
+    form->setWindowTitle(QStringLiteral("报表设计器"));
+    form->resize(scaled(800, scale), scaled(600, scale));
+    auto* panel = new QWidget(form);
+    panel->setObjectName(QStringLiteral("designerPanel"));
+    panel->setAutoFillBackground(true);
+    QPalette black = panel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    panel->setPalette(black);
+    panel->setGeometry(scaled(21, scale), scaled(70, scale), scaled(600, scale), scaled(400, scale));
+    designerPanel = panel;
+    // The template is loaded once the form exists, before it is first shown.
+    LoadTemplateIntoDesigner();
+    form->show();
+    OnResized();
+}
+
+void rg_BaoBiaoSheJiQiChuangKou::LoadTemplateIntoDesigner()
+{
+    if (!designerPanel) {
+        return;
+    }
+    if (!designer) {
+        auto* control = new ReportDesigner(designerPanel);
+        control->setObjectName(QStringLiteral("这里是设计器0"));
+        control->setGeometry(0, 0, designerPanel->width(), designerPanel->height());
+        control->raise();
+        control->onContentChanged = [this] { OnDesignChanged(); };
+        control->onDirtyChanged = [this] { OnDesignChanged(); };
+        control->onSaveRequested = [this] { ApplyDesign(); };
+        designer = control;
+    }
+    designer->DisplayViewer().ShowToolbar = false;
+    designer->DisplayViewer().ShowHeader = false;
+    designer->PrintViewer().ShowRuler = false;
+    designer->PrintViewer().ShowToolbar = false;
+    designer->ViewStyle = 11;
+    designer->ViewMode = 1;
+    designer->DesignGridColor = 0xFF;
+    designer->SetOptionValue(32, true);
+    designer->SetOptionValue(8, false);
+
+    const char* file = nullptr;
+    if (printTemplateKind == Text("病历表")) {
+        file = "data/templates/模版_门诊_病历表.grf";
+    } else if (printTemplateKind == Text("处方笺")) {
+        file = "data/templates/模版_门诊_处方笺.grf";
+    } else if (printTemplateKind == Text("消费单")) {
+        file = "data/templates/模版_门诊_消费单.grf";
+    }
+    if (file) {
+        report.LoadFromFile(ProgramFolder::Path() + Text(file));
+    }
+    if (ReportDetailGrid* grid = report.DetailGrid()) {
+        grid->Recordset.ConnectionString = reportConnectionString;
+    }
+    RecolourReportPens(report);
+    std::vector<ReportDesigner::Field> fields;
+    for (const Field& field : m_fields) {
+        fields.emplace_back(toQString(field.first), toQString(field.second));
+    }
+    designer->SetFields(std::move(fields));
+    designer->SetReport(&report);
+    setCaption(QStringLiteral("Vantiro_报表设计器_") + toQString(report.Title));
+}
+
+void rg_BaoBiaoSheJiQiChuangKou::OnResized()
+{
+    const QRect client = m_form ? m_form->contentsRect() : QRect();
+    if (designerPanel) {
+        designerPanel->setGeometry(0, 0, client.width(), client.height());
+    }
+    if (designer && designerPanel) {
+        designer->resize(designerPanel->width(), designerPanel->height());
+    }
+}
+
+void rg_BaoBiaoSheJiQiChuangKou::OnDesignChanged()
+{
+    QString caption = QStringLiteral("报表设计器应用_") + toQString(report.Title);
+    if (designer && designer->Dirty()) {
+        caption += QStringLiteral("*");
+    }
+    setCaption(caption);
+}
+
+bool rg_BaoBiaoSheJiQiChuangKou::saveTemplate()
+{
+    if (report.LatestLoadedFile.IsEmpty()) {
+        // Nothing was loaded: there is no file to write.
+        return true;
+    }
+    if (report.SaveToFile(report.LatestLoadedFile)) {
+        return true;
+    }
+    MessageBox::Show(Text("应用提示"),
+                     Text("模版未能保存，原有模版保持不变，本次调整仍未应用：\r\n") + report.LatestLoadedFile,
+                     Text("确定"));
+    return false;
+}
+
+bool rg_BaoBiaoSheJiQiChuangKou::ApplyDesign()
+{
+    if (!designer) {
+        return false;
+    }
+    designer->DefaultAction = false;
+    designer->Post();
+    // The template is written beside itself and renamed over the old one, so a failed write leaves the old
+    // file whole; the design then stays marked as not applied.
+    const bool saved = saveTemplate();
+    if (saved) {
+        setCaption(QStringLiteral("报表设计器应用_") + toQString(report.Title));
+        designer->SetDirty(false);
+    } else {
+        OnDesignChanged();
+    }
+    designer->DefaultAction = false;
+    return saved;
+}
+
+int32_t rg_BaoBiaoSheJiQiChuangKou::OnCloseRequested()
+{
+    if (!designer || !designer->Dirty()) {
+        return 0;
+    }
+    QMessageBox box(QMessageBox::Question,
+                    QStringLiteral("应用提示"),
+                    QString::fromUtf8(kCloseQuestion),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    m_form.data());
+    box.setObjectName(QStringLiteral("designerClosePrompt"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.raise();
+    box.activateWindow();
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes) {
+        designer->Post();
+        // A template that could not be written keeps the window open with its edits.
+        return saveTemplate() ? 0 : 1;
+    }
+    return answer == QMessageBox::No ? 0 : 1;
+}
