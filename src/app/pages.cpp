@@ -9,7 +9,9 @@
 #include "inventory/PurchasingPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
+#include "shell/TaskbarThickness.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
 #include <memory>
 
@@ -24,6 +26,7 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
     window.AddPage(std::make_unique<InventoryPage>(window));
     window.AddPage(std::make_unique<PurchasingPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
+    window.SetTemplateLibrary(std::make_unique<rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi>(&GetTaskbarThickness));
 }
 
 void UsePagesInEveryWindow()

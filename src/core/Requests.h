@@ -128,3 +128,15 @@ void Request_outpatient_8008(const Text& itemText);
 void Request_outpatient_8009(const Text& feeKind);
 void Request_outpatient_8010(const Text& feeKind, const Text& itemId);
 void Request_outpatient_8011(const Text& itemId, const Text& itemText);
+
+// Template library: categories below a parent ("-1" the top level), the formulas of a top and a left category
+// (their positions in the bars, as decimal texts), one formula in full, the herb search and a new formula.
+// `usage` goes as a nested object, not as a text.
+void Request_outpatient_9000(const Text& parentId);
+void Request_outpatient_9001(const Text& topCategoryId, const Text& leftCategoryId);
+void Request_outpatient_9002(const Text& formulaId);
+void Request_outpatient_template_1002(const Text& conditions);
+void Request_outpatient_template_1003(const Text& parentId,
+                                      const Text& fields,
+                                      const Text& herbLines,
+                                      const JsonObject& usage);

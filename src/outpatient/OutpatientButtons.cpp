@@ -126,6 +126,10 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     using P = OutpatientPage;
     actions.Add(K::ButtonClicked, receiveButton, this, &P::onReceive);
     actions.Add(K::ButtonClicked, prescription.newPrescriptionButton, this, &P::onNewPrescription);
+    actions.Add(K::ButtonClicked, prescription.prescriptionTemplateButton, [this](const ControlEventArgs&) {
+        host().OpenTemplateLibrary();
+        return 0;
+    });
     actions.Add(K::ButtonClicked, finishConsultationButton, this, &P::onFinish);
     actions.Add(K::ButtonClicked, finishConfirmButton, this, &P::onFinishConfirmed);
     actions.Add(K::ButtonClicked, finishCancelButton, [this](const ControlEventArgs&) {

@@ -21,6 +21,7 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
+#include "shell/api/TemplateLibraryWindow.h"
 
 #include <chrono>
 #include <cstdint>
@@ -99,8 +100,14 @@ public:
     bool ServerConnected() const override;
     bool FlushRequests(std::chrono::milliseconds timeout) override;
     void HandOver(const Text& name, const ServerReply& reply) override;
+    void OpenTemplateLibrary() override;
     void OpenPrintWindow() override;
     void OpenReportDesigner(std::vector<std::pair<Text, Text>> fields) override;
+
+    // --- the prescription-template library (shell/template_library.cpp) ---------------------------------------
+    // The window owns the library the program hands it (none in a window without one).
+    void SetTemplateLibrary(std::unique_ptr<TemplateLibraryWindow> library);
+    TemplateLibraryWindow* TemplateLibrary() const { return m_templateLibrary.get(); }
 
     // --- connection events and reply dispatch (shell/ReplyDispatcher.cpp) ---------------------------------------
     int32_t OnClientConnected(void* sender, int32_t userValue, uint64_t connectionId);
@@ -250,4 +257,5 @@ private:
     std::unique_ptr<UpdateDownload> m_update;
     UpdateInstaller::Launcher m_updateLauncher = &UpdateInstaller::LaunchWhenThisProcessEnds;
     uint64_t m_updateGeneration = 0;
+    std::unique_ptr<TemplateLibraryWindow> m_templateLibrary;
 };

@@ -94,7 +94,10 @@ void ScrollLayoutBoxEx::fitBody()
             bottom = std::max(bottom, widget->geometry().bottom() + 1);
         }
     }
-    const QSize viewport = m_area->viewport()->size();
+    // The body's parent is the viewport. Asked through the body, not the area: while a closing window takes the
+    // area apart, its children's events still arrive here and the area is no longer a scroll area.
+    const QWidget* port = m_body->parentWidget();
+    const QSize viewport = port ? port->size() : QSize();
     m_body->resize(std::max(right, viewport.width()), std::max(bottom, viewport.height()));
 }
 

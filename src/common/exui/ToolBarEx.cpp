@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 // An item button that reports the pointer resting on it and leaving it.
@@ -139,6 +140,24 @@ int32_t ToolBarEx::GetButtonCount() const
     return Widget() ? static_cast<int32_t>(m_buttons.size()) : 0;
 }
 
+void ToolBarEx::DeleteButton(int32_t index)
+{
+    if (deferToUi([=, this] { DeleteButton(index); })) {
+        return;
+    }
+    const auto count = static_cast<int32_t>(m_buttons.size());
+    const int32_t first = index < 0 ? 0 : index;
+    const int32_t last = index < 0 ? count : std::min(index + 1, count);
+    for (int32_t i = last - 1; i >= first; --i) {
+        QToolButton* item = m_buttons[static_cast<size_t>(i)];
+        m_buttons.erase(m_buttons.begin() + i);
+        m_layout->removeWidget(item);
+        // Later: the item may be the one whose click is being handled.
+        item->hide();
+        item->deleteLater();
+    }
+}
+
 void ToolBarEx::SetButtonSelected(int32_t index, bool selected)
 {
     if (deferToUi([=, this] { SetButtonSelected(index, selected); })) {
@@ -227,4 +246,9 @@ int32_t GetButtonSelected_ToolBarEx(const ToolBarEx& bar, int32_t index)
 void SetButtonFontColor_ToolBarEx(ToolBarEx& bar, int32_t index, uint32_t argb)
 {
     bar.SetButtonFontColor(index, argb);
+}
+
+void DeleteButton_ToolBarEx(ToolBarEx& bar, int32_t index)
+{
+    bar.DeleteButton(index);
 }

@@ -21,6 +21,8 @@ public:
     // Inserts an item before `index` (-1 or past the end appends); width 0 sizes it to its caption.
     int32_t InsertButton(int32_t index, const Text& caption, uint32_t argb, int32_t width);
     int32_t GetButtonCount() const;
+    // Deletes item `index`; -1 deletes every item.
+    void DeleteButton(int32_t index);
     void SetButtonSelected(int32_t index, bool selected);
     bool GetButtonSelected(int32_t index) const;
     void SetButtonFontColor(int32_t index, uint32_t argb);
@@ -48,6 +50,7 @@ private:
 void SetAttribute_ToolBarEx(ToolBarEx& bar, int32_t attribute, const ExuiValue& value);
 int32_t InsertButton_ToolBarEx(ToolBarEx& bar, int32_t index, const ExuiValue& caption, uint32_t argb, int32_t width);
 int32_t GetButtonCount_ToolBarEx(const ToolBarEx& bar);
+void DeleteButton_ToolBarEx(ToolBarEx& bar, int32_t index);
 void SetButtonSelected_ToolBarEx(ToolBarEx& bar, int32_t index, int32_t selected);
 int32_t GetButtonSelected_ToolBarEx(const ToolBarEx& bar, int32_t index);
 void SetButtonFontColor_ToolBarEx(ToolBarEx& bar, int32_t index, uint32_t argb);

@@ -67,6 +67,8 @@ WindowBoxEx::WindowBoxEx()
 
 QWidget* WindowBoxEx::createWidget(QWidget*)
 {
+    // A window object loaded again (a dialog opened a second time) gets a new window with a life of its own.
+    m_destroyed = false;
     auto* frame = new Frame(*this);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     return frame;

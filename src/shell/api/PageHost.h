@@ -75,6 +75,9 @@ public:
     // Nothing happens when no page registered the name.
     virtual void HandOver(const Text& name, const ServerReply& reply) = 0;
 
+    // Opens the prescription-template library (modal, over the window) for a logged-in user; before log-in it
+    // shows the usual "请先登录账号" notice instead.
+    virtual void OpenTemplateLibrary() = 0;
     // Opens the print window on the print data of the visit picked last; nothing while it is open.
     virtual void OpenPrintWindow() = 0;
     // Opens the report designer on the print template named by `printTemplateKind`, offering `fields` (each

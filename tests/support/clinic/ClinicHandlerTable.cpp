@@ -11,6 +11,7 @@ ClinicHandlerTable ClinicHandlerTable::Build()
     AddOutpatientHandlers(table);
     AddChargeHandlers(table);
     AddAdminHandlers(table);
+    AddTemplateHandlers(table);
     AddInventoryHandlers(table);
     AddPatientsHandlers(table);
     AddPackageHandlers(table);

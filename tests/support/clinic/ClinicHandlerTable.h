@@ -44,6 +44,7 @@ void AddHomeHandlers(ClinicHandlerTable& table);
 void AddOutpatientHandlers(ClinicHandlerTable& table);
 void AddChargeHandlers(ClinicHandlerTable& table);
 void AddAdminHandlers(ClinicHandlerTable& table);
+void AddTemplateHandlers(ClinicHandlerTable& table);
 void AddInventoryHandlers(ClinicHandlerTable& table);
 void AddPatientsHandlers(ClinicHandlerTable& table);
 void AddPackageHandlers(ClinicHandlerTable& table);

@@ -1,0 +1,111 @@
+#include "core/replies/TemplateReplies.h"
+
+#include "common/JsonObject.h"
+#include "common/RowSplitter.h"
+
+namespace {
+
+JsonObject parseRow(const Text& row)
+{
+    JsonObject object;
+    object.Parse(row);
+    return object;
+}
+
+} // namespace
+
+TemplateCategoryList ParseTemplateCategoryList(const ServerReply& reply)
+{
+    TemplateCategoryList list;
+    list.parentId = reply.json.GetString("ID");
+    list.topLevel = list.parentId == Text("-1");
+    list.rows = RowSplitter::Split(reply.json.GetString("data"), Text("|"));
+    return list;
+}
+
+TemplateCategory ParseTemplateCategory(const Text& row)
+{
+    const JsonObject object = parseRow(row);
+    return {object.GetString("ID"), object.GetString("name"), object.GetString("notes")};
+}
+
+TextArray ParseFormulaList(const ServerReply& reply)
+{
+    return RowSplitter::Split(reply.json.GetString("data"), Text("|"));
+}
+
+FormulaListEntry ParseFormulaListEntry(const Text& row)
+{
+    const JsonObject object = parseRow(row);
+    return {object.GetString("ID"), object.GetString("name"), object.GetString("source")};
+}
+
+Formula ParseFormula(const ServerReply& reply)
+{
+    const JsonObject object = parseRow(reply.json.GetString("data"));
+    Formula formula;
+    formula.name = object.GetString("name");
+    formula.source = object.GetString("source");
+    formula.ingredients = object.GetString("ingredients");
+    formula.preparation = object.GetString("preparation");
+    formula.indications = object.GetString("indications");
+    formula.functionsAndEffects = object.GetString("functions_and_effects");
+    formula.adjustmentRules = object.GetString("adjustment_rules");
+    formula.herbLines = SplitAtSequence(formula.ingredients, Text("&&"));
+    return formula;
+}
+
+PrescriptionHerb ParsePrescriptionHerb(const Text& line)
+{
+    const JsonObject object = parseRow(line);
+    return {object.GetString("ID"),
+            object.GetString("tcmname"),
+            object.GetString("qty"),
+            object.GetString("sale_unit"),
+            object.GetString("price_per_unit"),
+            object.GetString("tisane")};
+}
+
+TextArray SplitAtSequence(const Text& text, const Text& separator)
+{
+    TextArray pieces;
+    if (separator.IsEmpty()) {
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t found = text.Find(separator, start);
+        const Text piece = text.Mid(start, found == Text::npos ? Text::npos : found - start).Trimmed();
+        if (!piece.IsEmpty()) {
+            pieces.Add(piece);
+        }
+        if (found == Text::npos) {
+            return pieces;
+        }
+        start = found + separator.Length();
+    }
+}
+
+HerbSearchReply ParseHerbSearchReply(const ServerReply& reply)
+{
+    HerbSearchReply result;
+    result.succeeded = reply.json.GetString("state") == Text("1");
+    if (!result.succeeded) {
+        return result;
+    }
+    for (const Text& row : RowSplitter::Split(reply.json.GetString("data"), Text("|"))) {
+        const JsonObject object = parseRow(row);
+        result.rows.push_back({object.GetString("ID"), object.GetString("name"), object.GetString("origin")});
+    }
+    return result;
+}
+
+FormulaSaved ParseFormulaSaved(const ServerReply& reply)
+{
+    FormulaSaved saved;
+    saved.succeeded = reply.json.GetString("state") == Text("1");
+    if (saved.succeeded) {
+        saved.name = reply.json.GetString("name");
+    }
+    return saved;
+}

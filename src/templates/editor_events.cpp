@@ -1,0 +1,478 @@
+// The template editor's events: typing a field or a herb, clicks in its grids, taking a herb from the search
+// list, storing its quantity, saving the formula and the save's notice.
+#include "common/JsonObject.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/Notification.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/TemplateReplies.h"
+#include "shell/api/TextHelpers.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFF606060u;
+constexpr int32_t kHerbRowHeight = 60;
+constexpr int32_t kSearchRowHeight = 41;
+constexpr int32_t kKeyEnter = 0x0D;
+constexpr int32_t kKeyUp = 0x26;
+constexpr int32_t kKeyDown = 0x28;
+constexpr int32_t kNoticeMs = 2000;
+constexpr int32_t kQuantityNoticeMs = 1500;
+
+Text cellText(const AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element)
+{
+    return ControlGetElementData_Text(grid, kCellElement, row, column, element);
+}
+
+} // namespace
+
+void E::notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms)
+{
+    Notification::PopUp(title, text, buttons, 1, anchor, ms);
+}
+
+// --- typing ------------------------------------------------------------------------------------------------
+
+int32_t E::OnSearchTextChanged(const ControlEventArgs&)
+{
+    const Text typed = herbEntryEdit.GetText();
+    if (typed.IsEmpty()) {
+        herbSearchGrid.SetVisual(false);
+        return 0;
+    }
+    if (herbEntryPart == 0) {
+        placeSearchList();
+        tisanePanel.SetVisual(false);
+        herbSearchGrid.SetVisual(true);
+        Request_outpatient_template_1002(herbEntryEdit.GetText());
+    } else if (herbEntryPart == 1) {
+        herbSearchGrid.SetVisual(false);
+    }
+    return 0;
+}
+
+void E::placeSearchList()
+{
+    herbSearchGrid.SetRect(herbEntryEdit.GetLeft() + editorMiddlePanel.GetLeft() - 1,
+                           editorMiddlePanel.GetTop() + editorScrollArea.GetTop() + herbSection.GetTop()
+                               + herbLineGrid.GetTop() + herbEntryEdit.GetTop() + herbEntryEdit.GetHeight(),
+                           herbCellWidth + 100,
+                           285);
+    herbSearchClose.SetLeft(herbCellWidth - herbSearchClose.GetWidth() + 95);
+}
+
+int32_t E::OnFieldTextChanged(const ControlEventArgs&)
+{
+    const Text text = formulaFieldEdit.GetText();
+    ControlSetElementData_Text(formulaFieldGrid, kCellElement, currentFieldRow, 1, 0, 0, 0, 0, text, kBlack);
+    const auto measured = static_cast<int32_t>(MeasureTextHeight(text, formulaFieldEdit.GetWidth()));
+    int32_t height = text.Contains(Text("\r\n")) ? measured + 30 : measured + 20;
+    if (height < 47) {
+        height = currentFieldRow == 0 ? 45 : 46;
+    }
+    formulaFieldEdit.SetHeight(height);
+    formulaFieldGrid.SetItemHeight(currentFieldRow, currentFieldRow == 0 ? height : height - 1);
+    fieldEditMaxHeight = std::max(fieldEditMaxHeight, height);
+    ControlSetElementAttribute_Text(
+        formulaFieldGrid, 1, 0, 5, 5, formulaFieldGrid.GetWidth() - 104, fieldEditMaxHeight - 5, fontYaHei16, 0);
+    fitFieldGridAndSection();
+    return 0;
+}
+
+void E::fitFieldGridAndSection()
+{
+    int32_t total = 0;
+    for (int32_t row = 0; row < formulaFieldGrid.GetItemCount(); ++row) {
+        total += formulaFieldGrid.GetItemHeight(row);
+    }
+    formulaFieldGrid.SetHeight(total);
+    herbSection.SetTop(total);
+}
+
+// --- clicks in the grids -------------------------------------------------------------------------------------
+
+int32_t E::OnFieldGridElementClicked(const ControlEventArgs& args)
+{
+    const int32_t code = args.values[0];
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    if (code != AdvancedGridEx::kElementClickCode || column != 1 || row < 0 || row >= formulaFieldGrid.GetItemCount()) {
+        return 0;
+    }
+    currentFieldRow = row;
+    int32_t top = 0;
+    for (int32_t r = 0; r < row; ++r) {
+        top += formulaFieldGrid.GetItemHeight(r);
+    }
+    const int32_t height = formulaFieldGrid.GetItemHeight(row);
+    const int32_t left = formulaFieldGrid.GetLeft() + 99;
+    const int32_t width = formulaFieldGrid.GetWidth() - 99;
+    if (row == 0) {
+        formulaFieldEdit.SetRect(left, top, width, height);
+    } else {
+        formulaFieldEdit.SetRect(left, top - 1, width, height + 1);
+    }
+    formulaFieldEdit.SetAttribute(EditBoxEx::kText, cellText(formulaFieldGrid, row, 1, 0));
+    formulaFieldEdit.SetVisual(true);
+    formulaFieldEdit.SetFocus();
+    formulaFieldEdit.SetInsertCursor(0);
+    return 0;
+}
+
+void E::placeEntryOverName(int32_t row, int32_t cell)
+{
+    herbEntryEdit.SetRect(cell * herbCellWidth + (cell == 0 ? 1 : 0), row * kHerbRowHeight + 1, herbNameWidth, 58);
+}
+
+int32_t E::OnGridElementClicked(const ControlEventArgs& args)
+{
+    const int32_t code = args.values[0];
+    const int32_t row = args.values[1];
+    const int32_t column = args.values[2];
+    const int32_t element = args.values[3];
+    const Text clicked = cellText(herbLineGrid, row, column, element);
+    if (code != AdvancedGridEx::kElementClickCode) {
+        return 0;
+    }
+    currentHerbRow = row;
+    currentHerbCell = column;
+    herbEntryPart = element;
+    switch (element) {
+    case 0:
+        placeEntryOverName(row, column);
+        herbEntryEdit.SetVisual(true);
+        herbEntryEdit.SetFocus();
+        herbEntryEdit.SetInsertCursor(0);
+        herbEntryEdit.SetAttribute(EditBoxEx::kText, clicked == Text("药名") ? Text() : clicked);
+        break;
+    case 1: {
+        const Text name = cellText(herbLineGrid, row, column, 0);
+        if (name.IsEmpty() || name == Text("药名")) {
+            notice(Text(), Text("请先输入药品名称！"), Text("确定&&取消"), herbLineGrid, kNoticeMs);
+            return 0;
+        }
+        tisanePanel.SetVisual(false);
+        herbSearchGrid.SetVisual(false);
+        herbEntryEdit.SetRect(column * herbCellWidth + herbNameWidth, row * kHerbRowHeight + 1, herbQtyWidth, 58);
+        herbEntryEdit.SetVisual(true);
+        herbEntryEdit.SetFocus();
+        herbEntryEdit.SetInsertCursor(0);
+        herbEntryEdit.SetAttribute(EditBoxEx::kText, clicked == Text("剂量") ? Text() : clicked);
+        break;
+    }
+    case 3: {
+        const size_t count = herbLineTexts.Count();
+        const auto index = static_cast<size_t>(row) * 5 + static_cast<size_t>(column);
+        if (count == 0) {
+            notice(Text("门诊操作"), Text("没有药品可以删除"), Text("确定&&取消"), herbSection, kNoticeMs);
+        } else if (row < 0 || column < 0 || index + 1 > count) {
+            notice(Text("门诊操作"), Text("没有药品可以删除！"), Text("确定&&取消"), herbLineGrid, kNoticeMs);
+        } else {
+            herbLineTexts.Remove(index, 1);
+        }
+        AddHerbRowsFromJson();
+        break;
+    }
+    case 4: {
+        herbEntryEdit.SetVisual(false);
+        const Text name = cellText(herbLineGrid, row, column, 0);
+        if (name.IsEmpty() || name == Text("药名")) {
+            notice(Text("煎法操作"), Text("请先输入药品！"), Text("确定&&取消"), herbLineGrid, kNoticeMs);
+            return 0;
+        }
+        if (tisanePanel.GetVisual()) {
+            tisanePanel.SetVisual(false);
+            return 0;
+        }
+        herbSearchGrid.SetVisual(false);
+        const int32_t middleLeft = editorMiddlePanel.GetLeft();
+        tisanePanel.SetRect(column == 0 ? middleLeft + 1 : middleLeft + column * herbCellWidth - 1,
+                            editorMiddlePanel.GetTop() + herbSection.GetTop() + row * kHerbRowHeight + 163,
+                            199,
+                            280);
+        tisanePanel.SetVisual(true);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+int32_t E::OnHerbSearchCloseClicked(const ControlEventArgs&)
+{
+    herbSearchGrid.SetVisual(false);
+    return 0;
+}
+
+// --- the search list ---------------------------------------------------------------------------------------
+
+void E::OnReply_outpatient_template_1002(const ServerReply& reply)
+{
+    const HerbSearchReply result = ParseHerbSearchReply(reply);
+    herbSearchGrid.LockUpdate();
+    fillSearchList(result.succeeded ? result.rows : std::vector<HerbSearchRow>());
+    if (result.succeeded) {
+        pickedSearchRow = 1;
+        if (herbSearchGrid.GetItemCount() > 1) {
+            SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, 1);
+        }
+    }
+    herbSearchGrid.UnlockUpdate();
+}
+
+std::vector<HerbSearchRow> E::searchListRows() const
+{
+    std::vector<HerbSearchRow> herbs;
+    for (int32_t row = 1; row < herbSearchGrid.GetItemCount(); ++row) {
+        herbs.push_back({cellText(herbSearchGrid, row, 0, 0),
+                         cellText(herbSearchGrid, row, 1, 0),
+                         cellText(herbSearchGrid, row, 2, 0)});
+    }
+    return herbs;
+}
+
+void E::fillSearchList(const std::vector<HerbSearchRow>& herbs)
+{
+    const int32_t rows = herbSearchGrid.GetItemCount();
+    if (rows > 1) {
+        herbSearchGrid.DeleteItem(1, rows - 1);
+    }
+    for (const HerbSearchRow& herb : herbs) {
+        const int32_t r = herbSearchGrid.InsertItem(-1, 1, 0, kSearchRowHeight);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 0, 0, 0, 0, 0, herb.id, kGrey);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 1, 0, 0, 0, 0, herb.name, kGrey);
+        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 2, 0, 0, 0, 0, herb.origin, kGrey);
+    }
+}
+
+void E::moveInSearchList(int32_t key)
+{
+    const auto current =
+        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    if (key == kKeyUp) {
+        SetAttribute_AdvancedGridEx(
+            herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, current >= 2 ? current - 1 : 1);
+    } else if (key == kKeyDown) {
+        const int32_t last = herbSearchGrid.GetItemCount() - 1;
+        SetAttribute_AdvancedGridEx(
+            herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, current == last ? current : current + 1);
+    }
+    const auto now =
+        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    herbSearchGrid.GuaranteeVisible(now, 0, 1);
+}
+
+int32_t E::OnGridKeyDown(const ControlEventArgs& args)
+{
+    const int32_t key = args.values[2];
+    const auto current =
+        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    moveInSearchList(key);
+    if (key == kKeyEnter) {
+        TakeSearchRow(current);
+    }
+    return 0;
+}
+
+int32_t E::OnGridItemDoubleClicked(const ControlEventArgs& args)
+{
+    if (args.values[3] != AdvancedGridEx::kItemPickCode) {
+        return 0;
+    }
+    pickedSearchRow = args.values[0];
+    TakeSearchRow(pickedSearchRow);
+    return 0;
+}
+
+void E::TakeSearchRow(int32_t row)
+{
+    const bool inList = row >= 0 && row < herbSearchGrid.GetItemCount();
+    pickedHerbId = inList ? cellText(herbSearchGrid, row, 0, 0) : Text();
+    pickedHerbName = inList ? cellText(herbSearchGrid, row, 1, 0) : Text();
+    if (pickedHerbName == Text("药材名")) {
+        pickedHerbId = Text();
+        pickedHerbName = Text();
+    }
+    ControlSetElementData_Text(
+        herbLineGrid, kCellElement, currentHerbRow, currentHerbCell, 0, 0, 0, 0, pickedHerbName, kBlack);
+    if (pickedHerbName.IsEmpty()) {
+        notice(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), herbLineGrid, kNoticeMs);
+        herbEntryEdit.SetFocus();
+        herbEntryEdit.SetInsertCursor(0);
+        return;
+    }
+    // A herb is in the formula once: the same "ID", compared whole.
+    for (const Text& line : herbLineTexts) {
+        if (ParsePrescriptionHerb(line).id == pickedHerbId) {
+            notice(Text("门诊操作"),
+                   Text("（") + pickedHerbName + Text("）药材重复 !"),
+                   Text("确认"),
+                   herbLineGrid,
+                   kNoticeMs);
+            herbSearchGrid.SetFocus();
+            return;
+        }
+    }
+    JsonObject herb;
+    herb.SetString("ID", pickedHerbId);
+    // The search reply carries no price; the line's price stays empty until the herb is priced elsewhere.
+    herb.SetString("price_per_unit", Text());
+    herb.SetString("qty", Text());
+    herb.SetString("sale_unit", Text("克"));
+    herb.SetString("tcmname", pickedHerbName);
+    herb.SetString("tisane", Text());
+    const size_t index =
+        static_cast<size_t>(std::max(0, currentHerbRow)) * 5 + static_cast<size_t>(std::max(0, currentHerbCell));
+    size_t stored = index;
+    if (index < herbLineTexts.Count()) {
+        herbLineTexts.Set(index, herb.ToText());
+    } else {
+        // Appended lines show in the first free cell: the quantity goes there too.
+        herbLineTexts.Add(herb.ToText());
+        stored = herbLineTexts.Count() - 1;
+    }
+    currentHerbRow = static_cast<int32_t>(stored / 5);
+    currentHerbCell = static_cast<int32_t>(stored % 5);
+    AddHerbRowsFromJson();
+    herbSearchGrid.SetVisual(false);
+    herbEntryPart = 1;
+    herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    reopenHerbEntry(1);
+    herbEntryEdit.SetInsertCursor(0);
+}
+
+void E::reopenHerbEntry(int32_t part)
+{
+    herbEntryPart = part;
+    if (part == 0) {
+        placeEntryOverName(currentHerbRow, currentHerbCell);
+    } else {
+        herbEntryEdit.SetRect(
+            currentHerbCell * herbCellWidth + herbNameWidth + 1, currentHerbRow * kHerbRowHeight + 1, herbQtyWidth, 58);
+    }
+    herbEntryEdit.SetVisual(true);
+    herbEntryEdit.SetFocus();
+}
+
+int32_t E::OnEditBoxKeyDown(const ControlEventArgs& args)
+{
+    const int32_t key = args.values[2];
+    moveInSearchList(key);
+    if (key != kKeyEnter) {
+        return 0;
+    }
+    if (herbEntryPart == 0) {
+        // Enter on a name takes the list's current row, as Enter in the list does.
+        herbSearchGrid.SetFocus();
+        TakeSearchRow(static_cast<int32_t>(
+            GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+    } else if (herbEntryPart == 1) {
+        storeQuantity();
+    }
+    return 0;
+}
+
+void E::storeQuantity()
+{
+    const Text quantity = herbEntryEdit.GetText();
+    if (quantity.IsEmpty()) {
+        notice(Text("门诊操作"), Text("请输入剂量"), Text("确认"), herbLineGrid, kQuantityNoticeMs);
+        return;
+    }
+    const size_t index =
+        static_cast<size_t>(std::max(0, currentHerbRow)) * 5 + static_cast<size_t>(std::max(0, currentHerbCell));
+    // A cell without a stored line (a refused take left a name in it) has nothing to take the quantity.
+    if (index >= herbLineTexts.Count()) {
+        return;
+    }
+    ControlSetElementData_EditText(
+        herbLineGrid, kCellElement, currentHerbRow, currentHerbCell, 1, 0, 0, 0, quantity, kBlack);
+    JsonObject herb;
+    herb.Parse(herbLineTexts.Get(index));
+    const PrescriptionHerb stored = ParsePrescriptionHerb(herbLineTexts.Get(index));
+    herb.SetString("ID", stored.id);
+    herb.SetString("tcmname", stored.tcmname);
+    herb.SetString("price_per_unit", stored.pricePerUnit);
+    herb.SetString("qty", quantity);
+    herb.SetString("sale_unit", Text("克"));
+    herb.SetString("tisane", Text());
+    herbLineTexts.Set(index, herb.ToText());
+    pickedHerbId = Text();
+    pickedHerbName = Text();
+    herbEntryPart = 0;
+    if (++currentHerbCell > 4) {
+        currentHerbCell = 0;
+        ++currentHerbRow;
+    }
+    if (cellText(herbLineGrid, currentHerbRow, currentHerbCell, 0) == Text("药名")) {
+        placeEntryOverName(currentHerbRow, currentHerbCell);
+        herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    } else {
+        herbEntryEdit.SetVisual(false);
+    }
+}
+
+// --- saving ------------------------------------------------------------------------------------------------
+
+int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
+{
+    formulaFieldValues.Clear();
+    for (int32_t row = 0; row < formulaFieldGrid.GetItemCount(); ++row) {
+        formulaFieldValues.Add(cellText(formulaFieldGrid, row, 1, 0));
+    }
+    JsonObject fields;
+    for (size_t i = 0; i < formulaFieldValues.Count(); ++i) {
+        fields.SetString(std::to_string(i), formulaFieldValues.Get(i));
+    }
+    Text herbs;
+    for (const Text& line : herbLineTexts) {
+        herbs += line + Text("&&");
+    }
+    JsonObject usage;
+    usage.SetString("0", decoctionMethodEdit.GetText());
+    usage.SetString("1", dosesPerDayCombo.GetAttribute(ComboBoxEx::kText).ToText());
+    usage.SetString("2", doseFrequencyCombo.GetAttribute(ComboBoxEx::kText).ToText());
+    usage.SetString("3", doseVolumeCombo.GetAttribute(ComboBoxEx::kText).ToText());
+    usage.SetString("4", doseTimingCombo.GetAttribute(ComboBoxEx::kText).ToText());
+    Request_outpatient_template_1003(
+        templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
+    return 0;
+}
+
+void E::OnReply_outpatient_template_1003(const ServerReply& reply)
+{
+    const FormulaSaved saved = ParseFormulaSaved(reply);
+    savedNoticePanel.SetRect((screenWidth - 450) / 2, (screenHeight - 210) / 2, 450, 210);
+    savedNoticePanel.SetVisual(true);
+    savedNoticeMessage.SetAttribute(LabelEx::kText,
+                                    saved.succeeded ? Text("新增方剂成功：") + saved.name
+                                                    : Text("抱歉，新增方剂失败，请重新尝试！"));
+}
+
+int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
+{
+    for (int32_t row = 0; row < formulaFieldGrid.GetItemCount(); ++row) {
+        ControlSetElementData_Text(formulaFieldGrid, kCellElement, row, 1, 0, 0, 0, 0, Text(), kBlack);
+    }
+    herbLineTexts.Clear();
+    BuildHerbLineGrid();
+    herbEntryEdit.SetVisual(false);
+    formulaFieldEdit.SetVisual(false);
+    return 0;
+}
+
+int32_t E::OnStopAddingClicked(const ControlEventArgs&)
+{
+    savedNoticePanel.SetVisual(false);
+    return 0;
+}

@@ -1,0 +1,230 @@
+// The template manager's category navigation, its three replies and the grids that show a formula.
+#include "common/exui/ElementHost.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/TemplateReplies.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+
+namespace {
+
+using M = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFF606060u;
+constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr int32_t kTopButtonWidth = 100;
+constexpr int32_t kLeftButtonHeight = 50;
+constexpr int32_t kHerbRowHeight = 60;
+constexpr int32_t kDetailRowHeight = 45;
+
+void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
+}
+
+void deleteRowsBelowHeader(AdvancedGridEx& grid)
+{
+    const int32_t rows = grid.GetItemCount();
+    if (rows > 1) {
+        grid.DeleteItem(1, rows - 1);
+    }
+}
+
+} // namespace
+
+// --- clicks ------------------------------------------------------------------------------------------------
+
+int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
+{
+    const int32_t chosen = args.values[0];
+    // A new top category starts a new pair: the left category, its bar and the formula list of the old pair go,
+    // so that the editor cannot file a formula under a left category of another top category.
+    leftCategoryBar.DeleteButton(-1);
+    leftCategoryRows.Clear();
+    templateLeftCategoryName = Text();
+    templateLeftCategoryId = Text();
+    formulaListGrid.LockUpdate();
+    deleteRowsBelowHeader(formulaListGrid);
+    formulaListGrid.UnlockUpdate();
+    formulaRows.Clear();
+
+    for (int32_t i = 0; i < topCategoryBar.GetButtonCount(); ++i) {
+        if (i == chosen) {
+            topCategoryBar.SetButtonSelected(i, true);
+            templateTopCategoryName = topCategoryBar.GetButtonCaption(i);
+            templateTopCategoryId = Text::FromInt(i);
+        } else {
+            topCategoryBar.SetButtonSelected(i, false);
+        }
+    }
+    if (chosen >= 0 && static_cast<size_t>(chosen) < topCategoryRows.Count()) {
+        Request_outpatient_9000(ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(chosen))).id);
+    }
+    sendFormulaListWhenBothChosen();
+    return 0;
+}
+
+int32_t M::OnLeftCategoryClicked(const ControlEventArgs& args)
+{
+    const int32_t chosen = args.values[0];
+    for (int32_t i = 0; i < leftCategoryBar.GetButtonCount(); ++i) {
+        if (i == chosen) {
+            leftCategoryBar.SetButtonSelected(i, true);
+            templateLeftCategoryName = leftCategoryBar.GetButtonCaption(i);
+            templateLeftCategoryId = Text::FromInt(i);
+        } else {
+            leftCategoryBar.SetButtonSelected(i, false);
+        }
+    }
+    sendFormulaListWhenBothChosen();
+    return 0;
+}
+
+void M::sendFormulaListWhenBothChosen()
+{
+    if (!templateTopCategoryId.IsEmpty() && !templateLeftCategoryId.IsEmpty()) {
+        Request_outpatient_9001(templateTopCategoryId, templateLeftCategoryId);
+    }
+}
+
+int32_t M::OnFormulaListClicked(const ControlEventArgs& args)
+{
+    const int32_t row = args.values[0];
+    // Row 0 is the header; row r shows entry r - 1.
+    if (row >= 1 && static_cast<size_t>(row) <= formulaRows.Count()) {
+        Request_outpatient_9002(ParseFormulaListEntry(formulaRows.Get(static_cast<size_t>(row - 1))).id);
+    }
+    return 0;
+}
+
+// --- replies -----------------------------------------------------------------------------------------------
+
+void M::fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width)
+{
+    bar.DeleteButton(-1);
+    cache = rows;
+    for (const Text& row : rows) {
+        bar.InsertButton(-1, ParseTemplateCategory(row).name, colour, width);
+    }
+}
+
+void M::OnReply_outpatient_9000(const ServerReply& reply)
+{
+    const TemplateCategoryList list = ParseTemplateCategoryList(reply);
+    if (list.topLevel) {
+        fillBar(topCategoryBar, topCategoryRows, list.rows, kBlack, kTopButtonWidth);
+        return;
+    }
+    // The children of a top category the user has left since (a late answer to an earlier click) would pair
+    // their positions with the new top category.
+    if (!templateTopCategoryName.IsEmpty()) {
+        const TemplateCategory chosen =
+            ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(templateTopCategoryId.ToInt64())));
+        if (chosen.id != list.parentId) {
+            return;
+        }
+    }
+    fillBar(leftCategoryBar, leftCategoryRows, list.rows, kGrey, kLeftButtonHeight);
+    leftCategoryBar.SetHeight(kLeftButtonHeight * static_cast<int32_t>(list.rows.Count()) + 5);
+}
+
+void M::OnReply_outpatient_9001(const ServerReply& reply)
+{
+    formulaListGrid.LockUpdate();
+    deleteRowsBelowHeader(formulaListGrid);
+    formulaRows = ParseFormulaList(reply);
+    for (const Text& row : formulaRows) {
+        const FormulaListEntry entry = ParseFormulaListEntry(row);
+        const int32_t r = formulaListGrid.InsertItem(-1, 1, 0, 40);
+        writeText(formulaListGrid, r, 0, 0, entry.name, kGrey);
+        writeText(formulaListGrid, r, 1, 1, entry.source, kGrey);
+    }
+    formulaListGrid.UnlockUpdate();
+}
+
+void M::OnReply_outpatient_9002(const ServerReply& reply)
+{
+    const Formula formula = ParseFormula(reply);
+    const Text values[] = {
+        formula.name, formula.source, formula.indications, formula.functionsAndEffects, formula.adjustmentRules};
+    for (int32_t row = 0; row < 5; ++row) {
+        writeText(formulaDetailGrid, row, 1, 0, values[row], kGrey);
+    }
+    formulaHerbLines = formula.herbLines;
+    FillHerbGridFromIngredients();
+}
+
+// --- grids -------------------------------------------------------------------------------------------------
+
+void M::ResetFormulaDetailGrid()
+{
+    AdvancedGridEx& grid = formulaDetailGrid;
+    const int32_t width = grid.GetWidth();
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    grid.InsertColumn(-1, 1, 100);
+    ControlInsertElement(grid, 0, -1, 1);
+    ControlSetElementAttribute_Text(grid, 0, 0, 5, 0, 100, kDetailRowHeight, fontYaHei16, 1);
+    grid.InsertColumn(-1, 1, width - 100);
+    ControlInsertElement(grid, 1, -1, 1);
+    ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kDetailRowHeight, fontYaHei16, 1);
+    for (const char* label : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
+        const int32_t row = grid.InsertItem(-1, 1, 0, kDetailRowHeight);
+        writeText(grid, row, 0, 0, Text(label), kGrey);
+    }
+    grid.UnlockUpdate();
+    grid.SetHeight(kDetailRowHeight * 5);
+}
+
+void M::ResetHerbGrid()
+{
+    AdvancedGridEx& grid = herbGrid;
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    for (int32_t column = 0; column < 5; ++column) {
+        grid.InsertColumn(-1, 1, column < 4 ? herbGridCellWidth : herbGridCellWidth + 1);
+        ControlInsertElement(grid, column, -1, 5);
+        ControlSetElementAttribute_Text(grid, column, 0, 1, 10, herbGridNameWidth, 40, fontYaHei14, 1);
+        ControlSetElementAttribute_Text(grid, column, 1, herbGridNameWidth, 10, herbGridDoseWidth, 40, fontYaHei14, 4);
+        ControlSetElementAttribute_Text(
+            grid, column, 2, herbGridNameWidth + herbGridDoseWidth, 10, 30, 40, fontYaHei14, 4);
+        ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbGridNameWidth - 3, 20, fontYaHei12, 1);
+    }
+    grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+    writeText(grid, 0, 0, 0, Text("药名"), kGrey);
+    writeText(grid, 0, 0, 1, Text("剂量"), kGrey);
+    writeText(grid, 0, 0, 2, Text("克"), kGrey);
+    writeText(grid, 0, 0, 4, Text("煎法"), kLightGrey);
+    grid.UnlockUpdate();
+    grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
+}
+
+void M::FillHerbGridFromIngredients()
+{
+    AdvancedGridEx& grid = herbGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+    for (size_t n = 0; n < formulaHerbLines.Count(); ++n) {
+        if (n > 0 && n % 5 == 0) {
+            grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+        }
+        const auto row = static_cast<int32_t>(n / 5);
+        const auto column = static_cast<int32_t>(n % 5);
+        const PrescriptionHerb herb = ParsePrescriptionHerb(formulaHerbLines.Get(n));
+        writeText(grid, row, column, 0, herb.tcmname, kBlack);
+        writeText(grid, row, column, 1, herb.qty, kBlack);
+        writeText(grid, row, column, 2, herb.saleUnit, kBlack);
+        if (herb.tisane.IsEmpty()) {
+            writeText(grid, row, column, 4, Text("煎法"), kLightGrey);
+        } else {
+            writeText(grid, row, column, 4, herb.tisane, kMagenta);
+        }
+    }
+    grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
+    grid.UnlockUpdate();
+}

@@ -1,0 +1,351 @@
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
+#include "core/replies/TemplateReplies.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+using E = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kGrey = 0xFF606060u;
+constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr int32_t kFieldRowHeight = 45;
+constexpr int32_t kHerbRowHeight = 60;
+constexpr int32_t kSearchRowHeight = 41;
+
+const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
+                                          "按钮Ex_编辑_煎法_后下",
+                                          "按钮Ex_编辑_煎法_包煎",
+                                          "按钮Ex_编辑_煎法_另煎",
+                                          "按钮Ex_编辑_煎法_先炒",
+                                          "按钮Ex_编辑_煎法_烊化",
+                                          "按钮Ex_编辑_煎法_冲服",
+                                          "按钮Ex_编辑_煎法_捣碎",
+                                          "按钮Ex_编辑_煎法_打粉",
+                                          "按钮Ex_编辑_煎法_另包",
+                                          "按钮Ex_编辑_煎法_自备"};
+
+void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
+}
+
+} // namespace
+
+E::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> taskbarThickness)
+    : m_taskbarThickness(std::move(taskbarThickness))
+{
+    AddMember(editorWindowBox, "窗口Ex_中药方剂编辑");
+    AddMember(editorClientArea, "窗口Ex_方剂编辑_客户区");
+    AddMember(editorLeftPanel, "分组框Ex_编辑_左侧");
+    AddMember(editorMiddlePanel, "分组框Ex_编辑_中间");
+    AddMember(categoryCaptionBar, "分组框Ex_编辑_分类栏");
+    AddMember(categoryCaptionLabel, "标签Ex_编辑_当前分类");
+    AddMember(editorScrollArea, "滚动布局框Ex_编辑_内容");
+    AddMember(formulaFieldGrid, "高级表格Ex_编辑_方剂信息");
+    AddMember(formulaFieldEdit, "编辑框Ex_编辑_方剂信息");
+    AddMember(herbSection, "分组框Ex_编辑_方剂内容");
+    AddMember(herbSectionTitleBar, "分组框Ex_编辑_方剂内容_标题栏");
+    AddMember(herbSectionTitle, "标签Ex_编辑_方剂内容");
+    AddMember(addHerbButton, "按钮Ex_编辑_添加药材");
+    AddMember(herbLineGrid, "高级表格Ex_编辑_中药处方");
+    AddMember(herbEntryEdit, "编辑框Ex_编辑_药材录入");
+    AddMember(usagePanel, "分组框Ex_编辑_用法");
+    AddMember(decoctionMethodEdit, "编辑框Ex_编辑_煎服方法");
+    AddMember(dosesPerDayCombo, "组合框Ex_编辑_每日剂数");
+    AddMember(doseFrequencyCombo, "组合框Ex_编辑_服药次数");
+    AddMember(doseVolumeCombo, "组合框Ex_编辑_每次用量");
+    AddMember(doseTimingCombo, "组合框Ex_编辑_服药时间");
+    AddMember(editorRightPanel, "分组框Ex_编辑_右侧");
+    AddMember(tisanePanel, "分组框Ex_编辑_煎法面板");
+    for (size_t i = 0; i < tisaneButtons.size(); ++i) {
+        AddMember(tisaneButtons[i], kTisaneButtonNames[i]);
+    }
+    AddMember(rememberTisaneCheck, "选择框Ex_编辑_记住煎法");
+    AddMember(tisanePanelClose, "图片框Ex_编辑_关闭煎法");
+    AddMember(tisaneCancelButton, "按钮Ex_编辑_煎法_取消");
+    AddMember(herbSearchGrid, "高级表格Ex_编辑_药材搜索");
+    AddMember(herbSearchClose, "图片框Ex_编辑_关闭搜索");
+    AddMember(addFormulaButton, "按钮Ex_编辑_添加方剂");
+    AddMember(savedNoticePanel, "分组框Ex_编辑_新增提示");
+    AddMember(savedNoticeTitle, "标签Ex_编辑_新增方剂");
+    AddMember(continueAddingButton, "按钮Ex_编辑_继续添加");
+    AddMember(savedNoticeMessage, "标签Ex_编辑_新增提示信息");
+    AddMember(stopAddingButton, "按钮Ex_编辑_新增提示_取消");
+    AddMember(savedNoticeSpareLabelA, "标签Ex_编辑_新增提示_备用1");
+    AddMember(savedNoticeSpareLabelB, "标签Ex_编辑_新增提示_备用2");
+    registerActions();
+    m_replies.Add("outpatient_template_1002", this, &E::OnReply_outpatient_template_1002);
+    m_replies.Add("outpatient_template_1003", this, &E::OnReply_outpatient_template_1003);
+}
+
+E::~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi()
+{
+    CloseWindow();
+}
+
+void E::registerActions()
+{
+    m_actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &E::OnSearchTextChanged);
+    m_actions.Add(ControlEventKind::EditBoxTextChanged, formulaFieldEdit, this, &E::OnFieldTextChanged);
+    m_actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &E::OnEditBoxKeyDown);
+    m_actions.Add(ControlEventKind::GridElementClicked, formulaFieldGrid, this, &E::OnFieldGridElementClicked);
+    m_actions.Add(ControlEventKind::GridElementClicked, herbLineGrid, this, &E::OnGridElementClicked);
+    m_actions.Add(ControlEventKind::GridKeyDown, herbSearchGrid, this, &E::OnGridKeyDown);
+    m_actions.Add(ControlEventKind::GridItemDoubleClicked, herbSearchGrid, this, &E::OnGridItemDoubleClicked);
+    m_actions.Add(ControlEventKind::PictureBoxClicked, herbSearchClose, this, &E::OnHerbSearchCloseClicked);
+    m_actions.Add(ControlEventKind::ButtonClicked, continueAddingButton, this, &E::OnContinueAddingClicked);
+    m_actions.Add(ControlEventKind::ButtonClicked, stopAddingButton, this, &E::OnStopAddingClicked);
+    m_actions.Add(ControlEventKind::ButtonClicked, addFormulaButton, this, &E::OnAddFormulaClicked);
+}
+
+void E::OpenEditor()
+{
+    if (IsWindowOpen()) {
+        TopWidget()->raise();
+        TopWidget()->activateWindow();
+        return;
+    }
+    Text error;
+    if (!openWindow(Text(kLayoutPath), &error)) {
+        MessageBox::Show(Text("错误操作提示"), Text("方剂编辑窗口无法打开：") + error, Text("确认"));
+    }
+}
+
+void E::onWindowCreated()
+{
+    subscribe(editorSubscriber, editorSubscriptionIndex);
+    editorTaskbarThickness = m_taskbarThickness ? m_taskbarThickness() : 0;
+    SetAttribute_AdvancedGridEx(formulaFieldGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
+    SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
+    SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeScrollBars, 1);
+    SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeDisplayStyle, 3);
+    SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeScrollBars, 1);
+    categoryCaptionLabel.SetAttribute(LabelEx::kText,
+                                      Text("当前所属分类：[ ") + templateTopCategoryName + Text(" ]  —  [ ")
+                                          + templateLeftCategoryName + Text(" ]"));
+    herbLineTexts.Clear();
+    // The first layout: the kit's resize of a window that takes its size may come before or after this.
+    InitGrids();
+    SetLocation_WindowBoxEx(editorWindowBox, 3);
+}
+
+void E::onWindowClosing()
+{
+    unsubscribe(editorSubscriptionIndex);
+}
+
+void E::onWindowResized()
+{
+    InitGrids();
+}
+
+void E::InitGrids()
+{
+    const int32_t W = screenWidth;
+    const int32_t H = screenHeight;
+    const int32_t T = editorTaskbarThickness;
+    // What is on screen survives the rebuild: the field values typed so far and the herb rows.
+    const bool rebuilding = formulaFieldGrid.GetItemCount() == 5;
+    const std::array<Text, 5> fields = FormulaFieldTexts();
+    // So do the herb being typed and the search list it opened: the window may take its final size only after
+    // the user began typing (a late maximise), and the answer to the search may already have come.
+    const std::vector<HerbSearchRow> listedHerbs = rebuilding ? searchListRows() : std::vector<HerbSearchRow>();
+    const auto listedRow =
+        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    const bool entryOpen = rebuilding && herbEntryEdit.GetVisual();
+    const int32_t entryPart = herbEntryPart;
+
+    // The client control covers the window, whatever size the window takes.
+    editorClientArea.SetRect(0, 0, std::max(W, editorWindowBox.GetWidth()), std::max(H, editorWindowBox.GetHeight()));
+    editorLeftPanel.SetWidth(W / 5);
+    editorMiddlePanel.SetWidth((W / 5) * 3);
+    editorMiddlePanel.SetWidth(editorMiddlePanel.GetWidth() - editorMiddlePanel.GetWidth() % 5);
+    editorRightPanel.SetWidth(W / 5 + 4);
+    editorMiddlePanel.SetLeft(editorLeftPanel.GetWidth() - 1);
+    editorRightPanel.SetLeft(editorMiddlePanel.GetLeft() + editorMiddlePanel.GetWidth() - 1);
+    editorLeftPanel.SetHeight(H - T - 35);
+    editorMiddlePanel.SetHeight(H - T - 105);
+    editorRightPanel.SetHeight(H - T - 35);
+    const int32_t middleWidth = editorMiddlePanel.GetWidth();
+    addFormulaButton.SetRect(
+        editorMiddlePanel.GetLeft() + middleWidth / 4, editorMiddlePanel.GetHeight() + 50, middleWidth / 2, 40);
+    categoryCaptionBar.SetRect(0, 0, middleWidth, 55);
+    categoryCaptionLabel.SetRect(5, 10, middleWidth - 10, 35);
+    editorScrollArea.SetRect(0, 54, middleWidth, editorMiddlePanel.GetHeight() - 54);
+    formulaFieldGrid.SetRect(0, 0, editorScrollArea.GetWidth(), 225);
+    // The scroll area does not stack its children: the herb block sits right under the field grid.
+    herbSection.SetRect(0, 225, editorScrollArea.GetWidth(), 400);
+    herbSectionTitleBar.SetWidth(herbSection.GetWidth() - 2);
+    addHerbButton.SetLeft(herbSectionTitleBar.GetWidth() - addHerbButton.GetWidth() - 15);
+    herbLineGrid.SetWidth(herbSection.GetWidth());
+    usagePanel.SetWidth(herbSection.GetWidth());
+
+    herbCellWidth = herbLineGrid.GetWidth() / 5;
+    herbNameWidth = ((herbCellWidth - 50) / 10) * 7;
+    herbQtyWidth = herbCellWidth - herbNameWidth - 50;
+    BuildFormulaFieldGrid();
+    BuildHerbLineGrid();
+    BuildHerbSearchGrid();
+    if (!listedHerbs.empty()) {
+        fillSearchList(listedHerbs);
+        if (listedRow >= 1 && listedRow < herbSearchGrid.GetItemCount()) {
+            SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, listedRow);
+        }
+    }
+    formulaFieldEdit.SetVisual(false);
+    if (rebuilding) {
+        for (int32_t row = 0; row < 5; ++row) {
+            writeText(formulaFieldGrid, row, 1, 0, fields[static_cast<size_t>(row)], kBlack);
+        }
+    }
+    AddHerbRowsFromJson();
+    if (entryOpen) {
+        reopenHerbEntry(entryPart);
+    }
+    if (herbSearchGrid.GetVisual()) {
+        placeSearchList();
+    }
+}
+
+std::array<Text, 5> E::FormulaFieldTexts() const
+{
+    std::array<Text, 5> texts;
+    for (int32_t row = 0; row < 5 && row < formulaFieldGrid.GetItemCount(); ++row) {
+        texts[static_cast<size_t>(row)] = ControlGetElementData_Text(formulaFieldGrid, kCellElement, row, 1, 0);
+    }
+    return texts;
+}
+
+void E::BuildFormulaFieldGrid()
+{
+    AdvancedGridEx& grid = formulaFieldGrid;
+    const int32_t width = grid.GetWidth();
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    grid.InsertColumn(-1, 1, 100);
+    ControlInsertElement(grid, 0, -1, 1);
+    ControlSetElementAttribute_Text(grid, 0, 0, 5, 0, 100, kFieldRowHeight, fontYaHei16, 1);
+    grid.InsertColumn(-1, 1, 100);
+    grid.SetColumnAttribute(1, width - 100);
+    ControlInsertElement(grid, 1, -1, 1);
+    ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kFieldRowHeight, fontYaHei16, 1);
+    for (const char* caption : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
+        const int32_t row = grid.InsertItem(-1, 1, 0, kFieldRowHeight);
+        writeText(grid, row, 0, 0, Text(caption), kGrey);
+        writeText(grid, row, 1, 0, Text(), kGrey);
+    }
+    grid.UnlockUpdate();
+}
+
+void E::BuildHerbLineGrid()
+{
+    AdvancedGridEx& grid = herbLineGrid;
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    for (int32_t column = 0; column < 5; ++column) {
+        grid.InsertColumn(-1, 1, herbCellWidth);
+        ControlInsertElement(grid, column, -1, 5);
+        ControlSetElementAttribute_Text(grid, column, 0, 1, 10, herbNameWidth, 40, fontYaHei16, 1);
+        ControlSetElementAttribute_Text(grid, column, 1, herbNameWidth, 10, herbQtyWidth, 40, fontYaHei16, 4);
+        ControlSetElementAttribute_Text(grid, column, 2, herbNameWidth + herbQtyWidth, 10, 30, 40, fontYaHei16, 4);
+        ControlSetElementAttribute_Button(
+            grid, column, 3, herbNameWidth + herbQtyWidth + 30, -1, 20, 20, ByteBuffer(), fontYaHei16);
+        ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbNameWidth - 3, 20, fontYaHei14, 1);
+    }
+    grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+    writeText(grid, 0, 0, 0, Text("药名"), kGrey);
+    writeText(grid, 0, 0, 1, Text("剂量"), kGrey);
+    writeText(grid, 0, 0, 2, Text("克"), kGrey);
+    ControlSetElementData_Button(grid, kCellElement, 0, 0, 3, 0, 0, 0, Text("×"), kGrey);
+    writeText(grid, 0, 0, 4, Text("煎法"), kLightGrey);
+    grid.UnlockUpdate();
+    grid.SetHeight(grid.GetItemCount() * kHerbRowHeight + 280);
+    herbSection.SetHeight(grid.GetHeight() + 99);
+    usagePanel.SetTop(grid.GetTop() + grid.GetHeight() - 1);
+}
+
+void E::BuildHerbSearchGrid()
+{
+    AdvancedGridEx& grid = herbSearchGrid;
+    struct Column
+    {
+        const char* header;
+        int32_t width;
+        int32_t align;
+    };
+    const Column columns[] = {{"药品ID", 0, 1},
+                              {"药材名", herbNameWidth, 1},
+                              {"产地", herbCellWidth - herbNameWidth - 1, 1},
+                              {"详情", 100, 4}};
+    grid.LockUpdate();
+    grid.DeleteColumn(-1, 0);
+    grid.DeleteItem(-1, 0);
+    for (int32_t c = 0; c < 4; ++c) {
+        const Column& column = columns[c];
+        grid.InsertColumn(-1, 1, 100);
+        grid.SetColumnAttribute(c, column.width);
+        ControlInsertElement(grid, c, -1, 1);
+        ControlSetElementAttribute_Text(grid, c, 0, 0, 0, column.width, 40, fontYaHei16, column.align);
+    }
+    grid.InsertItem(-1, 1, 0, kSearchRowHeight);
+    for (int32_t c = 0; c < 4; ++c) {
+        writeText(grid, 0, c, 0, Text(columns[c].header), kGrey);
+    }
+    grid.UnlockUpdate();
+}
+
+void E::AddHerbRowsFromJson()
+{
+    AdvancedGridEx& grid = herbLineGrid;
+    grid.LockUpdate();
+    grid.DeleteItem(-1, 0);
+    grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+    int32_t row = 0;
+    int32_t cell = 0;
+    for (const Text& line : herbLineTexts) {
+        if (cell == 5) {
+            ++row;
+            cell = 0;
+            grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+        }
+        const PrescriptionHerb herb = ParsePrescriptionHerb(line);
+        ControlSetElementData_EditText(grid, kCellElement, row, cell, 0, 0, 0, 0, herb.tcmname, kBlack);
+        ControlSetElementData_EditText(grid, kCellElement, row, cell, 1, 0, 0, 0, herb.qty, kBlack);
+        writeText(grid, row, cell, 2, herb.saleUnit, kBlack);
+        ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
+        if (herb.tisane.IsEmpty()) {
+            writeText(grid, row, cell, 4, Text("煎法"), kLightGrey);
+        } else {
+            writeText(grid, row, cell, 4, herb.tisane, kMagenta);
+        }
+        ++cell;
+    }
+    if (cell == 5) {
+        ++row;
+        cell = 0;
+        grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+    }
+    writeText(grid, row, cell, 0, Text("药名"), kGrey);
+    writeText(grid, row, cell, 1, Text("剂量"), kGrey);
+    writeText(grid, row, cell, 2, Text("克"), kGrey);
+    ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
+    writeText(grid, row, cell, 4, Text("煎法"), kLightGrey);
+    herbEntryPart = 0;
+    herbEntryEdit.SetVisual(false);
+    grid.SetItemSelected(row, cell, row, cell, 1);
+    grid.SetHeight(grid.GetItemCount() * kHerbRowHeight + 280);
+    herbSection.SetHeight(grid.GetHeight() + 99);
+    grid.UnlockUpdate();
+    usagePanel.SetTop(grid.GetTop() + grid.GetHeight() - 1);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "common/Text.h"
+#include "common/TextArray.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/CheckBoxEx.h"
+#include "common/exui/ComboBoxEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/PictureBoxEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "common/exui/WindowBoxEx.h"
+#include "common/exui/WindowEx.h"
+#include "core/replies/TemplateReplies.h"
+#include "core/rg_TongXunShiJianLei.h"
+#include "templates/TemplateWindow.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class ServerReply;
+
+// The template editor: adds one formula (its five fields, its herbs with their quantities and its usage) to
+// the library under the top and left categories chosen in the manager. Herbs are typed into the cells of a
+// grid five to a row, looked up on the server as they are typed and taken from the pop-up list.
+class rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi : public TemplateWindow
+{
+public:
+    static constexpr const char* kLayoutPath = ":/layouts/template_editor.json";
+    static constexpr int32_t kLayoutResourceId = 504;
+
+    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> taskbarThickness);
+    ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi() override;
+
+    // Opens the editor modal over the manager and returns at once.
+    void OpenEditor();
+
+    // --- layout and grids (templates/editor_layout.cpp) -----------------------------------------------------
+    void InitGrids();
+    void BuildFormulaFieldGrid();
+    void BuildHerbLineGrid();
+    void BuildHerbSearchGrid();
+    void AddHerbRowsFromJson();
+    // The five field values as the grid shows them.
+    std::array<Text, 5> FormulaFieldTexts() const;
+
+    // --- events (templates/editor_events.cpp) ---------------------------------------------------------------
+    int32_t OnSearchTextChanged(const ControlEventArgs& args);
+    int32_t OnFieldTextChanged(const ControlEventArgs& args);
+    int32_t OnGridElementClicked(const ControlEventArgs& args);
+    int32_t OnFieldGridElementClicked(const ControlEventArgs& args);
+    int32_t OnGridKeyDown(const ControlEventArgs& args);
+    int32_t OnGridItemDoubleClicked(const ControlEventArgs& args);
+    int32_t OnEditBoxKeyDown(const ControlEventArgs& args);
+    int32_t OnHerbSearchCloseClicked(const ControlEventArgs& args);
+    int32_t OnAddFormulaClicked(const ControlEventArgs& args);
+    int32_t OnContinueAddingClicked(const ControlEventArgs& args);
+    int32_t OnStopAddingClicked(const ControlEventArgs& args);
+    void OnReply_outpatient_template_1002(const ServerReply& reply);
+    void OnReply_outpatient_template_1003(const ServerReply& reply);
+    // Takes row `row` of the search list as the herb of the current cell.
+    void TakeSearchRow(int32_t row);
+
+    WindowBoxEx editorWindowBox;
+    WindowEx editorClientArea;
+    GroupBoxEx editorLeftPanel;
+    GroupBoxEx editorMiddlePanel;
+    GroupBoxEx categoryCaptionBar;
+    LabelEx categoryCaptionLabel;
+    ScrollLayoutBoxEx editorScrollArea;
+    AdvancedGridEx formulaFieldGrid;
+    EditBoxEx formulaFieldEdit;
+    GroupBoxEx herbSection;
+    GroupBoxEx herbSectionTitleBar;
+    LabelEx herbSectionTitle;
+    ButtonEx addHerbButton;
+    AdvancedGridEx herbLineGrid;
+    EditBoxEx herbEntryEdit;
+    GroupBoxEx usagePanel;
+    EditBoxEx decoctionMethodEdit;
+    ComboBoxEx dosesPerDayCombo;
+    ComboBoxEx doseFrequencyCombo;
+    ComboBoxEx doseVolumeCombo;
+    ComboBoxEx doseTimingCombo;
+    GroupBoxEx editorRightPanel;
+    GroupBoxEx tisanePanel;
+    std::array<ButtonEx, 11> tisaneButtons;
+    CheckBoxEx rememberTisaneCheck;
+    PictureBoxEx tisanePanelClose;
+    ButtonEx tisaneCancelButton;
+    AdvancedGridEx herbSearchGrid;
+    PictureBoxEx herbSearchClose;
+    ButtonEx addFormulaButton;
+    GroupBoxEx savedNoticePanel;
+    LabelEx savedNoticeTitle;
+    ButtonEx continueAddingButton;
+    LabelEx savedNoticeMessage;
+    ButtonEx stopAddingButton;
+    LabelEx savedNoticeSpareLabelA;
+    LabelEx savedNoticeSpareLabelB;
+
+    int32_t editorTaskbarThickness = 0;
+    TextArray formulaFieldValues;
+    TextArray herbLineTexts;
+    int32_t currentFieldRow = 0;
+    int32_t fieldEditMaxHeight = 0;
+    int32_t currentHerbRow = 0;
+    int32_t currentHerbCell = 0;
+    int32_t herbEntryPart = 0;
+    int32_t herbCellWidth = 0;
+    int32_t herbNameWidth = 0;
+    int32_t herbQtyWidth = 0;
+    Text pickedHerbName;
+    Text pickedHerbId;
+    int32_t pickedSearchRow = 0;
+    rg_TongXunShiJianLei editorSubscriber;
+    int32_t editorSubscriptionIndex = 0;
+
+protected:
+    void onWindowCreated() override;
+    void onWindowClosing() override;
+    void onWindowResized() override;
+
+private:
+    void registerActions();
+    void moveInSearchList(int32_t key);
+    void storeQuantity();
+    void placeEntryOverName(int32_t row, int32_t cell);
+    void placeSearchList();
+    // The herbs the search list shows (its rows below the header), and the list filled with `herbs`.
+    std::vector<HerbSearchRow> searchListRows() const;
+    void fillSearchList(const std::vector<HerbSearchRow>& herbs);
+    // Shows the herb entry again over part `part` (0 the name, 1 the quantity) of the current herb cell.
+    void reopenHerbEntry(int32_t part);
+    void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);
+    void fitFieldGridAndSection();
+
+    std::function<int32_t()> m_taskbarThickness;
+};

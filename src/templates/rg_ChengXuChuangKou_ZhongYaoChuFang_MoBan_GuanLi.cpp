@@ -1,0 +1,249 @@
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+
+#include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/ServerReply.h"
+#include "core/replies/TemplateReplies.h"
+#include "shell/api/TextHelpers.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
+}
+
+} // namespace
+
+rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(
+    std::function<int32_t()> taskbarThickness)
+    : templateEditor(std::move(taskbarThickness))
+{
+    AddMember(libraryWindowBox, "窗口EX_1");
+    AddMember(libraryWindow, "窗口EX_方剂模版_客户区");
+    AddMember(topCategoryBar, "工具条EX_父级分类");
+    AddMember(leftPanel, "分组框Ex_左侧框架");
+    AddMember(formulaSearchBox, "编辑框Ex_搜索方剂");
+    AddMember(searchHintLabel, "标签Ex_提示_搜索内容");
+    AddMember(addCategoryButton, "按钮Ex_添加分类");
+    AddMember(leftCategoryScroll, "滚动布局框Ex_二级分类框架");
+    AddMember(leftCategoryBar, "工具条EX_子级分类");
+    AddMember(newFormulaButton, "按钮Ex_添加方剂");
+    AddMember(formulaListGrid, "高级表格EX_方剂列表");
+    AddMember(detailPanel, "分组框Ex_1");
+    AddMember(useFormulaButton, "按钮EX_门诊_处方_操作_完成接诊");
+    AddMember(detailScroll, "滚动布局框Ex_1");
+    AddMember(detailCaptionLabel, "标签Ex_2");
+    AddMember(formulaDetailGrid, "高级表格Ex_中间_方剂信息表");
+    AddMember(herbCaptionLabel, "标签Ex_3");
+    AddMember(herbGrid, "高级表格EX_门诊_中药处方");
+    AddMember(categoryNoteBox, "分组框EX_说明提示框");
+    AddMember(categoryNoteLabel, "标签Ex_提示说明");
+    registerActions();
+    m_replies.Add("outpatient_9000", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9000);
+    m_replies.Add("outpatient_9001", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9001);
+    m_replies.Add("outpatient_9002", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9002);
+}
+
+rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi()
+{
+    templateEditor.CloseWindow();
+    CloseWindow();
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::registerActions()
+{
+    using M = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+    m_actions.Add(ControlEventKind::ToolBarButtonSelected, topCategoryBar, this, &M::OnTopCategoryClicked);
+    m_actions.Add(ControlEventKind::ToolBarButtonSelected, leftCategoryBar, this, &M::OnLeftCategoryClicked);
+    m_actions.Add(ControlEventKind::GridItemSelected, formulaListGrid, this, &M::OnFormulaListClicked);
+    m_actions.Add(ControlEventKind::LabelClicked, searchHintLabel, this, &M::OnSearchHintClicked);
+    m_actions.Add(ControlEventKind::ButtonClicked, newFormulaButton, this, &M::OpenFormulaEditor);
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OpenLibrary()
+{
+    if (IsWindowOpen()) {
+        TopWidget()->raise();
+        TopWidget()->activateWindow();
+        return;
+    }
+    Text error;
+    if (!openWindow(Text(kLayoutPath), &error)) {
+        MessageBox::Show(Text("错误操作提示"), Text("方剂模版窗口无法打开：") + error, Text("确认"));
+    }
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
+{
+    subscribe(librarySubscriber, librarySubscriptionIndex);
+    SetAttribute_AdvancedGridEx(formulaListGrid, AdvancedGridEx::kAttributeDisplayStyle, 3);
+    SetAttribute_AdvancedGridEx(herbGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
+    SetAttribute_AdvancedGridEx(herbGrid, AdvancedGridEx::kAttributeScrollBars, 1);
+    leftCategoryScroll.SetAttribute(19, 1);
+
+    // The formula list: two columns, each with two text elements, and its header row.
+    formulaListGrid.LockUpdate();
+    formulaListGrid.DeleteColumn(-1, 0);
+    formulaListGrid.DeleteItem(-1, 0);
+    for (const int32_t width : {150, 250}) {
+        const int32_t column = formulaListGrid.InsertColumn(-1, 1, width);
+        ControlInsertElement(formulaListGrid, column, -1, 2);
+        ControlSetElementAttribute_Text(formulaListGrid, column, 0, 5, 0, 150, 40, fontYaHei14, 1);
+        ControlSetElementAttribute_Text(formulaListGrid, column, 1, 5, 0, 245, 40, fontYaHei14, 1);
+    }
+    formulaListGrid.InsertItem(-1, 1, 0, 40);
+    writeText(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
+    writeText(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
+    formulaListGrid.UnlockUpdate();
+    ResetFormulaDetailGrid();
+
+    templateTopCategoryName = Text();
+    templateLeftCategoryName = Text();
+
+    const int32_t width = herbGrid.GetWidth();
+    herbGridCellWidth = width / 5;
+    herbGridNameWidth = ((herbGridCellWidth - 50) / 10) * 7;
+    herbGridDoseWidth = herbGridCellWidth - herbGridNameWidth - 50;
+    ResetHerbGrid();
+
+    libraryWindowBox.SetLocation(1);
+    // The first request goes once the connection is up: now, or when the client reports it connected.
+    m_firstRequestSent = false;
+    if (serverConnected()) {
+        sendFirstRequest();
+    }
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onConnected()
+{
+    sendFirstRequest();
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::sendFirstRequest()
+{
+    if (m_firstRequestSent) {
+        return;
+    }
+    m_firstRequestSent = true;
+    Request_outpatient_9000(Text("-1"));
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowClosing()
+{
+    // The editor is modal over the manager, but a manager closed by other means takes it along, and the editor
+    // always leaves the connection first.
+    templateEditor.CloseWindow();
+    stopHover();
+    m_fadeTimer.reset();
+    unsubscribe(librarySubscriptionIndex);
+}
+
+// --- category note ------------------------------------------------------------------------------------------
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHover(ExuiControl* bar, int32_t index)
+{
+    if (bar != &topCategoryBar) {
+        return;
+    }
+    hoveredCategoryIndex = index;
+    // Each hover restarts the delay.
+    if (!m_hoverTimer) {
+        m_hoverTimer = std::make_unique<QTimer>();
+        m_hoverTimer->setInterval(kHoverDelayMs);
+        QObject::connect(m_hoverTimer.get(), &QTimer::timeout, openingContext(), [this] { ShowCategoryNote(); });
+    }
+    m_hoverTimer->start();
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHoverEnd(ExuiControl* bar)
+{
+    if (bar != &topCategoryBar) {
+        return;
+    }
+    hoveredCategoryIndex = 0;
+    stopHover();
+    categoryNoteBox.SetVisual(false);
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::stopHover()
+{
+    m_hoverTimer.reset();
+}
+
+bool rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::HoverTimerRunning() const
+{
+    return m_hoverTimer && m_hoverTimer->isActive();
+}
+
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::ShowCategoryNote()
+{
+    if (!IsWindowOpen() || categoryNoteBox.GetVisual()) {
+        return;
+    }
+    if (hoveredCategoryIndex < 0 || static_cast<size_t>(hoveredCategoryIndex) >= topCategoryRows.Count()) {
+        return;
+    }
+    Text notes = ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(hoveredCategoryIndex))).notes;
+    if (notes.IsEmpty()) {
+        notes = Text("暂无说明");
+    }
+    notes = notes.Replaced(Text("//"), Text("\r\n"));
+    categoryNoteBox.SetTransparency(0);
+    categoryNoteLabel.SetTransparency(0);
+    categoryNoteBox.SetVisual(true);
+    categoryNoteLabel.SetAttribute(LabelEx::kText, notes);
+    const auto height = static_cast<int32_t>(MeasureTextHeight(notes, 400));
+    categoryNoteLabel.SetHeight(height + 12);
+    categoryNoteBox.SetRect(105 * hoveredCategoryIndex + 5, 86, 420, height + 19);
+    fadeInNote();
+}
+
+// 255 steps of one unit of opacity, one a millisecond, on the UI thread's clock.
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fadeInNote()
+{
+    m_fadeTimer = std::make_unique<QTimer>();
+    m_fadeTimer->setInterval(1);
+    QObject::connect(m_fadeTimer.get(), &QTimer::timeout, openingContext(), [this] {
+        const int32_t alpha = std::min(255, categoryNoteBox.GetTransparency() + 1);
+        categoryNoteBox.SetTransparency(alpha);
+        categoryNoteLabel.SetTransparency(alpha);
+        if (alpha >= 255) {
+            m_fadeTimer->stop();
+        }
+    });
+    m_fadeTimer->start();
+}
+
+// --- search hint and the editor -----------------------------------------------------------------------------
+
+int32_t rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnSearchHintClicked(const ControlEventArgs&)
+{
+    searchHintLabel.SetVisual(false);
+    formulaSearchBox.SetFocus();
+    formulaSearchBox.SetInsertCursor(0);
+    return 0;
+}
+
+int32_t rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OpenFormulaEditor(const ControlEventArgs&)
+{
+    if (templateTopCategoryName.IsEmpty()) {
+        MessageBox::Show(Text("错误操作提示"), Text("请先选择 [顶部] 导航分类！"), Text("确认"));
+        return 0;
+    }
+    if (templateLeftCategoryName.IsEmpty()) {
+        MessageBox::Show(Text("错误操作提示"), Text("请先选择 [左侧] 导航分类！"), Text("确认"));
+        return 0;
+    }
+    templateEditor.OpenEditor();
+    return 0;
+}

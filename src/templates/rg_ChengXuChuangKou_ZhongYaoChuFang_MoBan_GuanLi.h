@@ -1,0 +1,113 @@
+#pragma once
+
+#include "common/TextArray.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/GroupBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "common/exui/ScrollLayoutBoxEx.h"
+#include "common/exui/ToolBarEx.h"
+#include "common/exui/WindowBoxEx.h"
+#include "common/exui/WindowEx.h"
+#include "core/rg_TongXunShiJianLei.h"
+#include "shell/api/TemplateLibraryWindow.h"
+#include "templates/TemplateWindow.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class ServerReply;
+
+// The template manager: the library of classical formulas browsed by a bar of top categories, a bar of left
+// categories, the list of the chosen pair's formulas and the chosen formula's fields and herbs; it opens the
+// editor to add a formula under the chosen pair. The main window owns one for the whole run.
+class rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi : public TemplateWindow, public TemplateLibraryWindow
+{
+public:
+    static constexpr const char* kLayoutPath = ":/layouts/template_library.json";
+    static constexpr int32_t kLayoutResourceId = 515;
+    static constexpr int32_t kHoverDelayMs = 300;
+
+    // `taskbarThickness` is handed on to the editor, which lays itself out from it.
+    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(std::function<int32_t()> taskbarThickness);
+    ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi() override;
+
+    // --- TemplateLibraryWindow ---------------------------------------------------------------------------------
+    void OpenLibrary() override;
+    bool IsLibraryOpen() const override { return IsWindowOpen(); }
+
+    // --- replies (templates/library_replies.cpp) ----------------------------------------------------------------
+    void OnReply_outpatient_9000(const ServerReply& reply);
+    void OnReply_outpatient_9001(const ServerReply& reply);
+    void OnReply_outpatient_9002(const ServerReply& reply);
+
+    // --- navigation and display ---------------------------------------------------------------------------------
+    int32_t OnTopCategoryClicked(const ControlEventArgs& args);
+    int32_t OnLeftCategoryClicked(const ControlEventArgs& args);
+    int32_t OnFormulaListClicked(const ControlEventArgs& args);
+    int32_t OnSearchHintClicked(const ControlEventArgs& args);
+    int32_t OpenFormulaEditor(const ControlEventArgs& args);
+    void ResetFormulaDetailGrid();
+    void ResetHerbGrid();
+    void FillHerbGridFromIngredients();
+    // Shows the note of the hovered top category (the hover timer's tick).
+    void ShowCategoryNote();
+    bool HoverTimerRunning() const;
+
+    WindowBoxEx libraryWindowBox;         // 窗口EX_1
+    WindowEx libraryWindow;               // 窗口EX_方剂模版_客户区
+    ToolBarEx topCategoryBar;             // 工具条EX_父级分类
+    GroupBoxEx leftPanel;                 // 分组框Ex_左侧框架
+    EditBoxEx formulaSearchBox;           // 编辑框Ex_搜索方剂
+    LabelEx searchHintLabel;              // 标签Ex_提示_搜索内容
+    ButtonEx addCategoryButton;           // 按钮Ex_添加分类
+    ScrollLayoutBoxEx leftCategoryScroll; // 滚动布局框Ex_二级分类框架
+    ToolBarEx leftCategoryBar;            // 工具条EX_子级分类
+    ButtonEx newFormulaButton;            // 按钮Ex_添加方剂
+    AdvancedGridEx formulaListGrid;       // 高级表格EX_方剂列表
+    GroupBoxEx detailPanel;               // 分组框Ex_1
+    ButtonEx useFormulaButton;            // 按钮EX_门诊_处方_操作_完成接诊
+    ScrollLayoutBoxEx detailScroll;       // 滚动布局框Ex_1
+    LabelEx detailCaptionLabel;           // 标签Ex_2
+    AdvancedGridEx formulaDetailGrid;     // 高级表格Ex_中间_方剂信息表
+    LabelEx herbCaptionLabel;             // 标签Ex_3
+    AdvancedGridEx herbGrid;              // 高级表格EX_门诊_中药处方
+    GroupBoxEx categoryNoteBox;           // 分组框EX_说明提示框
+    LabelEx categoryNoteLabel;            // 标签Ex_提示说明
+
+    rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi templateEditor;
+    TextArray topCategoryRows;
+    TextArray leftCategoryRows;
+    int32_t herbGridCellWidth = 0;
+    int32_t herbGridNameWidth = 0;
+    int32_t herbGridDoseWidth = 0;
+    TextArray formulaHerbLines;
+    rg_TongXunShiJianLei librarySubscriber;
+    int32_t librarySubscriptionIndex = 0;
+    TextArray formulaRows;
+    int32_t hoveredCategoryIndex = 0;
+
+protected:
+    void onWindowCreated() override;
+    void onWindowClosing() override;
+    void onConnected() override;
+    void onBarHover(ExuiControl* bar, int32_t index) override;
+    void onBarHoverEnd(ExuiControl* bar) override;
+
+private:
+    void registerActions();
+    void sendFirstRequest();
+    void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
+    void sendFormulaListWhenBothChosen();
+    void stopHover();
+    void fadeInNote();
+
+    // The first request of an opening goes once, when the connection is up.
+    bool m_firstRequestSent = false;
+    std::unique_ptr<QTimer> m_hoverTimer;
+    std::unique_ptr<QTimer> m_fadeTimer;
+};

@@ -1,0 +1,173 @@
+#include "common/EventTarget.h"
+#include "common/JsonObject.h"
+#include "common/exui/ElementHost.h"
+#include "common/exui/GridInspector.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "core/Requests.h"
+#include "core/rg_startup_class.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenShots.h"
+#include "support/screen/ScreenWindowFixture.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+// The formula editor on the real screen against the scripted clinic: a doctor has chosen "经典名方" / "补益剂",
+// typed the formula's name and source and entered three herbs with their quantities. The picture is kept as
+// <size>-TemplateEditorScreen-...-three-herbs.png.
+
+namespace {
+
+using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+
+constexpr const char* kOwner = "13800138000";
+
+// Keeps the log-in reply the clinic sends while it is subscribed.
+struct LogonWatch
+{
+    explicit LogonWatch(rg_startup_class& app)
+        : target(EventTarget::Create(this))
+    {
+        rg_TongXunShiJianLei events;
+        rg_TongXunShiJianLei* copy = app.SubscribeClientEvents(events, registration);
+        copy->DataReceived.Bind(
+            [](void* self, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
+                const Text text = Text::FromUtf16Bytes(body);
+                if (text.Contains(Text(R"("type":"logon")"))) {
+                    static_cast<LogonWatch*>(self)->logon = text;
+                }
+                return 0;
+            },
+            target);
+    }
+    ~LogonWatch()
+    {
+        target->CloseForOwnerDestruction();
+        appInstance->UnsubscribeClientEvents(registration);
+    }
+    EventTarget* target;
+    int32_t registration = 0;
+    Text logon;
+};
+
+class TemplateEditorScreen : public ScreenWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClinicOptions options;
+        options.weChatScanDelay = std::nullopt;
+        std::string error;
+        clinic = ClinicServer::Start(options, &error);
+        ASSERT_NE(clinic, nullptr) << error;
+        peerAddress = clinic->Address();
+        peerPort = clinic->Port();
+        ScreenWindowFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ScreenWindowFixture::TearDown();
+        clinic.reset();
+    }
+
+    Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
+    Editor& editor() { return library().templateEditor; }
+
+    void serve(TemplateWindow& owner, ControlEventKind kind, ExuiControl& control, std::array<int32_t, 8> values)
+    {
+        ControlEventArgs args;
+        args.values = values;
+        owner.ServeControlEvent(kind, &control, args);
+    }
+
+    void addHerb(const char* name, const char* quantity)
+    {
+        Editor& e = editor();
+        const auto count = static_cast<int32_t>(e.herbLineTexts.Count());
+        serve(e,
+              ControlEventKind::GridElementClicked,
+              e.herbLineGrid,
+              {AdvancedGridEx::kElementClickCode, count / 5, count % 5, 0});
+        ExuiTestDriver::TypeCommitted(e.herbEntryEdit, Text(name));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text(name); }, 5000));
+        serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
+        e.herbEntryEdit.SetAttribute(EditBoxEx::kText, Text(quantity));
+        serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
+    }
+
+    void typeField(int row, const char* value)
+    {
+        Editor& e = editor();
+        serve(e,
+              ControlEventKind::GridElementClicked,
+              e.formulaFieldGrid,
+              {AdvancedGridEx::kElementClickCode, row, 1, 0});
+        ExuiTestDriver::TypeCommitted(e.formulaFieldEdit, Text(value));
+    }
+
+    std::unique_ptr<ClinicServer> clinic;
+};
+
+} // namespace
+
+TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
+{
+    showWindow();
+    {
+        // Logged in by SMS code with the clinic's credential, as the home page keeps it.
+        LogonWatch watch(*appInstance);
+        Request_logon_code(Text(kOwner));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
+        Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, 5000));
+        JsonObject reply;
+        ASSERT_TRUE(reply.Parse(watch.logon));
+        LoginSession::account = Text(kOwner);
+        LoginSession::password = reply.GetString("password");
+        LoginSession::loggedIn = 1;
+    }
+
+    window->OpenTemplateLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, 5000));
+    library().topCategoryBar.ChooseButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 3; }, 5000));
+    library().leftCategoryBar.ChooseButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library().formulaRows.Count() == 3; }, 5000));
+    shot("library");
+    serve(library(), ControlEventKind::ButtonClicked, library().newFormulaButton, {});
+    ASSERT_TRUE(editor().IsWindowOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, 5000));
+
+    typeField(0, "黄芪当归汤");
+    typeField(1, "《内外伤辨惑论》");
+    typeField(2, "血虚发热证");
+    addHerb("黄芪", "30");
+    addHerb("当归", "6");
+    addHerb("甘草", "3");
+    editor().formulaFieldEdit.SetVisual(false);
+    ASSERT_EQ(editor().herbLineTexts.Count(), 3u);
+    EXPECT_EQ(GridInspector::ElementText(editor().herbLineGrid, 0, 2, 0), Text("甘草"));
+    EXPECT_EQ(GridInspector::ElementText(editor().herbLineGrid, 0, 3, 0), Text("药名"));
+
+    QImage picture;
+    const bool shown = ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return ScreenShots::CountPixels(screen, screen.rect(), ScreenShots::Dark) > 500; },
+        10000,
+        &picture);
+    ScreenShots::Save(picture,
+                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-TemplateEditorScreen-three-herbs");
+    EXPECT_TRUE(shown);
+    editor().CloseWindow();
+    library().CloseWindow();
+}
