@@ -40,8 +40,8 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t elemen
 
 } // namespace
 
-E::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> taskbarThickness)
-    : m_taskbarThickness(std::move(taskbarThickness))
+E::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> readTaskbarThickness)
+    : m_taskbarThickness(std::move(readTaskbarThickness))
 {
     AddMember(editorWindowBox, "窗口Ex_中药方剂编辑");
     AddMember(editorClientArea, "窗口Ex_方剂编辑_客户区");

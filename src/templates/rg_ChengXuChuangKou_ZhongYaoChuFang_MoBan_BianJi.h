@@ -33,7 +33,7 @@ public:
     static constexpr const char* kLayoutPath = ":/layouts/template_editor.json";
     static constexpr int32_t kLayoutResourceId = 504;
 
-    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> taskbarThickness);
+    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> readTaskbarThickness);
     ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi() override;
 
     // Opens the editor modal over the manager and returns at once.

@@ -25,8 +25,8 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t elemen
 } // namespace
 
 rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(
-    std::function<int32_t()> taskbarThickness)
-    : templateEditor(std::move(taskbarThickness))
+    std::function<int32_t()> readTaskbarThickness)
+    : templateEditor(std::move(readTaskbarThickness))
 {
     AddMember(libraryWindowBox, "窗口EX_1");
     AddMember(libraryWindow, "窗口EX_方剂模版_客户区");

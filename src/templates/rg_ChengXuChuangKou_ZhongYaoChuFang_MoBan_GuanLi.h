@@ -32,8 +32,8 @@ public:
     static constexpr int32_t kLayoutResourceId = 515;
     static constexpr int32_t kHoverDelayMs = 300;
 
-    // `taskbarThickness` is handed on to the editor, which lays itself out from it.
-    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(std::function<int32_t()> taskbarThickness);
+    // `readTaskbarThickness` is handed on to the editor, which lays itself out from it.
+    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(std::function<int32_t()> readTaskbarThickness);
     ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi() override;
 
     // --- TemplateLibraryWindow ---------------------------------------------------------------------------------
