@@ -220,7 +220,7 @@ void E::OnReply_outpatient_template_1002(const ServerReply& reply)
 {
     const HerbSearchReply result = ParseHerbSearchReply(reply);
     herbSearchGrid.LockUpdate();
-    fillSearchList(result.succeeded ? result.rows : std::vector<HerbSearchRow>());
+    fillSearchList(result.succeeded ? result.rows : std::vector<TemplateHerbRow>());
     if (result.succeeded) {
         pickedSearchRow = 1;
         if (herbSearchGrid.GetItemCount() > 1) {
@@ -230,9 +230,9 @@ void E::OnReply_outpatient_template_1002(const ServerReply& reply)
     herbSearchGrid.UnlockUpdate();
 }
 
-std::vector<HerbSearchRow> E::searchListRows() const
+std::vector<TemplateHerbRow> E::searchListRows() const
 {
-    std::vector<HerbSearchRow> herbs;
+    std::vector<TemplateHerbRow> herbs;
     for (int32_t row = 1; row < herbSearchGrid.GetItemCount(); ++row) {
         herbs.push_back({cellText(herbSearchGrid, row, 0, 0),
                          cellText(herbSearchGrid, row, 1, 0),
@@ -241,13 +241,13 @@ std::vector<HerbSearchRow> E::searchListRows() const
     return herbs;
 }
 
-void E::fillSearchList(const std::vector<HerbSearchRow>& herbs)
+void E::fillSearchList(const std::vector<TemplateHerbRow>& herbs)
 {
     const int32_t rows = herbSearchGrid.GetItemCount();
     if (rows > 1) {
         herbSearchGrid.DeleteItem(1, rows - 1);
     }
-    for (const HerbSearchRow& herb : herbs) {
+    for (const TemplateHerbRow& herb : herbs) {
         const int32_t r = herbSearchGrid.InsertItem(-1, 1, 0, kSearchRowHeight);
         ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 0, 0, 0, 0, 0, herb.id, kGrey);
         ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 1, 0, 0, 0, 0, herb.name, kGrey);

@@ -158,7 +158,7 @@ void E::InitGrids()
     const std::array<Text, 5> fields = FormulaFieldTexts();
     // So do the herb being typed and the search list it opened: the window may take its final size only after
     // the user began typing (a late maximise), and the answer to the search may already have come.
-    const std::vector<HerbSearchRow> listedHerbs = rebuilding ? searchListRows() : std::vector<HerbSearchRow>();
+    const std::vector<TemplateHerbRow> listedHerbs = rebuilding ? searchListRows() : std::vector<TemplateHerbRow>();
     const auto listedRow =
         static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
     const bool entryOpen = rebuilding && herbEntryEdit.GetVisual();

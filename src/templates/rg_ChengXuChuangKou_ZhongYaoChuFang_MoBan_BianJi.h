@@ -132,8 +132,8 @@ private:
     void placeEntryOverName(int32_t row, int32_t cell);
     void placeSearchList();
     // The herbs the search list shows (its rows below the header), and the list filled with `herbs`.
-    std::vector<HerbSearchRow> searchListRows() const;
-    void fillSearchList(const std::vector<HerbSearchRow>& herbs);
+    std::vector<TemplateHerbRow> searchListRows() const;
+    void fillSearchList(const std::vector<TemplateHerbRow>& herbs);
     // Shows the herb entry again over part `part` (0 the name, 1 the quantity) of the current herb cell.
     void reopenHerbEntry(int32_t part);
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);

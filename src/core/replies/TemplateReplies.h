@@ -71,7 +71,7 @@ PrescriptionHerb ParsePrescriptionHerb(const Text& line);
 TextArray SplitAtSequence(const Text& text, const Text& separator);
 
 // "outpatient_template_1002": the herbs that match the typed name; rows only when "state" is exactly "1".
-struct HerbSearchRow
+struct TemplateHerbRow
 {
     Text id;
     Text name;
@@ -80,7 +80,7 @@ struct HerbSearchRow
 struct HerbSearchReply
 {
     bool succeeded = false;
-    std::vector<HerbSearchRow> rows;
+    std::vector<TemplateHerbRow> rows;
 };
 HerbSearchReply ParseHerbSearchReply(const ServerReply& reply);
 
