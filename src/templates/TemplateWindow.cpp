@@ -5,6 +5,7 @@
 #include "common/exui/ButtonEx.h"
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/LabelEx.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/WindowBoxEx.h"
@@ -86,6 +87,19 @@ void TemplateWindow::CloseWindow()
         if (QWidget* top = TopWidget()) {
             top->close();
         }
+    }
+}
+
+void TemplateWindow::openOrRaise(const Text& layoutPath, const Text& cannotOpen)
+{
+    if (IsWindowOpen()) {
+        TopWidget()->raise();
+        TopWidget()->activateWindow();
+        return;
+    }
+    Text error;
+    if (!openWindow(layoutPath, &error)) {
+        MessageBox::Show(Text("错误操作提示"), cannotOpen + Text("：") + error, Text("确认"));
     }
 }
 

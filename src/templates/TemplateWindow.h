@@ -40,6 +40,9 @@ protected:
     // Builds the window from its layout package, binds its controls, makes it modal, raises the created event
     // and shows it. False (with the reason) when the layout cannot be built.
     bool openWindow(const Text& layoutPath, Text* error);
+    // Raises the window when it is open; otherwise opens it, and tells the user why when it cannot
+    // ("<cannotOpen>：<reason>").
+    void openOrRaise(const Text& layoutPath, const Text& cannotOpen);
     // Starts a connection only when none is up or on its way (a live connection may carry a save in flight),
     // then subscribes: replies go to DispatchServerReply, the connect event to onConnected.
     void subscribe(rg_TongXunShiJianLei& subscriber, int32_t& subscriptionIndex);

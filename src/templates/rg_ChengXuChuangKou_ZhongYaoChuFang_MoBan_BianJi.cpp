@@ -1,7 +1,6 @@
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
 
 #include "common/exui/ElementHost.h"
-#include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
 #include "core/replies/TemplateReplies.h"
 
@@ -109,15 +108,7 @@ void E::registerActions()
 
 void E::OpenEditor()
 {
-    if (IsWindowOpen()) {
-        TopWidget()->raise();
-        TopWidget()->activateWindow();
-        return;
-    }
-    Text error;
-    if (!openWindow(Text(kLayoutPath), &error)) {
-        MessageBox::Show(Text("错误操作提示"), Text("方剂编辑窗口无法打开：") + error, Text("确认"));
-    }
+    openOrRaise(Text(kLayoutPath), Text("方剂编辑窗口无法打开"));
 }
 
 void E::onWindowCreated()

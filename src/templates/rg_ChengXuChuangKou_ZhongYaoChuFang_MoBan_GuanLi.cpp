@@ -72,15 +72,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::registerActions()
 
 void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OpenLibrary()
 {
-    if (IsWindowOpen()) {
-        TopWidget()->raise();
-        TopWidget()->activateWindow();
-        return;
-    }
-    Text error;
-    if (!openWindow(Text(kLayoutPath), &error)) {
-        MessageBox::Show(Text("错误操作提示"), Text("方剂模版窗口无法打开：") + error, Text("确认"));
-    }
+    openOrRaise(Text(kLayoutPath), Text("方剂模版窗口无法打开"));
 }
 
 void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
