@@ -7,8 +7,8 @@
 #include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
@@ -30,29 +30,14 @@ using ScreenShots::Near;
 
 constexpr const char* kOwner = "13800138000";
 
-class ReportDesignerScreen : public ScreenWindowFixture
+class ReportDesignerScreen : public ScreenClinicFixture
 {
 protected:
-    void SetUp() override
-    {
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        peerAddress = clinic->Address();
-        peerPort = clinic->Port();
-        ScreenWindowFixture::SetUp();
-    }
-
     void TearDown() override
     {
         printTemplateKind = Text();
-        ScreenWindowFixture::TearDown();
-        clinic.reset();
+        ScreenClinicFixture::TearDown();
     }
-
-    std::unique_ptr<ClinicServer> clinic;
 };
 
 } // namespace
@@ -60,16 +45,8 @@ protected:
 TEST_F(ReportDesignerScreen, ThePrescriptionTemplateInTheDesigner)
 {
     showWindow();
-    type("编辑框EX_登录账号", kOwner);
-    const QRect mode = onScreen("标签EX_忘记密码");
-    clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-    std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
-    clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    type("编辑框EX_登录密码", code->c_str());
-    clickAt(onScreen("按钮EX_登录账号").center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    logInBySms(kOwner);
+    ASSERT_FALSE(HasFatalFailure());
 
     window->mainNavBar.ChooseButton(8);
     ManagementPage& p = PageOf<ManagementPage>(*window);

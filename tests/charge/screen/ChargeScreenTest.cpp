@@ -6,8 +6,8 @@
 #include "core/LoginSession.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
@@ -24,33 +24,26 @@
 
 namespace {
 
-class ChargeScreen : public ScreenWindowFixture
+class ChargeScreen : public ScreenClinicFixture
 {
 protected:
-    void SetUp() override
+    ClinicOptions clinicOptions() const override
     {
         ClinicOptions options;
         options.weChatScanDelay = std::chrono::milliseconds(0);
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        peerAddress = clinic->Address();
-        peerPort = clinic->Port();
-        ScreenWindowFixture::SetUp();
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ScreenClinicFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         // The QR log-in was chosen last time; the clinic's phone scans its code at once.
         std::filesystem::create_directories(keys.Folder() / "config");
         ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
     }
 
-    void TearDown() override
-    {
-        ScreenWindowFixture::TearDown();
-        clinic.reset();
-    }
-
     ChargePage& charge() const { return PageOf<ChargePage>(*window); }
-
-    std::unique_ptr<ClinicServer> clinic;
 };
 
 } // namespace

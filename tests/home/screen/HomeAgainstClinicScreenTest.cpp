@@ -4,8 +4,8 @@
 #include "core/LoginSession.h"
 #include "home/HomePage.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
@@ -29,28 +29,9 @@ constexpr int kPageTop = 80;
 constexpr QRgb kRevenueGreen = 0xFF00C050;
 constexpr const char* kOwner = "13800138000";
 
-class HomeAgainstClinicScreen : public ScreenWindowFixture
+class HomeAgainstClinicScreen : public ScreenClinicFixture
 {
 protected:
-    void SetUp() override
-    {
-        // Nobody scans the WeChat code: the log-in is the SMS code's.
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        peerAddress = clinic->Address();
-        peerPort = clinic->Port();
-        ScreenWindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        ScreenWindowFixture::TearDown();
-        clinic.reset();
-    }
-
     HomePage& home() const { return PageOf<HomePage>(*window); }
 
     // The revenue chart on the screen, down to the foot of the page (the right-hand column is 300 wide).
@@ -59,8 +40,6 @@ protected:
         const int top = kPageTop + 325 + 50;
         return QRect(30, top, screenW - 345 - 30, screenH - 15 - 20 - top);
     }
-
-    std::unique_ptr<ClinicServer> clinic;
 };
 
 } // namespace
@@ -71,17 +50,8 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !home().clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }, 5000));
 
-    type("编辑框EX_登录账号", kOwner);
-    const QRect mode = onScreen("标签EX_忘记密码");
-    clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-    std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
-    clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, 5000));
-    type("编辑框EX_登录密码", code->c_str());
-    clickAt(onScreen("按钮EX_登录账号").center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    logInBySms(kOwner);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The day's figures as the data set gives them, and the four hours with takings as four bars.
     ASSERT_TRUE(QTest::qWaitFor(

@@ -5,8 +5,8 @@
 #include "core/LoginSession.h"
 #include "patients/PatientsPage.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
@@ -32,43 +32,17 @@ bool blue(QRgb pixel)
     return qRed(pixel) < 60 && qGreen(pixel) > 100 && qGreen(pixel) < 170 && qBlue(pixel) > 200;
 }
 
-class PatientsScreen : public ScreenWindowFixture
+class PatientsScreen : public ScreenClinicFixture
 {
 protected:
-    void SetUp() override
-    {
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        peerAddress = clinic->Address();
-        peerPort = clinic->Port();
-        ScreenWindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        ScreenWindowFixture::TearDown();
-        clinic.reset();
-    }
-
     PatientsPage& page() const { return PageOf<PatientsPage>(*window); }
 
     void logInBySms()
     {
         showWindow();
         ASSERT_FALSE(HasFatalFailure());
-        type("编辑框EX_登录账号", kOwner);
-        const QRect mode = onScreen("标签EX_忘记密码");
-        clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-        std::optional<std::string> code;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
-        clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-        type("编辑框EX_登录密码", code->c_str());
-        clickAt(onScreen("按钮EX_登录账号").center());
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+        ScreenClinicFixture::logInBySms(kOwner);
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     // Clicks a grid's cell where it is drawn.
@@ -83,8 +57,6 @@ protected:
             clickAt(target->mapToGlobal(*at));
         }
     }
-
-    std::unique_ptr<ClinicServer> clinic;
 };
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "core/rg_startup_class.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
@@ -59,27 +59,9 @@ struct LogonWatch
     Text logon;
 };
 
-class TemplateEditorScreen : public ScreenWindowFixture
+class TemplateEditorScreen : public ScreenClinicFixture
 {
 protected:
-    void SetUp() override
-    {
-        ClinicOptions options;
-        options.weChatScanDelay = std::nullopt;
-        std::string error;
-        clinic = ClinicServer::Start(options, &error);
-        ASSERT_NE(clinic, nullptr) << error;
-        peerAddress = clinic->Address();
-        peerPort = clinic->Port();
-        ScreenWindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        ScreenWindowFixture::TearDown();
-        clinic.reset();
-    }
-
     Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
     Editor& editor() { return library().templateEditor; }
 
@@ -115,8 +97,6 @@ protected:
               {AdvancedGridEx::kElementClickCode, row, 1, 0});
         ExuiTestDriver::TypeCommitted(e.formulaFieldEdit, Text(value));
     }
-
-    std::unique_ptr<ClinicServer> clinic;
 };
 
 } // namespace

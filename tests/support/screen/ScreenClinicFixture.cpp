@@ -1,0 +1,49 @@
+#include "support/screen/ScreenClinicFixture.h"
+
+#include "common/exui/ExuiOperations.h"
+#include "core/LoginSession.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QTest>
+
+#include <optional>
+#include <string>
+
+void ScreenClinicFixture::SetUp()
+{
+    std::string error;
+    clinic = ClinicServer::Start(clinicOptions(), &error);
+    ASSERT_NE(clinic, nullptr) << error;
+    peerAddress = clinic->Address();
+    peerPort = clinic->Port();
+    ScreenWindowFixture::SetUp();
+}
+
+void ScreenClinicFixture::TearDown()
+{
+    ScreenWindowFixture::TearDown();
+    clinic.reset();
+}
+
+ClinicOptions ScreenClinicFixture::clinicOptions() const
+{
+    ClinicOptions options;
+    options.weChatScanDelay = std::nullopt;
+    return options;
+}
+
+void ScreenClinicFixture::logInBySms(const char* account)
+{
+    type("编辑框EX_登录账号", account);
+    const QRect mode = onScreen("标签EX_忘记密码");
+    clickAt(mode.center() + QPoint(mode.width() / 4, 0));
+    std::optional<std::string> code;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(account)).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
+    clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, 5000));
+    type("编辑框EX_登录密码", code->c_str());
+    clickAt(onScreen("按钮EX_登录账号").center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+}

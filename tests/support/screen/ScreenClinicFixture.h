@@ -1,0 +1,25 @@
+#pragma once
+
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/ScreenWindowFixture.h"
+
+#include <memory>
+
+// The real program on the real screen against the scripted clinic: the clinic starts before the window, the
+// client connects to it, and it stops after the window has gone.
+class ScreenClinicFixture : public ScreenWindowFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Logs in with the SMS code as a person does, the window shown: types the account, switches to the code
+    // log-in, asks for the code, closes the notice that it was sent, types the code the clinic sent, clicks
+    // "登录" and waits until the log-in is accepted.
+    void logInBySms(const char* account);
+
+    // How the clinic runs; by default nobody scans the WeChat code, so a log-in is the SMS code's.
+    virtual ClinicOptions clinicOptions() const;
+
+    std::unique_ptr<ClinicServer> clinic;
+};
