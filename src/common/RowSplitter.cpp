@@ -74,3 +74,23 @@ TextArray RowSplitter::Split(const Text& list, const Text& separators)
     }
     return rows;
 }
+
+TextArray RowSplitter::SplitAtSequence(const Text& list, const Text& separator)
+{
+    TextArray pieces;
+    if (separator.IsEmpty()) {
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t found = list.Find(separator, start);
+        const Text piece = list.Mid(start, found == Text::npos ? Text::npos : found - start).Trimmed();
+        if (!piece.IsEmpty()) {
+            pieces.Add(piece);
+        }
+        if (found == Text::npos) {
+            return pieces;
+        }
+        start = found + separator.Length();
+    }
+}

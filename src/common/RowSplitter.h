@@ -5,9 +5,13 @@
 // Cuts a reply list (row JSON object texts joined by "|" or by CR LF) into its rows. Unlike Text::Split it
 // does not cut inside a JSON string, so a "|" in a patient's address stays in its row. Each row is trimmed
 // like Text::Split and empty rows are dropped; for a list without a separator character inside a string
-// the result is the same as Text::Split's. Package lists ("&&&", "&") are cut with Text::Split.
+// the result is the same as Text::Split's.
 class RowSplitter
 {
 public:
     static TextArray Split(const Text& list, const Text& separators);
+    // Cuts at every occurrence of the whole `separator` (never at its single characters), trims the pieces and
+    // drops the empty ones, so that a package or herb text holding one "&" or "/" stays whole. Nothing for an
+    // empty separator.
+    static TextArray SplitAtSequence(const Text& list, const Text& separator);
 };

@@ -1,6 +1,8 @@
 #include "common/RowSplitter.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 TEST(RowSplitter, KeepsSeparatorsInsideJsonStrings)
 {
@@ -49,4 +51,30 @@ TEST(RowSplitter, UnclosedStringFallsBackToPlainCutting)
     const Text mixed = R"({"a":"p|q"}|{"b":"open}|{"c":"1"})";
     const TextArray expected = {R"({"a":"p|q"})", R"({"b":"open})", R"({"c":"1"})"};
     EXPECT_EQ(RowSplitter::Split(mixed, "|"), expected);
+}
+
+TEST(RowSplitter, SplitAtSequenceCutsOnlyAtTheWholeSeparator)
+{
+    struct Case
+    {
+        const char* list;
+        const char* separator;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"推拿十次卡&&&针灸 & 艾灸&&&", "&&&", {"推拿十次卡", "针灸 & 艾灸"}},
+        {"a&&b&&&c", "&&&", {"a&&b", "c"}},
+        {" 黄芪 && && 当归 ", "&&", {"黄芪", "当归"}},
+        {"1/2//3", "//", {"1/2", "3"}},
+        {"", "&&&", {}},
+        {"whole", "", {}},
+    };
+    for (const Case& c : cases) {
+        const TextArray pieces = RowSplitter::SplitAtSequence(Text::FromUtf8(c.list), Text::FromUtf8(c.separator));
+        std::vector<std::string> texts;
+        for (const Text& piece : pieces) {
+            texts.push_back(piece.ToUtf8());
+        }
+        EXPECT_EQ(texts, c.pieces) << c.list << " at " << c.separator;
+    }
 }

@@ -47,21 +47,7 @@ Text betweenMarkers(const Text& text, const Text& marker)
 
 TextArray SplitPackageList(const Text& list)
 {
-    const Text separator(kPackageSeparator);
-    TextArray pieces;
-    size_t from = 0;
-    while (from <= list.Length()) {
-        const size_t at = list.Find(separator, from);
-        const Text piece = list.Mid(from, at == Text::npos ? Text::npos : at - from).Trimmed();
-        if (!piece.IsEmpty()) {
-            pieces.Add(piece);
-        }
-        if (at == Text::npos) {
-            break;
-        }
-        from = at + separator.Length();
-    }
-    return pieces;
+    return RowSplitter::SplitAtSequence(list, Text(kPackageSeparator));
 }
 
 Text JoinPackageList(const TextArray& packages)

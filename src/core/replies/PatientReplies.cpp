@@ -7,26 +7,6 @@
 
 namespace {
 
-// Cuts at every occurrence of the whole `separator` (never at its single characters), trims the pieces and
-// drops the empty ones, so that a package or herb text holding one "&" or "/" stays whole.
-TextArray splitAtSequence(const Text& text, const Text& separator)
-{
-    TextArray pieces;
-    size_t from = 0;
-    while (from <= text.Length()) {
-        const size_t at = text.Find(separator, from);
-        const Text piece = text.Mid(from, at == Text::npos ? Text::npos : at - from).Trimmed();
-        if (!piece.IsEmpty()) {
-            pieces.Add(piece);
-        }
-        if (at == Text::npos) {
-            break;
-        }
-        from = at + separator.Length();
-    }
-    return pieces;
-}
-
 JsonObject parsedOrEmpty(const Text& text)
 {
     JsonObject object;
@@ -170,7 +150,7 @@ std::optional<PatientProfile> ParsePatientProfile(const ServerReply& reply)
     profile.medicalHistory = data.GetString("medical_history");
     profile.notes = data.GetString("notes");
     profile.packagesId = data.GetString("packages_id");
-    profile.packageTexts = splitAtSequence(data.GetString("package_description"), "&&&");
+    profile.packageTexts = RowSplitter::SplitAtSequence(data.GetString("package_description"), "&&&");
     for (const Text& text : profile.packageTexts) {
         // A package text that is not an object shows an empty row, so grid rows and cache entries stay paired.
         const JsonObject package = parsedOrEmpty(text);
@@ -218,7 +198,7 @@ RecordViewData ReadRecordView(const Text& moduleList, const Text& recordText)
                               item.GetString("5"),
                               item.GetString("6")});
     }
-    for (const Text& line : splitAtSequence(record.GetString("project_2"), "//")) {
+    for (const Text& line : RowSplitter::SplitAtSequence(record.GetString("project_2"), "//")) {
         const JsonObject herb = parsedOrEmpty(line);
         view.herbs.push_back(
             {herb.GetString("tcmname"), herb.GetString("qty"), herb.GetString("sale_unit"), herb.GetString("tisane")});

@@ -51,7 +51,7 @@ Formula ParseFormula(const ServerReply& reply)
     formula.indications = object.GetString("indications");
     formula.functionsAndEffects = object.GetString("functions_and_effects");
     formula.adjustmentRules = object.GetString("adjustment_rules");
-    formula.herbLines = SplitAtSequence(formula.ingredients, Text("&&"));
+    formula.herbLines = RowSplitter::SplitAtSequence(formula.ingredients, Text("&&"));
     return formula;
 }
 
@@ -64,26 +64,6 @@ PrescriptionHerb ParsePrescriptionHerb(const Text& line)
             object.GetString("sale_unit"),
             object.GetString("price_per_unit"),
             object.GetString("tisane")};
-}
-
-TextArray SplitAtSequence(const Text& text, const Text& separator)
-{
-    TextArray pieces;
-    if (separator.IsEmpty()) {
-        return pieces;
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t found = text.Find(separator, start);
-        const Text piece = text.Mid(start, found == Text::npos ? Text::npos : found - start).Trimmed();
-        if (!piece.IsEmpty()) {
-            pieces.Add(piece);
-        }
-        if (found == Text::npos) {
-            return pieces;
-        }
-        start = found + separator.Length();
-    }
 }
 
 HerbSearchReply ParseHerbSearchReply(const ServerReply& reply)

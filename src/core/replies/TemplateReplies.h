@@ -67,9 +67,6 @@ struct PrescriptionHerb
 };
 PrescriptionHerb ParsePrescriptionHerb(const Text& line);
 
-// Cuts at every whole occurrence of `separator`, trims each piece and drops empty ones.
-TextArray SplitAtSequence(const Text& text, const Text& separator);
-
 // "outpatient_template_1002": the herbs that match the typed name; rows only when "state" is exactly "1".
 struct TemplateHerbRow
 {
