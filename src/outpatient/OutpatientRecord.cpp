@@ -3,33 +3,13 @@
 #include "common/Number.h"
 #include "common/exui/CheckBoxEx.h"
 #include "common/exui/ElementHost.h"
+#include "core/replies/OutpatientVisits.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 
 #include <chrono>
 
 namespace {
-
-// Captions with a member name of their own; any other caption names its member itself.
-Text memberOfModule(const Text& caption)
-{
-    static const char* const kModules[][2] = {{"发病日期", "onset_date"},
-                                              {"主诉", "chief_complaint"},
-                                              {"望闻问切", "look"},
-                                              {"现病史", "history_of_present_illness"},
-                                              {"既往史", "past_medical_history"},
-                                              {"过敏史", "allergies"},
-                                              {"诊断", "diagnosis"},
-                                              {"辨证", "pattern_differentiation"},
-                                              {"治法", "treatment_methods"},
-                                              {"方药", "formula_name"}};
-    for (const auto& module : kModules) {
-        if (caption == Text(module[0])) {
-            return Text(module[1]);
-        }
-    }
-    return caption;
-}
 
 int64_t secondsNow()
 {
@@ -46,7 +26,7 @@ Text OutpatientPage::BuildRecordJson()
     const Text moduleList = RecordDraft::Read(number, Text("module_list"));
     record.SetString("module_list", moduleList);
     for (const Text& caption : moduleList.Split(Text("-"))) {
-        record.SetString(memberOfModule(caption).ToUtf8(), RecordDraft::Read(number, caption));
+        record.SetString(RecordModuleMember(caption).ToUtf8(), RecordDraft::Read(number, caption));
     }
 
     const AdvancedGridEx& grid = fees.itemGrid;

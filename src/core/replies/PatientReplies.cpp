@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "common/RowSplitter.h"
+#include "core/replies/OutpatientVisits.h"
 
 #include <string>
 
@@ -14,27 +15,6 @@ JsonObject parsedOrEmpty(const Text& text)
         return JsonObject();
     }
     return object;
-}
-
-// The record members behind the module captions; a caption outside the table has none.
-Text memberOfModule(const Text& caption)
-{
-    static const char* const kModules[][2] = {{"发病日期", "onset_date"},
-                                              {"主诉", "chief_complaint"},
-                                              {"望闻问切", "look"},
-                                              {"现病史", "history_of_present_illness"},
-                                              {"既往史", "past_medical_history"},
-                                              {"过敏史", "allergies"},
-                                              {"诊断", "diagnosis"},
-                                              {"辨证", "pattern_differentiation"},
-                                              {"治法", "treatment_methods"},
-                                              {"方药", "formula_name"}};
-    for (const auto& module : kModules) {
-        if (caption == Text(module[0])) {
-            return Text(module[1]);
-        }
-    }
-    return Text();
 }
 
 bool isDigit(char16_t unit)
@@ -185,8 +165,9 @@ RecordViewData ReadRecordView(const Text& moduleList, const Text& recordText)
     const JsonObject record = parsedOrEmpty(recordText);
     RecordViewData view;
     for (const Text& caption : moduleList.Split("-")) {
-        const Text member = memberOfModule(caption);
-        const Text text = member.IsEmpty() ? Text() : record.GetString(member.ToUtf8());
+        // A caption outside the record's modules has no member of its own, so no text.
+        const Text member = RecordModuleMember(caption);
+        const Text text = member == caption ? Text() : record.GetString(member.ToUtf8());
         view.modules.push_back({caption, text.Replaced("//", "\r\n")});
     }
     for (const Text& line : RowSplitter::Split(record.GetString("project_1"), "|")) {
