@@ -24,6 +24,18 @@ void setCell(ReportFreeGrid& grid, int32_t row, int32_t column, const Text& text
     cell.Text = text;
 }
 
+// The visit's particulars at the head of the prescription and the bill (the record sheet names its own).
+void setVisitParticulars(ReportObject& report, const PrintRecord& record)
+{
+    setParameter(report, "参数_门诊名称", record.clinicName);
+    setParameter(report, "参数_就诊时间", Text("就诊时间：") + record.visitTime);
+    setParameter(report, "参数_病历编号", Text("病历编号：") + record.recordNumber);
+    setParameter(report, "参数_患者姓名", Text("姓名：") + record.patientName);
+    setParameter(report, "参数_患者性别", Text("性别：") + record.patientGender);
+    setParameter(report, "参数_患者年龄", Text("年龄：") + record.patientAge);
+    setParameter(report, "参数_患者联系方式", Text("联系方式：") + record.patientPhone);
+}
+
 ReportFreeGrid* addGrid(ReportSection& section)
 {
     ReportControl* control = section.Controls.Add(ReportControl::FreeGrid);
@@ -122,13 +134,7 @@ Text PrintSheets::HerbCellText(const Text& herbJson)
 
 ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintRecord& record)
 {
-    setParameter(report, "参数_门诊名称", record.clinicName);
-    setParameter(report, "参数_就诊时间", Text("就诊时间：") + record.visitTime);
-    setParameter(report, "参数_病历编号", Text("病历编号：") + record.recordNumber);
-    setParameter(report, "参数_患者姓名", Text("姓名：") + record.patientName);
-    setParameter(report, "参数_患者性别", Text("性别：") + record.patientGender);
-    setParameter(report, "参数_患者年龄", Text("年龄：") + record.patientAge);
-    setParameter(report, "参数_患者联系方式", Text("联系方式：") + record.patientPhone);
+    setVisitParticulars(report, record);
     setParameter(report, "参数_患者体型", "体型：-");
     setParameter(report, "参数_科室", "科室：中医科");
     setParameter(report, "参数_住址", "住址：-");
@@ -172,13 +178,7 @@ ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintR
 
 ReportFreeGrid* PrintSheets::FillChargeSheet(ReportObject& report, const PrintRecord& record)
 {
-    setParameter(report, "参数_门诊名称", record.clinicName);
-    setParameter(report, "参数_就诊时间", Text("就诊时间：") + record.visitTime);
-    setParameter(report, "参数_病历编号", Text("病历编号：") + record.recordNumber);
-    setParameter(report, "参数_患者姓名", Text("姓名：") + record.patientName);
-    setParameter(report, "参数_患者性别", Text("性别：") + record.patientGender);
-    setParameter(report, "参数_患者年龄", Text("年龄：") + record.patientAge);
-    setParameter(report, "参数_患者联系方式", Text("联系方式：") + record.patientPhone);
+    setVisitParticulars(report, record);
     setParameter(report, "参数_科室", "科室：中医科");
     setParameter(report, "参数_接诊医生", Text("接诊医生：") + record.doctor);
 
