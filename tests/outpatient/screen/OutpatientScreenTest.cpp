@@ -207,6 +207,26 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     shot("open");
     EXPECT_EQ(GridInspector::ElementText(p.waitingListGrid, 4, 0, 3), Text("正在接诊"));
     EXPECT_EQ(p.form.recordModuleGrid.GetItemCount(), 5);
+
+    // Typing a herb's first character drops its pick list with stock and expiry under the entry.
+    const size_t searched = server.FrameCount();
+    type("编辑框EX_门诊_输入_中药处方", "黄");
+    ASSERT_TRUE(waitForRequest("outpatient_1002", searched).has_value());
+    serverSends(R"({"type":"outpatient_1002","state":"1","data":")"
+                R"({\"herbid\":\"H0001\",\"name\":\"黄芪\",\"sale_price\":\"0.12\",\"sale_unit\":\"克\",)"
+                R"(\"stock_quantity\":\"5000\",\"origin\":\"甘肃\",\"expiration_date\":\"1893456000\"}|)"
+                R"({\"herbid\":\"H0003\",\"name\":\"黄芩\",\"sale_price\":\"0.20\",\"sale_unit\":\"克\",)"
+                R"(\"stock_quantity\":\"1200\",\"origin\":\"河北\",\"expiration_date\":\"1924992000\"}|"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbPickerGrid.GetItemCount() == 3; }, 5000));
+    ASSERT_TRUE(p.prescription.herbPickerGrid.GetVisual());
+    const QRect pickList = onScreen("高级表格EX_门诊_搜索药品表");
+    QImage picture;
+    const bool shown = ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return ScreenShots::CountPixels(screen, pickList, ScreenShots::Dark) > 100; },
+        10000,
+        &picture);
+    ScreenShots::Save(picture, "OutpatientScreen-herb-pick-list");
+    ASSERT_TRUE(shown);
 }
 
 } // namespace

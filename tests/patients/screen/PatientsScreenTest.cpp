@@ -100,3 +100,30 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
     ScreenShots::Save(picture, "PatientsScreen-record-view");
     ASSERT_TRUE(drawn);
 }
+
+TEST_F(PatientsScreen, APatientsPackagesWithTheirRemainingCounts)
+{
+    logInBySms();
+    ASSERT_FALSE(HasFatalFailure());
+    static_cast<ToolBarEx&>(control("工具条EX_综合导航")).ChooseButton(4);
+    PatientsPage& p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, 5000));
+    int row = -1;
+    for (int r = 0; r < GridInspector::RowCount(p.patientListGrid) && row < 0; ++r) {
+        if (GridInspector::ElementText(p.patientListGrid, r, 0, 0) == Text("赵丽华")) {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    clickCell(p.patientListGrid, row, 0);
+    // Three packages under the header row.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    p.patientDetailNavBar.ChooseButton(2);
+    const QRect packages = onScreen("高级表格EX_患者_会员套餐表");
+    QImage picture;
+    const bool shown = ScreenShots::WaitUntilShown(
+        [&](const QImage& shot) { return CountPixels(shot, packages, ScreenShots::Dark) > 100; }, 10000, &picture);
+    ScreenShots::Save(picture, "PatientsScreen-packages");
+    ASSERT_TRUE(shown);
+}
