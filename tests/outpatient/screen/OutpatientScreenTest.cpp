@@ -219,6 +219,11 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
                 R"(\"stock_quantity\":\"1200\",\"origin\":\"河北\",\"expiration_date\":\"1924992000\"}|"})");
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbPickerGrid.GetItemCount() == 3; }, 5000));
     ASSERT_TRUE(p.prescription.herbPickerGrid.GetVisual());
+    // Only the full-height screen shows the prescription without scrolling; smaller ones keep the picture.
+    if (screenH < 1080) {
+        shot("herb-pick-list");
+        return;
+    }
     const QRect pickList = onScreen("高级表格EX_门诊_搜索药品表");
     QImage picture;
     const bool shown = ScreenShots::WaitUntilShown(
