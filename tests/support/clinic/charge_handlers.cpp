@@ -2,6 +2,7 @@
 #include "support/clinic/ClinicHandlerTable.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
+#include "support/clinic/ClinicVisits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,18 +25,9 @@ Json::Value state(const char* value)
     return reply;
 }
 
-// The day's visit of the record number, or null (also for an account the data set does not serve).
 Json::Value* findVisit(ClinicExchange& exchange, const std::string& number)
 {
-    if (number.empty() || !exchange.State().ServesDataSet(exchange.Account())) {
-        return nullptr;
-    }
-    for (Json::Value& visit : exchange.State().Data().Root()["visits"]) {
-        if (TextMember(visit, "medical_record_number") == number) {
-            return &visit;
-        }
-    }
-    return nullptr;
+    return FindVisit(exchange.State(), exchange.Account(), number);
 }
 
 std::string money(double value)
@@ -84,17 +76,16 @@ void outpatient_3000(ClinicExchange& exchange)
     replyQueue(exchange, {"待收", "欠费", "已收", "已发药"});
 }
 
-// The visit's record with the amount due and what it still owes.
+// The visit's record with the amount due and what it still owes: the record the doctor finished in this session
+// or the one the data set keeps, so every visit the desks list has its sheet.
 void replySheet(ClinicExchange& exchange)
 {
-    const std::string number = exchange.Member("medical_record_number");
-    const Json::Value* visit = findVisit(exchange, number);
-    const Json::Value& records = exchange.State().Data().Root()["visit_records"];
-    if (visit == nullptr || !records.isMember(number)) {
+    const Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
+    if (visit == nullptr || !HasRecord(exchange.State(), *visit)) {
         exchange.Reply(state("0"));
         return;
     }
-    Json::Value record = records[number];
+    Json::Value record = StoredRecord(exchange.State(), *visit);
     record["amount"] = TextMember(*visit, "amount");
     const double owed = std::atof(TextMember(*visit, "unpaid_amount").c_str());
     record["unpaid_amount"] = owed > 0 ? money(-owed) : std::string("0.00");
@@ -183,9 +174,15 @@ void outpatient_3002(ClinicExchange& exchange)
         return;
     }
     (*visit)["reception_status_data"] = "已发药";
+    // The record keeps the address the herbs went to: the one saved in the session, else the data set's.
+    const Json::Value& address = exchange.Request()["address_data"];
     Json::Value& records = exchange.State().Data().Root()["visit_records"];
-    if (records.isMember(number) && exchange.Request()["address_data"].isObject()) {
-        records[number]["address_data"] = exchange.Request()["address_data"];
+    std::optional<Json::Value> saved = ParseJsonObject(TextMember(*visit, "record"));
+    if (address.isObject() && saved) {
+        (*saved)["address_data"] = address;
+        (*visit)["record"] = CompactJson(*saved);
+    } else if (address.isObject() && records.isMember(number)) {
+        records[number]["address_data"] = address;
     }
     exchange.Print("dispensed " + number);
     exchange.Reply(state("1"));

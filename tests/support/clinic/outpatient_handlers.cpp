@@ -2,6 +2,7 @@
 #include "support/clinic/ClinicHandlerTable.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
+#include "support/clinic/ClinicVisits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,18 +105,9 @@ Json::Value& visits(ClinicExchange& exchange)
     return exchange.State().Data().Root()["visits"];
 }
 
-// The visit of the request's record number; null when the clinic has none (or serves this account none).
 Json::Value* findVisit(ClinicExchange& exchange, const std::string& number)
 {
-    if (number.empty() || !exchange.State().ServesDataSet(exchange.Account())) {
-        return nullptr;
-    }
-    for (Json::Value& visit : visits(exchange)) {
-        if (TextMember(visit, "medical_record_number") == number) {
-            return &visit;
-        }
-    }
-    return nullptr;
+    return FindVisit(exchange.State(), exchange.Account(), number);
 }
 
 void replyState(ClinicExchange& exchange, bool success)
@@ -195,27 +187,6 @@ void outpatient_1003(ClinicExchange& exchange)
     replyState(exchange, found);
 }
 
-// The stored record as the server returns it: the record with the visit's amounts, patient and doctor.
-std::string storedRecord(const Json::Value& visit)
-{
-    Json::Value record = ParseJsonObject(TextMember(visit, "record")).value_or(Json::Value(Json::objectValue));
-    const Json::Value amounts =
-        ParseJsonObject(TextMember(visit, "amount_details")).value_or(Json::Value(Json::objectValue));
-    Json::Value details;
-    details["charge_amount"] =
-        amounts.isMember("charge_amount") ? amounts["charge_amount"].asString() : TextMember(visit, "amount");
-    details["item_amount"] = TextMember(amounts, "item_amount");
-    details["prescription_amount"] = TextMember(amounts, "prescription_amount");
-    record["amount_details"] = CompactJson(details);
-    for (const char* key : {"name", "gender", "age", "phone_number", "doctor"}) {
-        record[key] = TextMember(visit, key);
-    }
-    if (!TextMember(visit, "images").empty()) {
-        record["images"] = TextMember(visit, "images");
-    }
-    return CompactJson(record);
-}
-
 void outpatient_1008(ClinicExchange& exchange)
 {
     const Json::Value* visit = findVisit(exchange, exchange.Member("medical_record_number"));
@@ -225,7 +196,7 @@ void outpatient_1008(ClinicExchange& exchange)
     }
     Json::Value reply;
     reply["state"] = "1";
-    reply["data"] = storedRecord(*visit);
+    reply["data"] = CompactJson(StoredRecord(exchange.State(), *visit));
     exchange.Reply(reply);
 }
 
@@ -255,8 +226,9 @@ void outpatient_1007(ClinicExchange& exchange)
         return;
     }
     keepConsultation(exchange, *visit);
+    // Nothing is owed until the charge desk has settled the visit (as the day's seeded visits to be paid).
     (*visit)["reception_status_data"] = "待收";
-    (*visit)["unpaid_amount"] = TextMember(*visit, "amount");
+    (*visit)["unpaid_amount"] = "0.00";
     exchange.Print("finished " + exchange.Member("medical_record_number"));
     replyState(exchange, true);
 }
@@ -336,7 +308,7 @@ void outpatient_1013(ClinicExchange& exchange)
     reply["state"] = visit ? "1" : "0";
     reply["medical_record_number"] = number;
     reply["id"] = exchange.Member("id");
-    reply["data"] = visit ? storedRecord(*visit) : std::string();
+    reply["data"] = visit ? CompactJson(StoredRecord(exchange.State(), *visit)) : std::string();
     // A record of an earlier day.
     if (visit == nullptr && !number.empty() && exchange.State().ServesDataSet(exchange.Account())) {
         for (const Json::Value& record : exchange.State().Data().Root()["records"]) {

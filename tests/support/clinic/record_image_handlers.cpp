@@ -2,6 +2,7 @@
 #include "support/clinic/ClinicHandlerTable.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
+#include "support/clinic/ClinicVisits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,18 +17,9 @@ namespace {
 // How long after the upload link is handed out the phone has uploaded its pictures.
 constexpr std::chrono::milliseconds kUploadDelay{200};
 
-// The visit of `number` in the data set the account sees; null when none.
 Json::Value* findVisit(ClinicExchange& exchange, const std::string& account, const std::string& number)
 {
-    if (number.empty() || !exchange.State().ServesDataSet(account)) {
-        return nullptr;
-    }
-    for (Json::Value& visit : exchange.State().Data().Root()["visits"]) {
-        if (TextMember(visit, "medical_record_number") == number) {
-            return &visit;
-        }
-    }
-    return nullptr;
+    return FindVisit(exchange.State(), account, number);
 }
 
 std::vector<std::string> imagesOf(const Json::Value& visit)
