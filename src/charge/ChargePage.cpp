@@ -217,8 +217,17 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
     }
     PrintData += Text(kPrintSeparator) + reply.text;
     const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
-    if (!sheet) {
+    // A visit the desk cannot read, or one with nothing to charge, is never shown as an empty bill.
+    const Text notice = DeskSheet::UnshownSheetNotice(sheet, QueueDesk::Charge);
+    if (!notice.IsEmpty()) {
         chargeDetailGrid.UnlockUpdate();
+        chargeRecordNumber = Text();
+        DeskSheet::WithdrawSheet(chargeQueueGrid,
+                                 QueueDesk::Charge,
+                                 chargeHintLabel,
+                                 {&chargeWorkArea, &chargeScrollBox, &chargePaidStamp, &chargeArrearsStamp,
+                                  &chargeUnpaidStamp, &arrearsLabel});
+        host().ShowNotice(notice, 3);
         return;
     }
     // A visit without a delivery address shows none, rather than the previous patient's.

@@ -164,4 +164,26 @@ void Stamp(PictureBoxEx* shown,
     }
 }
 
+Text UnshownSheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk)
+{
+    const bool charge = desk == QueueDesk::Charge;
+    if (!sheet) {
+        return Text(charge ? "未能读取该患者的收费单，请稍后重新选择！" : "未能读取该患者的发药单，请稍后重新选择！");
+    }
+    if (sheet->lines.empty()) {
+        return Text(charge ? "该患者没有需要收费的项目！" : "该患者没有需要发放的药品！");
+    }
+    return Text();
+}
+
+void WithdrawSheet(AdvancedGridEx& queue, QueueDesk desk, ExuiControl& hint, std::initializer_list<ExuiControl*> sheetControls)
+{
+    for (ExuiControl* control : sheetControls) {
+        control->SetVisual(false);
+    }
+    hint.SetVisual(true);
+    RecolourQueue(queue, -1, desk);
+    queue.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
 } // namespace DeskSheet

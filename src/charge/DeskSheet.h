@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class AdvancedGridEx;
@@ -36,5 +37,16 @@ void Stamp(PictureBoxEx* shown,
            std::initializer_list<PictureBoxEx*> all,
            const ExuiControl& scrollBox,
            const ExuiControl& actionBar);
+
+// Why a visit's sheet cannot be shown: its detail reply failed (no sheet) or the visit has no line for this desk
+// to charge or dispense. Empty when the sheet can be shown.
+Text UnshownSheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk);
+
+// Takes an unshown sheet off the page: its bar, the sheet and the stamps hidden, the page's hint shown and no
+// queue row picked, so no empty bill is left on the screen to charge or dispense.
+void WithdrawSheet(AdvancedGridEx& queue,
+                   QueueDesk desk,
+                   ExuiControl& hint,
+                   std::initializer_list<ExuiControl*> sheetControls);
 
 } // namespace DeskSheet

@@ -195,8 +195,17 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
     }
     PrintData += Text(kPrintSeparator) + reply.text;
     const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
-    if (!sheet) {
+    // A visit the pharmacy cannot read, or one without herbs, leaves no empty sheet to dispense.
+    const Text notice = DeskSheet::UnshownSheetNotice(sheet, QueueDesk::Pharmacy);
+    if (!notice.IsEmpty()) {
         pharmacyDetailGrid.UnlockUpdate();
+        dispensingRecordNumber = Text();
+        DeskSheet::WithdrawSheet(pharmacyQueueGrid,
+                                 QueueDesk::Pharmacy,
+                                 dispensingHintLabel,
+                                 {&pharmacyWorkArea, &dispensingScrollBox, &dispensedStamp, &notDispensedStamp,
+                                  &dispensingArrearsStamp, &dispensingBlockedStamp});
+        host().ShowNotice(notice, 4);
         return;
     }
     DeskSheet::FillSheetLines(pharmacyDetailGrid, sheet->lines);
