@@ -1,5 +1,6 @@
 #include "outpatient/VisitHistoryPart.h"
 
+#include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiMeasure.h"
 #include "common/exui/TabPanelEx.h"
@@ -33,6 +34,19 @@ int32_t textHeight(const Text& text, const ByteBuffer& font, int32_t width)
     const ExuiRectF box = RexMeasureStringEx(text, font, 0, 0, width, 0, 0);
     const auto height = static_cast<int32_t>(std::floor(box.bottom - box.top));
     return height > 0 ? height : 20;
+}
+
+// The status the day's list gives the visit; empty for a visit of an earlier day.
+Text dayStatusOf(const Text& recordNumber)
+{
+    for (size_t i = 0; i < visitRows.Count(); ++i) {
+        JsonObject row;
+        row.Parse(visitRows.Get(i));
+        if (!recordNumber.IsEmpty() && row.GetString("medical_record_number") == recordNumber) {
+            return row.GetString("reception_status_data");
+        }
+    }
+    return Text();
 }
 
 } // namespace
@@ -223,7 +237,15 @@ void VisitHistoryPart::drawRecord(int32_t item, const HistoryRecord& sheet, int3
     y += 30;
     separator(y);
     y += 5;
-    addText(item, p - 130, y, 120, 30, fontYaHei14, kRight, "已收：¥ " + sheet.chargeAmount, kGrey);
+    addText(item,
+            p - 130,
+            y,
+            120,
+            30,
+            fontYaHei14,
+            kRight,
+            HistoryAmountText(sheet.chargeAmount, dayStatusOf(sheet.recordNumber)),
+            kGrey);
     addText(item, 5, y, 150, 30, fontYaHei14, kLeft, "就诊时间：" + sheet.visitDate, kGrey);
     y += 30;
     separator(y);

@@ -90,6 +90,12 @@ Text HistoryHerbLine(const Text& herbJson)
     return line;
 }
 
+Text HistoryAmountText(const Text& chargeAmount, const Text& dayStatus)
+{
+    const bool paid = dayStatus.IsEmpty() || dayStatus == Text("已收") || dayStatus == Text("已发药");
+    return Text(paid ? "已收：¥ " : "应收：¥ ") + chargeAmount;
+}
+
 HistoryRecord ParseHistoryRecord(const ServerReply& reply)
 {
     HistoryRecord sheet;

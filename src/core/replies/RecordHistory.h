@@ -48,6 +48,10 @@ struct HistoryRecord
 
 // A failed reply reads with `succeeded` false; a "data" that does not parse gives a sheet of empty members.
 HistoryRecord ParseHistoryRecord(const ServerReply& reply);
+// The sheet's amount line: "已收：¥ " and the charge amount once the visit is paid, "应收：¥ " and the amount while
+// it is not. `dayStatus` is the visit's status in the day's list; a visit of an earlier day (not in the list,
+// empty status) has been settled.
+Text HistoryAmountText(const Text& chargeAmount, const Text& dayStatus);
 // One herb line of the sheet from a herb's JSON text.
 Text HistoryHerbLine(const Text& herbJson);
 

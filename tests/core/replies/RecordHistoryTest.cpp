@@ -165,3 +165,21 @@ TEST(RecordHistoryTest, ImageListsAndTheUploadLinkNeedASucceededReply)
 }
 
 } // namespace
+
+TEST(HistoryAmount, SaysReceivedOnlyOnceTheVisitIsPaid)
+{
+    const struct
+    {
+        const char* status;
+        const char* text;
+    } cases[] = {{"已收", "已收：¥ 93.44"},
+                 {"已发药", "已收：¥ 93.44"},
+                 {"", "已收：¥ 93.44"},
+                 {"待收", "应收：¥ 93.44"},
+                 {"欠费", "应收：¥ 93.44"},
+                 {"正在接诊", "应收：¥ 93.44"},
+                 {"待诊", "应收：¥ 93.44"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HistoryAmountText(Text("93.44"), Text(c.status)), Text(c.text)) << c.status;
+    }
+}
