@@ -225,8 +225,12 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
         DeskSheet::WithdrawSheet(chargeQueueGrid,
                                  QueueDesk::Charge,
                                  chargeHintLabel,
-                                 {&chargeWorkArea, &chargeScrollBox, &chargePaidStamp, &chargeArrearsStamp,
-                                  &chargeUnpaidStamp, &arrearsLabel});
+                                 {&chargeWorkArea,
+                                  &chargeScrollBox,
+                                  &chargePaidStamp,
+                                  &chargeArrearsStamp,
+                                  &chargeUnpaidStamp,
+                                  &arrearsLabel});
         host().ShowNotice(notice, 3);
         return;
     }

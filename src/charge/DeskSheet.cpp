@@ -176,7 +176,10 @@ Text UnshownSheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk)
     return Text();
 }
 
-void WithdrawSheet(AdvancedGridEx& queue, QueueDesk desk, ExuiControl& hint, std::initializer_list<ExuiControl*> sheetControls)
+void WithdrawSheet(AdvancedGridEx& queue,
+                   QueueDesk desk,
+                   ExuiControl& hint,
+                   std::initializer_list<ExuiControl*> sheetControls)
 {
     for (ExuiControl* control : sheetControls) {
         control->SetVisual(false);

@@ -203,8 +203,12 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
         DeskSheet::WithdrawSheet(pharmacyQueueGrid,
                                  QueueDesk::Pharmacy,
                                  dispensingHintLabel,
-                                 {&pharmacyWorkArea, &dispensingScrollBox, &dispensedStamp, &notDispensedStamp,
-                                  &dispensingArrearsStamp, &dispensingBlockedStamp});
+                                 {&pharmacyWorkArea,
+                                  &dispensingScrollBox,
+                                  &dispensedStamp,
+                                  &notDispensedStamp,
+                                  &dispensingArrearsStamp,
+                                  &dispensingBlockedStamp});
         host().ShowNotice(notice, 4);
         return;
     }

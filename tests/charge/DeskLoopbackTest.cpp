@@ -111,6 +111,54 @@ TEST_F(DeskLoopback, ASheetOfAVisitPickedBeforeDoesNotEnterThePrintData)
     EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 2);
 }
 
+TEST_F(DeskLoopback, ASheetThatFailsOrHoldsNothingLeavesThePageWithANotice)
+{
+    openConnected();
+    ChargePage& chargeDesk = charge();
+    PharmacyPage& pharmacyDesk = pharmacy();
+    chargeDesk.Enter();
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    pharmacyDesk.Enter();
+    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"), [&] { return dispensingQueueRows.Count() == 2; });
+    const struct
+    {
+        bool charge;
+        std::string reply;
+        const char* notice;
+    } cases[] = {
+        {true, R"({"type":"outpatient_2001","state":"0"})", "未能读取该患者的收费单，请稍后重新选择！"},
+        {true,
+         R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-B\"}"})",
+         "该患者没有需要收费的项目！"},
+        {false, R"({"type":"outpatient_3001","state":"0"})", "未能读取该患者的发药单，请稍后重新选择！"},
+        {false,
+         R"({"type":"outpatient_3001","state":"1","data":"{\"medical_record_number\":\"MZ-B\"}"})",
+         "该患者没有需要发放的药品！"},
+    };
+    for (const auto& c : cases) {
+        AdvancedGridEx& queue = c.charge ? chargeDesk.chargeQueueGrid : pharmacyDesk.pharmacyQueueGrid;
+        AdvancedGridEx& sheet = c.charge ? chargeDesk.chargeDetailGrid : pharmacyDesk.pharmacyDetailGrid;
+        window->noticeText = Text();
+        pick(queue, 1);
+        reply(c.reply, [&] { return sheet.LockCount() == 0 && !window->noticeText.IsEmpty(); });
+        EXPECT_EQ(window->noticeText, Text(c.notice)) << c.reply;
+        EXPECT_EQ(window->noticeMode, c.charge ? 3 : 4);
+        // No bill is left to charge or dispense: the page shows its hint, and no visit is open.
+        if (c.charge) {
+            EXPECT_TRUE(chargeDesk.chargeHintLabel.GetVisual());
+            EXPECT_FALSE(chargeDesk.chargeScrollBox.GetVisual());
+            EXPECT_FALSE(chargeDesk.chargeWorkArea.GetVisual());
+            EXPECT_TRUE(chargeDesk.chargeRecordNumber.IsEmpty());
+        } else {
+            EXPECT_TRUE(pharmacyDesk.dispensingHintLabel.GetVisual());
+            EXPECT_FALSE(pharmacyDesk.dispensingScrollBox.GetVisual());
+            EXPECT_FALSE(pharmacyDesk.pharmacyWorkArea.GetVisual());
+            EXPECT_TRUE(pharmacyDesk.dispensingRecordNumber.IsEmpty());
+        }
+        EXPECT_EQ(GridInspector::CurrentRow(queue), -1);
+    }
+}
+
 TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
 {
     openConnected();

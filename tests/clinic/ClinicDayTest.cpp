@@ -40,10 +40,12 @@ protected:
         record.SetString("chief_complaint", "头痛三天");
         record.SetString("diagnosis", "感冒（风寒证）");
         record.SetString("project_1", R"({"1":"医生挂号费","2":"1","3":"次","4":"30","5":"-","6":""}|)");
-        record.SetString("project_2",
-                         R"({"ID":"H0001","price_per_unit":"0.20","qty":"15","sale_unit":"克","tcmname":"黄芪","tisane":""}//)");
+        record.SetString(
+            "project_2",
+            R"({"ID":"H0001","price_per_unit":"0.20","qty":"15","sale_unit":"克","tcmname":"黄芪","tisane":""}//)");
         record.SetString("project_2_number", "7");
-        record.SetString("project_2_med_instr", R"({"1":"1日1剂","2":"1日2次","3":"每次150ml","4":"饭后服用","5":"忌生冷"})");
+        record.SetString("project_2_med_instr",
+                         R"({"1":"1日1剂","2":"1日2次","3":"每次150ml","4":"饭后服用","5":"忌生冷"})");
         JsonObject patient;
         patient.SetString("doctor", "王若兰");
         Request_outpatient_1007(kWaiting, record.ToText(), patient.ToText(), "51.00", "30.00", "21.00");

@@ -29,9 +29,9 @@ Json::Value StoredRecord(const ClinicState& state, const Json::Value& visit)
     Json::Value record = ParseJsonObject(TextMember(visit, "record"))
                              .value_or(kept.isMember(number) ? kept[number] : Json::Value(Json::objectValue));
     // The amounts the doctor sent with the record; a seeded record carries its own.
-    const Json::Value amounts = ParseJsonObject(TextMember(visit, "amount_details"))
-                                    .value_or(ParseJsonObject(TextMember(record, "amount_details"))
-                                                  .value_or(Json::Value(Json::objectValue)));
+    const Json::Value amounts =
+        ParseJsonObject(TextMember(visit, "amount_details"))
+            .value_or(ParseJsonObject(TextMember(record, "amount_details")).value_or(Json::Value(Json::objectValue)));
     Json::Value details;
     details["charge_amount"] =
         amounts.isMember("charge_amount") ? amounts["charge_amount"].asString() : TextMember(visit, "amount");

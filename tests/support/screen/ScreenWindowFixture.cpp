@@ -12,7 +12,11 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -120,13 +124,83 @@ QRect ScreenWindowFixture::onScreen(const char* layoutName) const
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
+QWindow* ScreenWindowFixture::windowAt(QPoint global) const
+{
+    // The program's own window that is drawn at the point (another one, a print window, may lie over the main
+    // window); the main window when none is.
+    QWindow* shown = QGuiApplication::topLevelAt(global);
+    return shown != nullptr ? shown : window->TopWidget()->windowHandle();
+}
+
 void ScreenWindowFixture::clickAt(QPoint global)
 {
-    QWidget* top = window->TopWidget();
-    QWindow* handle = top->windowHandle();
+    QWindow* handle = windowAt(global);
     const QPoint local = handle->mapFromGlobal(global);
     QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, local);
     QTest::qWait(0);
+}
+
+void ScreenWindowFixture::doubleClickAt(QPoint global)
+{
+    QWindow* handle = windowAt(global);
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::wheelAt(QPoint global, int notches)
+{
+    QWidget* under = QApplication::widgetAt(global);
+    ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
+    const QPointF local = under->mapFromGlobal(QPointF(global));
+    QWheelEvent wheel(local,
+                      QPointF(global),
+                      QPoint(),
+                      QPoint(0, -120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(under, &wheel);
+    QTest::qWait(0);
+}
+
+namespace {
+
+QWidget* focused()
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (widget == nullptr) {
+        ADD_FAILURE() << "no widget has the focus";
+    }
+    return widget;
+}
+
+} // namespace
+
+void ScreenWindowFixture::typeText(const char* utf8)
+{
+    if (QWidget* widget = focused()) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(utf8));
+        QApplication::sendEvent(widget, &commit);
+        QTest::qWait(0);
+    }
+}
+
+void ScreenWindowFixture::typeKeys(const char* ascii)
+{
+    if (QWidget* widget = focused()) {
+        QTest::keyClicks(widget, QString::fromLatin1(ascii));
+        QTest::qWait(0);
+    }
+}
+
+void ScreenWindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (QWidget* widget = focused()) {
+        QTest::keyClick(widget, key, modifiers);
+        QTest::qWait(0);
+    }
 }
 
 void ScreenWindowFixture::type(const char* layoutName, const char* utf8)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <qnamespace.h>
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 class ExuiControl;
+class QWindow;
 class LoopbackClientApp;
 class rg_ExuiQiDongChuangKou;
 
@@ -45,8 +47,21 @@ protected:
     // A left click at a point of the screen, delivered to the window as the window system delivers it: Qt finds
     // the widget under the point, so a control that is not drawn there cannot receive it.
     void clickAt(QPoint global);
+    // The program's window drawn at that point of the screen: the one the window system gives a click there.
+    QWindow* windowAt(QPoint global) const;
+    // A double click at a point of the screen, delivered as clickAt delivers a click.
+    void doubleClickAt(QPoint global);
+    // The mouse wheel turned by `notches` over a point of the screen (positive: towards the person, so a page
+    // shows what lies below): the widget drawn there gets it, and what does not take it passes it to its parents.
+    void wheelAt(QPoint global, int notches);
     // Types into an edit box the way an input method commits text.
     void type(const char* layoutName, const char* utf8);
+    // Keys to the widget that has the focus, as the window system sends them: text the way an input method
+    // commits it (Chinese included), ASCII text key by key, one key with its modifiers. A failure when no
+    // widget has the focus.
+    void typeText(const char* utf8);
+    void typeKeys(const char* ascii);
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // The first request of `type` the server received from frame `from` on, waiting for it; its index goes to
     // `index` when given.

@@ -1,0 +1,574 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/TreeListEx.h"
+#include "common/report/ReportViewer.h"
+#include "core/LoginSession.h"
+#include "outpatient/OutpatientPage.h"
+#include "print/PrintWindowForm.h"
+#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/PageOf.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A clinic's day by mouse and keyboard against the scripted clinic, as a new desk user does it: log in by SMS
+// code; the doctor receives a waiting visit, writes its chief complaint and diagnosis, adds two fee items and
+// three herbs through their searches, sets the doses and finishes; the charge desk opens the visit, chooses the
+// member account and then WeChat in the checkout and settles; the pharmacy dispenses and prints the three sheets;
+// the day's list and the visit's history show it paid. Every step is a click where the control is drawn or keys
+// to the focused widget. Each step's picture is kept as <size>-TheWholeDay-<nn>-<step>.png, and the time from
+// the click to the first grabbed frame that shows its effect is printed as a table (reported, not asserted).
+
+namespace {
+
+constexpr const char* kOwner = "13800138000";
+constexpr const char* kVisit = "MZ20261217010";
+constexpr const char* kPatient = "何秀珍";
+
+struct StepTime
+{
+    std::string step;
+    qint64 ms;
+};
+
+class ClinicDayScreen : public ScreenClinicFixture
+{
+protected:
+    OutpatientPage& outpatient() const { return PageOf<OutpatientPage>(*window); }
+    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
+    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
+
+    static QPoint global(QWidget* target, QPoint local) { return target->mapToGlobal(local); }
+
+    // The main navigation bar's item of that caption (its spacing aside), where it is drawn.
+    QPoint navigationItem(const char* caption) const
+    {
+        for (QToolButton* button : window->mainNavBar.Widget()->findChildren<QToolButton*>()) {
+            if (button->property("exuiCaption").toString().remove(QLatin1Char(' ')) == QString::fromUtf8(caption)) {
+                return button->mapToGlobal(button->rect().center());
+            }
+        }
+        ADD_FAILURE() << "no navigation item " << caption;
+        return {};
+    }
+
+    // The row of a card list whose first text is the patient's name.
+    static int rowOf(const AdvancedGridEx& grid, const char* name)
+    {
+        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
+            if (GridInspector::ElementText(grid, row, 0, 0) == Text(name)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    // The row of a grid whose cell (row, column 0, element 0) reads `caption`.
+    static int rowWithCaption(const AdvancedGridEx& grid, const char* caption) { return rowOf(grid, caption); }
+
+    QPoint cellOnScreen(AdvancedGridEx& grid, int row, int column)
+    {
+        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+        EXPECT_TRUE(at.has_value()) << "cell " << row << "," << column << " is not in view";
+        return at ? global(GridInspector::MouseTarget(grid), *at) : QPoint();
+    }
+    QPoint elementOnScreen(AdvancedGridEx& grid, int row, int column, int element)
+    {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+        EXPECT_TRUE(at.has_value()) << "element " << row << "," << column << "," << element << " is not in view";
+        return at ? global(GridInspector::MouseTarget(grid), *at) : QPoint();
+    }
+
+    // Turns the wheel over the outpatient form until `target` (its on-screen rectangle, asked again after every
+    // notch) lies inside the form's visible part.
+    void scrollFormTo(const std::function<QRect()>& target)
+    {
+        const QRect view = onScreen("滚动布局框EX_门诊_中间布局");
+        for (int notch = 0; notch < 40; ++notch) {
+            const QRect now = target();
+            if (now.top() >= view.top() && now.bottom() <= view.bottom()) {
+                return;
+            }
+            wheelAt(view.center(), now.bottom() > view.bottom() ? 1 : -1);
+            QTest::qWait(20);
+        }
+        ADD_FAILURE() << "the form does not scroll its part into view";
+    }
+
+    // Acts (clicks or keys), then grabs the screen until `area` shows a change from the picture before the act
+    // and `done` holds: the time is the step's, the picture goes to <size>-TheWholeDay-<nn>-<step>.png.
+    QImage step(const std::string& name,
+                const QRect& area,
+                const std::function<void()>& act,
+                const std::function<bool()>& done,
+                int waitMs = 10000)
+    {
+        const QImage before = ScreenShots::Grab();
+        QElapsedTimer clock;
+        clock.start();
+        act();
+        QImage picture;
+        bool shown = false;
+        while (!shown && clock.elapsed() < waitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (!done()) {
+                continue;
+            }
+            picture = ScreenShots::Grab();
+            shown = changedPixels(before, picture, area) > 40;
+        }
+        const qint64 ms = shown ? clock.elapsed() : -1;
+        m_times.push_back({name, ms});
+        char number[8];
+        std::snprintf(number, sizeof number, "%02zu", m_times.size());
+        ScreenShots::Save(picture.isNull() ? ScreenShots::Grab() : picture,
+                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-TheWholeDay-" + number + "-"
+                              + name);
+        EXPECT_TRUE(shown) << "step " << name << ": nothing changed on the screen";
+        return picture;
+    }
+
+    static int changedPixels(const QImage& before, const QImage& after, const QRect& area)
+    {
+        if (before.size() != after.size()) {
+            return area.width() * area.height();
+        }
+        const QRect inside = area.intersected(after.rect());
+        int changed = 0;
+        for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+            for (int x = inside.left(); x <= inside.right(); x += 2) {
+                changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+            }
+        }
+        return changed;
+    }
+
+    void printTimes() const
+    {
+        std::printf("\n%s screen %dx%d: time from the click to the first frame that shows its effect\n",
+                    "TheWholeDay",
+                    screenW,
+                    screenH);
+        for (const StepTime& t : m_times) {
+            std::printf("  %-34s %6lld ms%s\n",
+                        t.step.c_str(),
+                        static_cast<long long>(t.ms),
+                        t.ms >= 100 ? "   (not under 100 ms)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+    // The clinic's status of the visit.
+    std::string visitStatus() const
+    {
+        std::string status;
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& v : state.Data().Root()["visits"]) {
+                if (v["medical_record_number"].asString() == kVisit) {
+                    status = v["reception_status_data"].asString();
+                }
+            }
+        });
+        return status;
+    }
+    // How many requests of that type the clinic has received so far.
+    int received(const std::string& type) const
+    {
+        int count = 0;
+        for (const std::string& line : clinic->ConsoleLines()) {
+            count += line == "收到 " + type ? 1 : 0;
+        }
+        return count;
+    }
+    bool consoleHas(const std::string& piece) const
+    {
+        for (const std::string& line : clinic->ConsoleLines()) {
+            if (line.find(piece) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::string pdfText(const QString& path)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        if (!process.waitForFinished(20000)) {
+            return {};
+        }
+        std::string text = process.readAllStandardOutput().toStdString();
+        std::erase(text, ' ');
+        return text;
+    }
+
+    std::vector<StepTime> m_times;
+};
+
+TEST_F(ClinicDayScreen, TheWholeDay)
+{
+    showWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control("编辑框EX_登录账号").Widget()->isVisible(); }, 10000));
+    const QRect everything(0, 0, screenW, screenH);
+
+    // --- log in by SMS code -------------------------------------------------------------------------------
+    clickAt(onScreen("编辑框EX_登录账号").center());
+    typeKeys(kOwner);
+    const QRect mode = onScreen("标签EX_忘记密码");
+    step(
+        "sms-code-asked",
+        onScreen("信息框_首页_提示框").united(mode),
+        [&] { clickAt(mode.center() + QPoint(mode.width() / 4, 0)); },
+        [&] { return clinic->LogOnCode(kOwner).has_value() && control("信息框_首页_提示框").GetVisual(); });
+    const std::optional<std::string> code = clinic->LogOnCode(kOwner);
+    ASSERT_TRUE(code.has_value());
+    step(
+        "sms-notice-closed",
+        onScreen("信息框_首页_提示框"),
+        [&] { clickAt(onScreen("按钮EX_首页_关闭提示信息框").center()); },
+        [&] { return !control("信息框_首页_提示框").GetVisual(); });
+    clickAt(onScreen("编辑框EX_登录密码").center());
+    typeKeys(code->c_str());
+    step(
+        "home-after-log-in",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_登录账号").center()); },
+        [&] { return LoginSession::loggedIn == 1 && received("outpatient_100") > 0; });
+    ASSERT_EQ(LoginSession::loggedIn, 1);
+    EXPECT_EQ(received("logon"), 1);
+
+    // --- 门诊: receive the waiting visit ------------------------------------------------------------------------
+    OutpatientPage& o = outpatient();
+    step(
+        "outpatient-list",
+        onScreen("分组框EX_门诊_左侧布局"),
+        [&] { clickAt(navigationItem("门诊")); },
+        [&] { return GridInspector::RowCount(o.waitingListGrid) == 12; });
+    const int waiting = rowOf(o.waitingListGrid, kPatient);
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(GridInspector::ElementText(o.waitingListGrid, waiting, 0, 3), Text("待诊"));
+    step(
+        "visit-received",
+        onScreen("滚动布局框EX_门诊_中间布局"),
+        [&] { clickAt(cellOnScreen(o.waitingListGrid, waiting, 0)); },
+        [&] { return o.inConsultationStamp.GetVisual() && GridInspector::RowCount(o.form.recordModuleGrid) > 0; });
+    EXPECT_EQ(GridInspector::ElementText(o.waitingListGrid, waiting, 0, 3), Text("正在接诊"));
+    EXPECT_EQ(o.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText(), Text(kPatient));
+    EXPECT_GE(received("outpatient_1008"), 1);
+
+    // 主诉 and 诊断: a click on the module's text, then typing.
+    AdvancedGridEx& modules = o.form.recordModuleGrid;
+    for (const auto& [caption, text] :
+         {std::pair{"主诉", "头痛三天，恶寒发热"}, std::pair{"诊断", "感冒（风寒束表证）"}}) {
+        const int row = rowWithCaption(modules, caption);
+        ASSERT_GE(row, 0) << caption;
+        scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); });
+        step(
+            std::string("module-") + (std::string(caption) == "主诉" ? "complaint" : "diagnosis") + "-open",
+            onScreen("分组框EX_门诊页面_中间_病历区域"),
+            [&] { clickAt(cellOnScreen(modules, row, 1)); },
+            [&] { return o.form.recordModuleEdit.GetVisual(); });
+        typeText(text);
+        EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(text)) << caption;
+        // The chief complaint offers its symptom words in a panel over the modules below: closed as a person does.
+        if (o.form.symptomPickPanel.GetVisual()) {
+            clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, 2000));
+        }
+    }
+    EXPECT_EQ(GridInspector::ElementText(modules, rowWithCaption(modules, "主诉"), 1, 0), Text("头痛三天，恶寒发热"));
+
+    // Two fee items, each through its search: the typed name, then Enter takes the first match.
+    AdvancedGridEx& items = o.fees.itemGrid;
+    for (const char* searched : {"挂号", "针灸"}) {
+        const int entry = GridInspector::RowCount(items) - 1;
+        scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
+        clickAt(cellOnScreen(items, entry, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, 2000));
+        const int searches = received("outpatient_1014");
+        step(
+            std::string("fee-search-") + (std::string(searched) == "挂号" ? "registration" : "acupuncture"),
+            onScreen("高级表格EX_门诊_搜索诊疗项目表"),
+            [&] { typeText(searched); },
+            [&] {
+                return received("outpatient_1014") > searches && GridInspector::RowCount(o.fees.itemPickerGrid) > 1;
+            });
+        step(
+            std::string("fee-picked-") + (std::string(searched) == "挂号" ? "registration" : "acupuncture"),
+            onScreen("高级表格EX_门诊_诊疗项目表"),
+            [&] { pressKey(Qt::Key_Return); },
+            [&] { return GridInspector::RowCount(items) == entry + 2; });
+    }
+    EXPECT_EQ(GridInspector::ElementText(items, 1, 1, 0), Text("医生挂号费"));
+    EXPECT_EQ(GridInspector::ElementText(items, 2, 1, 0), Text("针灸"));
+
+    // Three herbs: typed with Enter, typed with an arrow and Enter, and a double click in the pick list.
+    AdvancedGridEx& tiles = o.prescription.prescriptionGrid;
+    scrollFormTo([&] { return onScreen("高级表格EX_门诊_中药处方"); });
+    clickAt(elementOnScreen(tiles, 0, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.prescription.herbEntryEdit.GetVisual(); }, 2000));
+    AdvancedGridEx& picker = o.prescription.herbPickerGrid;
+    const auto herbSearch = [&](const char* name, const char* typed) {
+        const int searches = received("outpatient_1002");
+        step(
+            std::string("herb-search-") + name,
+            onScreen("高级表格EX_门诊_中药处方")
+                .united(QRect(onScreen("高级表格EX_门诊_中药处方").bottomLeft(), QSize(700, 300))),
+            [&] { typeText(typed); },
+            [&] {
+                return received("outpatient_1002") > searches && GridInspector::RowCount(picker) > 1
+                       && picker.GetVisual();
+            });
+    };
+    const auto herbDose = [&](const char* name, const char* dose) {
+        typeKeys(dose);
+        step(
+            std::string("herb-dose-") + name,
+            onScreen("高级表格EX_门诊_中药处方"),
+            [&] { pressKey(Qt::Key_Return); },
+            [&] {
+                return o.consultation.herbLines.size() >= 1
+                       && GridInspector::ElementText(tiles, 0, static_cast<int>(o.consultation.herbLines.size()) - 1, 1)
+                              == Text(dose);
+            });
+    };
+    herbSearch("huangqi", "黄");
+    step(
+        "herb-picked-huangqi",
+        onScreen("高级表格EX_门诊_中药处方"),
+        [&] { pressKey(Qt::Key_Return); },
+        [&] { return GridInspector::ElementText(tiles, 0, 0, 0) == Text("黄芪"); });
+    herbDose("huangqi", "15");
+    herbSearch("shudihuang", "黄");
+    pressKey(Qt::Key_Down);
+    step(
+        "herb-picked-shudihuang",
+        onScreen("高级表格EX_门诊_中药处方"),
+        [&] { pressKey(Qt::Key_Return); },
+        [&] { return GridInspector::ElementText(tiles, 0, 1, 0) == Text("熟地黄"); });
+    herbDose("shudihuang", "10");
+    herbSearch("gancao", "甘草");
+    step(
+        "herb-picked-gancao",
+        onScreen("高级表格EX_门诊_中药处方"),
+        [&] { doubleClickAt(cellOnScreen(picker, 1, 1)); },
+        [&] { return GridInspector::ElementText(tiles, 0, 2, 0) == Text("甘草"); });
+    herbDose("gancao", "6");
+    ASSERT_EQ(o.consultation.herbLines.size(), 3u);
+
+    // The doses: the box selected whole and typed over.
+    scrollFormTo([&] { return onScreen("编辑框EX_门诊_方剂数量"); });
+    clickAt(onScreen("编辑框EX_门诊_方剂数量").center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    step(
+        "doses-set",
+        onScreen("分组框EX_门诊页面_中间_处方区域"),
+        [&] { typeKeys("7"); },
+        [&] {
+            return o.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText() == Text("¥  25.06 元");
+        });
+    // 30 + 80 for the items and 7 × (15 × 0.12 + 10 × 0.13 + 6 × 0.08) for the herbs.
+    EXPECT_EQ(o.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("135.06"));
+
+    // 完成接诊 and its confirmation.
+    step(
+        "finish-asked",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_门诊_完成接诊").center()); },
+        [&] { return o.finishConfirmBox.GetVisual(); });
+    const int finishes = received("outpatient_1007");
+    step(
+        "visit-finished",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center()); },
+        [&] { return o.awaitingPaymentStamp.GetVisual() && received("outpatient_1007") > finishes; });
+    EXPECT_EQ(visitStatus(), "待收");
+    EXPECT_TRUE(consoleHas(std::string("finished ") + kVisit));
+
+    // --- 收费: the visit's lines and amount, the checkout, member account then WeChat ------------------------
+    ChargePage& c = charge();
+    step(
+        "charge-queue",
+        onScreen("分组框EX_收费_左侧布局"),
+        [&] { clickAt(navigationItem("收费")); },
+        [&] { return rowOf(c.chargeQueueGrid, kPatient) >= 0; });
+    const int toCharge = rowOf(c.chargeQueueGrid, kPatient);
+    step(
+        "charge-sheet",
+        onScreen("滚动布局框EX_收费_中间布局"),
+        [&] { clickAt(cellOnScreen(c.chargeQueueGrid, toCharge, 0)); },
+        [&] { return c.chargeDetailGrid.GetItemCount() == 6 && c.chargeDetailGrid.LockCount() == 0; });
+    EXPECT_EQ(c.chargeAmountEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("135.06"));
+    EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 1, 2, 0), Text("医生挂号费"));
+    EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 5, 2, 0), Text("甘草"));
+    EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 3, 6, 0), Text("12.60"));
+    EXPECT_EQ(c.dosesLabel.GetAttribute(LabelEx::kText).ToText(), Text("剂数：7 剂"));
+    EXPECT_FALSE(c.arrearsLabel.GetVisual());
+
+    step(
+        "checkout-open",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_收费_收费").center()); },
+        [&] { return c.checkout.checkoutPopup.GetVisual(); });
+    step(
+        "checkout-member-account",
+        onScreen("信息框_收费_弹窗_收费"),
+        [&] { clickAt(elementOnScreen(c.checkoutGrid, 0, 0, 0)); },
+        [&] { return !c.checkout.paymentMethodButton.GetVisual(); });
+    step(
+        "checkout-wechat",
+        onScreen("信息框_收费_弹窗_收费"),
+        [&] { clickAt(elementOnScreen(c.checkoutGrid, 0, 1, 0)); },
+        [&] {
+            return c.checkout.paymentMethodButton.GetVisual()
+                   && c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("微信支付");
+        });
+    EXPECT_EQ(c.checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("135.06"));
+    clickAt(onScreen("编辑框EX_收费_实收金额").center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    step(
+        "received-typed",
+        onScreen("信息框_收费_弹窗_收费"),
+        [&] { typeKeys("135.06"); },
+        [&] { return c.checkout.changeEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("0.00"); });
+    const int settlements = received("outpatient_2002");
+    step(
+        "charge-settled",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_收费_完成收费").center()); },
+        [&] {
+            return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
+                   && received("outpatient_2002") > settlements;
+        });
+    EXPECT_EQ(visitStatus(), "已收");
+    EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
+
+    // --- 药房: dispense ---------------------------------------------------------------------------------------
+    PharmacyPage& p = pharmacy();
+    step(
+        "pharmacy-queue",
+        onScreen("分组框EX_药房_左侧布局"),
+        [&] { clickAt(navigationItem("药房")); },
+        [&] { return rowOf(p.pharmacyQueueGrid, kPatient) >= 0; });
+    const int toDispense = rowOf(p.pharmacyQueueGrid, kPatient);
+    EXPECT_EQ(GridInspector::ElementText(p.pharmacyQueueGrid, toDispense, 0, 3), Text("待发药"));
+    step(
+        "pharmacy-sheet",
+        onScreen("滚动布局框EX_药房_中间布局"),
+        [&] { clickAt(cellOnScreen(p.pharmacyQueueGrid, toDispense, 0)); },
+        [&] { return p.pharmacyDetailGrid.GetItemCount() == 4 && p.dispenseButton.GetVisual(); });
+    EXPECT_EQ(GridInspector::ElementText(p.pharmacyDetailGrid, 1, 2, 0), Text("黄芪"));
+    step(
+        "dispense-asked",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_药房_发药").center()); },
+        [&] { return p.confirmBox.GetVisual(); });
+    step(
+        "dispensed",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_药房_提示框_确认发药").center()); },
+        [&] { return !p.confirmBox.GetVisual() && p.dispensedStamp.GetVisual(); });
+    EXPECT_EQ(visitStatus(), "已发药");
+    EXPECT_TRUE(consoleHas(std::string("dispensed ") + kVisit));
+
+    // --- the three sheets, printed to PDF from the print window (it closes itself once all are printed) -----
+    step(
+        "print-window",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_药房_打印表").center()); },
+        [&] { return window->printWindow && window->printWindow->IsOpen(); });
+    rg_BaoBiaoDaYinXianShiQiChuangKou& printing = *window->printWindow;
+    PrintWindowForm& form = *printing.Form();
+    form.SetCountdownStepForTesting(50);
+    QTemporaryDir folder;
+    std::vector<QString> pdfs;
+    // The system's print dialog is replaced by one that prints to a PDF file, as "print to file" does.
+    form.viewer->SetPrintDialog([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        pdfs.push_back(folder.filePath(QString::number(pdfs.size() + 1) + QStringLiteral(".pdf")));
+        printer.setOutputFileName(pdfs.back());
+        return true;
+    });
+    const QRect printArea(form.mapToGlobal(QPoint(0, 0)), form.size());
+    for (QCheckBox* tick : {form.printRecordCheck, form.printPrescriptionCheck, form.printBillCheck}) {
+        ASSERT_TRUE(everything.contains(tick->mapToGlobal(tick->rect().center())));
+        clickAt(tick->mapToGlobal(tick->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tick->isChecked(); }, 2000));
+    }
+    step(
+        "sheets-printed",
+        printArea,
+        [&] { clickAt(form.printButton->mapToGlobal(form.printButton->rect().center())); },
+        [&] { return pdfs.size() == 3 && !printing.IsOpen(); },
+        20000);
+    ASSERT_EQ(pdfs.size(), 3u);
+    const std::string record = pdfText(pdfs[0]);
+    const std::string prescription = pdfText(pdfs[1]);
+    const std::string bill = pdfText(pdfs[2]);
+    EXPECT_NE(record.find("头痛三天，恶寒发热"), std::string::npos) << record;
+    EXPECT_NE(record.find("感冒（风寒束表证）"), std::string::npos) << record;
+    EXPECT_NE(prescription.find("黄芪"), std::string::npos) << prescription;
+    EXPECT_NE(prescription.find("共7剂"), std::string::npos) << prescription;
+    EXPECT_NE(bill.find("接诊医生：王若兰"), std::string::npos) << bill;
+    EXPECT_NE(bill.find("针灸"), std::string::npos) << bill;
+    // The herb fee's row: one prescription at 25.06, total 25.06.
+    EXPECT_NE(bill.find("中药材费用125.0625.06-"), std::string::npos) << bill;
+
+    // --- the day's list and the visit's history ----------------------------------------------------------------
+    step(
+        "outpatient-list-after",
+        onScreen("分组框EX_门诊_左侧布局"),
+        [&] { clickAt(navigationItem("门诊")); },
+        [&] {
+            const int row = rowOf(o.waitingListGrid, kPatient);
+            return row >= 0 && GridInspector::ElementText(o.waitingListGrid, row, 0, 3) == Text("已发药");
+        });
+    const int done = rowOf(o.waitingListGrid, kPatient);
+    step(
+        "history-list",
+        onScreen("树形列表框EX_门诊_病历列表"),
+        [&] { clickAt(cellOnScreen(o.waitingListGrid, done, 0)); },
+        [&] { return GridInspector::ItemCount(o.visitHistoryTree) >= 2; });
+    TreeListEx& tree = o.visitHistoryTree;
+    const std::optional<QPoint> summary = GridInspector::ItemPoint(tree, 0);
+    ASSERT_TRUE(summary.has_value());
+    step(
+        "history-record",
+        onScreen("树形列表框EX_门诊_病历列表"),
+        [&] { doubleClickAt(global(GridInspector::MouseTarget(tree), *summary)); },
+        [&] { return GridInspector::ItemHeight(tree, 1) > 50; });
+    bool paidShown = false;
+    bool dateShown = false;
+    for (int element = 0; element < 80; ++element) {
+        const Text text = GridInspector::ElementText(tree, 1, element);
+        paidShown = paidShown || text == Text("已收：¥ 135.06");
+        dateShown = dateShown || text == Text("就诊时间：2026-12-17");
+    }
+    EXPECT_TRUE(paidShown);
+    EXPECT_TRUE(dateShown);
+    printTimes();
+}
+
+} // namespace
