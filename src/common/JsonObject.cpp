@@ -1,9 +1,9 @@
 #include "common/JsonObject.h"
 
+#include "common/JsonReader.h"
+
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
 
@@ -64,18 +64,8 @@ JsonObject::JsonObject()
 bool JsonObject::Parse(std::string_view utf8)
 {
     m_root = Json::Value(Json::objectValue);
-    // Building a reader costs more than parsing a typical reply; one per thread, as a reader is not shared.
-    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value parsed;
-    std::string errors;
-    bool ok = false;
-    try {
-        ok = reader->parse(utf8.data(), utf8.data() + utf8.size(), &parsed, &errors);
-    } catch (const std::exception&) {
-        // JsonCpp throws for some inputs (nesting past its stack limit, among others) instead of failing:
-        // for the caller that is text that does not parse, like any other.
-        return false;
-    }
+    const bool ok = JsonReader::Read(utf8, parsed) == JsonReader::Outcome::Read;
     // A root that is neither an object nor an array (a number, a string) leaves the object empty.
     const bool container = parsed.isObject() || parsed.isArray();
     if (container) {

@@ -14,7 +14,7 @@ public:
 
     // Parses UTF-8 text into an empty object; true only when the text parses and its root is an object
     // or an array. On failure the object keeps whatever the parser had read (nothing when the parser gave up
-    // by throwing, as it does past its nesting limit: no exception leaves Parse).
+    // by throwing, or when the text nests deeper than JsonReader allows: no exception leaves Parse).
     bool Parse(std::string_view utf8);
     bool Parse(const Text& text) { return Parse(text.ToUtf8()); }
     bool Parse(const char* utf8) { return Parse(std::string_view(utf8 ? utf8 : "")); }

@@ -16,6 +16,9 @@ bool isSeparator(const std::u16string& separators, char16_t unit)
 
 void addPiece(TextArray& rows, const Text& list, size_t start, size_t end)
 {
+    if (rows.size() >= RowSplitter::kMaxRows) {
+        return;
+    }
     Text piece = list.Mid(start, end - start).Trimmed();
     if (!piece.IsEmpty()) {
         rows.push_back(std::move(piece));
@@ -32,7 +35,7 @@ TextArray RowSplitter::Split(const Text& list, const Text& separators)
     TextArray rows;
     size_t pieceStart = 0;
     size_t i = 0;
-    while (i < n) {
+    while (i < n && rows.size() < kMaxRows) {
         size_t first = pieceStart;
         while (first < n && isTrimmed(units[first]) && !isSeparator(cuts, units[first])) {
             ++first;
@@ -60,7 +63,7 @@ TextArray RowSplitter::Split(const Text& list, const Text& separators)
         if (inString) {
             // A string that never closes: the list is malformed, so the rest is cut the plain way rather
             // than swallowed into one row.
-            for (i = pieceStart; i <= n; ++i) {
+            for (i = pieceStart; i <= n && rows.size() < kMaxRows; ++i) {
                 if (i == n || isSeparator(cuts, units[i])) {
                     addPiece(rows, list, pieceStart, i);
                     pieceStart = i + 1;
@@ -88,7 +91,7 @@ TextArray RowSplitter::SplitAtSequence(const Text& list, const Text& separator)
         if (!piece.IsEmpty()) {
             pieces.Add(piece);
         }
-        if (found == Text::npos) {
+        if (found == Text::npos || pieces.size() >= kMaxRows) {
             return pieces;
         }
         start = found + separator.Length();

@@ -1,5 +1,8 @@
 #include "core/ServerReply.h"
 
+#include <algorithm>
+#include <limits>
+
 ServerReply ServerReply::Decode(const ByteBuffer& body)
 {
     return FromText(Text::FromUtf16Bytes(body));
@@ -18,4 +21,10 @@ ServerReply ServerReply::FromText(Text text)
 bool ReplySucceeded(const ServerReply& reply)
 {
     return reply.parsed && reply.json.GetString("state") == Text("1");
+}
+
+int32_t ReplyInt32(const Text& number)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        number.ToInt64(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

@@ -4,6 +4,8 @@
 #include "common/JsonObject.h"
 #include "common/Text.h"
 
+#include <cstdint>
+
 // One reply from the clinic server, decoded once for every receiver: the frame's body as text (UTF-16LE up
 // to the first zero code unit), its JSON object and its "type" (empty when the text has none). Handlers and
 // the parsers of core/replies read the object; nobody parses the text again.
@@ -22,3 +24,7 @@ public:
 
 // The reply parsed and its "state" is "1" as a whole text: the server did what was asked.
 bool ReplySucceeded(const ServerReply& reply);
+
+// The leading integer of a number a reply writes as text, held to the range of int32_t (a server may write any
+// number of digits): every count, index and choice read from a reply is range-checked here before arithmetic.
+int32_t ReplyInt32(const Text& number);

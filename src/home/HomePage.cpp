@@ -778,11 +778,9 @@ void HomePage::OnReply_outpatient_101(const ServerReply& reply)
     revenueChart.SetAttribute(BarChartEx::kLabels, ExuiValue(chart->labels));
     revenueChart.SetAttribute(BarChartEx::kAxisPattern, ExuiValue(kAxisPattern));
     revenueChart.SetAttribute(BarChartEx::kAxisMaximum, ExuiValue(chart->axisMaximum));
-    for (size_t i = 0; i < chart->bars.size(); ++i) {
-        const auto bar = static_cast<int32_t>(i);
-        SetGraphAttr_BarChartEx(revenueChart, 0, bar, kRevenueColour);
-        SetGraphValue_BarChartEx(revenueChart, 0, bar, chart->bars[i]);
-        SetGraphAttr_BarChartEx(revenueChart, 1, bar, kSecondSeriesColour);
-        SetGraphValue_BarChartEx(revenueChart, 1, bar, 0);
-    }
+    // Both series in one pass each: the second series stays empty (0) beside every bar.
+    SetGraphAttr_BarChartEx(revenueChart, 0, 0, kRevenueColour);
+    SetGraphAttr_BarChartEx(revenueChart, 1, 0, kSecondSeriesColour);
+    SetGraphValues_BarChartEx(revenueChart, 0, chart->bars);
+    SetGraphValues_BarChartEx(revenueChart, 1, std::vector<int32_t>(chart->bars.size(), 0));
 }

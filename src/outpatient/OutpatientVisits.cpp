@@ -145,8 +145,10 @@ void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 
 void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
 {
+    // A failure of a delete nobody asked for tells nobody anything.
+    const bool asked = m_pending == Pending::Delete;
     endPending(Pending::Delete);
-    if (!ReplySucceeded(reply)) {
+    if (asked && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
     }
     Request_outpatient_1001();

@@ -1,3 +1,4 @@
+#include "common/exui/MessageBox.h"
 #include "core/ServerReply.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
@@ -9,9 +10,11 @@ int32_t rg_ExuiQiDongChuangKou::OnClientReceive(
 
 // The reply type is looked up exactly, case-sensitively, among the types the pages handle; a type that no page
 // handles, and a reply without a type, are dropped. The finished consultation goes to the outpatient page,
-// which decides by its outcome.
+// which decides by its outcome. A box that a handler opens is shown after it has returned: no handler waits on a
+// person, and the next reply is read while the box is open.
 int32_t rg_ExuiQiDongChuangKou::DispatchServerReply(const ByteBuffer& body)
 {
+    const MessageBox::Deferral boxesAfterTheHandler;
     const ServerReply reply = ServerReply::Decode(body);
     if (reply.type == Text("outpatient_1007")) {
         HandOver("ShowConsultationFinished", reply);

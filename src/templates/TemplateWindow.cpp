@@ -241,6 +241,8 @@ int32_t TemplateWindow::DispatchServerReply(const ByteBuffer& body)
     if (!m_open) {
         return 0;
     }
+    // As in the main window: a box a handler opens is shown after it has returned.
+    const MessageBox::Deferral boxesAfterTheHandler;
     const ServerReply reply = ServerReply::Decode(body);
     if (const ReplyTable::Handler* handler = m_replies.Find(reply.type)) {
         (*handler)(reply);

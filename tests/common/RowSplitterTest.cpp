@@ -78,3 +78,22 @@ TEST(RowSplitter, SplitAtSequenceCutsOnlyAtTheWholeSeparator)
         EXPECT_EQ(texts, c.pieces) << c.list << " at " << c.separator;
     }
 }
+
+// A list brings at most kMaxRows rows, whichever way it is cut: the rest of a hostile list is not read.
+TEST(RowSplitter, NoListGivesMoreThanTheRowCap)
+{
+    std::string plain;
+    std::string json;
+    std::string unclosed = "{\"a\":\"";
+    for (size_t i = 0; i < RowSplitter::kMaxRows + 10; ++i) {
+        plain += "1|";
+        json += "{\"n\":\"|\"}|";
+        unclosed += "x|";
+    }
+    for (const std::string& list : {plain, json, unclosed}) {
+        const TextArray rows = RowSplitter::Split(Text::FromUtf8(list), Text("|"));
+        EXPECT_EQ(rows.size(), RowSplitter::kMaxRows);
+    }
+    EXPECT_EQ(RowSplitter::Split(Text::FromUtf8(json), Text("|")).back().ToUtf8(), "{\"n\":\"|\"}");
+    EXPECT_EQ(RowSplitter::SplitAtSequence(Text::FromUtf8(plain), Text("|")).size(), RowSplitter::kMaxRows);
+}

@@ -31,3 +31,15 @@ private:
     size_t m_size;
     size_t m_pos = 0;
 };
+
+// Hands `stream` to `feed` in pieces of `piece` bytes (the last one shorter), as a socket or a transfer delivers
+// it; stops when `feed` gives false.
+template <class Feed> void FeedInPieces(std::string_view stream, size_t piece, Feed feed)
+{
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        const size_t length = piece < stream.size() - at ? piece : stream.size() - at;
+        if (!feed(reinterpret_cast<const uint8_t*>(stream.data() + at), length)) {
+            return;
+        }
+    }
+}

@@ -13,21 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view stream = input.Rest();
     PackFrameCodec codec;
     size_t frames = 0;
-    for (size_t at = 0; at < stream.size(); at += piece) {
-        const size_t length = std::min(piece, stream.size() - at);
-        const auto status = codec.Feed(
-            reinterpret_cast<const uint8_t*>(stream.data() + at), length, [&](const uint8_t* body, size_t bodyLength) {
-                if (bodyLength > PackFrameCodec::kMaxBodyLength) {
-                    std::abort();
-                }
-                const ServerReply reply = ServerReply::Decode(ByteBuffer(body, bodyLength));
-                (void)reply.type.ToUtf8();
-                ++frames;
-                return true;
-            });
-        if (status != PackFrameCodec::Status::Ok) {
-            break;
-        }
-    }
+    FeedInPieces(stream, piece, [&](const uint8_t* bytes, size_t length) {
+        const auto status = codec.Feed(bytes, length, [&](const uint8_t* body, size_t bodyLength) {
+            if (bodyLength > PackFrameCodec::kMaxBodyLength) {
+                std::abort();
+            }
+            const ServerReply reply = ServerReply::Decode(ByteBuffer(body, bodyLength));
+            (void)reply.type.ToUtf8();
+            ++frames;
+            return true;
+        });
+        return status == PackFrameCodec::Status::Ok;
+    });
     return 0;
 }

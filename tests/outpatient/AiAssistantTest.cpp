@@ -190,3 +190,29 @@ TEST_F(AiAssistantTest, ClosingTheWindowDuringAnAnswerEndsItWithoutWaitingForThe
     // The fixture's own TearDown runs again at the end: it needs a window.
     SetUp();
 }
+
+// A line of the answer nested 1,200 deep is no chunk the reader takes: the answer ends there with the note of an
+// answer cut short, the program goes on, and the next question is answered.
+TEST_F(AiAssistantTest, ALineNestedTooDeepEndsTheAnswerWithANote)
+{
+    LoopbackHttpResponse hostile;
+    hostile.headers = {"Content-Type: text/event-stream"};
+    hostile.body = chunkOf("content", "可用") + "data: {\"choices\":" + std::string(1200, '[') + std::string(1200, ']')
+                   + "}\n\n" + chunkOf("content", "桂枝汤") + "data: [DONE]\n\n";
+    LoopbackHttpResponse plain;
+    plain.headers = {"Content-Type: text/event-stream"};
+    plain.body = chunkOf("content", "桂枝汤") + "data: [DONE]\n\n";
+    service.Script(rg_AIDuiHua_ALiJieKou::kPath, {hostile, plain});
+
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("问")));
+    send(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    EXPECT_EQ(answerOf(part).ToUtf8(), "可用\r\n（回答未能完整接收，请重新提问）\r\n");
+
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("再问")));
+    send(part);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    EXPECT_EQ(answerOf(part).ToUtf8(), "桂枝汤\r\n");
+}

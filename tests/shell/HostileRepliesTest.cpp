@@ -1,16 +1,45 @@
 // Replies a hostile or broken server may send, taken the whole road: the loopback server, the client, the
 // start-up object's relay and the main window's dispatcher, on the UI thread.
 #include "common/JsonObject.h"
+#include "common/RowSplitter.h"
+#include "common/exui/BarChartEx.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/TreeListEx.h"
 #include "core/AppGlobals.h"
+#include "core/replies/RevenueChart.h"
 #include "core/rg_startup_class.h"
+#include "home/HomePage.h"
+#include "outpatient/OutpatientPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackServer.h"
 #include "support/ui/LoopbackClientApp.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <optional>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTIRO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTIRO_TEST_ASAN 1
+#endif
+#endif
+#if VANTIRO_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -47,6 +76,194 @@ TEST(HostileReplies, DeeplyNestedRepliesAreIgnoredAndTheNextReplyIsServed)
     // The connection's close is delivered before the test ends, so that no later test finds it up.
     client.App().Client().Stop();
     EXPECT_TRUE(QTest::qWaitFor([] { return connectionUp.load() == 0; }, 5000));
+}
+
+// The window as a person has it, against a server that sends what it likes.
+class HostileReplyWindow : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openConnected();
+    }
+
+    void TearDown() override
+    {
+        closeOpenBoxes();
+        MainWindowFixture::TearDown();
+    }
+
+    // The longest time the UI thread let a 10 ms timer wait, from now until `done` holds and the timer has
+    // ticked a few more times; nothing when `done` never held within `limitMs`.
+    static std::optional<std::chrono::milliseconds> longestStallUntil(const std::function<bool()>& done, int limitMs)
+    {
+        QTimer ticker;
+        ticker.setInterval(10);
+        auto last = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longest{};
+        int ticks = 0;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            ++ticks;
+        });
+        ticker.start();
+        if (!QTest::qWaitFor(done, limitMs)) {
+            return std::nullopt;
+        }
+        const int seen = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= seen + 3; }, 5000));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    }
+
+    // The bytes the program's heap holds in live allocations (under AddressSanitizer its own count, which leaves
+    // out the freed blocks it keeps in quarantine).
+    static int64_t liveHeapBytes()
+    {
+#if VANTIRO_TEST_ASAN
+        return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+        const struct mallinfo2 info = ::mallinfo2();
+        return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#endif
+    }
+
+    static QWidget* openBox()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->objectName() == QLatin1String(MessageBox::kObjectName)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    static void closeOpenBoxes()
+    {
+        while (QWidget* box = openBox()) {
+            box->close();
+        }
+    }
+
+    // Looks every 10 ms for an open message box (its timer runs inside a box's own loop too), runs the test's
+    // own check, and closes a box that has waited 8 s: a box that held the dispatcher then ends the test as a
+    // failure, not a hang.
+    class BoxWatch
+    {
+    public:
+        BoxWatch()
+        {
+            m_timer.setInterval(10);
+            QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+            m_timer.start();
+        }
+        void OnTick(std::function<void()> check) { m_check = std::move(check); }
+        bool Seen() const { return m_seen; }
+        int Ticks() const { return m_ticks; }
+
+    private:
+        void tick()
+        {
+            ++m_ticks;
+            if (openBox() == nullptr) {
+                m_openSince.reset();
+            } else {
+                m_seen = true;
+                const auto now = std::chrono::steady_clock::now();
+                m_openSince = m_openSince.value_or(now);
+                if (now - *m_openSince > std::chrono::seconds(8)) {
+                    closeOpenBoxes();
+                }
+            }
+            if (m_check) {
+                m_check();
+            }
+        }
+
+        QTimer m_timer;
+        std::function<void()> m_check;
+        std::optional<std::chrono::steady_clock::time_point> m_openSince;
+        bool m_seen = false;
+        int m_ticks = 0;
+    };
+};
+
+constexpr int32_t kHistoryRows = static_cast<int32_t>(RowSplitter::kMaxRows);
+
+// However many buckets a chart reply brings, the window keeps serving its timers: the chart takes a year's days
+// and fills them in one pass.
+TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
+{
+    std::string data = "[";
+    for (int i = 0; i < 10000; ++i) {
+        data += i == 0 ? "\"{\\\"amount\\\":\\\"9\\\"}\"" : ",\"{}\"";
+    }
+    data += "]";
+    const BarChartEx& chart = PageOf<HomePage>(*window).revenueChart;
+    ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_101","state":"1","data":)" + data + "}"));
+    const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);
+    ASSERT_TRUE(stall.has_value());
+    EXPECT_LE(stall->count(), 200);
+    EXPECT_EQ(chart.GraphValue(0, 0), 9);
+}
+
+// A visit history of 10,000 rows: the tree takes the capped number of rows, shares one decoded arrow among them,
+// and the window keeps serving its timers.
+TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindowAnswering)
+{
+    std::string rows;
+    for (int i = 0; i < 10000; ++i) {
+        rows += i == 0 ? "1" : "|1";
+    }
+    const TreeListEx& tree = PageOf<OutpatientPage>(*window).visitHistoryTree;
+    const int64_t before = liveHeapBytes();
+    ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_1012","state":"1","data":")" + rows + "\"}"));
+    const auto stall = longestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);
+    ASSERT_TRUE(stall.has_value());
+    EXPECT_LE(stall->count(), 200);
+    EXPECT_LT(liveHeapBytes() - before, int64_t{50} * 1024 * 1024);
+}
+
+// A failure reply to a delete nobody asked for shows nothing, and the client goes on reading: the next reply is
+// served at once.
+TEST_F(HostileReplyWindow, AnUnaskedFailureReplyShowsNothingAndTheConnectionKeepsReading)
+{
+    BoxWatch boxes;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.SendJson(R"({"type": "outpatient_1003"})"));
+    ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_1001") >= 1; }, 15000));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4));
+    // Whatever the two replies posted has had its turn.
+    const int ticks = boxes.Ticks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Ticks() >= ticks + 3; }, 15000));
+    EXPECT_FALSE(boxes.Seen());
+}
+
+// A box a reply handler opens is shown after the handler has returned: while it waits for a click, the next
+// replies are read and served.
+TEST_F(HostileReplyWindow, ABoxOpenedByAReplyWaitsWithoutHoldingTheConnection)
+{
+    BoxWatch boxes;
+    bool nextSent = false;
+    bool servedWhileOpen = false;
+    boxes.OnTick([&] {
+        if (!nextSent && openBox() != nullptr) {
+            nextSent = true;
+            EXPECT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
+        }
+        if (nextSent && CountOfType(server, "outpatient_1001") >= 1) {
+            servedWhileOpen = servedWhileOpen || openBox() != nullptr;
+            closeOpenBoxes();
+        }
+    });
+    ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_4007_code","state":"3"})"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return CountOfType(server, "outpatient_1001") >= 1 && openBox() == nullptr; }, 20000));
+    EXPECT_TRUE(boxes.Seen());
+    EXPECT_TRUE(servedWhileOpen);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "common/ai/ChatStream.h"
 
+#include "common/JsonReader.h"
+
 #include <array>
-#include <json/json.h>
-#include <memory>
+#include <json/value.h>
 #include <string_view>
 
 namespace {
@@ -98,7 +99,7 @@ std::vector<ChatStreamPiece> ChatStreamParser::Feed(const uint8_t* data, size_t 
     std::vector<ChatStreamPiece> pieces;
     const std::string_view block(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
-    while (start < block.size()) {
+    while (start < block.size() && !m_unreadable) {
         const size_t lineEnd = block.find('\n', start);
         if (lineEnd == std::string_view::npos) {
             if (!m_skippingLongLine) {
@@ -128,7 +129,7 @@ std::vector<ChatStreamPiece> ChatStreamParser::Feed(const uint8_t* data, size_t 
 std::vector<ChatStreamPiece> ChatStreamParser::Finish()
 {
     std::vector<ChatStreamPiece> pieces;
-    if (!m_pending.empty() && !m_skippingLongLine) {
+    if (!m_pending.empty() && !m_skippingLongLine && !m_unreadable) {
         const std::string line = std::move(m_pending);
         readLine(line, pieces);
     }
@@ -149,11 +150,14 @@ void ChatStreamParser::readLine(std::string_view line, std::vector<ChatStreamPie
         pieces.push_back({Text("\r\n"), true});
         return;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value chunk;
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &chunk, nullptr)) {
+    const JsonReader::Outcome outcome = JsonReader::Read(payload, chunk);
+    if (outcome == JsonReader::Outcome::TooDeep) {
+        // No chat chunk nests so deep: what follows is no answer either. The answer ends here, cut.
+        m_unreadable = true;
+        return;
+    }
+    if (outcome != JsonReader::Outcome::Read) {
         return;
     }
     const Json::Value* reasoning = deltaMember(chunk, "reasoning_content");

@@ -38,6 +38,8 @@ public:
     std::vector<ChatStreamPiece> Finish();
 
     bool SawEnd() const { return m_sawEnd; }
+    // A line nested past any chat chunk's depth came: nothing after it is read, and the answer is cut there.
+    bool Unreadable() const { return m_unreadable; }
 
     // A line longer than this is not a chunk of a chat answer; it is dropped rather than kept growing.
     static constexpr size_t kMaxLineBytes = 1024 * 1024;
@@ -48,4 +50,5 @@ private:
     std::string m_pending;
     bool m_skippingLongLine = false;
     bool m_sawEnd = false;
+    bool m_unreadable = false;
 };

@@ -50,7 +50,25 @@ bool rg_AIDuiHua_ALiJieKou::AskAsync(const Text& question, const Text& model)
     }
     m_cancelled = false;
     m_worker = std::thread([this, question, model, onPiece = m_streamHandler, onReply = m_replyHandler] {
-        RunChatCompletion(question, model, onPiece, onReply);
+        // No exception leaves the worker: a question that fails on the way is reported cut, once.
+        bool replied = false;
+        try {
+            RunChatCompletion(question, model, onPiece, [&](const AiChatReply& reply) {
+                replied = true;
+                if (onReply) {
+                    onReply(reply);
+                }
+            });
+        } catch (...) {
+            m_busy = false;
+            if (!replied && onReply) {
+                try {
+                    onReply(AiChatReply{});
+                } catch (...) {
+                    // The asker's own failure: nothing more to report it to.
+                }
+            }
+        }
     });
     return true;
 }
@@ -91,7 +109,8 @@ void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
             return false;
         }
         deliver(parser.Feed(data, size));
-        return true;
+        // A stream the parser cannot read on is ended here; the reply reports it cut.
+        return !parser.Unreadable();
     });
     request.SetProgressCallback([this](int64_t, int64_t) { return !m_cancelled.load(); });
 

@@ -9,6 +9,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 BarChartEx::BarChartEx()
     : ExuiControl(ControlType::BarChartEx, 1)
@@ -54,9 +57,12 @@ void BarChartEx::setBarCount(int count)
     // Qt's category axis keys its slots by text and draws only the slots it has: a bar without a label of its
     // own (or with one repeated) gets a distinct run of zero-width spaces, which shows as nothing.
     QStringList categories;
+    QSet<QString> taken;
     for (int i = 0; i < count; ++i) {
         const QString named = i < m_named.size() ? m_named[i] : QString();
-        categories.append(named.isEmpty() || categories.contains(named) ? QString(i + 1, QChar(0x200B)) : named);
+        const bool own = !named.isEmpty() && !taken.contains(named);
+        categories.append(own ? named : QString(i + 1, QChar(0x200B)));
+        taken.insert(categories.back());
     }
     if (categories != m_categories->categories()) {
         m_categories->setCategories(categories);
@@ -143,13 +149,33 @@ void BarChartEx::SetGraphValue(int32_t series, int32_t bar, int32_t value)
     if (deferToUi([=, this] { SetGraphValue(series, bar, value); })) {
         return;
     }
-    if (!Widget() || series < 0 || series >= kSeriesCount || bar < 0 || bar > 10000) {
+    if (!Widget() || series < 0 || series >= kSeriesCount || bar < 0 || bar >= kMostBars) {
         return;
     }
     if (bar >= m_sets[0]->count()) {
         setBarCount(bar + 1);
     }
     m_sets[static_cast<size_t>(series)]->replace(bar, value);
+}
+
+void BarChartEx::SetGraphValues(int32_t series, const std::vector<int32_t>& values)
+{
+    if (deferToUi([=, this] { SetGraphValues(series, values); })) {
+        return;
+    }
+    if (!Widget() || series < 0 || series >= kSeriesCount) {
+        return;
+    }
+    const int count = static_cast<int>(std::min<size_t>(values.size(), kMostBars));
+    setBarCount(count);
+    QList<qreal> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.append(values[static_cast<size_t>(i)]);
+    }
+    QBarSet* set = m_sets[static_cast<size_t>(series)];
+    set->remove(0, set->count());
+    set->append(list);
 }
 
 void BarChartEx::SetGraphAttr(int32_t series, int32_t, uint32_t argb)
@@ -198,6 +224,11 @@ void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiVal
 void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, int32_t value)
 {
     chart.SetGraphValue(series, bar, value);
+}
+
+void SetGraphValues_BarChartEx(BarChartEx& chart, int32_t series, const std::vector<int32_t>& values)
+{
+    chart.SetGraphValues(series, values);
 }
 
 void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb)

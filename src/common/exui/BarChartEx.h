@@ -26,6 +26,9 @@ public:
     ExuiValue GetAttribute(int32_t attribute) const override;
 
     void SetGraphValue(int32_t series, int32_t bar, int32_t value);
+    // Every bar of a series at once (the other series keep theirs, cut or filled with 0 to the same count): one
+    // pass, however many bars, where a bar at a time redraws the axis for each.
+    void SetGraphValues(int32_t series, const std::vector<int32_t>& values);
     void SetGraphAttr(int32_t series, int32_t bar, uint32_t argb);
     int32_t GraphValue(int32_t series, int32_t bar) const;
     int32_t BarCount() const;
@@ -38,6 +41,8 @@ public:
     static constexpr int32_t kAxisPattern = 15;
     static constexpr int32_t kAxisMaximum = 17;
     static constexpr int kSeriesCount = 2;
+    // Bars past this many are not drawn.
+    static constexpr int kMostBars = 10001;
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -58,4 +63,5 @@ private:
 
 void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiValue& value);
 void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, int32_t value);
+void SetGraphValues_BarChartEx(BarChartEx& chart, int32_t series, const std::vector<int32_t>& values);
 void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb);

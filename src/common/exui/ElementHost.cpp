@@ -3,6 +3,9 @@
 #include "common/exui/ExuiFont.h"
 #include "common/exui/GridElement.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 QImage decodeImage(const ByteBuffer& bytes)
@@ -11,6 +14,38 @@ QImage decodeImage(const ByteBuffer& bytes)
         return {};
     }
     return QImage::fromData(bytes.Data(), static_cast<int>(bytes.Size()));
+}
+
+// The pictures decoded last, by their bytes: a list writes the same picture (an arrow, a mark) into thousands of
+// cells, and each cell shares the one decoded copy instead of holding its own. Weak, so that a picture no cell
+// shows any more is freed; the kit's element calls run on the UI thread only.
+std::shared_ptr<const QImage> sharedPicture(const ByteBuffer& bytes)
+{
+    struct Decoded
+    {
+        ByteBuffer bytes;
+        std::weak_ptr<const QImage> picture;
+    };
+    static constexpr size_t kKept = 16;
+    static std::vector<Decoded> decoded;
+    for (Decoded& entry : decoded) {
+        if (entry.bytes.Size() == bytes.Size() && entry.bytes == bytes) {
+            if (std::shared_ptr<const QImage> picture = entry.picture.lock()) {
+                return picture;
+            }
+        }
+    }
+    QImage image = decodeImage(bytes);
+    if (image.isNull()) {
+        return nullptr;
+    }
+    auto picture = std::make_shared<const QImage>(std::move(image));
+    std::erase_if(decoded, [&bytes](const Decoded& entry) { return entry.picture.expired() || entry.bytes == bytes; });
+    if (decoded.size() >= kKept) {
+        decoded.erase(decoded.begin());
+    }
+    decoded.push_back({bytes, picture});
+    return picture;
 }
 
 QString toQString(const Text& text)
@@ -52,8 +87,7 @@ void ElementHost::applyContent(ElementData& data, int32_t properties, const Elem
     if (content.hasImage && wanted(ElementProperty::kImage) && content.picture) {
         data.image = content.picture->isNull() ? nullptr : content.picture;
     } else if (content.hasImage && wanted(ElementProperty::kImage)) {
-        QImage image = decodeImage(content.image);
-        data.image = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
+        data.image = sharedPicture(content.image);
     }
     if (content.hasState && wanted(ElementProperty::kState)) {
         data.state = static_cast<int16_t>(content.state != 0 ? 1 : 0);

@@ -12,6 +12,22 @@
 namespace {
 
 std::mutex g_hookLock;
+
+struct DeferredBox
+{
+    Text title;
+    Text text;
+    Text buttons;
+};
+// Deferrals are of the UI thread only; elsewhere Show already never waits.
+thread_local int t_deferralDepth = 0;
+thread_local std::vector<DeferredBox> t_deferredBoxes;
+
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
 MessageBox::Answerer& answerer()
 {
     static MessageBox::Answerer hook;
@@ -77,6 +93,10 @@ int32_t MessageBox::Show(const Text& title, const Text& text, const Text& button
 {
     const TextArray captions = SplitButtons(buttons);
     const auto last = static_cast<int32_t>(captions.size()) - 1;
+    if (t_deferralDepth > 0) {
+        t_deferredBoxes.push_back({title, text, buttons});
+        return last;
+    }
     Answerer hook;
     {
         std::lock_guard lock(g_hookLock);
@@ -95,6 +115,28 @@ int32_t MessageBox::Show(const Text& title, const Text& text, const Text& button
         return last;
     }
     return showBox(title, text, captions);
+}
+
+MessageBox::Deferral::Deferral()
+{
+    if (onUiThread()) {
+        ++t_deferralDepth;
+    }
+}
+
+MessageBox::Deferral::~Deferral()
+{
+    if (!onUiThread() || t_deferralDepth == 0 || --t_deferralDepth > 0) {
+        return;
+    }
+    std::vector<DeferredBox> boxes;
+    boxes.swap(t_deferredBoxes);
+    for (DeferredBox& box : boxes) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [box = std::move(box)] { Show(box.title, box.text, box.buttons); },
+            Qt::QueuedConnection);
+    }
 }
 
 void MessageBox::SetTestAnswerer(Answerer hook)

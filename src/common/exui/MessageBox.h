@@ -23,4 +23,17 @@ public:
     static void SetTestAnswerer(Answerer answerer);
 
     static constexpr const char* kObjectName = "exuiMessageBox";
+
+    // While one lives on the UI thread, Show opens nothing and reports the cancelling button: the boxes asked
+    // for are shown, in order, after the outermost one has ended, each from its own queued call. The reply
+    // dispatch holds one around every reply handler, so that no handler waits on a person and replies keep
+    // being read while a box is open.
+    class Deferral
+    {
+    public:
+        Deferral();
+        ~Deferral();
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+    };
 };

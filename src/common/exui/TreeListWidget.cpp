@@ -49,7 +49,7 @@ int TreeListWidget::InsertItem(int index, const QString& caption, uint32_t colou
     if (m_current >= index) {
         ++m_current;
     }
-    updateShownHeights();
+    m_heightsStale = true;
     Changed();
     return index;
 }
@@ -71,7 +71,7 @@ void TreeListWidget::DeleteItems(int index, int count)
     } else if (m_current >= index) {
         m_current = -1;
     }
-    updateShownHeights();
+    m_heightsStale = true;
     Changed();
 }
 
@@ -81,7 +81,7 @@ bool TreeListWidget::SetItemHeight(int index, int height)
         return false;
     }
     m_items[static_cast<size_t>(index)].height = std::max(height, 0);
-    updateShownHeights();
+    m_heightsStale = true;
     Changed();
     return true;
 }
@@ -97,7 +97,7 @@ bool TreeListWidget::SetExpanded(int index, bool expanded)
         return false;
     }
     m_items[static_cast<size_t>(index)].expanded = expanded;
-    updateShownHeights();
+    m_heightsStale = true;
     Changed();
     return true;
 }
@@ -120,8 +120,19 @@ bool TreeListWidget::IsShown(int index) const
     return true;
 }
 
-void TreeListWidget::updateShownHeights()
+const RowOffsets& TreeListWidget::rows() const
 {
+    if (m_heightsStale) {
+        updateShownHeights();
+    }
+    return m_rows;
+}
+
+// One pass over every item: a change marks the heights stale and the next reader pays once, so a fill of n
+// items costs n, not n times n.
+void TreeListWidget::updateShownHeights() const
+{
+    m_heightsStale = false;
     int hiddenBelow = INT_MAX; // items deeper than this level are hidden
     for (int i = 0; i < ItemCount(); ++i) {
         const TreeItem& item = Item(i);
@@ -228,21 +239,21 @@ void TreeListWidget::updateScrollBars()
 {
     const int height = viewport()->height();
     verticalScrollBar()->setPageStep(height);
-    verticalScrollBar()->setRange(0, std::max(0, m_rows.Total() - height));
+    verticalScrollBar()->setRange(0, std::max(0, rows().Total() - height));
 }
 
 int TreeListWidget::ItemAt(const QPoint& point) const
 {
-    return m_rows.RowAt(point.y() + verticalScrollBar()->value());
+    return rows().RowAt(point.y() + verticalScrollBar()->value());
 }
 
 QRect TreeListWidget::ItemRect(int index) const
 {
-    if (!IsItem(index) || m_rows.Height(index) == 0) {
+    if (!IsItem(index) || rows().Height(index) == 0) {
         return {};
     }
     const int width = Item(index).width > 0 ? Item(index).width : viewport()->width();
-    return {0, m_rows.Top(index) - verticalScrollBar()->value(), width, m_rows.Height(index)};
+    return {0, rows().Top(index) - verticalScrollBar()->value(), width, rows().Height(index)};
 }
 
 void TreeListWidget::EnsureVisible(int index)
@@ -251,8 +262,8 @@ void TreeListWidget::EnsureVisible(int index)
         return;
     }
     updateScrollBars();
-    const int top = m_rows.Top(index);
-    const int bottom = top + m_rows.Height(index);
+    const int top = rows().Top(index);
+    const int bottom = top + rows().Height(index);
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value()) {
         bar->setValue(top);
@@ -268,12 +279,12 @@ void TreeListWidget::paintEvent(QPaintEvent* event)
     const QRect area = event->rect();
     painter.fillRect(area, kBackground);
     const int yOffset = verticalScrollBar()->value();
-    int first = m_rows.RowAt(std::max(0, area.top() + yOffset));
+    int first = rows().RowAt(std::max(0, area.top() + yOffset));
     if (first < 0) {
         first = ItemCount();
     }
     const int bottom = area.bottom() + yOffset;
-    for (int index = first; index < ItemCount() && m_rows.Top(index) <= bottom; ++index) {
+    for (int index = first; index < ItemCount() && rows().Top(index) <= bottom; ++index) {
         const QRect rect = ItemRect(index);
         if (rect.isEmpty()) {
             continue;

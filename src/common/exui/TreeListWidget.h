@@ -89,11 +89,14 @@ protected:
 private:
     void refreshNow();
     void updateScrollBars();
-    void updateShownHeights();
+    void updateShownHeights() const;
+    // The shown heights, brought up to date first.
+    const RowOffsets& rows() const;
 
     std::vector<TreeItem> m_items;
     std::vector<ElementStyle> m_styles;
-    RowOffsets m_rows; // shown heights: 0 for hidden items
+    mutable RowOffsets m_rows; // shown heights: 0 for hidden items
+    mutable bool m_heightsStale = false;
     int m_current = -1;
     int m_lockCount = 0;
     bool m_stale = false;

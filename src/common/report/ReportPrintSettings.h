@@ -4,6 +4,7 @@
 #include "common/report/ReportObject.h"
 
 #include <optional>
+#include <string_view>
 
 class QPrinter;
 
@@ -14,6 +15,8 @@ class ReportPrintSettings
 public:
     // Missing or unreadable settings read as none set.
     static ReportPrintSettings Load(const Text& path);
+    // The settings of a file's text (at most a small object: deeper nesting reads as none set).
+    static ReportPrintSettings FromJson(std::string_view text);
     bool Save(const Text& path) const;
 
     // The template's page with what is set here put over it.

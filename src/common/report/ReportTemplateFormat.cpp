@@ -2,12 +2,12 @@
 // wrong type, a number out of range or a reference to an undeclared parameter refuses the whole template. The
 // only computed texts are the engine's system variables (the print time), each in one fixed format.
 
+#include "common/JsonReader.h"
 #include "common/report/ReportObject.h"
 
 #include <cmath>
 #include <exception>
 #include <initializer_list>
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 #include <memory>
@@ -393,14 +393,9 @@ bool ReportObject::LoadFromText(const std::string& utf8, std::string* error)
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
     try {
-        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) {
+        if (JsonReader::Read(bytes, root, {.strict = true, .maxDepth = 64}) != JsonReader::Outcome::Read) {
             refuse("template", "not JSON");
         }
         readTemplate(root, *this);

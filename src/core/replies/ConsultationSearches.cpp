@@ -131,7 +131,7 @@ int32_t GenderEntryOfText(const Text& gender)
     if (gender == Text("女")) {
         return 1;
     }
-    return static_cast<int32_t>(gender.ToInt64());
+    return ReplyInt32(gender);
 }
 
 std::optional<PatientDetail> ParsePatientDetail(const ServerReply& reply)
@@ -142,13 +142,13 @@ std::optional<PatientDetail> ParsePatientDetail(const ServerReply& reply)
     const JsonObject& row = reply.json;
     PatientDetail detail;
     detail.name = row.GetString("name");
-    detail.genderEntry = static_cast<int32_t>(row.GetString("gender").ToInt64());
+    detail.genderEntry = ReplyInt32(row.GetString("gender"));
     detail.age = row.GetString("age");
     detail.phoneNumber = row.GetString("phone_number");
     detail.address = row.GetString("address");
     detail.idCardNumber = row.GetString("id_card_number");
     detail.bloodType = row.GetString("blood_type");
-    detail.maritalEntry = static_cast<int32_t>(row.GetString("marital_status").ToInt64());
+    detail.maritalEntry = ReplyInt32(row.GetString("marital_status"));
     detail.occupation = row.GetString("occupation");
     detail.weight = row.GetString("weight");
     detail.nationality = row.GetString("nationality");

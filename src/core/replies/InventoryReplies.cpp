@@ -78,13 +78,16 @@ Text DrugItemToJson(const DrugItem& item)
 
 int32_t PageCountOf(const Text& entries)
 {
+    // The count is checked before any arithmetic: a server may write any number of digits.
     const int64_t count = entries.ToInt64();
     if (count <= kListPageSize) {
         return 1;
     }
-    const int64_t pages = (count + kListPageSize - 1) / kListPageSize;
-    return pages > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : static_cast<int32_t>(pages);
+    constexpr int64_t kMostPages = std::numeric_limits<int32_t>::max();
+    if (count / kListPageSize >= kMostPages) {
+        return static_cast<int32_t>(kMostPages);
+    }
+    return static_cast<int32_t>(count / kListPageSize + (count % kListPageSize != 0 ? 1 : 0));
 }
 
 DrugList ParseDrugList(const ServerReply& reply)

@@ -6,7 +6,7 @@ namespace {
 
 int32_t leadingInt(const Text& text)
 {
-    return static_cast<int32_t>(text.ToInt64());
+    return ReplyInt32(text);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ std::optional<PatientProfile> ParsePatientProfile(const ServerReply& reply)
     PatientProfile profile;
     profile.patientId = data.GetString("patient_id");
     profile.name = data.GetString("name");
-    profile.genderIndex = static_cast<int32_t>(data.GetString("gender").ToInt64());
+    profile.genderIndex = ReplyInt32(data.GetString("gender"));
     profile.age = data.GetString("age");
     profile.phoneNumber = data.GetString("phone_number");
     profile.idCardNumber = data.GetString("id_card_number");

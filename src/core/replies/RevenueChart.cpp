@@ -3,6 +3,7 @@
 #include "common/Number.h"
 #include "common/RowSplitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -45,7 +46,8 @@ std::optional<RevenueChart> ParseRevenueChart(const ServerReply& reply)
         return std::nullopt;
     }
     JsonObject buckets;
-    const size_t count = buckets.Parse(json.GetString("data")) ? buckets.Size() : 0;
+    // A chart spans a year's days at most; buckets past those are not read.
+    const size_t count = buckets.Parse(json.GetString("data")) ? std::min(buckets.Size(), kMostBuckets) : 0;
 
     RevenueChart chart;
     double maximum = 0.0;

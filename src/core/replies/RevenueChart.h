@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "core/ServerReply.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,6 +17,9 @@ struct RevenueChart
     int32_t axisMaximum = 0;
     std::vector<int32_t> bars;
 };
+
+// The most buckets a chart takes: a year's days. A reply with more draws its first ones.
+constexpr size_t kMostBuckets = 366;
 
 // The chart; nothing when the reply's "state" is not "1" (the chart keeps what it shows).
 std::optional<RevenueChart> ParseRevenueChart(const ServerReply& reply);

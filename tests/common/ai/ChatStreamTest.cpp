@@ -13,10 +13,9 @@ std::vector<ChatStreamPiece> feed(ChatStreamParser& parser, const std::string& b
     return parser.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-// The stream fed in blocks of `blockSize` bytes, then finished.
-std::vector<ChatStreamPiece> piecesOf(const std::string& stream, size_t blockSize)
+// The stream fed to `parser` in blocks of `blockSize` bytes, then finished.
+std::vector<ChatStreamPiece> piecesOf(ChatStreamParser& parser, const std::string& stream, size_t blockSize)
 {
-    ChatStreamParser parser;
     std::vector<ChatStreamPiece> pieces;
     for (size_t at = 0; at < stream.size(); at += blockSize) {
         for (ChatStreamPiece& piece : feed(parser, stream.substr(at, blockSize))) {
@@ -27,6 +26,12 @@ std::vector<ChatStreamPiece> piecesOf(const std::string& stream, size_t blockSiz
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+std::vector<ChatStreamPiece> piecesOf(const std::string& stream, size_t blockSize)
+{
+    ChatStreamParser parser;
+    return piecesOf(parser, stream, blockSize);
 }
 
 Json::Value parsed(const std::string& body)
@@ -133,4 +138,21 @@ TEST(ChatStreamParser, AnOverlongLineIsDroppedAndTheNextOneRead)
     const std::vector<ChatStreamPiece> pieces =
         feed(parser, "\"\ndata: {\"choices\":[{\"delta\":{\"content\":\"next\"}}]}\n");
     EXPECT_EQ(pieces, (std::vector<ChatStreamPiece>{{"next", false}}));
+}
+
+// A line nested past any chat chunk's depth (1,200 levels here) is no answer: the reader neither throws nor reads
+// on, and the pieces before it stay.
+TEST(ChatStreamParser, ALineNestedTooDeepEndsTheReadingWithoutThrowing)
+{
+    for (const size_t block : {size_t{7}, size_t{100000}}) {
+        SCOPED_TRACE(block);
+        const std::string deep = "data: {\"choices\":" + std::string(1200, '[') + std::string(1200, ']') + "}\n\n";
+        const std::string stream = "data: {\"choices\":[{\"delta\":{\"content\":\"可用\"}}]}\n\n" + deep
+                                   + "data: {\"choices\":[{\"delta\":{\"content\":\"桂枝汤\"}}]}\n\ndata: [DONE]\n\n";
+        ChatStreamParser parser;
+        const std::vector<ChatStreamPiece> pieces = piecesOf(parser, stream, block);
+        EXPECT_EQ(pieces, (std::vector<ChatStreamPiece>{{"可用", false}}));
+        EXPECT_TRUE(parser.Unreadable());
+        EXPECT_FALSE(parser.SawEnd());
+    }
 }

@@ -8,13 +8,16 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/TestImages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,32 @@ TEST_F(ExuiKit, MessageBoxTestHookAndButtonSplitting)
     });
     EXPECT_EQ(MessageBox::Show(Text("管理操作"), Text("<b>删除</b>"), Text("确认&&取消")), 1);
     EXPECT_EQ(seenText, Text("<b>删除</b>"));
+}
+
+// Inside a deferral (a reply handler's), a box is not opened: the call answers at once with the cancelling
+// button, and the boxes are shown in order once the outermost deferral has ended and the event loop runs.
+TEST_F(ExuiKit, BoxesAskedForInsideADeferralAreShownAfterItHasEnded)
+{
+    std::vector<std::string> shown;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray&) {
+        shown.push_back(text.ToUtf8());
+        return 0;
+    });
+    {
+        const MessageBox::Deferral outer;
+        EXPECT_EQ(MessageBox::Show(Text(), Text("一"), Text("确认&&取消")), 1);
+        {
+            const MessageBox::Deferral inner;
+            EXPECT_EQ(MessageBox::Show(Text(), Text("二"), Text("确认")), 0);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return shown.size() == 2; }, 5000));
+    EXPECT_EQ(shown, (std::vector<std::string>{"一", "二"}));
+    EXPECT_EQ(MessageBox::Show(Text(), Text("三"), Text("确认&&取消")), 0);
+    EXPECT_EQ(shown.back(), "三");
 }
 
 TEST_F(ExuiKit, NoticeShowsOverItsAnchorAndClosesOnTimeOrOnRequest)

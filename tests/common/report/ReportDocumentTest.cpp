@@ -141,3 +141,20 @@ TEST(ReportPrintSettingsTest, PageAndPrinterSetupAreKeptAndPutOverTheTemplatesPa
     EXPECT_DOUBLE_EQ(fallback.PaperWidth, 21.0) << "a value of the wrong kind or range is not taken";
     EXPECT_DOUBLE_EQ(fallback.TopMargin, 1.5);
 }
+
+// A settings file nested far past its own shape (1,200 levels) reads as nothing set; the program goes on.
+TEST(ReportPrintSettingsTest, ADeeplyNestedFileReadsAsNothingSet)
+{
+    PrintTestFolder folder;
+    const Text file = Text::FromUtf8(folder.File("config/print_settings.json").toStdString());
+    for (const size_t depth : {size_t{9}, size_t{1200}, size_t{60000}}) {
+        SCOPED_TRACE(depth);
+        folder.Write("config/print_settings.json",
+                     R"({"topMargin": 1, "paperWidth":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+        const ReportPrintSettings settings = ReportPrintSettings::Load(file);
+        EXPECT_FALSE(settings.topMargin.has_value());
+        EXPECT_FALSE(settings.paperWidth.has_value());
+    }
+    folder.Write("config/print_settings.json", R"({"topMargin": 1, "paperWidth": 14.8})");
+    EXPECT_DOUBLE_EQ(ReportPrintSettings::Load(file).paperWidth.value_or(0), 14.8);
+}

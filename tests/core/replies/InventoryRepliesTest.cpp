@@ -50,7 +50,12 @@ TEST(InventoryPageCount, AtLeastOnePageAndFiftyEntriesFillOne)
                          Case{"51", 2},
                          Case{"100", 2},
                          Case{"101", 3},
-                         Case{"120", 3}}) {
+                         Case{"120", 3},
+                         // Counts past what a page number holds, read before any arithmetic.
+                         Case{"107374182350", 2147483647},
+                         Case{"107374182400", 2147483647},
+                         Case{"99999999999999999999", 2147483647},
+                         Case{"9223372036854775807", 2147483647}}) {
         SCOPED_TRACE(c.entries);
         EXPECT_EQ(PageCountOf(Text(c.entries)), c.pages);
     }

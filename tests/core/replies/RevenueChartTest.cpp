@@ -95,3 +95,17 @@ TEST(RevenueChart, OtherStateKeepsTheChart)
 {
     EXPECT_FALSE(ParseRevenueChart(ServerReply::FromText(Text(R"({"state":"2","data":[]})"))));
 }
+
+// A chart spans a year's days at most: a reply of 10,000 buckets draws its first 366.
+TEST(RevenueChart, NoMoreBucketsThanAYearHasDays)
+{
+    std::vector<std::string> buckets(10000, "{}");
+    buckets[365] = R"({"amount":"5"})";
+    buckets[366] = R"({"amount":"100000"})";
+    const std::optional<RevenueChart> chart =
+        ParseRevenueChart(ServerReply::FromText(Text::FromUtf8(chartReply(buckets))));
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->bars.size(), kMostBuckets);
+    EXPECT_EQ(chart->bars.back(), 5);
+    EXPECT_EQ(chart->axisMaximum, 6);
+}

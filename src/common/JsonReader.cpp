@@ -1,0 +1,81 @@
+#include "common/JsonReader.h"
+
+#include <exception>
+#include <json/reader.h>
+#include <memory>
+
+namespace {
+
+// Building a reader costs more than parsing a typical reply: one per thread and kind, as a reader is not shared.
+Json::CharReader& readerFor(bool strict)
+{
+    thread_local const std::unique_ptr<Json::CharReader> lenient = [] {
+        Json::CharReaderBuilder builder;
+        // The depth is checked before the parser runs; the parser's own limit stays above it as a second guard.
+        builder["stackLimit"] = 1000;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    thread_local const std::unique_ptr<Json::CharReader> strictReader = [] {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        builder["stackLimit"] = 1000;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return strict ? *strictReader : *lenient;
+}
+
+} // namespace
+
+int JsonReader::NestingDepth(std::string_view utf8, int stopAbove)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > stopAbove) {
+                    return stopAbove + 1;
+                }
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+JsonReader::Outcome JsonReader::Read(std::string_view utf8, Json::Value& root, const Options& options)
+{
+    root = Json::Value();
+    // A comment may hold brackets, which the count takes as nesting: such a text is refused a little early,
+    // never parsed deeper than the limit.
+    if (NestingDepth(utf8, options.maxDepth) > options.maxDepth) {
+        return Outcome::TooDeep;
+    }
+    Json::Value parsed;
+    try {
+        if (!readerFor(options.strict).parse(utf8.data(), utf8.data() + utf8.size(), &parsed, nullptr)) {
+            root = std::move(parsed);
+            return Outcome::NotJson;
+        }
+    } catch (const std::exception&) {
+        return Outcome::NotJson;
+    }
+    root = std::move(parsed);
+    return Outcome::Read;
+}

@@ -1,0 +1,103 @@
+// The print settings' own file: a small JSON object, read and written without Qt.
+#include "common/JsonReader.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/ProgramFolder.h"
+#include "common/report/ReportPrintSettings.h"
+
+#include <cmath>
+#include <fstream>
+#include <json/value.h>
+#include <json/writer.h>
+#include <sstream>
+
+namespace {
+
+std::optional<double> readLength(const Json::Value& root, const char* key, double low, double high)
+{
+    const Json::Value& value = root[key];
+    if (!value.isNumeric() || !std::isfinite(value.asDouble()) || value.asDouble() < low || value.asDouble() > high) {
+        return std::nullopt;
+    }
+    return value.asDouble();
+}
+
+} // namespace
+
+ReportPrintSettings ReportPrintSettings::Load(const Text& path)
+{
+    ReportPrintSettings settings;
+    std::ifstream in(ProgramFolder::ToNative(path), std::ios::binary);
+    if (!in) {
+        return settings;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return FromJson(bytes.str().substr(0, 64 * 1024));
+}
+
+ReportPrintSettings ReportPrintSettings::FromJson(std::string_view text)
+{
+    ReportPrintSettings settings;
+    Json::Value root;
+    // The file is a flat object: anything nested deeper is not this program's file.
+    if (JsonReader::Read(text, root, {.strict = false, .maxDepth = 8}) != JsonReader::Outcome::Read
+        || !root.isObject()) {
+        return settings;
+    }
+    settings.paperWidth = readLength(root, "paperWidth", 5, 200);
+    settings.paperHeight = readLength(root, "paperHeight", 5, 200);
+    if (root["landscape"].isBool()) {
+        settings.landscape = root["landscape"].asBool();
+    }
+    settings.leftMargin = readLength(root, "leftMargin", 0, 10);
+    settings.topMargin = readLength(root, "topMargin", 0, 10);
+    settings.rightMargin = readLength(root, "rightMargin", 0, 10);
+    settings.bottomMargin = readLength(root, "bottomMargin", 0, 10);
+    if (root["paperSource"].isInt()) {
+        settings.paperSource = root["paperSource"].asInt();
+    }
+    if (root["printer"].isString()) {
+        settings.printerName = Text::FromUtf8(root["printer"].asString());
+    }
+    return settings;
+}
+
+bool ReportPrintSettings::Save(const Text& path) const
+{
+    Json::Value root(Json::objectValue);
+    const auto put = [&root](const char* key, const std::optional<double>& value) {
+        if (value) {
+            root[key] = *value;
+        }
+    };
+    put("paperWidth", paperWidth);
+    put("paperHeight", paperHeight);
+    if (landscape) {
+        root["landscape"] = *landscape;
+    }
+    put("leftMargin", leftMargin);
+    put("topMargin", topMargin);
+    put("rightMargin", rightMargin);
+    put("bottomMargin", bottomMargin);
+    if (paperSource) {
+        root["paperSource"] = *paperSource;
+    }
+    if (!printerName.IsEmpty()) {
+        root["printer"] = printerName.ToUtf8();
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    writer["emitUTF8"] = true;
+    return AtomicFile::Write(ProgramFolder::ToNative(path), Json::writeString(writer, root) + "\n");
+}
+
+void ReportPrintSettings::ApplyTo(ReportPage& page) const
+{
+    page.PaperWidth = paperWidth.value_or(page.PaperWidth);
+    page.PaperHeight = paperHeight.value_or(page.PaperHeight);
+    page.Landscape = landscape.value_or(page.Landscape);
+    page.LeftMargin = leftMargin.value_or(page.LeftMargin);
+    page.TopMargin = topMargin.value_or(page.TopMargin);
+    page.RightMargin = rightMargin.value_or(page.RightMargin);
+    page.BottomMargin = bottomMargin.value_or(page.BottomMargin);
+}
