@@ -13,9 +13,11 @@
 #include "support/ui/LoopbackClientApp.h"
 
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +128,25 @@ void ScreenWindowFixture::clickAt(QPoint global)
     QWindow* handle = top->windowHandle();
     const QPoint local = handle->mapFromGlobal(global);
     QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::clickPage(int index)
+{
+    QList<QToolButton*> buttons = window->mainNavBar.Widget()->findChildren<QToolButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](const QToolButton* a, const QToolButton* b) {
+        const QPoint pa = a->mapToGlobal(QPoint(0, 0));
+        const QPoint pb = b->mapToGlobal(QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    ASSERT_GT(buttons.size(), index);
+    const QToolButton* button = buttons[index];
+    clickAt(button->mapToGlobal(button->rect().center()));
+}
+
+void ScreenWindowFixture::pressKey(Qt::Key key)
+{
+    QTest::keyClick(window->TopWidget()->windowHandle(), key);
     QTest::qWait(0);
 }
 

@@ -47,6 +47,11 @@ protected:
     void clickAt(QPoint global);
     // Types into an edit box the way an input method commits text.
     void type(const char* layoutName, const char* utf8);
+    // Clicks item `index` of the main navigation bar where it is drawn.
+    void clickPage(int index);
+    // A key pressed and released, delivered to the window as the window system delivers it: to the widget that
+    // has the window's focus.
+    void pressKey(Qt::Key key);
 
     // The first request of `type` the server received from frame `from` on, waiting for it; its index goes to
     // `index` when given.
