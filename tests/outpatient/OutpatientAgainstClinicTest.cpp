@@ -320,6 +320,21 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
               p.consultationOpenButton.GetLeft() - p.consultationTotalBox.GetWidth() - 10);
 }
 
+TEST_F(OutpatientAgainstClinic, AFinishedVisitKeepsTheHighlightWhileTheFormShowsIt)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(10);
+    finishOpenVisit("林婉清");
+    // The list that follows the finish still has another doctor's visit in consultation (row 8); the form shows
+    // the finished visit, and so does the highlight.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(10, 3) == Text("待收"); }));
+    EXPECT_EQ(cell(8, 3), Text("正在接诊"));
+    EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217011"));
+    EXPECT_EQ(GridInspector::CurrentRow(p.waitingListGrid), 10);
+    EXPECT_EQ(p.selectedRowIndex, 10);
+}
+
 TEST_F(OutpatientAgainstClinic, FinishSaveAndDeleteAreSentOnceWhileTheirReplyIsPending)
 {
     openOutpatientPage();
