@@ -13,10 +13,8 @@
 #include "support/ui/PageOf.h"
 
 #include <QTest>
-#include <QToolButton>
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -49,20 +47,6 @@ protected:
 
     ChargePage& charge() const { return PageOf<ChargePage>(*window); }
     PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
-
-    // Clicks item `index` of the main navigation bar where it is drawn.
-    void clickPage(int index)
-    {
-        QList<QToolButton*> buttons = window->mainNavBar.Widget()->findChildren<QToolButton*>();
-        std::sort(buttons.begin(), buttons.end(), [](const QToolButton* a, const QToolButton* b) {
-            const QPoint pa = a->mapToGlobal(QPoint(0, 0));
-            const QPoint pb = b->mapToGlobal(QPoint(0, 0));
-            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-        });
-        ASSERT_GT(buttons.size(), index);
-        const QToolButton* button = buttons[index];
-        clickAt(button->mapToGlobal(button->rect().center()));
-    }
 
     // Clicks a row of a queue where it is drawn.
     void clickRow(AdvancedGridEx& grid, int row)
@@ -147,6 +131,20 @@ TEST_F(DeskPopupScreen, TheCheckoutTakesItsClicks)
     clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
     EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+
+    // Opened again, the methods answer keys: the keys start on 微信支付; Down, Left and Space choose 银行卡.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_EQ(window->TopWidget()->focusWidget(), c.checkoutGrid.Widget());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Left, Qt::Key_Space}) {
+        pressKey(key);
+    }
+    EXPECT_EQ(c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("银行卡"));
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-keys"));
+    // Escape closes it as the close picture does.
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
 }
 
 TEST_F(DeskPopupScreen, TheDispensingConfirmationTakesItsClicks)
@@ -168,6 +166,13 @@ TEST_F(DeskPopupScreen, TheDispensingConfirmationTakesItsClicks)
     clickAt(onScreen("按钮EX_药房_提示框_取消确认发药").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
     EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
+
+    // Escape cancels too, wherever the focus is.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
     EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
 
     clickAt(onScreen("按钮EX_药房_发药").center());
