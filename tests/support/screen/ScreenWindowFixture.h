@@ -62,6 +62,8 @@ protected:
     void typeText(const char* utf8);
     void typeKeys(const char* ascii);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Clicks item `index` of the main navigation bar where it is drawn.
+    void clickPage(int index);
 
     // The first request of `type` the server received from frame `from` on, waiting for it; its index goes to
     // `index` when given.
