@@ -8,8 +8,8 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/TestImages.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>

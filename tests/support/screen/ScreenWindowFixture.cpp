@@ -16,8 +16,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
