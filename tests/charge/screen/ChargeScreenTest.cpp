@@ -10,6 +10,7 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -85,4 +86,53 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return charge().checkout.checkoutPopup.GetVisual(); }, 5000));
     EXPECT_EQ(charge().checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("38.50"));
     shot("charge-checkout");
+}
+
+// A person clicks the grey hint over the queue's search box: the hint goes, the box takes the caret, and the keys
+// typed next land in the box. The pictures are kept as <size>-...-charge-search-hint.png and ...-typed.png.
+TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    window->mainNavBar.ChooseButton(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    LabelEx& hint = charge().searchHint;
+    EditBoxEx& box = charge().searchBox;
+    ASSERT_TRUE(hint.GetVisual());
+    const QRect hintRect = onScreen("标签EX_收费_搜索患者");
+    // The hint's grey caption is drawn over the empty box.
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& image) {
+            return ScreenShots::CountPixels(
+                       image, hintRect, [](QRgb p) { return ScreenShots::Near(p, 0xFFC0C0C0, 40); })
+                   > 30;
+        },
+        10000));
+    shot("charge-search-hint");
+
+    clickAt(hintRect.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.GetVisual(); }, 5000));
+    QWidget* boxWidget = box.Widget();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == boxWidget || boxWidget->isAncestorOf(focused));
+        },
+        5000))
+        << "the box takes the focus";
+    QTest::keyClicks(QApplication::focusWidget(), "138");
+    EXPECT_EQ(box.GetAttribute(EditBoxEx::kText).ToText(), Text("138"));
+    EXPECT_FALSE(hint.GetVisual()) << "typing does not bring the hint back";
+    // The typed digits are drawn at the start of the box, dark on its white, and the hint's caption, which
+    // reached further right than three digits do, is gone.
+    const QRect pastDigits(hintRect.left() + 50, hintRect.top(), 40, hintRect.height());
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& image) {
+            return ScreenShots::CountPixels(image, hintRect, ScreenShots::Dark) > 20
+                   && ScreenShots::CountPixels(image, pastDigits, [](QRgb p) {
+                          return !ScreenShots::Near(p, 0xFFFFFFFF, 8);
+                      }) == 0;
+        },
+        10000));
+    shot("charge-search-typed");
 }
