@@ -3,6 +3,7 @@
 #include "common/Text.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,11 +253,12 @@ public:
     // Null outside 1 to Count.
     ReportChartSeries* Item(int32_t index);
     const ReportChartSeries* Item(int32_t index) const { return const_cast<ReportChartSeriesList*>(this)->Item(index); }
-    // A new series at the end; null past the bound.
+    // A new series at the end; null past the bound. Series already there keep their place.
     ReportChartSeries* Add();
 
 private:
-    std::vector<ReportChartSeries> m_items;
+    // A deque: a series stays where it is while others are added.
+    std::deque<ReportChartSeries> m_items;
 };
 
 // A chart of values by category: bars, lines, or both, over an X axis of categories and one or two value axes.
