@@ -15,6 +15,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -150,7 +151,10 @@ TEST_F(ReportDesignerScreen, AChartSelectedInTheDesigner)
 
     const QRect chartOnScreen(designer.canvas->mapToGlobal(designer.canvas->ControlRect(*chart).topLeft()),
                               designer.canvas->ControlRect(*chart).size());
-    clickAt(chartOnScreen.center());
+    // The designer is a window of its own over the main one: the click goes to it.
+    QWindow* designerScreen = form->windowHandle();
+    QTest::mouseClick(
+        designerScreen, Qt::LeftButton, Qt::NoModifier, designerScreen->mapFromGlobal(chartOnScreen.center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return designer.canvas->SelectedControl() == chart; }, 5000));
     EXPECT_EQ(designer.Property(QStringLiteral("类型")), QStringLiteral("图表"));
 

@@ -10,7 +10,6 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -112,15 +111,18 @@ TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
 
     clickAt(hintRect.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.GetVisual(); }, 5000));
+    // The keys go to the widget that holds the focus in the window (no window manager runs here to make the
+    // window active, so the application's own focus widget stays empty).
     QWidget* boxWidget = box.Widget();
+    QWidget* top = boxWidget->window();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QWidget* focused = QApplication::focusWidget();
+            QWidget* focused = top->focusWidget();
             return focused && (focused == boxWidget || boxWidget->isAncestorOf(focused));
         },
         5000))
         << "the box takes the focus";
-    QTest::keyClicks(QApplication::focusWidget(), "138");
+    QTest::keyClicks(top->focusWidget(), "138");
     EXPECT_EQ(box.GetAttribute(EditBoxEx::kText).ToText(), Text("138"));
     EXPECT_FALSE(hint.GetVisual()) << "typing does not bring the hint back";
     // The typed digits are drawn at the start of the box, dark on its white, and the hint's caption, which
