@@ -14,6 +14,7 @@
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
+#include "shell/api/SearchHints.h"
 
 #include <initializer_list>
 
@@ -62,6 +63,7 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::ComboBoxTextChanged, checkout.discountCombo, this, &ChargePage::onDiscountChanged);
     actions.Add(Kind::EditBoxTextChanged, checkout.receivedEdit, this, &ChargePage::onReceivedChanged);
     actions.Add(Kind::ComboBoxItemSelected, checkout.packageCombo, this, &ChargePage::onPackageChosen);
+    AddSearchHint(actions, searchBox, searchHint);
 }
 
 void ChargePage::RegisterReplies(ReplyTable& replies)

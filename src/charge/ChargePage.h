@@ -91,6 +91,7 @@ public:
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_收费_左侧布局"};
     Bound<GroupBoxEx> searchBar{this, "分组框EX_1"};
     Bound<EditBoxEx> searchBox{this, "编辑框EX_收费_左布局_搜索内容"};
+    Bound<LabelEx> searchHint{this, "标签EX_收费_搜索患者"};
     Bound<ButtonEx> searchButton{this, "按钮EX_收费_左布局_搜索"};
     Bound<AdvancedGridEx> chargeQueueGrid{this, "高级表格Ex_收费_待收费表"};
     // The middle column: its cover, the operation bar and the sheet.

@@ -26,6 +26,17 @@ void RecolourReportPens(ReportObject& report)
         case ReportControl::Line:
             recolour(control->AsLine()->LinePen);
             break;
+        case ReportControl::Chart: {
+            ReportChart& chart = *control->AsChart();
+            recolour(chart.XAxis.LinePen);
+            recolour(chart.YAxis.LinePen);
+            recolour(chart.Y2Axis.LinePen);
+            for (int32_t i = 1; i <= chart.Series.Count(); ++i) {
+                recolour(chart.Series.Item(i)->BorderPen);
+                recolour(chart.Series.Item(i)->MarkerPen);
+            }
+            break;
+        }
         case ReportControl::FreeGrid:
             RecolourFreeGridPens(*control->AsFreeGrid());
             break;

@@ -11,6 +11,7 @@
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
+#include "shell/api/SearchHints.h"
 
 #include <initializer_list>
 
@@ -85,8 +86,8 @@ void InventoryPage::RegisterActions(ControlActionTable& actions)
     drugForm.RegisterActions(actions);
     stockIn.RegisterActions(actions);
     actions.Add(K::ToolBarButtonSelected, inventorySubNavBar, this, &InventoryPage::onSubNavSelected);
-    registerSearchBox(actions, drugSearchEdit, drugSearchHint);
-    registerSearchBox(actions, receiptSearchEdit, receiptSearchHint);
+    AddSearchHint(actions, drugSearchEdit, drugSearchHint);
+    AddSearchHint(actions, receiptSearchEdit, receiptSearchHint);
     actions.Add(K::EditBoxKeyDown, drugSearchEdit, this, &InventoryPage::onDrugSearchKey);
     actions.Add(K::EditBoxKeyDown, receiptSearchEdit, this, &InventoryPage::onReceiptSearchKey);
     actions.Add(K::PageNavigBarClicked, drugPager, this, &InventoryPage::onDrugPager);
@@ -129,24 +130,6 @@ void InventoryPage::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_6005", this, &InventoryPage::OnReply_outpatient_6005);
     replies.Add("outpatient_6008", this, &InventoryPage::OnReply_outpatient_6008);
     replies.Add("outpatient_6009", this, &InventoryPage::OnReply_outpatient_6009);
-}
-
-void InventoryPage::registerSearchBox(ControlActionTable& actions, EditBoxEx& box, LabelEx& hint)
-{
-    actions.Add(ControlEventKind::EditBoxFocusChanged, box, [&box, &hint](const ControlEventArgs& args) {
-        if (args.values[0] == 2) {
-            hint.SetVisual(false);
-        } else if (textOf(box, EditBoxEx::kText).IsEmpty()) {
-            hint.SetVisual(true);
-        }
-        return 0;
-    });
-    actions.Add(ControlEventKind::LabelClicked, hint, [&box, &hint](const ControlEventArgs&) {
-        hint.SetVisual(false);
-        box.SetFocus();
-        SetInsertCursor_EditBoxEx(box, 0);
-        return 0;
-    });
 }
 
 // The drug kind travels only as the search text.

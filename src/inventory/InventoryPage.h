@@ -127,7 +127,6 @@ private:
     int32_t onDeleteDrug(const ControlEventArgs& args);
     int32_t onReceiptDoubleClicked(const ControlEventArgs& args);
     int32_t onNewDrug(const ControlEventArgs& args);
-    void registerSearchBox(ControlActionTable& actions, EditBoxEx& box, LabelEx& hint);
     void registerFixedQuery(ControlActionTable& actions, ButtonEx& button, const char* searched);
     void buildDrugGrid();
     void buildReceiptListGrid();

@@ -165,6 +165,10 @@ void AiAssistantPart::onPaceTick()
 
 void AiAssistantPart::endAnswer()
 {
+    // An answer that came whole raised no piece: it goes in at the start of the box, all at once.
+    if (!m_reply->streamed && m_reply->status == 200 && m_reply->outcome == AiChatReply::Outcome::Completed) {
+        aiAnswerBox.InsertText(0, m_reply->content);
+    }
     const Text note = failureNote(*m_reply);
     if (!note.IsEmpty()) {
         aiAnswerBox.InsertText(-1, note);

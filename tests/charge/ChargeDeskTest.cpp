@@ -1,4 +1,5 @@
 #include "charge/DeskAgainstClinic.h"
+#include "common/exui/ExuiEvents.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
@@ -71,6 +72,34 @@ TEST_F(ChargeDesk, TheQueueListsTheVisitsPastTheDoctorInTheirColours)
     EXPECT_EQ(GridInspector::CurrentRow(queue), -1);
     // No visit is open yet: the cover lies over the middle column.
     EXPECT_TRUE(charge().chargeHintLabel.GetVisual());
+}
+
+// The queue's search hint lies over the empty box only: a click on it or the box taking the focus hides it, and
+// the box left empty shows it again; left with text in it, the hint stays hidden.
+TEST_F(ChargeDesk, TheSearchHintLiesOverTheEmptyBoxOnly)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    LabelEx& hint = page.searchHint;
+    EditBoxEx& box = page.searchBox;
+    const auto focus = [&](int32_t state) {
+        ControlEventArgs args;
+        args.values[0] = state;
+        serve(ControlEventKind::EditBoxFocusChanged, box, args);
+    };
+    ASSERT_TRUE(hint.GetVisual());
+    serve(ControlEventKind::LabelClicked, hint);
+    EXPECT_FALSE(hint.GetVisual());
+    focus(ExuiCommonEvent::kFocusLost);
+    EXPECT_TRUE(hint.GetVisual());
+    focus(ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(hint.GetVisual());
+    box.SetAttribute(EditBoxEx::kText, ExuiValue(Text("张")));
+    focus(ExuiCommonEvent::kFocusLost);
+    EXPECT_FALSE(hint.GetVisual());
+    box.SetAttribute(EditBoxEx::kText, ExuiValue(Text()));
+    focus(ExuiCommonEvent::kFocusLost);
+    EXPECT_TRUE(hint.GetVisual());
 }
 
 TEST_F(ChargeDesk, AVisitOpensWithItsLinesAmountsAndNoOtherPatientsAddress)

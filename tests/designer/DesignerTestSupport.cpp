@@ -16,6 +16,14 @@ std::vector<ReportPen*> AllPens(ReportObject& report)
                 for (ReportPen* pen : AllPens(sub->Report())) {
                     pens.push_back(pen);
                 }
+            } else if (ReportChart* chart = control->AsChart()) {
+                pens.push_back(&chart->XAxis.LinePen);
+                pens.push_back(&chart->YAxis.LinePen);
+                pens.push_back(&chart->Y2Axis.LinePen);
+                for (int32_t series = 1; series <= chart->Series.Count(); ++series) {
+                    pens.push_back(&chart->Series.Item(series)->BorderPen);
+                    pens.push_back(&chart->Series.Item(series)->MarkerPen);
+                }
             } else if (ReportFreeGrid* grid = control->AsFreeGrid()) {
                 pens.push_back(&grid->ColLinePen);
                 pens.push_back(&grid->RowLinePen);

@@ -1,6 +1,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/report/ReportDesignCanvas.h"
 #include "common/report/ReportDesigner.h"
+#include "common/report/ReportDocument.h"
 #include "core/AppGlobals.h"
 #include "designer/DesignerTestSupport.h"
 #include "designer/ReportPens.h"
@@ -103,6 +104,51 @@ protected:
     rg_BaoBiaoSheJiQiChuangKou m_window;
     std::vector<std::string> m_boxes;
 };
+
+// The prescription template with a band added at its end: a chart of two series, a free grid and a sub-report
+// whose box shows its own parameter. Every pen is teal already, so that opening it changes nothing.
+std::string prescriptionWithChart()
+{
+    ReportObject report;
+    std::ifstream in(std::string(VANTIRO_TEMPLATE_DIR) + "/prescription.grf", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(report.LoadFromText(shipped));
+    report.Sections.push_back(std::make_unique<ReportSection>(&report));
+    ReportSection& band = *report.Sections.back();
+    band.Name = "统计";
+    band.Height = 10;
+    AddIncomeChart(band, 1, 0.5);
+    ReportFreeGrid& grid = *band.Controls.Add(ReportControl::FreeGrid)->AsFreeGrid();
+    grid.Left = 1;
+    grid.Top = 7;
+    grid.Width = 6;
+    grid.Height = 1.2;
+    grid.CellAt(2, 3).Text = "合计";
+    ReportSubReport& sub = *band.Controls.Add(ReportControl::SubReport)->AsSubReport();
+    sub.Left = 9;
+    sub.Top = 7;
+    sub.Width = 6;
+    sub.Height = 1;
+    ReportObject& inner = sub.Report();
+    inner.Parameters.push_back({"参数_附注", "附注：饭后服用"});
+    inner.Sections.push_back(std::make_unique<ReportSection>(&inner));
+    ReportControl* note = inner.Sections.back()->Controls.Add(ReportControl::StaticBox);
+    note->Width = 6;
+    note->Height = 0.8;
+    note->AsStaticBox()->Parameter = "参数_附注";
+    return report.SaveToText();
+}
+
+// Every text of every page of the report as printed now.
+QString printedText(const ReportObject& report)
+{
+    const ReportDocument document = ReportDocument::Build(report, QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
+    QString text;
+    for (size_t page = 0; page < document.Pages().size(); ++page) {
+        text += document.PageText(page) + QLatin1Char('\n');
+    }
+    return text;
+}
 
 std::string ReportDesignerWindow::readAll(const std::string& path)
 {
@@ -223,6 +269,75 @@ TEST_F(ReportDesignerWindow, AMovedBoxIsSavedAndPrintedMoved)
     ASSERT_TRUE(printed.WritePdf(pdf));
     const std::string text = WithoutBlanks(PdfText(pdf));
     EXPECT_NE(text.find("处方笺（中药饮片）"), std::string::npos) << text;
+}
+
+// A template with a chart, a free grid and a sub-report goes through the designer unchanged when applied as it
+// is; then the chart is taken with the mouse, moved and resized, and the applied template reads back with the
+// chart there, its series and axes as they were, and prints it.
+TEST_F(ReportDesignerWindow, AChartIsMovedResizedAndSavedWithTheGridAndSubReport)
+{
+    const std::string original = prescriptionWithChart();
+    m_folder.Write(kPrescriptionFile, original);
+    ReportDesigner& designer = open("处方笺");
+    EXPECT_EQ(m_window.report.SaveToText(), original) << "opening changes nothing of a teal template";
+    ASSERT_TRUE(m_window.ApplyDesign());
+    ReportObject applied;
+    ASSERT_TRUE(applied.LoadFromFile(Text::FromUtf8(file(kPrescriptionFile))));
+    EXPECT_EQ(applied.SaveToText(), original) << "saved and reloaded, the design is the same";
+
+    ReportSection& band = *m_window.report.Sections.back();
+    ReportControl* chart = band.Controls.Item(0);
+    ASSERT_TRUE(chart->AsChart());
+    ReportDesignCanvas& canvas = *designer.canvas;
+    const QRect drawn = canvas.ControlRect(*chart);
+    ASSERT_FALSE(drawn.isEmpty());
+    // The chart is drawn on the canvas: its bars' default blue inside its rectangle.
+    const QImage picture = canvas.grab().toImage();
+    int blue = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        for (int x = drawn.left(); x <= drawn.right(); ++x) {
+            blue += picture.pixel(x, y) == qRgb(0x40, 0x80, 0xC0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 1000) << "the bars are drawn";
+
+    drag(canvas, drawn.center(), QPoint(38, 19));
+    ASSERT_EQ(canvas.SelectedControl(), chart);
+    EXPECT_EQ(designer.Property(QStringLiteral("类型")), QStringLiteral("图表"));
+    EXPECT_NEAR(chart->Left, 1 + 1.01, 1e-9);
+    EXPECT_NEAR(chart->Top, 0.5 + 0.5, 1e-9);
+    drag(canvas, canvas.HandleRect(4).center(), QPoint(76, 38));
+    EXPECT_NEAR(chart->Width, 12 + 2.01, 1e-9);
+    EXPECT_NEAR(chart->Height, 6 + 1.01, 1e-9);
+    ASSERT_TRUE(designer.SetProperty(QStringLiteral("图表标题"), QStringLiteral("本季门诊收入")));
+    EXPECT_TRUE(designer.Dirty());
+    QTest::mouseClick(designer.applyButton, Qt::LeftButton);
+    EXPECT_FALSE(designer.Dirty());
+
+    ReportObject reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(Text::FromUtf8(file(kPrescriptionFile))));
+    ASSERT_EQ(reloaded.Sections.size(), m_window.report.Sections.size());
+    ReportSection& savedBand = *reloaded.Sections.back();
+    ASSERT_EQ(savedBand.Controls.Count(), 3u);
+    const ReportChart* saved = savedBand.Controls.Item(0)->AsChart();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NEAR(saved->Left, 2.01, 1e-9);
+    EXPECT_NEAR(saved->Top, 1.0, 1e-9);
+    EXPECT_NEAR(saved->Width, 14.01, 1e-9);
+    EXPECT_NEAR(saved->Height, 7.01, 1e-9);
+    EXPECT_EQ(saved->Title, Text("本季门诊收入"));
+    ASSERT_EQ(saved->Series.Count(), 2);
+    EXPECT_EQ(saved->Series.Item(2)->Values, (std::vector<double>{31, 27, 40}));
+    EXPECT_EQ(saved->Categories.size(), 3u);
+    EXPECT_EQ(reloaded.SaveToText(), m_window.report.SaveToText());
+    ASSERT_NE(savedBand.Controls.Item(1)->AsFreeGrid(), nullptr);
+    EXPECT_EQ(savedBand.Controls.Item(1)->AsFreeGrid()->FindCell(2, 3)->Text, Text("合计"));
+    ASSERT_NE(savedBand.Controls.Item(2)->AsSubReport(), nullptr);
+
+    const QString printed = printedText(reloaded);
+    for (const char* text : {"本季门诊收入", "一月", "三月", "月份", "收入", "人次", "合计", "附注：饭后服用"}) {
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text;
+    }
 }
 
 // The arrow keys nudge the selected box by a millimetre, with Shift they resize it, and a handle drag resizes

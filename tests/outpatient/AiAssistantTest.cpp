@@ -140,6 +140,27 @@ TEST_F(AiAssistantTest, TheAnswerStreamsInReasoningFirstOnePieceAtATime)
         "\"恶风\\\"汗出\\\"\\\\脉浮缓。怎么治\"}],\"stream\":true,\"stream_options\":{\"include_usage\":true}}\r\n");
 }
 
+// A service that answers without streaming sends the whole answer at once: it goes into the emptied box in one
+// piece, reasoning first, and the next question can be asked.
+TEST_F(AiAssistantTest, AnAnswerThatDidNotStreamGoesInWhole)
+{
+    LoopbackHttpResponse response;
+    response.headers = {"Content-Type: application/json"};
+    response.body = R"({"choices":[{"index":0,"message":{"role":"assistant","reasoning_content":"风寒表证，",)"
+                    R"("content":"可用桂枝汤。"},"finish_reason":"stop"}]})";
+    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("恶风汗出")));
+    send(part);
+    EXPECT_TRUE(part.Answering());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
+    EXPECT_EQ(answerOf(part).ToUtf8(), "风寒表证，可用桂枝汤。");
+    EXPECT_FALSE(part.aiSendButton.GetDisabled());
+    EXPECT_EQ(service.Requests().size(), 1u);
+}
+
 TEST_F(AiAssistantTest, AStalledStreamEndsWithAMessageAndAsksCanResume)
 {
     LoopbackHttpResponse stalled;

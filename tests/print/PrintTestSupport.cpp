@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/platform/ProgramFolder.h"
+#include "common/report/ReportObject.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -54,6 +55,27 @@ QString PrintTestFolder::File(const std::string& relative) const
     return QString::fromStdString((m_folder.Path() / relative).string());
 }
 
+ReportChart& AddIncomeChart(ReportSection& band, double left, double top)
+{
+    ReportChart& chart = *band.Controls.Add(ReportControl::Chart)->AsChart();
+    chart.Left = left;
+    chart.Top = top;
+    chart.Width = 12;
+    chart.Height = 6;
+    chart.Title = "门诊收入";
+    chart.Categories = {"一月", "二月", "三月"};
+    chart.XAxis.Title = "月份";
+    ReportChartSeries& bars = *chart.Series.Add();
+    bars.Name = "收入";
+    bars.Values = {1200, 980, 1430};
+    ReportChartSeries& line = *chart.Series.Add();
+    line.Name = "人次";
+    line.SeriesType = ReportChartSeries::Kind::Line;
+    line.OnY2Axis = true;
+    line.Values = {31, 27, 40};
+    return chart;
+}
+
 std::string PrintTestDataFile(const std::string& name)
 {
     return readFile(std::filesystem::path(VANTIRO_PRINT_TEST_DATA) / name);
@@ -75,6 +97,23 @@ int PdfPageCount(const QString& path)
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QImage PdfPageImage(const QString& path, int dpi, const QString& png)
+{
+    const QString prefix = png.isEmpty() ? path + QStringLiteral(".page") : png.chopped(4);
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"),
+         QStringLiteral("-r"),
+         QString::number(dpi),
+         QStringLiteral("-f"),
+         QStringLiteral("1"),
+         QStringLiteral("-l"),
+         QStringLiteral("1"),
+         QStringLiteral("-singlefile"),
+         path,
+         prefix});
+    return QImage(prefix + QStringLiteral(".png"));
 }
 
 std::string WithoutBlanks(std::string text)

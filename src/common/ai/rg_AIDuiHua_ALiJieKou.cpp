@@ -1,5 +1,9 @@
 #include "common/ai/rg_AIDuiHua_ALiJieKou.h"
 
+#include "common/ai/ChatAnswer.h"
+
+#include <optional>
+#include <string>
 #include <utility>
 
 rg_AIDuiHua_ALiJieKou::rg_AIDuiHua_ALiJieKou(AiServiceConfig service, Options options)
@@ -102,11 +106,25 @@ void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
     request.SetPostBody(BuildChatRequestBody(question, model));
     request.SetTimeouts(m_options.timeouts);
     request.SetCaFile(m_options.caFile);
-    // An error answer's body is not an event stream: it is not read.
-    request.SetResponseCallback([](const HttpResponseHead& head) { return head.status >= 200 && head.status < 300; });
+    // An error answer's body is not an event stream: it is not read. A service that ignores "stream" sends the
+    // whole answer as one JSON object: its body is kept and read once it is complete.
+    bool whole = false;
+    std::string wholeBody;
+    request.SetResponseCallback([&whole](const HttpResponseHead& head) {
+        const bool accepted = head.status >= 200 && head.status < 300;
+        whole = accepted && IsWholeAnswerContentType(head.Header("Content-Type").value_or(""));
+        return accepted;
+    });
     request.SetWriteCallback([&](const uint8_t* data, size_t size) {
         if (m_cancelled.load()) {
             return false;
+        }
+        if (whole) {
+            if (wholeBody.size() + size > kMaxWholeAnswerBytes) {
+                return false;
+            }
+            wholeBody.append(reinterpret_cast<const char*>(data), size);
+            return true;
         }
         deliver(parser.Feed(data, size));
         // A stream the parser cannot read on is ended here; the reply reports it cut.
@@ -116,7 +134,15 @@ void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
 
     const HttpResult result = request.Perform();
     reply.status = result.head.status;
-    if (result.TransferCompleted()) {
+    reply.streamed = !whole;
+    std::optional<ChatWholeAnswer> wholeAnswer;
+    if (result.TransferCompleted() && whole) {
+        wholeAnswer = ParseChatWholeAnswer(wholeBody);
+        if (wholeAnswer) {
+            reply.role = wholeAnswer->role;
+            reply.content = wholeAnswer->content;
+        }
+    } else if (result.TransferCompleted()) {
         deliver(parser.Finish());
     }
 
@@ -128,7 +154,7 @@ void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
         reply.outcome = AiChatReply::Outcome::Unreachable;
     } else if (result.head.status < 200 || result.head.status >= 300) {
         reply.outcome = AiChatReply::Outcome::Refused;
-    } else if (parser.SawEnd()) {
+    } else if (parser.SawEnd() || wholeAnswer) {
         reply.outcome = AiChatReply::Outcome::Completed;
     } else {
         reply.outcome = AiChatReply::Outcome::Cut;

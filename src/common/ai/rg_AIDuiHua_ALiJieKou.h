@@ -28,8 +28,12 @@ struct AiChatReply
     Outcome outcome = Outcome::Cut;
     // 0 when no response arrived.
     long status = 0;
-    // The pieces received, reasoning first, without the end marker.
+    // The pieces received, reasoning first, without the end marker; or the whole answer when it did not stream.
     Text content;
+    // False when the service answered with one whole JSON answer instead of a stream: no piece was raised, and
+    // `content` and `role` are that answer's.
+    bool streamed = true;
+    Text role;
 };
 
 // The client of the AI chat service (an OpenAI-compatible chat-completions endpoint over HTTPS). Each question

@@ -1,5 +1,7 @@
 #include "common/report/ReportDesignCanvas.h"
 
+#include "common/report/ReportChartLayout.h"
+#include "common/report/ReportDocument.h"
 #include "common/report/ReportObject.h"
 
 #include <QKeyEvent>
@@ -214,6 +216,15 @@ void ReportDesignCanvas::paintControl(QPainter& painter, const ReportControl& co
         if (sides & 8) {
             painter.drawLine(r.bottomLeft(), r.bottomRight());
         }
+    }
+    if (const ReportChart* chart = control.AsChart()) {
+        // The chart as it prints: the canvas is drawn in centimetres from the band's top left corner.
+        painter.save();
+        painter.translate(area.topLeft());
+        ReportDocument::PaintItems(
+            LayoutChart(*chart, QRectF(chart->Left, chart->Top, chart->Width, chart->Height)), painter, kPixelsPerCm);
+        painter.restore();
+        return;
     }
     QString text;
     if (const ReportStaticBox* box = control.AsStaticBox()) {

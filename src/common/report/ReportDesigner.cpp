@@ -349,6 +349,7 @@ std::vector<ReportDesigner::PropertyLine> ReportDesigner::propertyLines() const
                            : control->AsShapeBox()  ? "矩形框"
                            : control->AsStaticBox() ? "文本框"
                            : control->AsFreeGrid()  ? "自由表格"
+                           : control->AsChart()     ? "图表"
                                                     : "子报表";
         add("类型", QString::fromUtf8(kind), false, {});
         add("名称", toQString(control->Name), true, {});
@@ -371,6 +372,8 @@ std::vector<ReportDesigner::PropertyLine> ReportDesigner::propertyLines() const
             add("线宽", QString::number(line->LinePen.Width), true, {});
         } else if (const ReportShapeBox* shape = control->AsShapeBox()) {
             add("线宽", QString::number(shape->LinePen.Width), true, {});
+        } else if (const ReportChart* chart = control->AsChart()) {
+            add("图表标题", toQString(chart->Title), true, {});
         }
     } else if (section) {
         add("区域", toQString(section->Name), false, {});
@@ -471,6 +474,11 @@ void ReportDesigner::propertyEdited(int row)
         accepted = readNumber(value, 0, 20, &number);
         if (accepted) {
             (control->AsLine() ? control->AsLine()->LinePen : control->AsShapeBox()->LinePen).Width = number;
+        }
+    } else if (ReportChart* chart = control->AsChart()) {
+        accepted = caption == QStringLiteral("图表标题");
+        if (accepted) {
+            chart->Title = toText(value);
         }
     } else if (ReportStaticBox* box = control->AsStaticBox()) {
         if (caption == QStringLiteral("文本")) {

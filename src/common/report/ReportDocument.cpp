@@ -1,6 +1,7 @@
 #include "common/report/ReportDocument.h"
 
 #include "common/exui/ExuiFont.h"
+#include "common/report/ReportChartLayout.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -324,6 +325,37 @@ double Builder::layoutSection(const ReportSection& section, double x, double y, 
             out.push_back(
                 {rect.top(), rect.bottom(), false, {{Item::Kind::Rule, rect, {}, {}, 0, color, line->LinePen.Width}}});
             deepest = std::max(deepest, p.shift + control.Top + control.Height);
+        } else if (const ReportChart* chart = control.AsChart()) {
+            const QRectF rect(x + control.Left, top + control.Top, control.Width, control.Height);
+            Group group{rect.top(), rect.bottom(), false, {}};
+            if (control.BackColor >= 0) {
+                group.items.push_back({Item::Kind::Fill, rect, {}, {}, 0, static_cast<uint32_t>(control.BackColor), 0});
+            }
+            if (control.Border.Styles != 0) {
+                group.items.push_back({Item::Kind::Frame,
+                                       rect,
+                                       {},
+                                       {},
+                                       control.Border.Styles,
+                                       control.Border.Pen.Color,
+                                       control.Border.Pen.Width});
+            }
+            for (const Item& item : LayoutChart(*chart, rect)) {
+                group.items.push_back(item);
+            }
+            out.push_back(std::move(group));
+            deepest = std::max(deepest, p.shift + control.Top + control.Height);
+        } else if (const ReportSubReport* sub = control.AsSubReport()) {
+            // The sub-report's own bands, one under the other, from the control's place.
+            const Builder inner(sub->Report(), m_printTime);
+            const double subTop = top + control.Top;
+            double subY = subTop;
+            for (const auto& band : sub->Report().Sections) {
+                if (band->SectionKind == ReportSection::Kind::ReportHeader) {
+                    subY += inner.layoutSection(*band, x + control.Left, subY, out);
+                }
+            }
+            deepest = std::max(deepest, p.shift + control.Top + std::max(control.Height, subY - subTop));
         } else if (const ReportShapeBox* shape = control.AsShapeBox()) {
             const QRectF rect(x + control.Left, top + control.Top, control.Width, control.Height);
             Group group{rect.top(), rect.bottom(), false, {}};
@@ -440,9 +472,13 @@ QString ReportDocument::PageText(size_t page) const
 
 void ReportDocument::PaintPage(size_t page, QPainter& painter, double pixelsPerCm) const
 {
-    if (page >= m_pages.size()) {
-        return;
+    if (page < m_pages.size()) {
+        PaintItems(m_pages[page].items, painter, pixelsPerCm);
     }
+}
+
+void ReportDocument::PaintItems(const std::vector<Item>& items, QPainter& painter, double pixelsPerCm)
+{
     const auto px = [pixelsPerCm](const QRectF& rect) {
         return QRectF(rect.left() * pixelsPerCm,
                       rect.top() * pixelsPerCm,
@@ -457,7 +493,7 @@ void ReportDocument::PaintPage(size_t page, QPainter& painter, double pixelsPerC
     };
     // Areas first, then lines, then text, so that nothing drawn later hides a text.
     for (Item::Kind pass : {Item::Kind::Fill, Item::Kind::Rule, Item::Kind::Frame, Item::Kind::TextLine}) {
-        for (const Item& item : m_pages[page].items) {
+        for (const Item& item : items) {
             if (item.kind != pass) {
                 continue;
             }

@@ -26,7 +26,9 @@ public:
             TextLine,
         };
         Kind kind = Kind::TextLine;
-        QRectF rect; // centimetres, from the paper's top left corner
+        // Centimetres, from the paper's top left corner. A rule runs from the top left to the bottom right: its
+        // height is negative for a line that rises to the right.
+        QRectF rect;
         QString text;
         ReportFont font;
         int32_t align = 33;
@@ -49,6 +51,8 @@ public:
 
     // Paints one page with the painter's device units mapped from centimetres by `pixelsPerCm`.
     void PaintPage(size_t page, QPainter& painter, double pixelsPerCm) const;
+    // Paints items the same way: areas first, then lines, then texts.
+    static void PaintItems(const std::vector<Item>& items, QPainter& painter, double pixelsPerCm);
     // Every page onto a printer or PDF writer whose page size is already set; false when the device cannot be
     // painted on or refuses a page.
     bool PrintTo(QPagedPaintDevice& device) const;

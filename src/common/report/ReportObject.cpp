@@ -32,6 +32,11 @@ ReportSubReport* ReportControl::AsSubReport()
     return m_type == SubReport ? static_cast<ReportSubReport*>(this) : nullptr;
 }
 
+ReportChart* ReportControl::AsChart()
+{
+    return m_type == Chart ? static_cast<ReportChart*>(this) : nullptr;
+}
+
 // --- free grid ----------------------------------------------------------------------------------------------
 
 ReportFreeGridCell ReportFreeGrid::newCell() const
@@ -97,6 +102,11 @@ ReportFreeGridCell& ReportFreeGrid::CellAt(int32_t row, int32_t column)
     return m_cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
 }
 
+bool ReportFreeGrid::IsPlainCell(const ReportFreeGridCell& cell) const
+{
+    return cell == newCell();
+}
+
 const ReportFreeGridCell* ReportFreeGrid::FindCell(int32_t row, int32_t column) const
 {
     if (row < 1 || row > RowCount() || column < 1 || column > ColumnCount()) {
@@ -111,6 +121,29 @@ ReportSubReport::ReportSubReport()
 {}
 
 ReportSubReport::~ReportSubReport() = default;
+
+// --- chart -----------------------------------------------------------------------------------------------------
+
+ReportChartSeries* ReportChartSeriesList::Item(int32_t index)
+{
+    return index < 1 || index > Count() ? nullptr : &m_items[static_cast<size_t>(index - 1)];
+}
+
+ReportChartSeries* ReportChartSeriesList::Add()
+{
+    if (Count() >= kMaxSeries) {
+        return nullptr;
+    }
+    m_items.emplace_back();
+    return &m_items.back();
+}
+
+ReportChart::ReportChart()
+    : ReportControl(Chart)
+{
+    // A second value axis is drawn only for a chart that asks for it.
+    Y2Axis.Visible = false;
+}
 
 // --- sections and controls ------------------------------------------------------------------------------------
 
@@ -132,6 +165,9 @@ ReportControl* ReportControls::Add(int32_t type)
         break;
     case ReportControl::Line:
         control = std::make_unique<ReportLine>();
+        break;
+    case ReportControl::Chart:
+        control = std::make_unique<ReportChart>();
         break;
     case ReportControl::FreeGrid:
         control = std::make_unique<ReportFreeGrid>();

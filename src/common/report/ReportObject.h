@@ -3,6 +3,7 @@
 #include "common/Text.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct ReportPen
 {
     uint32_t Color = 0x808000;
     double Width = 0.75; // points
+
+    bool operator==(const ReportPen&) const = default;
 };
 
 struct ReportFont
@@ -28,6 +31,8 @@ struct ReportFont
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
+
+    bool operator==(const ReportFont&) const = default;
 };
 
 // TextAlign: the horizontal part (1 left, 2 centre, 4 right) plus the vertical part (16 top, 32 middle,
@@ -37,6 +42,8 @@ struct ReportTextFormat
     int32_t TextAlign = 33;
     bool WordWrap = false;
     double LineSpacing = 0; // points added between wrapped lines
+
+    bool operator==(const ReportTextFormat&) const = default;
 };
 
 // Sides: 1 left, 2 top, 4 right, 8 bottom.
@@ -45,6 +52,8 @@ struct ReportBorder
     int32_t Styles = 0;
     ReportPen Pen;
     ReportPen InnerPen;
+
+    bool operator==(const ReportBorder&) const = default;
 };
 
 class ReportStaticBox;
@@ -52,6 +61,7 @@ class ReportShapeBox;
 class ReportLine;
 class ReportFreeGrid;
 class ReportSubReport;
+class ReportChart;
 
 class ReportControl
 {
@@ -62,6 +72,7 @@ public:
         ShapeBox = 2,
         SubReport = 9,
         Line = 10,
+        Chart = 11,
         FreeGrid = 13,
     };
 
@@ -74,10 +85,13 @@ public:
     ReportLine* AsLine();
     ReportFreeGrid* AsFreeGrid();
     ReportSubReport* AsSubReport();
+    ReportChart* AsChart();
     const ReportStaticBox* AsStaticBox() const { return const_cast<ReportControl*>(this)->AsStaticBox(); }
     const ReportShapeBox* AsShapeBox() const { return const_cast<ReportControl*>(this)->AsShapeBox(); }
     const ReportLine* AsLine() const { return const_cast<ReportControl*>(this)->AsLine(); }
     const ReportFreeGrid* AsFreeGrid() const { return const_cast<ReportControl*>(this)->AsFreeGrid(); }
+    const ReportSubReport* AsSubReport() const { return const_cast<ReportControl*>(this)->AsSubReport(); }
+    const ReportChart* AsChart() const { return const_cast<ReportControl*>(this)->AsChart(); }
 
     ::Text Name;
     double Left = 0;
@@ -148,6 +162,8 @@ struct ReportFreeGridCell
     ReportTextFormat TextFormat;
     ReportBorder Border;
     ::Text Text;
+
+    bool operator==(const ReportFreeGridCell&) const = default;
 };
 
 // A table built at run time: rows and columns grow to the ones addressed (up to a bound); an address outside
@@ -169,6 +185,8 @@ public:
     ReportFreeGridRow& RowAt(int32_t row);
     ReportFreeGridCell& CellAt(int32_t row, int32_t column);
     const ReportFreeGridCell* FindCell(int32_t row, int32_t column) const;
+    // Whether the cell is as a new cell of the grid would be (the template leaves such cells out).
+    bool IsPlainCell(const ReportFreeGridCell& cell) const;
     const ReportFreeGridColumn& ColumnAt(int32_t column) const { return m_columns.at(static_cast<size_t>(column - 1)); }
     const ReportFreeGridRow& RowAt(int32_t row) const { return m_rows.at(static_cast<size_t>(row - 1)); }
 
@@ -198,14 +216,74 @@ private:
     std::unique_ptr<ReportObject> m_report;
 };
 
+// An axis of a chart: the line it is drawn with, its caption, and whether it is drawn at all. The value axes
+// scale themselves to the values of the series they carry.
+struct ReportChartAxis
+{
+    ReportPen LinePen;
+    ::Text Title;
+    bool Visible = true;
+};
+
+// One series of a chart: a value per category, drawn as bars (filled, outlined with the border pen) or as a
+// line (the border pen) with a square marker (the marker pen) at each value. A series on the second value axis
+// is scaled to that axis, which is drawn on the right.
+struct ReportChartSeries
+{
+    enum class Kind
+    {
+        Bar,
+        Line,
+    };
+    ::Text Name;
+    Kind SeriesType = Kind::Bar;
+    bool OnY2Axis = false;
+    uint32_t FillColor = 0xC08040; // blue-green-red
+    ReportPen BorderPen;
+    ReportPen MarkerPen;
+    std::vector<double> Values;
+};
+
+// The series of a chart, numbered from 1.
+class ReportChartSeriesList
+{
+public:
+    static constexpr int32_t kMaxSeries = 16;
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+    // Null outside 1 to Count.
+    ReportChartSeries* Item(int32_t index);
+    const ReportChartSeries* Item(int32_t index) const { return const_cast<ReportChartSeriesList*>(this)->Item(index); }
+    // A new series at the end; null past the bound. Series already there keep their place.
+    ReportChartSeries* Add();
+
+private:
+    // A deque: a series stays where it is while others are added.
+    std::deque<ReportChartSeries> m_items;
+};
+
+// A chart of values by category: bars, lines, or both, over an X axis of categories and one or two value axes.
+class ReportChart : public ReportControl
+{
+public:
+    static constexpr size_t kMaxCategories = 400;
+
+    ReportChart();
+    ::Text Title;
+    std::vector<::Text> Categories;
+    ReportChartAxis XAxis;
+    ReportChartAxis YAxis;
+    ReportChartAxis Y2Axis;
+    ReportChartSeriesList Series;
+};
+
 class ReportControls
 {
 public:
     explicit ReportControls(const ReportObject* owner)
         : m_owner(owner)
     {}
-    // A new control of the type (1 static box, 2 shape box, 9 sub-report, 10 line, 13 free grid) with the
-    // report's font; null for another type or past the bound.
+    // A new control of the type (1 static box, 2 shape box, 9 sub-report, 10 line, 11 chart, 13 free grid)
+    // with the report's font; null for another type or past the bound.
     ReportControl* Add(int32_t type);
     size_t Count() const { return m_items.size(); }
     ReportControl* Item(size_t index) const { return index < m_items.size() ? m_items[index].get() : nullptr; }

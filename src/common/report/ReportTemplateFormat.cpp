@@ -5,9 +5,11 @@
 #include "common/JsonReader.h"
 #include "common/report/ReportObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 #include <json/value.h>
 #include <json/writer.h>
 #include <memory>
@@ -51,6 +53,27 @@ void onlyMembers(const Json::Value& object, const std::string& where, std::initi
             found = found || k == name;
         }
         if (!found) {
+            refuse(where, "unknown member \"" + name + "\"");
+        }
+    }
+}
+
+// The members every control may have, besides those of its type.
+constexpr std::string_view kControlMembers[] = {
+    "type", "name", "left", "top", "width", "height", "backColor", "border"};
+// And those of a control that shows text.
+constexpr std::string_view kTextMembers[] = {"font", "textAlign", "wordWrap", "lineSpacing"};
+
+void onlyControlMembers(const Json::Value& value,
+                        const std::string& where,
+                        bool withText,
+                        std::initializer_list<std::string_view> own)
+{
+    for (const std::string& name : value.getMemberNames()) {
+        const auto in = [&name](const auto& names) {
+            return std::find(std::begin(names), std::end(names), name) != std::end(names);
+        };
+        if (!in(kControlMembers) && !(withText && in(kTextMembers)) && !in(own)) {
             refuse(where, "unknown member \"" + name + "\"");
         }
     }
@@ -135,12 +158,56 @@ ReportFont readFont(const Json::Value& object, const ReportFont& fallback, const
     return font;
 }
 
+ReportBorder readBorder(const Json::Value& object, const ReportBorder& fallback, const std::string& where)
+{
+    if (!object.isMember("border")) {
+        return fallback;
+    }
+    const std::string at = where + ".border";
+    onlyMembers(object["border"], at, {"sides", "pen", "innerPen"});
+    ReportBorder border = fallback;
+    border.Styles = static_cast<int32_t>(integer(object["border"], "sides", 0, 0, 15, at));
+    border.Pen = readPen(object["border"], "pen", border.Pen, at);
+    border.InnerPen = readPen(object["border"], "innerPen", border.InnerPen, at);
+    return border;
+}
+
+const Json::Value& list(const Json::Value& object, const char* key, Json::ArrayIndex most, const std::string& where)
+{
+    static const Json::Value empty(Json::arrayValue);
+    if (!object.isMember(key)) {
+        return empty;
+    }
+    if (!object[key].isArray() || object[key].size() > most) {
+        refuse(where, std::string("\"") + key + "\" is not a list within its bound");
+    }
+    return object[key];
+}
+
+std::string item(const std::string& where, const char* key, Json::ArrayIndex index)
+{
+    return where + "." + key + "[" + std::to_string(index) + "]";
+}
+
 bool validAlign(int64_t align)
 {
     const int64_t horizontal = align % 16;
     const int64_t vertical = align - horizontal;
     return (horizontal == 1 || horizontal == 2 || horizontal == 4)
            && (vertical == 16 || vertical == 32 || vertical == 64);
+}
+
+ReportTextFormat readTextFormat(const Json::Value& value, const ReportTextFormat& fallback, const std::string& at)
+{
+    ReportTextFormat format = fallback;
+    const int64_t align = integer(value, "textAlign", format.TextAlign, 0, 255, at);
+    if (!validAlign(align)) {
+        refuse(at, "\"textAlign\" is not an alignment");
+    }
+    format.TextAlign = static_cast<int32_t>(align);
+    format.WordWrap = boolean(value, "wordWrap", format.WordWrap, at);
+    format.LineSpacing = number(value, "lineSpacing", format.LineSpacing, 0, 100, at);
+    return format;
 }
 
 void readCommon(const Json::Value& value, ReportControl& control, const std::string& at)
@@ -152,19 +219,111 @@ void readCommon(const Json::Value& value, ReportControl& control, const std::str
     control.Height = number(value, "height", 0, 0, kMaxLength, at);
     control.BackColor = integer(value, "backColor", -1, -1, 0xFFFFFF, at);
     control.Font = readFont(value, control.Font, at);
-    const int64_t align = integer(value, "textAlign", control.TextFormat.TextAlign, 0, 255, at);
-    if (!validAlign(align)) {
-        refuse(at, "\"textAlign\" is not an alignment");
+    control.TextFormat = readTextFormat(value, ReportTextFormat{}, at);
+    control.Border = readBorder(value, control.Border, at);
+}
+
+void readReportBody(const Json::Value& root,
+                    ReportObject& report,
+                    const std::string& at,
+                    std::initializer_list<std::string_view> members);
+
+ReportChartAxis
+readAxis(const Json::Value& object, const char* key, const ReportChartAxis& fallback, const std::string& where)
+{
+    if (!object.isMember(key)) {
+        return fallback;
     }
-    control.TextFormat.TextAlign = static_cast<int32_t>(align);
-    control.TextFormat.WordWrap = boolean(value, "wordWrap", false, at);
-    control.TextFormat.LineSpacing = number(value, "lineSpacing", 0, 0, 100, at);
-    if (value.isMember("border")) {
-        const std::string borderAt = at + ".border";
-        onlyMembers(value["border"], borderAt, {"sides", "pen", "innerPen"});
-        control.Border.Styles = static_cast<int32_t>(integer(value["border"], "sides", 0, 0, 15, borderAt));
-        control.Border.Pen = readPen(value["border"], "pen", control.Border.Pen, borderAt);
-        control.Border.InnerPen = readPen(value["border"], "innerPen", control.Border.InnerPen, borderAt);
+    const std::string at = where + "." + key;
+    onlyMembers(object[key], at, {"title", "visible", "pen"});
+    ReportChartAxis axis = fallback;
+    axis.Title = text(object[key], "title", axis.Title, at);
+    axis.Visible = boolean(object[key], "visible", axis.Visible, at);
+    axis.LinePen = readPen(object[key], "pen", axis.LinePen, at);
+    return axis;
+}
+
+void readChart(const Json::Value& value, ReportChart& chart, const std::string& at)
+{
+    constexpr double kMaxValue = 1e12;
+    chart.Title = text(value, "title", {}, at);
+    const Json::Value& categories = list(value, "categories", ReportChart::kMaxCategories, at);
+    for (Json::ArrayIndex i = 0; i < categories.size(); ++i) {
+        if (!categories[i].isString() || categories[i].asString().size() > 1024) {
+            refuse(item(at, "categories", i), "not a text");
+        }
+        chart.Categories.push_back(Text::FromUtf8(categories[i].asString()));
+    }
+    chart.XAxis = readAxis(value, "xAxis", chart.XAxis, at);
+    chart.YAxis = readAxis(value, "yAxis", chart.YAxis, at);
+    chart.Y2Axis = readAxis(value, "y2Axis", chart.Y2Axis, at);
+    const Json::Value& series = list(value, "series", ReportChartSeriesList::kMaxSeries, at);
+    for (Json::ArrayIndex i = 0; i < series.size(); ++i) {
+        const std::string seriesAt = item(at, "series", i);
+        const Json::Value& one = series[i];
+        onlyMembers(one, seriesAt, {"name", "kind", "y2Axis", "fillColor", "borderPen", "markerPen", "values"});
+        ReportChartSeries& added = *chart.Series.Add();
+        added.Name = text(one, "name", {}, seriesAt);
+        const std::string kind = text(one, "kind", "bar", seriesAt).ToUtf8();
+        if (kind != "bar" && kind != "line") {
+            refuse(seriesAt, "unknown series kind \"" + kind + "\"");
+        }
+        added.SeriesType = kind == "line" ? ReportChartSeries::Kind::Line : ReportChartSeries::Kind::Bar;
+        added.OnY2Axis = boolean(one, "y2Axis", false, seriesAt);
+        added.FillColor = static_cast<uint32_t>(integer(one, "fillColor", added.FillColor, 0, 0xFFFFFF, seriesAt));
+        added.BorderPen = readPen(one, "borderPen", added.BorderPen, seriesAt);
+        added.MarkerPen = readPen(one, "markerPen", added.MarkerPen, seriesAt);
+        const Json::Value& values =
+            list(one, "values", static_cast<Json::ArrayIndex>(chart.Categories.size()), seriesAt);
+        for (Json::ArrayIndex v = 0; v < values.size(); ++v) {
+            if (!values[v].isNumeric() || !std::isfinite(values[v].asDouble())
+                || std::abs(values[v].asDouble()) > kMaxValue) {
+                refuse(item(seriesAt, "values", v), "not a number in range");
+            }
+            added.Values.push_back(values[v].asDouble());
+        }
+    }
+}
+
+void readFreeGrid(const Json::Value& value, ReportFreeGrid& grid, const std::string& at)
+{
+    grid.ColLinePen = readPen(value, "colLinePen", grid.ColLinePen, at);
+    grid.RowLinePen = readPen(value, "rowLinePen", grid.RowLinePen, at);
+    const Json::Value& columns = list(value, "columns", ReportFreeGrid::kMaxColumns, at);
+    const Json::Value& rows = list(value, "rows", ReportFreeGrid::kMaxRows, at);
+    grid.SetColumnCount(static_cast<int32_t>(columns.size()));
+    grid.SetRowCount(static_cast<int32_t>(rows.size()));
+    for (Json::ArrayIndex i = 0; i < columns.size(); ++i) {
+        if (!columns[i].isNumeric() || columns[i].asDouble() < 0 || columns[i].asDouble() > kMaxLength) {
+            refuse(item(at, "columns", i), "not a width in range");
+        }
+        grid.ColumnAt(static_cast<int32_t>(i) + 1).Width = columns[i].asDouble();
+    }
+    for (Json::ArrayIndex i = 0; i < rows.size(); ++i) {
+        if (!rows[i].isNumeric() || rows[i].asDouble() < 0 || rows[i].asDouble() > kMaxLength) {
+            refuse(item(at, "rows", i), "not a height in range");
+        }
+        grid.RowAt(static_cast<int32_t>(i) + 1).Height = rows[i].asDouble();
+    }
+    const Json::Value& cells =
+        list(value,
+             "cells",
+             static_cast<Json::ArrayIndex>(grid.RowCount()) * static_cast<Json::ArrayIndex>(grid.ColumnCount()),
+             at);
+    for (Json::ArrayIndex i = 0; i < cells.size(); ++i) {
+        const std::string cellAt = item(at, "cells", i);
+        onlyMembers(
+            cells[i], cellAt, {"row", "column", "text", "font", "textAlign", "wordWrap", "lineSpacing", "border"});
+        const auto row = static_cast<int32_t>(integer(cells[i], "row", 0, 1, grid.RowCount(), cellAt));
+        const auto column = static_cast<int32_t>(integer(cells[i], "column", 0, 1, grid.ColumnCount(), cellAt));
+        if (!cells[i].isMember("row") || !cells[i].isMember("column")) {
+            refuse(cellAt, "a cell needs its \"row\" and \"column\"");
+        }
+        ReportFreeGridCell& cell = grid.CellAt(row, column);
+        cell.Text = text(cells[i], "text", {}, cellAt);
+        cell.Font = readFont(cells[i], cell.Font, cellAt);
+        cell.TextFormat = readTextFormat(cells[i], cell.TextFormat, cellAt);
+        cell.Border = readBorder(cells[i], cell.Border, cellAt);
     }
 }
 
@@ -175,25 +334,7 @@ void readControl(const Json::Value& value, ReportSection& section, const ReportO
     }
     const std::string type = value["type"].asString();
     if (type == "staticBox") {
-        onlyMembers(value,
-                    at,
-                    {"type",
-                     "name",
-                     "left",
-                     "top",
-                     "width",
-                     "height",
-                     "backColor",
-                     "font",
-                     "textAlign",
-                     "wordWrap",
-                     "lineSpacing",
-                     "border",
-                     "text",
-                     "parameter",
-                     "systemVariable",
-                     "canGrow",
-                     "shrinkFontToFit"});
+        onlyControlMembers(value, at, true, {"text", "parameter", "systemVariable", "canGrow", "shrinkFontToFit"});
         auto* box = section.Controls.Add(ReportControl::StaticBox)->AsStaticBox();
         readCommon(value, *box, at);
         box->Text = text(value, "text", {}, at);
@@ -211,11 +352,28 @@ void readControl(const Json::Value& value, ReportSection& section, const ReportO
             refuse(at, "both a parameter and a system variable");
         }
     } else if (type == "line" || type == "shapeBox") {
-        onlyMembers(value, at, {"type", "name", "left", "top", "width", "height", "backColor", "border", "pen"});
+        onlyControlMembers(value, at, false, {"pen"});
         ReportControl* control = section.Controls.Add(type == "line" ? ReportControl::Line : ReportControl::ShapeBox);
         readCommon(value, *control, at);
         ReportPen& pen = control->AsLine() ? control->AsLine()->LinePen : control->AsShapeBox()->LinePen;
         pen = readPen(value, "pen", pen, at);
+    } else if (type == "chart") {
+        onlyControlMembers(value, at, false, {"font", "title", "categories", "xAxis", "yAxis", "y2Axis", "series"});
+        ReportChart& chart = *section.Controls.Add(ReportControl::Chart)->AsChart();
+        readCommon(value, chart, at);
+        readChart(value, chart, at);
+    } else if (type == "freeGrid") {
+        onlyControlMembers(value, at, true, {"colLinePen", "rowLinePen", "columns", "rows", "cells"});
+        ReportFreeGrid& grid = *section.Controls.Add(ReportControl::FreeGrid)->AsFreeGrid();
+        readCommon(value, grid, at);
+        readFreeGrid(value, grid, at);
+    } else if (type == "subReport") {
+        onlyControlMembers(value, at, false, {"report"});
+        ReportSubReport& sub = *section.Controls.Add(ReportControl::SubReport)->AsSubReport();
+        readCommon(value, sub, at);
+        if (value.isMember("report")) {
+            readReportBody(value["report"], sub.Report(), at + ".report", {"title", "font", "parameters", "sections"});
+        }
     } else {
         refuse(at, "unknown control type \"" + type + "\"");
     }
@@ -250,6 +408,42 @@ void readSection(const Json::Value& value, ReportObject& report, const std::stri
     report.Sections.push_back(std::move(section));
 }
 
+void readReportBody(const Json::Value& root,
+                    ReportObject& report,
+                    const std::string& at,
+                    std::initializer_list<std::string_view> members)
+{
+    onlyMembers(root, at, members);
+    report.Title = text(root, "title", {}, at);
+    report.Font = readFont(root, report.Font, at);
+    if (root.isMember("parameters")) {
+        const Json::Value& parameters = root["parameters"];
+        if (!parameters.isArray() || parameters.size() > kMaxParameters) {
+            refuse(at + ".parameters", "not a list of parameters");
+        }
+        for (Json::ArrayIndex i = 0; i < parameters.size(); ++i) {
+            const std::string parameterAt = item(at, "parameters", i);
+            onlyMembers(parameters[i], parameterAt, {"name", "default"});
+            ReportParameter parameter;
+            parameter.Name = text(parameters[i], "name", {}, parameterAt);
+            parameter.AsString = text(parameters[i], "default", {}, parameterAt);
+            if (parameter.Name.IsEmpty() || report.ParameterByName(parameter.Name)) {
+                refuse(parameterAt, "a parameter needs a name of its own");
+            }
+            report.Parameters.push_back(parameter);
+        }
+    }
+    if (root.isMember("sections")) {
+        const Json::Value& sections = root["sections"];
+        if (!sections.isArray() || sections.size() > kMaxSections) {
+            refuse(at + ".sections", "not a list of sections");
+        }
+        for (Json::ArrayIndex i = 0; i < sections.size(); ++i) {
+            readSection(sections[i], report, item(at, "sections", i));
+        }
+    }
+}
+
 void readTemplate(const Json::Value& root, ReportObject& report)
 {
     onlyMembers(root, "template", {"format", "version", "title", "page", "font", "parameters", "sections"});
@@ -257,7 +451,6 @@ void readTemplate(const Json::Value& root, ReportObject& report)
         || root["version"].asInt() != kFormatVersion) {
         refuse("template", "not a report template of this version");
     }
-    report.Title = text(root, "title", {}, "template");
     if (root.isMember("page")) {
         const Json::Value& page = root["page"];
         onlyMembers(
@@ -273,33 +466,7 @@ void readTemplate(const Json::Value& root, ReportObject& report)
         p.RightMargin = number(page, "rightMargin", p.RightMargin, 0, 10, "page");
         p.BottomMargin = number(page, "bottomMargin", p.BottomMargin, 0, 10, "page");
     }
-    report.Font = readFont(root, report.Font, "template");
-    if (root.isMember("parameters")) {
-        const Json::Value& parameters = root["parameters"];
-        if (!parameters.isArray() || parameters.size() > kMaxParameters) {
-            refuse("parameters", "not a list of parameters");
-        }
-        for (Json::ArrayIndex i = 0; i < parameters.size(); ++i) {
-            const std::string at = "parameters[" + std::to_string(i) + "]";
-            onlyMembers(parameters[i], at, {"name", "default"});
-            ReportParameter parameter;
-            parameter.Name = text(parameters[i], "name", {}, at);
-            parameter.AsString = text(parameters[i], "default", {}, at);
-            if (parameter.Name.IsEmpty() || report.ParameterByName(parameter.Name)) {
-                refuse(at, "a parameter needs a name of its own");
-            }
-            report.Parameters.push_back(parameter);
-        }
-    }
-    if (root.isMember("sections")) {
-        const Json::Value& sections = root["sections"];
-        if (!sections.isArray() || sections.size() > kMaxSections) {
-            refuse("sections", "not a list of sections");
-        }
-        for (Json::ArrayIndex i = 0; i < sections.size(); ++i) {
-            readSection(sections[i], report, "sections[" + std::to_string(i) + "]");
-        }
-    }
+    readReportBody(root, report, "template", {"format", "version", "title", "page", "font", "parameters", "sections"});
 }
 
 // --- writing ------------------------------------------------------------------------------------------------------
@@ -328,6 +495,110 @@ Json::Value fontValue(const ReportFont& font)
     return value;
 }
 
+Json::Value borderValue(const ReportBorder& border)
+{
+    Json::Value value(Json::objectValue);
+    value["sides"] = border.Styles;
+    value["pen"] = penValue(border.Pen);
+    value["innerPen"] = penValue(border.InnerPen);
+    return value;
+}
+
+void putTextFormat(Json::Value& value, const ReportTextFormat& format)
+{
+    value["textAlign"] = format.TextAlign;
+    if (format.WordWrap) {
+        value["wordWrap"] = true;
+    }
+    if (format.LineSpacing > 0) {
+        value["lineSpacing"] = format.LineSpacing;
+    }
+}
+
+Json::Value axisValue(const ReportChartAxis& axis)
+{
+    Json::Value value(Json::objectValue);
+    value["title"] = axis.Title.ToUtf8();
+    value["visible"] = axis.Visible;
+    value["pen"] = penValue(axis.LinePen);
+    return value;
+}
+
+void putChart(Json::Value& value, const ReportChart& chart)
+{
+    value["type"] = "chart";
+    value["font"] = fontValue(chart.Font);
+    value["title"] = chart.Title.ToUtf8();
+    value["categories"] = Json::Value(Json::arrayValue);
+    for (const Text& category : chart.Categories) {
+        value["categories"].append(category.ToUtf8());
+    }
+    value["xAxis"] = axisValue(chart.XAxis);
+    value["yAxis"] = axisValue(chart.YAxis);
+    value["y2Axis"] = axisValue(chart.Y2Axis);
+    value["series"] = Json::Value(Json::arrayValue);
+    for (int32_t i = 1; i <= chart.Series.Count(); ++i) {
+        const ReportChartSeries& series = *chart.Series.Item(i);
+        Json::Value one(Json::objectValue);
+        one["name"] = series.Name.ToUtf8();
+        one["kind"] = series.SeriesType == ReportChartSeries::Kind::Line ? "line" : "bar";
+        one["y2Axis"] = series.OnY2Axis;
+        one["fillColor"] = series.FillColor;
+        one["borderPen"] = penValue(series.BorderPen);
+        one["markerPen"] = penValue(series.MarkerPen);
+        one["values"] = Json::Value(Json::arrayValue);
+        for (const double v : series.Values) {
+            one["values"].append(v);
+        }
+        value["series"].append(one);
+    }
+}
+
+void putFreeGrid(Json::Value& value, const ReportFreeGrid& grid)
+{
+    value["type"] = "freeGrid";
+    value["font"] = fontValue(grid.Font);
+    putTextFormat(value, grid.TextFormat);
+    value["colLinePen"] = penValue(grid.ColLinePen);
+    value["rowLinePen"] = penValue(grid.RowLinePen);
+    value["columns"] = Json::Value(Json::arrayValue);
+    for (int32_t c = 1; c <= grid.ColumnCount(); ++c) {
+        value["columns"].append(grid.ColumnAt(c).Width);
+    }
+    value["rows"] = Json::Value(Json::arrayValue);
+    for (int32_t r = 1; r <= grid.RowCount(); ++r) {
+        value["rows"].append(grid.RowAt(r).Height);
+    }
+    // Only the cells that differ from a new cell of the grid: a new cell is what a cell left out reads back as.
+    value["cells"] = Json::Value(Json::arrayValue);
+    for (int32_t r = 1; r <= grid.RowCount(); ++r) {
+        for (int32_t c = 1; c <= grid.ColumnCount(); ++c) {
+            const ReportFreeGridCell& cell = *grid.FindCell(r, c);
+            if (grid.IsPlainCell(cell)) {
+                continue;
+            }
+            Json::Value one(Json::objectValue);
+            one["row"] = r;
+            one["column"] = c;
+            if (!cell.Text.IsEmpty()) {
+                one["text"] = cell.Text.ToUtf8();
+            }
+            if (!(cell.Font == grid.Font)) {
+                one["font"] = fontValue(cell.Font);
+            }
+            if (!(cell.TextFormat == grid.TextFormat)) {
+                putTextFormat(one, cell.TextFormat);
+            }
+            if (!(cell.Border == ReportBorder{})) {
+                one["border"] = borderValue(cell.Border);
+            }
+            value["cells"].append(one);
+        }
+    }
+}
+
+Json::Value reportBodyValue(const ReportObject& report);
+
 Json::Value controlValue(ReportControl& control)
 {
     Json::Value value(Json::objectValue);
@@ -342,9 +613,20 @@ Json::Value controlValue(ReportControl& control)
         value["backColor"] = static_cast<Json::Int64>(control.BackColor);
     }
     if (control.Border.Styles != 0) {
-        value["border"]["sides"] = control.Border.Styles;
-        value["border"]["pen"] = penValue(control.Border.Pen);
-        value["border"]["innerPen"] = penValue(control.Border.InnerPen);
+        value["border"] = borderValue(control.Border);
+    }
+    if (const ReportChart* chart = control.AsChart()) {
+        putChart(value, *chart);
+        return value;
+    }
+    if (const ReportFreeGrid* grid = control.AsFreeGrid()) {
+        putFreeGrid(value, *grid);
+        return value;
+    }
+    if (const ReportSubReport* sub = control.AsSubReport()) {
+        value["type"] = "subReport";
+        value["report"] = reportBodyValue(sub->Report());
+        return value;
     }
     if (ReportLine* line = control.AsLine()) {
         value["type"] = "line";
@@ -359,13 +641,7 @@ Json::Value controlValue(ReportControl& control)
     ReportStaticBox* box = control.AsStaticBox();
     value["type"] = "staticBox";
     value["font"] = fontValue(control.Font);
-    value["textAlign"] = control.TextFormat.TextAlign;
-    if (control.TextFormat.WordWrap) {
-        value["wordWrap"] = true;
-    }
-    if (control.TextFormat.LineSpacing > 0) {
-        value["lineSpacing"] = control.TextFormat.LineSpacing;
-    }
+    putTextFormat(value, control.TextFormat);
     if (!box->Text.IsEmpty()) {
         value["text"] = box->Text.ToUtf8();
     }
@@ -382,6 +658,38 @@ Json::Value controlValue(ReportControl& control)
         value["shrinkFontToFit"] = true;
     }
     return value;
+}
+
+Json::Value reportBodyValue(const ReportObject& report)
+{
+    Json::Value root(Json::objectValue);
+    root["title"] = report.Title.ToUtf8();
+    root["font"] = fontValue(report.Font);
+    root["parameters"] = Json::Value(Json::arrayValue);
+    for (const ReportParameter& parameter : report.Parameters) {
+        Json::Value value(Json::objectValue);
+        value["name"] = parameter.Name.ToUtf8();
+        value["default"] = parameter.AsString.ToUtf8();
+        root["parameters"].append(value);
+    }
+    root["sections"] = Json::Value(Json::arrayValue);
+    for (const auto& section : report.Sections) {
+        Json::Value value(Json::objectValue);
+        value["kind"] = section->SectionKind == ReportSection::Kind::PageHeader   ? "pageHeader"
+                        : section->SectionKind == ReportSection::Kind::PageFooter ? "pageFooter"
+                                                                                  : "reportHeader";
+        value["name"] = section->Name.ToUtf8();
+        value["height"] = section->Height;
+        value["canGrow"] = section->CanGrow;
+        value["newPageBefore"] = section->NewPageBefore;
+        value["newPageAfter"] = section->NewPageAfter;
+        value["controls"] = Json::Value(Json::arrayValue);
+        for (size_t i = 0; i < section->Controls.Count(); ++i) {
+            value["controls"].append(controlValue(*section->Controls.Item(i)));
+        }
+        root["sections"].append(value);
+    }
+    return root;
 }
 
 } // namespace
@@ -412,10 +720,9 @@ bool ReportObject::LoadFromText(const std::string& utf8, std::string* error)
 
 std::string ReportObject::SaveToText() const
 {
-    Json::Value root(Json::objectValue);
+    Json::Value root = reportBodyValue(*this);
     root["format"] = kFormatName;
     root["version"] = kFormatVersion;
-    root["title"] = Title.ToUtf8();
     Json::Value& page = root["page"];
     page["paperWidth"] = Page.PaperWidth;
     page["paperHeight"] = Page.PaperHeight;
@@ -424,36 +731,6 @@ std::string ReportObject::SaveToText() const
     page["topMargin"] = Page.TopMargin;
     page["rightMargin"] = Page.RightMargin;
     page["bottomMargin"] = Page.BottomMargin;
-    root["font"] = fontValue(Font);
-    root["parameters"] = Json::Value(Json::arrayValue);
-    for (const ReportParameter& parameter : Parameters) {
-        Json::Value value(Json::objectValue);
-        value["name"] = parameter.Name.ToUtf8();
-        value["default"] = parameter.AsString.ToUtf8();
-        root["parameters"].append(value);
-    }
-    root["sections"] = Json::Value(Json::arrayValue);
-    for (const auto& section : Sections) {
-        Json::Value value(Json::objectValue);
-        value["kind"] = section->SectionKind == ReportSection::Kind::PageHeader   ? "pageHeader"
-                        : section->SectionKind == ReportSection::Kind::PageFooter ? "pageFooter"
-                                                                                  : "reportHeader";
-        value["name"] = section->Name.ToUtf8();
-        value["height"] = section->Height;
-        value["canGrow"] = section->CanGrow;
-        value["newPageBefore"] = section->NewPageBefore;
-        value["newPageAfter"] = section->NewPageAfter;
-        value["controls"] = Json::Value(Json::arrayValue);
-        for (size_t i = 0; i < section->Controls.Count(); ++i) {
-            ReportControl* control = section->Controls.Item(i);
-            // Run-time tables belong to one printing and are not part of a design.
-            if (control->AsFreeGrid() || control->AsSubReport()) {
-                continue;
-            }
-            value["controls"].append(controlValue(*control));
-        }
-        root["sections"].append(value);
-    }
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "  ";
     writer["emitUTF8"] = true;

@@ -232,3 +232,55 @@ TEST_F(ChargeScreen, TheDispensingConfirmationTakesItsClicks)
 }
 
 } // namespace
+
+// A person clicks the grey hint over the queue's search box: the hint goes, the box takes the caret, and the keys
+// typed next land in the box. The pictures are kept as <size>-...-charge-search-hint.png and ...-typed.png.
+TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    LabelEx& hint = charge().searchHint;
+    EditBoxEx& box = charge().searchBox;
+    ASSERT_TRUE(hint.GetVisual());
+    const QRect hintRect = onScreen("标签EX_收费_搜索患者");
+    // The hint's grey caption is drawn over the empty box.
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& image) {
+            return ScreenShots::CountPixels(
+                       image, hintRect, [](QRgb p) { return ScreenShots::Near(p, 0xFFC0C0C0, 40); })
+                   > 30;
+        },
+        10000));
+    shot("charge-search-hint");
+
+    clickAt(hintRect.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.GetVisual(); }, 5000));
+    // The keys go to the widget that holds the focus in the window (no window manager runs here to make the
+    // window active, so the application's own focus widget stays empty).
+    QWidget* boxWidget = box.Widget();
+    QWidget* top = boxWidget->window();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* focused = top->focusWidget();
+            return focused && (focused == boxWidget || boxWidget->isAncestorOf(focused));
+        },
+        5000))
+        << "the box takes the focus";
+    QTest::keyClicks(top->focusWidget(), "138");
+    EXPECT_EQ(box.GetAttribute(EditBoxEx::kText).ToText(), Text("138"));
+    EXPECT_FALSE(hint.GetVisual()) << "typing does not bring the hint back";
+    // The typed digits are drawn at the start of the box, dark on its white, and the hint's caption, which
+    // reached further right than three digits do, is gone.
+    const QRect pastDigits(hintRect.left() + 50, hintRect.top(), 40, hintRect.height());
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& image) {
+            return ScreenShots::CountPixels(image, hintRect, ScreenShots::Dark) > 20
+                   && ScreenShots::CountPixels(image, pastDigits, [](QRgb p) {
+                          return !ScreenShots::Near(p, 0xFFFFFFFF, 8);
+                      }) == 0;
+        },
+        10000));
+    shot("charge-search-typed");
+}

@@ -221,6 +221,66 @@ TEST_F(AiChatClientTest, HowAnAnswerEnds)
     }
 }
 
+// A service that ignores "stream" answers with one JSON object: no piece is raised, and the reply carries the
+// whole answer, reasoning first, marked as not streamed. A JSON body that holds no answer, or one cut short, is
+// reported as cut.
+TEST_F(AiChatClientTest, AWholeAnswerThatDidNotStreamComesWithTheReply)
+{
+    const std::string answer = R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":)"
+                               R"({"role":"assistant","reasoning_content":"风寒表证，","content":"可用桂枝汤。"},)"
+                               R"("finish_reason":"stop"}],"usage":{"total_tokens":9}})";
+    struct Case
+    {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::optional<size_t> closeAfter;
+        AiChatReply::Outcome outcome;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"whole",
+         "Content-Type: application/json",
+         answer,
+         std::nullopt,
+         AiChatReply::Outcome::Completed,
+         "风寒表证，可用桂枝汤。"},
+        {"with a charset",
+         "content-type: Application/JSON; charset=utf-8",
+         answer,
+         std::nullopt,
+         AiChatReply::Outcome::Completed,
+         "风寒表证，可用桂枝汤。"},
+        {"no answer in it",
+         "Content-Type: application/json",
+         R"({"choices":[]})",
+         std::nullopt,
+         AiChatReply::Outcome::Cut,
+         ""},
+        {"cut short", "Content-Type: application/json", answer, answer.size() / 2, AiChatReply::Outcome::Cut, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.Reset();
+        LoopbackHttpResponse response;
+        response.headers = {c.contentType};
+        response.body = c.body;
+        response.closeAfter = c.closeAfter;
+        server.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+        rg_AIDuiHua_ALiJieKou client(service(), options);
+        recorder.Bind(client);
+        ASSERT_TRUE(client.AskAsync("恶风汗出", "deepseek-v3"));
+        const std::optional<AiChatReply> reply = recorder.WaitForReply();
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(reply->streamed);
+        EXPECT_EQ(reply->outcome, c.outcome);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->content.ToUtf8(), c.content);
+        EXPECT_EQ(reply->role.ToUtf8(), c.outcome == AiChatReply::Outcome::Completed ? "assistant" : "");
+        EXPECT_TRUE(recorder.Pieces().empty());
+    }
+}
+
 TEST_F(AiChatClientTest, AServerThatTheTrustedAuthorityDidNotSignIsNotAsked)
 {
     serveStream({"data: [DONE]\n\n"});

@@ -5,8 +5,11 @@
 
 #include <QPrinter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,25 @@ const char* const kGrowingTemplate = R"({
 })";
 
 const QDateTime kPrintTime(QDate(2026, 12, 17), QTime(9, 30, 5));
+
+// A band with a caption and a chart: a month's takings as bars on the left axis, visits as a red line on the
+// right one. Colours are blue-green-red: the bars are 0x3060C0, the line 0xE02020; the axes keep the teal pen.
+const char* const kChartTemplate = R"({
+  "format": "vantiro-report", "version": 1, "title": "收入",
+  "sections": [
+    {"kind": "reportHeader", "name": "图", "height": 8, "controls": [
+      {"type": "staticBox", "width": 10, "height": 0.8, "text": "本季收入"},
+      {"type": "chart", "left": 0, "top": 1, "width": 16, "height": 7, "title": "门诊收入",
+       "font": {"name": "微软雅黑", "point": 9}, "categories": ["一月", "二月", "三月", "四月"],
+       "xAxis": {"title": "月份"}, "yAxis": {"title": "金额（元）"}, "y2Axis": {"title": "人次", "visible": true},
+       "series": [
+         {"name": "收入", "kind": "bar", "fillColor": 12607536, "values": [1200, 980, 1430, 1610]},
+         {"name": "人次", "kind": "line", "y2Axis": true, "borderPen": {"color": 2105568, "width": 2},
+          "markerPen": {"color": 2105568, "width": 1.5}, "values": [31, 27, 40, 45]}
+       ]}
+    ]}
+  ]
+})";
 
 double topOf(const ReportDocument& document, size_t page, const QString& text)
 {
@@ -108,6 +130,66 @@ TEST(ReportDocumentTest, APdfHoldsTheTextsOnItsPages)
     EXPECT_NE(text.find("现病史："), std::string::npos) << text;
     EXPECT_NE(text.find("胃脘胀满三月余，食后尤甚"), std::string::npos) << text;
     EXPECT_NE(text.find("打印时间：2026年12月17日 09:30:05"), std::string::npos) << text;
+}
+
+// A chart prints as bars and a line over its axes: in the laid-out page the bars stand on one base with heights
+// in the ratio of their values, and in the PDF the axis labels, categories and legend are text while the bars,
+// the line and the axes are drawn in their colours.
+TEST(ReportDocumentTest, AChartPrintsItsBarsLineAndAxes)
+{
+    PrintTestFolder folder;
+    ReportObject report;
+    std::string error;
+    ASSERT_TRUE(report.LoadFromText(kChartTemplate, &error)) << error;
+    const ReportDocument document = ReportDocument::Build(report, kPrintTime);
+    ASSERT_EQ(document.Pages().size(), 1u);
+    std::vector<QRectF> bars;
+    for (const ReportDocument::Item& item : document.Pages()[0].items) {
+        if (item.kind == ReportDocument::Item::Kind::Fill && item.color == 0xC06030u) {
+            bars.push_back(item.rect);
+        }
+    }
+    ASSERT_EQ(bars.size(), 5u) << "four bars and the legend's swatch";
+    bars.erase(std::min_element(
+        bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.height() < b.height(); }));
+    std::sort(bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    ASSERT_EQ(bars.size(), 4u);
+    for (const QRectF& bar : bars) {
+        EXPECT_NEAR(bar.bottom(), bars[0].bottom(), 1e-9) << "the bars stand on one base";
+        EXPECT_GE(bar.top(), 1.5 + 1) << "inside the chart";
+    }
+    EXPECT_NEAR(bars[3].height() / bars[1].height(), 1610.0 / 980.0, 1e-6);
+    const QString page = document.PageText(0);
+    for (const char* label : {"门诊收入", "一月", "四月", "月份", "金额（元）", "2000", "1500", "50", "收入", "人次"}) {
+        EXPECT_TRUE(page.contains(QString::fromUtf8(label))) << label;
+    }
+
+    const QString pdf = folder.File("chart.pdf");
+    ASSERT_TRUE(document.WritePdf(pdf));
+    const std::string text = WithoutBlanks(PdfText(pdf));
+    for (const char* label : {"门诊收入", "一月", "二月", "三月", "四月", "月份", "2000", "1500", "人次"}) {
+        EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+    }
+    const QImage image = PdfPageImage(pdf, 100);
+    ASSERT_FALSE(image.isNull());
+    const auto count = [&image](QRgb wanted, int tolerance) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                found += std::abs(qRed(p) - qRed(wanted)) <= tolerance
+                                 && std::abs(qGreen(p) - qGreen(wanted)) <= tolerance
+                                 && std::abs(qBlue(p) - qBlue(wanted)) <= tolerance
+                             ? 1
+                             : 0;
+            }
+        }
+        return found;
+    };
+    // At 100 dpi a bar is about 90 pixels wide and 100 or more high.
+    EXPECT_GT(count(qRgb(0x30, 0x60, 0xC0), 8), 4 * 80 * 80) << "the bars";
+    EXPECT_GT(count(qRgb(0xE0, 0x20, 0x20), 30), 300) << "the line and its markers";
+    EXPECT_GT(count(qRgb(0x00, 0x80, 0x80), 30), 300) << "the teal axes";
 }
 
 TEST(ReportPrintSettingsTest, PageAndPrinterSetupAreKeptAndPutOverTheTemplatesPage)

@@ -56,14 +56,95 @@ TEST(ReportObjectTest, SavedTemplateLoadsBackTheSameDesign)
 {
     ReportObject report;
     ASSERT_TRUE(report.LoadFromText(kSmallTemplate));
-    // A run-time table belongs to one printing: it is not saved with the design.
-    report.ReportHeader("甲")->Controls.Add(ReportControl::FreeGrid);
     const std::string saved = report.SaveToText();
     ReportObject again;
     std::string error;
     ASSERT_TRUE(again.LoadFromText(saved, &error)) << error;
     EXPECT_EQ(again.SaveToText(), saved);
     EXPECT_EQ(again.ReportHeader("甲")->Controls.Count(), 2u);
+}
+
+// A chart, a free grid and a sub-report (with a box bound to its own parameter) are saved with the design and
+// read back with every member: axes, series and their pens, the grid's sizes and its cells, the nested report.
+TEST(ReportObjectTest, ChartsFreeGridsAndSubReportsAreSavedAndReadBack)
+{
+    ReportObject report;
+    ASSERT_TRUE(report.LoadFromText(kSmallTemplate));
+    ReportSection& band = *report.ReportHeader("甲");
+
+    ReportChart& chart = AddIncomeChart(band, 1, 2);
+    chart.YAxis.LinePen.Color = 0x0000FF;
+    chart.Y2Axis.Visible = true;
+    chart.Series.Item(1)->Values[0] = 1200.5;
+    chart.Series.Item(1)->FillColor = 0x3060C0;
+    chart.Series.Item(2)->Values.pop_back();
+    chart.Series.Item(2)->MarkerPen = {0x00FF00, 1.5};
+
+    ReportFreeGrid& grid = *band.Controls.Add(ReportControl::FreeGrid)->AsFreeGrid();
+    grid.Left = 0.5;
+    grid.ColumnAt(3).Width = 3.25;
+    grid.RowAt(2).Height = 0.9;
+    grid.CellAt(1, 1).Text = "药名";
+    grid.CellAt(2, 3).Border.Styles = 15;
+    grid.CellAt(2, 3).Font.Bold = true;
+    grid.CellAt(2, 2).TextFormat.TextAlign = 34;
+    grid.RowLinePen.Color = 0x00FF00;
+
+    ReportSubReport& sub = *band.Controls.Add(ReportControl::SubReport)->AsSubReport();
+    sub.Top = 9;
+    ReportObject& inner = sub.Report();
+    inner.Parameters.push_back({"参数_子", "子报表："});
+    inner.Sections.push_back(std::make_unique<ReportSection>(&inner));
+    inner.Sections.back()->Name = "子区";
+    inner.Sections.back()->Controls.Add(ReportControl::StaticBox)->AsStaticBox()->Parameter = "参数_子";
+    inner.Sections.back()->Controls.Add(ReportControl::SubReport);
+
+    const std::string saved = report.SaveToText();
+    ReportObject again;
+    std::string error;
+    ASSERT_TRUE(again.LoadFromText(saved, &error)) << error;
+    EXPECT_EQ(again.SaveToText(), saved);
+    ReportSection& read = *again.ReportHeader("甲");
+    ASSERT_EQ(read.Controls.Count(), 5u);
+
+    const ReportChart* c = read.Controls.Item(2)->AsChart();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ControlType(), 11);
+    EXPECT_DOUBLE_EQ(c->Width, 12);
+    EXPECT_EQ(c->Title, Text("门诊收入"));
+    EXPECT_EQ(c->Categories, (std::vector<Text>{"一月", "二月", "三月"}));
+    EXPECT_EQ(c->XAxis.Title, Text("月份"));
+    EXPECT_EQ(c->YAxis.LinePen.Color, 0x0000FFu);
+    EXPECT_TRUE(c->Y2Axis.Visible);
+    ASSERT_EQ(c->Series.Count(), 2);
+    EXPECT_EQ(c->Series.Item(1)->Values, (std::vector<double>{1200.5, 980, 1430}));
+    EXPECT_EQ(c->Series.Item(1)->FillColor, 0x3060C0u);
+    EXPECT_EQ(c->Series.Item(2)->SeriesType, ReportChartSeries::Kind::Line);
+    EXPECT_TRUE(c->Series.Item(2)->OnY2Axis);
+    EXPECT_EQ(c->Series.Item(2)->MarkerPen, (ReportPen{0x00FF00, 1.5}));
+    EXPECT_EQ(c->Series.Item(3), nullptr);
+    EXPECT_EQ(c->Series.Item(0), nullptr);
+
+    const ReportFreeGrid* g = read.Controls.Item(3)->AsFreeGrid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->ColumnCount(), 3);
+    EXPECT_DOUBLE_EQ(g->ColumnAt(3).Width, 3.25);
+    EXPECT_DOUBLE_EQ(g->RowAt(2).Height, 0.9);
+    EXPECT_EQ(g->FindCell(1, 1)->Text, Text("药名"));
+    EXPECT_EQ(g->FindCell(2, 3)->Border.Styles, 15);
+    EXPECT_TRUE(g->FindCell(2, 3)->Font.Bold);
+    EXPECT_EQ(g->FindCell(2, 2)->TextFormat.TextAlign, 34);
+    EXPECT_EQ(g->RowLinePen.Color, 0x00FF00u);
+
+    const ReportSubReport* s = read.Controls.Item(4)->AsSubReport();
+    ASSERT_NE(s, nullptr);
+    EXPECT_DOUBLE_EQ(s->Top, 9);
+    ASSERT_EQ(s->Report().Sections.size(), 1u);
+    EXPECT_EQ(s->Report().Sections[0]->Name, Text("子区"));
+    EXPECT_EQ(s->Report().Sections[0]->Controls.Item(0)->AsStaticBox()->Parameter, Text("参数_子"));
+    EXPECT_NE(s->Report().Sections[0]->Controls.Item(1)->AsSubReport(), nullptr) << "a sub-report in a sub-report";
+    EXPECT_EQ(again.ParameterByName("参数_子"), nullptr) << "the sub-report's parameters are its own";
 }
 
 TEST(ReportObjectTest, RefusesAnythingButStrictTemplateDataAndKeepsNothingOfIt)
@@ -81,7 +162,20 @@ TEST(ReportObjectTest, RefusesAnythingButStrictTemplateDataAndKeepsNothingOfIt)
         {"a later version", R"({"format": "vantiro-report", "version": 2})"},
         {"an unknown member (a script)", R"j({"format": "vantiro-report", "version": 1, "script": "x()"})j"},
         {"a control member nobody knows", head + R"j({"controls": [{"type": "staticBox", "onPrint": "alert(1)"}]}]})j"},
-        {"an unknown control type", head + R"({"controls": [{"type": "chart"}]}]})"},
+        {"an unknown control type", head + R"({"controls": [{"type": "barcode"}]}]})"},
+        {"a chart value without its category",
+         head + R"({"controls": [{"type": "chart", "categories": ["一"], "series": [{"values": [1, 2]}]}]}]})"},
+        {"a chart series of an unknown kind",
+         head + R"({"controls": [{"type": "chart", "series": [{"kind": "pie"}]}]}]})"},
+        {"a chart value that is not a number",
+         head + R"({"controls": [{"type": "chart", "categories": ["一"], "series": [{"values": ["1"]}]}]}]})"},
+        {"a grid cell outside the grid",
+         head
+             + R"({"controls": [{"type": "freeGrid", "columns": [1], "rows": [1], "cells": [{"row": 2, "column": 1}]}]}]})"},
+        {"a sub-report box bound to a parameter only its parent declares",
+         head
+             + R"({"controls": [{"type": "subReport", "report": {"sections": [{"controls": [)"
+               R"({"type": "staticBox", "parameter": "p"}]}]}}]}]})"},
         {"a box bound to an undeclared parameter",
          head + R"({"controls": [{"type": "staticBox", "parameter": "q"}]}]})"},
         {"an unknown system variable",
