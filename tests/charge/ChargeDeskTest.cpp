@@ -4,7 +4,6 @@
 #include "core/RowCaches.h"
 #include "support/ui/ExuiTestDriver.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -282,23 +281,26 @@ TEST_F(ChargeDesk, ATypedDiscountChargesWhatTheBoxShows)
     ASSERT_EQ(receivable(), "84.10");
     auto* combo = qobject_cast<QComboBox*>(panel().discountCombo.Widget());
     ASSERT_NE(combo, nullptr);
-    combo->lineEdit()->setFocus();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return QApplication::focusWidget() == combo->lineEdit(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+    // The box completes only while it has the focus, as it has when the cashier types into it.
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    QLineEdit* edit = combo->lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_9);
     EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return receivable() == "82.42"; }));
     EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), "1.68");
     EXPECT_EQ(receivable(), "82.42");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
     EXPECT_EQ(receivable(), "82.42");
     EXPECT_EQ(change(), "-82.42");
 
     // Erasing the completed part leaves 9, and 9 is charged.
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->setText(QString());
-    QTest::keyClick(combo->lineEdit(), Qt::Key_9);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_9);
+    QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9");
     EXPECT_EQ(receivable(), "75.69");
 }

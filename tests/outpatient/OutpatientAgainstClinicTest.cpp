@@ -7,6 +7,7 @@
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/RowCaches.h"
+#include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The outpatient page against the scripted clinic: the day's waiting list, opening, saving, finishing, sending
 // back and deleting visits. The clinic's day (tests/support/clinic/clinic_data.json, 2026-12-17) has twelve
@@ -454,7 +456,20 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     JsonObject original;
     ASSERT_TRUE(original.Parse(stored));
     EXPECT_EQ(sent.GetString("project_2"), original.GetString("project_2"));
-    EXPECT_EQ(sent.GetString("project_1"), original.GetString("project_1"));
+    // Each fee line comes back whole; only its time stamp "7" is the save's own.
+    const auto withoutStamps = [](const Text& feeItems) {
+        std::vector<Json::Value> lines;
+        for (const Text& line : RecordLines::FeeLines(feeItems)) {
+            JsonObject item;
+            EXPECT_TRUE(item.Parse(line)) << line.ToUtf8();
+            Json::Value value = item.Root();
+            value.removeMember("7");
+            lines.push_back(value);
+        }
+        return lines;
+    };
+    EXPECT_EQ(withoutStamps(sent.GetString("project_1")), withoutStamps(original.GetString("project_1")));
+    EXPECT_EQ(RecordLines::FeeLines(sent.GetString("project_1")).size(), 2u);
     EXPECT_EQ(sent.GetString("project_2_number"), Text("2"));
     JsonObject amounts;
     ASSERT_TRUE(amounts.Parse(clinicRecord("MZ20261217010", "amount_details")));

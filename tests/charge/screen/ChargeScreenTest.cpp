@@ -133,6 +133,7 @@ TEST_F(ChargeScreen, ATypedDiscountIsChargedAsShownAndNotCarriedToTheNextPatient
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
     EXPECT_EQ(text(checkout.discountCombo, ComboBoxEx::kText), "9.8");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(checkout.receivableEdit, EditBoxEx::kText) == "82.42"; }, 5000));
     EXPECT_EQ(text(checkout.discountAmountLabel, LabelEx::kText), "1.68");
     EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "82.42");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
