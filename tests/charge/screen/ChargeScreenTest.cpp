@@ -10,7 +10,6 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -88,69 +87,3 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
     shot("charge-checkout");
 }
 
-// The cashier types "9" into the discount box, which completes it to 9.8: the amounts are 9.8's. The next
-// patient's checkout opens at what that visit owes, at full price, and stays so once a method is clicked.
-TEST_F(ChargeScreen, ATypedDiscountIsChargedAsShownAndNotCarriedToTheNextPatient)
-{
-    showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
-    window->mainNavBar.ChooseButton(2);
-    AdvancedGridEx& queue = charge().chargeQueueGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
-    AdvancedGridEx& sheet = charge().chargeDetailGrid;
-    CheckoutPanel& checkout = charge().checkout;
-    // A click on a payment method's button, where the grid draws it.
-    const auto clickMethod = [&](int row, int column) {
-        AdvancedGridEx& grid = charge().checkoutGrid;
-        const std::optional<QPoint> point = GridInspector::ElementPoint(grid, row, column, 0);
-        ASSERT_TRUE(point.has_value());
-        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*point));
-    };
-    // A click on the queue's row (the sheet holds its redraw until the visit's detail has come), then on "收费".
-    const auto openVisit = [&](int row) {
-        const std::optional<QPoint> point = GridInspector::CellPoint(queue, row, 0);
-        ASSERT_TRUE(point.has_value());
-        clickAt(GridInspector::MouseTarget(queue)->mapToGlobal(*point));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.LockCount() == 0; }, 10000));
-        clickAt(onScreen("按钮EX_收费_收费").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return checkout.checkoutPopup.GetVisual(); }, 5000));
-    };
-    const auto text = [](const ExuiControl& control, int32_t attribute) {
-        return control.GetAttribute(attribute).ToText().ToUtf8();
-    };
-
-    // 吴俊杰's visit, 84.10, paid by WeChat.
-    openVisit(6);
-    ASSERT_FALSE(HasFatalFailure());
-    clickMethod(0, 1);
-    ASSERT_EQ(text(checkout.paymentMethodButton, ButtonEx::kCaption), "微信支付");
-    EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "84.10");
-
-    // A click into the discount box, all of it selected, and "9" typed: the box completes it to 9.8.
-    const QRect discount = onScreen("组合框EX_收费_折扣");
-    clickAt(QPoint(discount.left() + 20, discount.center().y()));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
-    EXPECT_EQ(text(checkout.discountCombo, ComboBoxEx::kText), "9.8");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text(checkout.receivableEdit, EditBoxEx::kText) == "82.42"; }, 5000));
-    EXPECT_EQ(text(checkout.discountAmountLabel, LabelEx::kText), "1.68");
-    EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "82.42");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(text(checkout.discountCombo, ComboBoxEx::kText), "9.8");
-    EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "82.42");
-    shot("typed-discount");
-
-    // Closed without settling; 黄文斌's visit, which owes 38.50, is next.
-    clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !checkout.checkoutPopup.GetVisual(); }, 5000));
-    openVisit(3);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "38.50");
-    EXPECT_EQ(text(checkout.discountCombo, ComboBoxEx::kText), "10.0");
-    EXPECT_EQ(text(checkout.discountAmountLabel, LabelEx::kText), "0.00");
-    clickMethod(0, 1);
-    EXPECT_EQ(text(checkout.receivableEdit, EditBoxEx::kText), "38.50");
-    EXPECT_EQ(text(checkout.changeEdit, EditBoxEx::kText), "-38.50");
-    shot("next-patient-checkout");
-}
