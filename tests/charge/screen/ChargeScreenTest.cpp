@@ -86,4 +86,3 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
     EXPECT_EQ(charge().checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("38.50"));
     shot("charge-checkout");
 }
-
