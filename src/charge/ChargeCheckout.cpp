@@ -179,6 +179,10 @@ void ChargePage::ShowCheckoutPanel()
     setText(c.receivedCaption, LabelEx::kText, amountMode ? "实收金额" : "扣费次数");
     setText(c.changeCaption, LabelEx::kText, amountMode ? "找回金额" : "剩余次数");
     setText(c.packageCombo, ComboBoxEx::kText, Text());
+    // Every checkout starts at full price: a discount chosen for the last patient is not this one's. The
+    // receivable stays what is owed until a method is clicked.
+    c.discountCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    setText(c.discountAmountLabel, LabelEx::kText, money(0));
 }
 
 double ChargePage::receivableBase() const
@@ -216,9 +220,6 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
     c.checkoutPopup.SetVisual(true);
     c.checkoutFilter.SetRect(0, 0, sw, sh);
     c.checkoutFilter.SetVisual(true);
-    if (c.discountCombo.GetVisual()) {
-        applyDiscount();
-    }
     // The keys go to the payment methods first, as the pointer would.
     checkoutGrid.SetFocus();
     return 0;

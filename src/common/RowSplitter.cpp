@@ -25,26 +25,36 @@ void addPiece(TextArray& rows, const Text& list, size_t start, size_t end)
     }
 }
 
-} // namespace
+// The length of the separator that starts at `at` (0 when none does): one of the single `separators` units, or
+// the whole `separators` text when `whole`.
+size_t separatorAt(const std::u16string& units, size_t at, const std::u16string& separators, bool whole)
+{
+    if (!whole) {
+        return isSeparator(separators, units[at]) ? 1 : 0;
+    }
+    return units.compare(at, separators.size(), separators) == 0 ? separators.size() : 0;
+}
 
-TextArray RowSplitter::Split(const Text& list, const Text& separators)
+// Cuts outside JSON strings, at single units or at the whole separator.
+TextArray splitOutsideStrings(const Text& list, const Text& separators, bool whole)
 {
     const std::u16string& units = list.Units();
     const std::u16string& cuts = separators.Units();
     const size_t n = units.size();
     TextArray rows;
     size_t pieceStart = 0;
-    size_t i = 0;
-    while (i < n && rows.size() < kMaxRows) {
+    while (pieceStart < n && rows.size() < kMaxRows) {
         size_t first = pieceStart;
-        while (first < n && isTrimmed(units[first]) && !isSeparator(cuts, units[first])) {
+        while (first < n && isTrimmed(units[first]) && separatorAt(units, first, cuts, whole) == 0) {
             ++first;
         }
         // Only a row that starts as JSON has strings; anything else is cut at every separator.
         const bool json = first < n && (units[first] == u'{' || units[first] == u'[');
         bool inString = false;
         bool escaped = false;
-        for (i = first; i < n; ++i) {
+        size_t cut = 0;
+        size_t i = first;
+        for (; i < n; ++i) {
             const char16_t unit = units[i];
             if (inString) {
                 if (escaped) {
@@ -54,7 +64,7 @@ TextArray RowSplitter::Split(const Text& list, const Text& separators)
                 } else if (unit == u'"') {
                     inString = false;
                 }
-            } else if (isSeparator(cuts, unit)) {
+            } else if ((cut = separatorAt(units, i, cuts, whole)) != 0) {
                 break;
             } else if (json && unit == u'"') {
                 inString = true;
@@ -64,18 +74,31 @@ TextArray RowSplitter::Split(const Text& list, const Text& separators)
             // A string that never closes: the list is malformed, so the rest is cut the plain way rather
             // than swallowed into one row.
             for (i = pieceStart; i <= n && rows.size() < kMaxRows; ++i) {
-                if (i == n || isSeparator(cuts, units[i])) {
+                const size_t length = i == n ? 1 : separatorAt(units, i, cuts, whole);
+                if (length != 0) {
                     addPiece(rows, list, pieceStart, i);
-                    pieceStart = i + 1;
+                    pieceStart = i + length;
+                    i = pieceStart - 1;
                 }
             }
             return rows;
         }
         addPiece(rows, list, pieceStart, i);
-        pieceStart = i + 1;
-        i = pieceStart;
+        pieceStart = i + (cut == 0 ? 1 : cut);
     }
     return rows;
+}
+
+} // namespace
+
+TextArray RowSplitter::Split(const Text& list, const Text& separators)
+{
+    return splitOutsideStrings(list, separators, false);
+}
+
+TextArray RowSplitter::SplitOutsideStrings(const Text& list, const Text& separator)
+{
+    return splitOutsideStrings(list, separator, true);
 }
 
 TextArray RowSplitter::SplitAtSequence(const Text& list, const Text& separator)

@@ -16,6 +16,9 @@ public:
     static constexpr size_t kMaxRows = 5000;
 
     static TextArray Split(const Text& list, const Text& separators);
+    // Like Split, but cuts only at the whole `separator` outside JSON strings: a record's herb lines joined by
+    // "//" stay whole when a herb's name holds "/" or "//". An empty separator cuts nowhere.
+    static TextArray SplitOutsideStrings(const Text& list, const Text& separator);
     // Cuts at every occurrence of the whole `separator` (never at its single characters), trims the pieces and
     // drops the empty ones, so that a package or herb text holding one "&" or "/" stays whole. Nothing for an
     // empty separator.

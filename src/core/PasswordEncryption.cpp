@@ -76,6 +76,12 @@ Text EncryptWithPublicKey(const Text& password)
     return toHexText(Rsa::PublicEncrypt(messageBytes(password), readKeyFile("rsa_public.pem")));
 }
 
+bool PasswordKeysReady()
+{
+    const Text probe("0");
+    return !EncryptWithPrivateKey(probe).IsEmpty() && !EncryptWithPublicKey(probe).IsEmpty();
+}
+
 void SetPasswordKeyFolder(const std::filesystem::path& folder)
 {
     const std::lock_guard lock(folderMutex);

@@ -15,5 +15,8 @@ Text EncryptWithPrivateKey(const Text& password);
 // A different text at every call.
 Text EncryptWithPublicKey(const Text& password);
 
+// Whether both key files are there and each encrypts: without them a password log-in cannot be sent.
+bool PasswordKeysReady();
+
 // The folder that holds config/ with the two key files; until set, the folder of the executable.
 void SetPasswordKeyFolder(const std::filesystem::path& programFolder);

@@ -327,7 +327,13 @@ int32_t HomePage::onLoginClicked(const ControlEventArgs& /*args*/)
         refuse(refusal->box == LoginBox::Account ? loginAccountBox : loginPasswordBox, refusal->text, kLoginPanelKind);
         return 0;
     }
-    SendLogon(LoginMethod(loginCodeHint.GetVisual()), account, secret);
+    const Text method = LoginMethod(loginCodeHint.GetVisual());
+    // Without this desk's key pair the password would leave empty and the server would call it wrong.
+    if (method == Text("1") && !PasswordKeysReady()) {
+        host().ShowPrompt(false, "本机未设置密码登录，请使用短信或微信登录");
+        return 0;
+    }
+    SendLogon(method, account, secret);
     return 0;
 }
 

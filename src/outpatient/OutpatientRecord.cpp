@@ -56,11 +56,8 @@ Text OutpatientPage::BuildRecordJson()
     record.SetString("project_1", feeItems);
     record.SetString("project_2", RecordDraft::Read(number, Text("project_2")));
 
-    int64_t doses = form.Typed(prescription.doseCountEdit).ToInt64();
-    if (doses == 0) {
-        doses = 1;
-    }
-    record.SetString("project_2_number", Text::FromUtf8(std::to_string(doses)));
+    // The count the prices were worked out with: none, 0 or a negative count is one dose.
+    record.SetString("project_2_number", Text::FromInt(prescription.DoseCount()));
 
     JsonObject usage;
     usage.SetString("1", ConsultationForm::Chosen(form.dosesPerDayCombo));

@@ -284,17 +284,18 @@ void OutpatientPage::LoadRecordIntoEditor(const LoadedRecord& record)
         // The next save sends the address the record was stored with.
         consultation.currentAddressId = record.addressId;
     }
-    if (!record.feeItems.IsEmpty()) {
-        consultation.itemLines = record.feeItems.Split(Text("|"));
+    // The doses first: the prescription's total counts them, and the next save sends that total.
+    prescription.doseCountEdit.SetAttribute(EditBoxEx::kText, record.doseCount);
+    if (!record.feeLines.empty()) {
+        consultation.itemLines = record.feeLines;
         fees.FillItemGridFromRecord();
     }
-    if (!record.herbs.IsEmpty()) {
-        consultation.herbLines = record.herbs.Split(Text("//"));
+    if (!record.herbLines.empty()) {
+        consultation.herbLines = record.herbLines;
         prescription.AddHerbRows();
     }
     // The draft's prescription is what the editor now shows.
     prescription.SaveHerbDraft();
-    prescription.doseCountEdit.SetAttribute(EditBoxEx::kText, record.doseCount);
     ComboBoxEx* usage[] = {&form.dosesPerDayCombo,
                            &form.timesPerDayCombo,
                            &form.amountPerTakeCombo,

@@ -87,6 +87,7 @@ public:
     Bound<AdvancedGridEx> recordViewHerbGrid{this, "高级表格Ex_患者_病历详情_中药处方"};
     Bound<EditBoxEx> recordViewUsageBox{this, "编辑框EX_患者_病历详情_服药说明"};
     Bound<EditBoxEx> recordViewAdviceBox{this, "编辑框EX_患者_病历详情_医嘱事项"};
+    Bound<LabelEx> recordViewDosesLabel{this, "标签EX_收费_剂数1"};
 
     PatientProfileForm profile;
     PatientPackagesPart packages{host(), patientPackageGrid, profile, selectedPatientId};

@@ -214,6 +214,7 @@ void PatientsPage::RenderRecordView(const RecordViewData& record)
     recordViewDoctorBox.SetAttribute(EditBoxEx::kText, Text("接诊医生：") + record.doctor);
     recordViewUsageBox.SetAttribute(EditBoxEx::kText, Text("服药说明：") + record.usage);
     recordViewAdviceBox.SetAttribute(EditBoxEx::kText, Text("医嘱事项：") + record.advice);
+    recordViewDosesLabel.SetAttribute(LabelEx::kText, record.dosesText);
     stackRecordView();
 }
 

@@ -2,8 +2,8 @@
 
 #include "common/JsonObject.h"
 #include "common/Number.h"
-#include "common/RowSplitter.h"
 #include "common/report/ReportObject.h"
+#include "core/replies/RecordLines.h"
 #include "print/PrintRecord.h"
 
 #include <string_view>
@@ -67,43 +67,6 @@ void PrintSheets::FillMedicalRecord(ReportObject& report, const PrintRecord& rec
     setParameter(report, "数据_诊断", record.diagnosis);
 }
 
-TextArray PrintSheets::SplitHerbLines(const Text& herbLines)
-{
-    TextArray pieces;
-    const std::u16string& units = herbLines.Units();
-    std::u16string current;
-    bool inString = false;
-    bool escaped = false;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == u'\\') {
-                escaped = true;
-            } else if (c == u'"') {
-                inString = false;
-            }
-        } else if (c == u'"') {
-            inString = true;
-        } else if (c == u'/' && i + 1 < units.size() && units[i + 1] == u'/') {
-            pieces.Add(Text(current).Trimmed());
-            current.clear();
-            ++i;
-            continue;
-        }
-        current.push_back(c);
-    }
-    pieces.Add(Text(current).Trimmed());
-    TextArray kept;
-    for (const Text& piece : pieces) {
-        if (!piece.IsEmpty()) {
-            kept.Add(piece);
-        }
-    }
-    return kept;
-}
-
 Text PrintSheets::HerbCellText(const Text& herbJson)
 {
     JsonObject herb;
@@ -142,13 +105,11 @@ ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintR
     setParameter(report, "参数_收件人", Text("收件人：") + record.recipientName);
     setParameter(report, "参数_收件手机号", Text("手机号：") + record.recipientPhone);
     setParameter(report, "参数_快递地址", Text("收件地址：") + record.deliveryAddress);
-    JsonObject usage;
-    usage.Parse(record.usageCodes);
+    const std::array<Text, 5> usage = RecordLines::Usage(record.usageCodes);
     setParameter(report,
                  "参数_服药说明",
-                 Text("服药方法：") + usage.GetString("1") + Text("  ") + usage.GetString("2") + Text("  ")
-                     + usage.GetString("3") + Text("  ") + usage.GetString("4"));
-    setParameter(report, "参数_医嘱事项", Text("医嘱事项：") + usage.GetString("5"));
+                 Text("服药方法：") + usage[0] + Text("  ") + usage[1] + Text("  ") + usage[2] + Text("  ") + usage[3]);
+    setParameter(report, "参数_医嘱事项", Text("医嘱事项：") + usage[4]);
     setParameter(report, "参数_剂数", Text("共 ") + record.doseCount + Text(" 剂"));
 
     ReportSection* section = report.ReportHeader("处方报表");
@@ -161,7 +122,7 @@ ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintR
     grid->SetColumnCount(3);
     grid->ColLinePen.Color = 0xFFFFFF;
     grid->RowLinePen.Color = 0xFFFFFF;
-    const TextArray herbs = SplitHerbLines(record.herbLines);
+    const TextArray herbs = RecordLines::HerbLines(record.herbLines);
     grid->SetRowCount(static_cast<int32_t>(herbs.Count() / 3 + 1));
     for (size_t i = 0; i < herbs.Count(); ++i) {
         const auto row = static_cast<int32_t>(i / 3 + 1);
@@ -201,8 +162,7 @@ ReportFreeGrid* PrintSheets::FillChargeSheet(ReportObject& report, const PrintRe
         setCell(*grid, 1, k, headers[k - 1].second);
     }
 
-    // Rows are cut only at bars outside JSON strings, so a bar inside an item's name stays in its row.
-    const TextArray rows = RowSplitter::Split(record.feeItems, "|");
+    const TextArray rows = RecordLines::FeeLines(record.feeItems);
     bool packageUsed = false;
     for (const Text& row : rows) {
         JsonObject item;

@@ -22,9 +22,6 @@ public:
     // The table of charges in the section "收费明细", its closing line and note; null without the section.
     static ReportFreeGrid* FillChargeSheet(ReportObject& report, const PrintRecord& record);
 
-    // The herb lines cut at the exact "//" (outside JSON strings), so "1/2" stays in its line; trimmed,
-    // empty pieces dropped.
-    static TextArray SplitHerbLines(const Text& herbLines);
     // "name + spacing + qty unit(煎法)" of one herb line's JSON.
     static Text HerbCellText(const Text& herbJson);
 };

@@ -118,8 +118,8 @@ void M::OnReply_outpatient_9000(const ServerReply& reply)
         return;
     }
     // The children of a top category the user has left since (a late answer to an earlier click) would pair
-    // their positions with the new top category.
-    if (!templateTopCategoryName.IsEmpty()) {
+    // their positions with the new top category. A reply that names no category is taken as it comes.
+    if (!templateTopCategoryName.IsEmpty() && !list.parentId.IsEmpty()) {
         const TemplateCategory chosen =
             ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(templateTopCategoryId.ToInt64())));
         if (chosen.id != list.parentId) {

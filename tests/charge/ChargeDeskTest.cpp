@@ -5,6 +5,9 @@
 #include "core/RowCaches.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -272,6 +275,64 @@ TEST_F(ChargeDesk, ADiscountAndTooLittleReceivedLeaveTheVisitOwing)
     // Opened again, the sheet shows what is owed.
     openCharge(6);
     EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "欠费金额：-25.69");
+}
+
+// A discount given to one patient is not the next one's: the next checkout opens at what is owed, at full
+// price, and a method clicked there charges it in full.
+TEST_F(ChargeDesk, ADiscountChosenAtOneCheckoutDoesNotCarryToTheNext)
+{
+    startAt(2);
+    openCharge(6);
+    openCheckout();
+    chooseDiscount("9.0");
+    chooseMethod(0, 1);
+    EXPECT_EQ(receivable(), "75.69");
+    serve(ControlEventKind::PictureBoxClicked, panel().closePicture);
+    ASSERT_FALSE(panel().checkoutPopup.GetVisual());
+
+    openCharge(3);
+    openCheckout();
+    EXPECT_EQ(receivable(), "38.50");
+    EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), "0.00");
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "10.0");
+    chooseMethod(0, 1);
+    EXPECT_EQ(receivable(), "38.50");
+    EXPECT_EQ(change(), "-38.50");
+}
+
+// The cashier types "9" in the discount box, which completes it to "9.8": the amounts are those of 9.8, as
+// the box shows, before and after Tab accepts the completion.
+TEST_F(ChargeDesk, ATypedDiscountChargesWhatTheBoxShows)
+{
+    startAt(2);
+    openCharge(6);
+    openCheckout();
+    chooseMethod(0, 1);
+    ASSERT_EQ(receivable(), "84.10");
+    auto* combo = qobject_cast<QComboBox*>(panel().discountCombo.Widget());
+    ASSERT_NE(combo, nullptr);
+    // The box completes only while it has the focus, as it has when the cashier types into it.
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    QLineEdit* edit = combo->lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_9);
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return receivable() == "82.42"; }));
+    EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), "1.68");
+    EXPECT_EQ(receivable(), "82.42");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
+    EXPECT_EQ(receivable(), "82.42");
+    EXPECT_EQ(change(), "-82.42");
+
+    // Erasing the completed part leaves 9, and 9 is charged.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_9);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9");
+    EXPECT_EQ(receivable(), "75.69");
 }
 
 TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)

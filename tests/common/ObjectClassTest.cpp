@@ -6,6 +6,8 @@
 #include "common/Text.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,13 @@ class SampleProgram : public ObjectClass<SampleProgram, SampleProgramBase>
 public:
     static constexpr std::string_view kClassName = "SampleProgram";
 
+    ~SampleProgram() override
+    {
+        if (ended != nullptr) {
+            ++*ended;
+        }
+    }
+
     int32_t Kind() const override { return 1; }
     void CopyContent(const SampleProgram& source)
     {
@@ -72,6 +81,8 @@ public:
     bool ContentEquals(const SampleProgram& other) const { return this == &other; }
 
     Text caption;
+    // Counts the object's end when set.
+    int* ended = nullptr;
 };
 
 void* tagOf(uintptr_t value)
@@ -262,8 +273,21 @@ TEST(ObjectClass, SerializeIntoAFailedStreamWritesNothing)
 
 TEST(ObjectClass, DeleteOfAMissingObjectDoesNothingAndOtherwiseEndsItsLife)
 {
+    int ended = 0;
     ObjectBase::Delete(nullptr);
-    ObjectBase::Delete(SampleProgram::CreateObject().release());
+    EXPECT_EQ(ended, 0);
+    std::unique_ptr<SampleProgram> program = SampleProgram::CreateObject();
+    ASSERT_NE(program, nullptr);
+    program->ended = &ended;
+    ObjectBase::Delete(program.release());
+    EXPECT_EQ(ended, 1);
+
+    // Kept storage: the object ends, its memory stays the caller's.
+    alignas(SampleProgram) unsigned char storage[sizeof(SampleProgram)];
+    auto* inPlace = new (storage) SampleProgram();
+    inPlace->ended = &ended;
+    inPlace->DeleteThis(ObjectBase::kDeleteFreeMemory | ObjectBase::kDeleteKeepStorage);
+    EXPECT_EQ(ended, 2);
 }
 
 TEST(ObjectClass, DescriptionNamesTheClassAndAPlaceholder)

@@ -97,3 +97,33 @@ TEST(RowSplitter, NoListGivesMoreThanTheRowCap)
     EXPECT_EQ(RowSplitter::Split(Text::FromUtf8(json), Text("|")).back().ToUtf8(), "{\"n\":\"|\"}");
     EXPECT_EQ(RowSplitter::SplitAtSequence(Text::FromUtf8(plain), Text("|")).size(), RowSplitter::kMaxRows);
 }
+
+TEST(RowSplitter, SplitOutsideStringsCutsAtTheWholeSeparatorOutsideJsonStrings)
+{
+    struct Case
+    {
+        const char* text;
+        const char* separator;
+        std::vector<Text> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a//b", "//", {"a", "b"}},
+        {"a/b//c", "//", {"a/b", "c"}},
+        {" a // // b ", "//", {"a", "b"}},
+        {R"({"qty":"1/2"}//{"tisane":"先煎//后下"})", "//", {R"({"qty":"1/2"})", R"({"tisane":"先煎//后下"})"}},
+        {R"({"n":"a\"//"}//x)", "//", {R"({"n":"a\"//"})", "x"}},
+        {"a///b", "//", {"a", "/b"}},
+        {"", "//", {}},
+        {R"({"1":"a|b"}|{"1":"c"}|)", "|", {R"({"1":"a|b"})", R"({"1":"c"})"}},
+        {R"({"p":"x&&&y"}&&&{"p":"z"}&&&)", "&&&", {R"({"p":"x&&&y"})", R"({"p":"z"})"}},
+        {"{\"a\":\"]\\r\\n\"}\r\n//\r\n[1]", "//", {"{\"a\":\"]\\r\\n\"}", "[1]"}},
+        {"whole//text", "", {"whole//text"}},
+        // A string that never closes: the rest is cut the plain way.
+        {R"({"a":"p//q"}//{"b":"open}//{"c":"1"})", "//", {R"({"a":"p//q"})", R"({"b":"open})", R"({"c":"1"})"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextArray pieces = RowSplitter::SplitOutsideStrings(Text::FromUtf8(c.text), Text(c.separator));
+        EXPECT_EQ(std::vector<Text>(pieces.begin(), pieces.end()), c.pieces);
+    }
+}

@@ -249,6 +249,27 @@ TEST_F(LoginEndToEnd, PasswordLogInFillsTheSessionTheFileAndTheHomePage)
     std::printf("home page picture: %s\n", path.toStdString().c_str());
 }
 
+// A desk without its key pair sends no password log-in (it would leave with an empty password) and says that
+// password log-in is not set up here; the SMS log-in is still sent.
+TEST_F(LoginEndToEnd, WithoutTheKeyPairAPasswordLogInSendsNothing)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    const std::filesystem::path bare = keys.Folder() / "bare";
+    std::filesystem::create_directories(bare / "config");
+    SetPasswordKeyFolder(bare);
+    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
+    type(PageOf<HomePage>(*window).loginPasswordBox, "secret");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    EXPECT_TRUE(window->promptBox.GetVisual());
+    EXPECT_EQ(labelText(window->promptText), Text("本机未设置密码登录，请使用短信或微信登录"));
+    expectNothingMoreSent();
+
+    PageOf<HomePage>(*window).SendLogon("2", "13800000000", "123456");
+    const JsonObject logon = nextRequest();
+    EXPECT_EQ(logon.GetString("method"), Text("2"));
+    EXPECT_EQ(logon.GetString("password"), Text("123456"));
+}
+
 TEST_F(LoginEndToEnd, SmsLogInAndThePhoneChecks)
 {
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));

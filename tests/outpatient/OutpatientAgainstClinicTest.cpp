@@ -1,4 +1,5 @@
 #include "common/IniFile.h"
+#include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
@@ -6,10 +7,14 @@
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/RowCaches.h"
+#include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/RecordLinesSample.h"
 #include "support/RsaTestKeys.h"
+#include "support/clinic/ClinicData.h"
+#include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -21,10 +26,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <json/value.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The outpatient page against the scripted clinic: the day's waiting list, opening, saving, finishing, sending
 // back and deleting visits. The clinic's day (tests/support/clinic/clinic_data.json, 2026-12-17) has twelve
@@ -76,10 +83,30 @@ protected:
         ProgramFolder::SetForTesting(Text());
     }
 
+    // The clinic's day with `record` stored for MZ20261217010 (row 9, waiting), two doses' amounts with it.
+    std::string dayWithRecord(const Text& record)
+    {
+        std::ifstream in(ClinicData::DefaultPath(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Json::Value data = ParseJsonObject(text).value_or(Json::Value(Json::objectValue));
+        for (Json::Value& visit : data["visits"]) {
+            if (visit["medical_record_number"].asString() == "MZ20261217010") {
+                visit["record"] = record.ToUtf8();
+                visit["amount_details"] =
+                    R"({"charge_amount":"97.40","item_amount":"55.00","prescription_amount":"42.40"})";
+                visit["amount"] = "97.40";
+            }
+        }
+        const std::string path = (keys.Folder() / "clinic_data.json").string();
+        std::ofstream(path, std::ios::binary) << CompactJson(data);
+        return path;
+    }
+
     // Logged in on a 1920 by 1080 screen, the outpatient page chosen and its list shown.
-    void openOutpatientPage()
+    void openOutpatientPage(const std::string& dataFile = std::string())
     {
         ClinicOptions options;
+        options.dataFile = dataFile;
         options.weChatScanDelay = std::chrono::milliseconds(0);
         std::string error;
         clinic = ClinicServer::Start(options, &error);
@@ -123,13 +150,13 @@ protected:
         });
         return status;
     }
-    std::string clinicRecord(const std::string& number) const
+    std::string clinicRecord(const std::string& number, const char* member = "record") const
     {
         std::string record;
         clinic->Inspect([&](const ClinicState& state) {
             for (const Json::Value& visit : state.Data().Root()["visits"]) {
                 if (visit["medical_record_number"].asString() == number) {
-                    record = visit.get("record", "").asString();
+                    record = visit.get(member, "").asString();
                 }
             }
         });
@@ -472,4 +499,45 @@ TEST_F(OutpatientAgainstClinic, TheRecordFormatPanelWritesTheTemplateAndRebuilds
     window->ServeControlEvent(ControlEventKind::PictureBoxClicked, &p.form.recordSettingsPicture, {});
     EXPECT_EQ(p.recordFormatPanel.GetWidth(), 0);
     EXPECT_FALSE(p.recordFormatPanel.GetVisual());
+}
+
+// A stored visit reopened and saved unchanged: the clinic gets back the herb and fee lines it sent, with their
+// "/", "//", "|", "&&", "]", CR LF and quotes, and the amounts of its two doses; the editor showed those amounts.
+TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfItsDoses)
+{
+    const Text stored = RecordLinesSample::RecordText();
+    openOutpatientPage(dayWithRecord(stored));
+    OutpatientPage& p = page();
+    open(9);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.inConsultationStamp.GetVisual(); }));
+    EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  42.40 元"));
+    EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("97.40"));
+
+    // Picking the next visit saves this one as the editor holds it.
+    open(10);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
+    JsonObject sent;
+    ASSERT_TRUE(sent.Parse(clinicRecord("MZ20261217010")));
+    JsonObject original;
+    ASSERT_TRUE(original.Parse(stored));
+    EXPECT_EQ(sent.GetString("project_2"), original.GetString("project_2"));
+    // Each fee line comes back whole; only its time stamp "7" is the save's own.
+    const auto withoutStamps = [](const Text& feeItems) {
+        std::vector<Json::Value> lines;
+        for (const Text& line : RecordLines::FeeLines(feeItems)) {
+            JsonObject item;
+            EXPECT_TRUE(item.Parse(line)) << line.ToUtf8();
+            Json::Value value = item.Root();
+            value.removeMember("7");
+            lines.push_back(value);
+        }
+        return lines;
+    };
+    EXPECT_EQ(withoutStamps(sent.GetString("project_1")), withoutStamps(original.GetString("project_1")));
+    EXPECT_EQ(RecordLines::FeeLines(sent.GetString("project_1")).size(), 2u);
+    EXPECT_EQ(sent.GetString("project_2_number"), Text("2"));
+    JsonObject amounts;
+    ASSERT_TRUE(amounts.Parse(clinicRecord("MZ20261217010", "amount_details")));
+    EXPECT_EQ(amounts.GetString("charge_amount"), Text("97.40"));
+    EXPECT_EQ(amounts.GetString("prescription_amount"), Text("42.40"));
 }

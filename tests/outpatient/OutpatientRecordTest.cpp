@@ -1,8 +1,11 @@
 #include "common/IniFile.h"
 #include "common/JsonObject.h"
 #include "common/exui/ComboBoxEx.h"
+#include "common/exui/LabelEx.h"
+#include "core/replies/OutpatientVisits.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
+#include "support/RecordLinesSample.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -120,7 +123,8 @@ TEST_F(OutpatientRecordTest, ANewVisitWithoutDraftSendsEmptyMembersAndOneDose)
         const char* doses;
         const char* number;
     };
-    const Case cases[] = {{"", "1"}, {"0", "1"}, {"abc", "1"}, {" 7 剂", "7"}, {"-2", "-2"}};
+    // A count below one is one dose, as the prices count it.
+    const Case cases[] = {{"", "1"}, {"0", "1"}, {"abc", "1"}, {" 7 剂", "7"}, {"-2", "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doses);
         OutpatientPage& p = page();
@@ -134,6 +138,28 @@ TEST_F(OutpatientRecordTest, ANewVisitWithoutDraftSendsEmptyMembersAndOneDose)
                 R"({"address_data":"","address_id":"","default_address":"0","module_list":"","project_1":"","project_2":"","project_2_med_instr":"{\"1\":\"1日1剂\",\"2\":\"1日3次\",\"3\":\"每次100ml\",\"4\":\"饭前服用\",\"5\":\"\"}","project_2_number":")")
                 + c.number + R"(","project_3":""})");
     }
+}
+
+// A stored record whose herbs and items hold "/", "//", "|", "&&", "&&&", "]", CR LF and quotes, loaded into
+// the editor and saved unchanged, sends the lines it received; the prescription's label, the visit's charge box
+// and the dose count of the next save agree (two doses of 21.20).
+TEST_F(OutpatientRecordTest, ARecordLoadedAndSavedUnchangedSendsTheLinesItReceived)
+{
+    OutpatientPage& p = page();
+    p.ResetConsultationForm();
+    p.consultation.currentRecordNumber = Text("MR20240002");
+    JsonObject stored;
+    ASSERT_TRUE(stored.Parse(RecordLinesSample::RecordText()));
+    p.LoadRecordIntoEditor(ParseLoadedRecord(RecordLinesSample::RecordText()));
+
+    EXPECT_EQ(RecordDraft::Read(Text("MR20240002"), Text("project_2")), stored.GetString("project_2"));
+    JsonObject sent;
+    ASSERT_TRUE(sent.Parse(p.BuildRecordJson()));
+    EXPECT_EQ(sent.GetString("project_2"), stored.GetString("project_2"));
+    EXPECT_EQ(sent.GetString("project_1"), stored.GetString("project_1"));
+    EXPECT_EQ(sent.GetString("project_2_number"), Text("2"));
+    EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  42.40 元"));
+    EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("97.40"));
 }
 
 TEST_F(OutpatientRecordTest, ARecordNumberThatCannotNameASectionReadsNoDraft)

@@ -466,6 +466,7 @@ TEST_F(PatientsPageTest, ADoubleClickOnAVisitOpensTheRecordView)
                  + (i == 6 ? "后下" : "") + R"("}//)";
     }
     record.SetString("project_2", Text::FromUtf8(herbs));
+    record.SetString("project_2_number", "7");
     record.SetString("project_2_med_instr",
                      R"({"1":"1日1剂","2":"1日3次","3":"每次100ml","4":"饭前服用","5":"忌辛辣"})");
     p.OnReply_outpatient_4005(replyOf("outpatient_4005", record.ToText()));
@@ -501,6 +502,7 @@ TEST_F(PatientsPageTest, ADoubleClickOnAVisitOpensTheRecordView)
     EXPECT_EQ(textOf(p.recordViewDoctorBox), Text("接诊医生：沈济仁"));
     EXPECT_EQ(textOf(p.recordViewUsageBox), Text("服药说明：1日1剂   1日3次   每次100ml   饭前服用"));
     EXPECT_EQ(textOf(p.recordViewAdviceBox), Text("医嘱事项：忌辛辣"));
+    EXPECT_EQ(p.recordViewDosesLabel.GetAttribute(LabelEx::kText).ToText(), Text("剂数：7 剂"));
     // The parts stand one below the other.
     EXPECT_EQ(items.GetTop(), modules.GetTop() + modules.GetHeight() + 10);
     EXPECT_EQ(herbGrid.GetTop(), items.GetTop() + items.GetHeight() + 10);

@@ -1,9 +1,11 @@
 #include "print/PrintSheets.h"
 
+#include "common/JsonObject.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportDocument.h"
 #include "print/PrintRecord.h"
 #include "print/PrintTestSupport.h"
+#include "support/RecordLinesSample.h"
 
 #include <QFile>
 
@@ -355,27 +357,30 @@ TEST_F(PrintSheetsTest, HerbTableLayoutAndCellTexts)
     }
 }
 
-TEST(PrintSheetsSplitTest, HerbLinesAreCutAtTheExactDoubleSlashOutsideTexts)
+// The printed prescription and bill show the herbs and items of a record whose texts hold the lists'
+// separators, as the editor, the visit history and the record view do.
+TEST_F(PrintSheetsTest, HerbsAndItemsHoldingSeparatorsPrintWhole)
 {
-    struct Case
-    {
-        const char* text;
-        std::vector<Text> pieces;
-    };
-    const std::vector<Case> cases = {
-        {"a//b", {"a", "b"}},
-        {"a/b//c", {"a/b", "c"}},
-        {" a // // b ", {"a", "b"}},
-        {R"({"qty":"1/2"}//{"tisane":"先煎//后下"})", {R"({"qty":"1/2"})", R"({"tisane":"先煎//后下"})"}},
-        {R"({"n":"a\"//"}//x)", {R"({"n":"a\"//"})", "x"}},
-        {"a///b", {"a", "/b"}},
-        {"", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const TextArray pieces = PrintSheets::SplitHerbLines(c.text);
-        EXPECT_EQ(std::vector<Text>(pieces.begin(), pieces.end()), c.pieces);
+    JsonObject stored;
+    ASSERT_TRUE(stored.Parse(RecordLinesSample::RecordText()));
+    PrintRecord record;
+    record.herbLines = stored.GetString("project_2");
+    record.feeItems = stored.GetString("project_1");
+    load(PrintSheets::kPrescriptionTemplate);
+    ReportFreeGrid* herbs = PrintSheets::FillPrescription(m_report, record);
+    ASSERT_NE(herbs, nullptr);
+    const std::vector<Text> names = RecordLinesSample::HerbNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Text cell = herbs->CellAt(1, static_cast<int32_t>(i + 1)).Text;
+        EXPECT_EQ(cell.Left(names[i].Length()), names[i]) << i;
     }
+    EXPECT_EQ(herbs->CellAt(1, 1).Text, Text("当归/尾//须10 g//包(先煎|后下)"));
+
+    load(PrintSheets::kChargeTemplate);
+    ReportFreeGrid* items = PrintSheets::FillChargeSheet(m_report, record);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->CellAt(2, 1).Text, Text("推拿|按摩//肩"));
+    EXPECT_EQ(items->CellAt(3, 1).Text, Text("艾灸 \"温\"\r\n]"));
 }
 
 TEST_F(PrintSheetsTest, ASheetWithoutItsSectionStillGetsItsParameters)

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -110,9 +111,18 @@ bool refuseCloseRange()
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// What a launch came to: whether the caller arranged it and ended cleanly, and what the launched program
+// wrote into "started.txt" of its folder ("after" when it started only after the caller had ended; empty when
+// it never started there).
+struct LaunchOutcome
+{
+    bool callerSucceeded = false;
+    std::string started;
+};
+
 // The caller (a child process) arranges the launch, says so, waits to be released, leaves "ending.txt" and
 // ends; the "program" notes whether it started only after that, and in its folder.
-void launchAndEnd(const fs::path& folder, bool withoutCloseRange)
+void launchAndEnd(const fs::path& folder, bool withoutCloseRange, LaunchOutcome* outcome)
 {
     const fs::path program = folder / "vantiro";
     WriteFileBytes(program, "#!/bin/sh\nif [ -e ending.txt ]; then echo after; else echo early; fi > started.txt\n");
@@ -144,23 +154,30 @@ void launchAndEnd(const fs::path& folder, bool withoutCloseRange)
     close(release[1]);
     int status = 0;
     ASSERT_EQ(waitpid(caller, &status, 0), caller);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(waitForFile(folder / "started.txt"));
-    EXPECT_EQ(ReadFileBytes(folder / "started.txt"), "after\n");
+    outcome->callerSucceeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waitForFile(folder / "started.txt")) {
+        outcome->started = ReadFileBytes(folder / "started.txt");
+    }
 }
 
 } // namespace
 
 TEST_F(UpdateInstallerTest, TheLaunchedProgramStartsInItsFolderOnlyAfterTheCallerHasEnded)
 {
-    launchAndEnd(m_folder, false);
+    LaunchOutcome outcome;
+    launchAndEnd(m_folder, false, &outcome);
+    EXPECT_TRUE(outcome.callerSucceeded);
+    EXPECT_EQ(outcome.started, "after\n");
 }
 
 // Without close_range the helper closes what it inherited one by one: otherwise it would keep its own pipe
 // open and never wake.
 TEST_F(UpdateInstallerTest, TheHelperStillWakesWhereCloseRangeIsRefused)
 {
-    launchAndEnd(m_folder, true);
+    LaunchOutcome outcome;
+    launchAndEnd(m_folder, true, &outcome);
+    EXPECT_TRUE(outcome.callerSucceeded);
+    EXPECT_EQ(outcome.started, "after\n");
 }
 
 // A fork that fails, the first or the helper's, is a failed launch, never a reported success. A process

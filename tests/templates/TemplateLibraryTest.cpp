@@ -323,6 +323,25 @@ TEST_F(TemplateLibrary, ALateAnswerForAnEarlierTopCategoryIsNotShown)
     EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(0), Text("脾胃调理"));
 }
 
+// A server that does not echo the category's ID still fills the left bar: only a reply that names another
+// category is dropped.
+TEST_F(TemplateLibrary, AnAnswerThatNamesNoCategoryFillsTheLeftBar)
+{
+    openLibrary();
+    library().topCategoryBar.ChooseButton(1);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
+    for (const char* id : {R"("ID":"",)", ""}) {
+        SCOPED_TRACE(id);
+        ByteBuffer body;
+        body.AppendUtf16(
+            Text::FromUtf8(std::string(R"({"type":"outpatient_9000","state":"1",)") + id
+                           + R"("data":"{\"ID\":\"21\",\"name\":\"膏方\"}|{\"ID\":\"22\",\"name\":\"丸剂\"}"})"));
+        library().DispatchServerReply(body);
+        ASSERT_EQ(library().leftCategoryBar.GetButtonCount(), 2);
+        EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(1), Text("丸剂"));
+    }
+}
+
 TEST_F(TemplateLibrary, TheEditorNeedsATopCategoryFirst)
 {
     openLibrary();

@@ -4,6 +4,7 @@
 #include "common/exui/ExuiLayout.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 
 ComboBoxEx::ComboBoxEx()
@@ -24,6 +25,17 @@ void ComboBoxEx::onCreated()
     watchWidget(combo->lineEdit());
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
     QObject::connect(combo, &QComboBox::activated, context(), [this](int index) { raiseOwn(kItemChosen, index); });
+    // Typing the start of an item fills in the rest ("9" shows "9.8"); whoever follows the typed text hears the
+    // completed one too, so that what the box shows is what it works with. The line edit writes the completion
+    // in its own handler of the same signal, connected later, so the event follows once that has run.
+    if (QCompleter* completer = combo->completer()) {
+        QObject::connect(
+            completer,
+            qOverload<const QString&>(&QCompleter::highlighted),
+            context(),
+            [this] { raiseOwn(kTextChanged); },
+            Qt::QueuedConnection);
+    }
 }
 
 void ComboBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)

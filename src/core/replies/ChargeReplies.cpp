@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/RowSplitter.h"
+#include "core/replies/RecordLines.h"
 
 namespace {
 
@@ -179,21 +180,19 @@ std::optional<VisitSheet> ParseVisitSheet(const ServerReply& reply, QueueDesk de
         }
         sheet.feeItemsText = data.GetString("project_1");
         int32_t ordinal = 0;
-        for (const Text& piece : RowSplitter::Split(sheet.feeItemsText, "|")) {
+        for (const Text& piece : RecordLines::FeeLines(sheet.feeItemsText)) {
             sheet.lines.push_back(feeLine(piece, ++ordinal));
         }
     }
 
     const int32_t doses = wholeNumber(data.GetString("project_2_number"));
-    const JsonObject usage = objectMember(data, "project_2_med_instr");
+    const std::array<Text, 5> usage = RecordLines::Usage(data.GetString("project_2_med_instr"));
     const Text gap("   ");
-    sheet.usageLine = Text("服药说明：") + usage.GetString("1") + gap + usage.GetString("2") + gap
-                      + usage.GetString("3") + gap + usage.GetString("4");
-    sheet.adviceLine = Text("医嘱事项：") + usage.GetString("5");
+    sheet.usageLine = Text("服药说明：") + usage[0] + gap + usage[1] + gap + usage[2] + gap + usage[3];
+    sheet.adviceLine = Text("医嘱事项：") + usage[4];
     sheet.dosesText = Text("剂数：") + Text::FromInt(doses) + Text(" 剂");
     int32_t ordinal = 0;
-    // Herb lines are cut at "//" outside their JSON texts, so a "/" inside a unit stays in its line.
-    for (const Text& piece : RowSplitter::Split(data.GetString("project_2"), "/")) {
+    for (const Text& piece : RecordLines::HerbLines(data.GetString("project_2"))) {
         sheet.lines.push_back(herbLine(piece, ++ordinal, doses));
     }
     return sheet;
@@ -210,7 +209,7 @@ std::optional<Text> ParsePaymentReply(const ServerReply& reply)
 Text PackagesSoldWithVisit(const Text& feeItemsText)
 {
     Text packages;
-    for (const Text& piece : RowSplitter::Split(feeItemsText, "|")) {
+    for (const Text& piece : RecordLines::FeeLines(feeItemsText)) {
         const JsonObject item = parsedOrEmpty(piece);
         if (item.GetString("5") != Text("充值")) {
             continue;

@@ -1,6 +1,7 @@
 #include "core/replies/OutpatientVisits.h"
 
-#include "common/TextArray.h"
+#include "common/RowSplitter.h"
+#include "core/replies/RecordLines.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::optional<std::vector<VisitEntry>> ParseVisitList(const ServerReply& reply)
         return std::nullopt;
     }
     std::vector<VisitEntry> entries;
-    for (const Text& piece : reply.json.GetString("data").Split(Text("|"))) {
+    for (const Text& piece : RowSplitter::Split(reply.json.GetString("data"), Text("|"))) {
         entries.push_back(ParseVisitEntry(piece));
     }
     return entries;
@@ -77,14 +78,10 @@ LoadedRecord ParseLoadedRecord(const Text& recordText)
     loaded.recipient = address.GetString("name");
     loaded.recipientPhone = address.GetString("phone_number");
     loaded.deliveryAddress = address.GetString("address");
-    loaded.feeItems = record.GetString("project_1");
-    loaded.herbs = record.GetString("project_2");
+    loaded.feeLines = RecordLines::FeeLines(record.GetString("project_1"));
+    loaded.herbLines = RecordLines::HerbLines(record.GetString("project_2"));
     loaded.doseCount = record.GetString("project_2_number");
-    JsonObject usage;
-    usage.Parse(record.GetString("project_2_med_instr"));
-    for (size_t i = 0; i < loaded.usage.size(); ++i) {
-        loaded.usage[i] = usage.GetString(std::to_string(i + 1));
-    }
+    loaded.usage = RecordLines::Usage(record.GetString("project_2_med_instr"));
     loaded.images = record.GetString("images");
     JsonObject amounts;
     amounts.Parse(loaded.amountText);

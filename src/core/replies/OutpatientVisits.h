@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 #include "common/Text.h"
+#include "common/TextArray.h"
 #include "core/ServerReply.h"
 
 #include <array>
@@ -30,7 +31,8 @@ struct VisitEntry
 
 // An entry that does not parse reads with every member empty.
 VisitEntry ParseVisitEntry(const Text& text);
-// The entries of "data" cut at "|" (trimmed, empty pieces dropped); nothing when the reply failed.
+// The entries of "data" cut at "|" outside their JSON strings (trimmed, empty pieces dropped); nothing when the
+// reply failed.
 std::optional<std::vector<VisitEntry>> ParseVisitList(const ServerReply& reply);
 
 // The member a record module is stored under: ten captions have names of their own, any other caption names
@@ -47,8 +49,9 @@ struct LoadedRecord
     Text recipient;
     Text recipientPhone;
     Text deliveryAddress;
-    Text feeItems;
-    Text herbs;
+    // The fee items' and the herbs' JSON texts, cut as RecordLines cuts them.
+    TextArray feeLines;
+    TextArray herbLines;
     Text doseCount;
     // Doses per day, times per day, amount per take, when to take it, the doctor's advice.
     std::array<Text, 5> usage;

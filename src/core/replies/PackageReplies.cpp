@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/RowSplitter.h"
+#include "core/replies/RecordLines.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ Text FeeItemsChargedToPackage(const Text& feeItemsText, const Text& packageText)
     const JsonObject package = parsedOrEmpty(packageText);
     const Text name = package.GetString("project_name");
     Text items;
-    for (const Text& row : RowSplitter::Split(feeItemsText, "|")) {
+    for (const Text& row : RecordLines::FeeLines(feeItemsText)) {
         JsonObject item;
         if (!item.Parse(row) || !item.Root().isObject()) {
             items += row + Text("|");

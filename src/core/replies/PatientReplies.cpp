@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/RowSplitter.h"
 #include "core/replies/OutpatientVisits.h"
+#include "core/replies/RecordLines.h"
 
 #include <string>
 
@@ -170,7 +171,7 @@ RecordViewData ReadRecordView(const Text& moduleList, const Text& recordText)
         const Text text = member == caption ? Text() : record.GetString(member.ToUtf8());
         view.modules.push_back({caption, text.Replaced("//", "\r\n")});
     }
-    for (const Text& line : RowSplitter::Split(record.GetString("project_1"), "|")) {
+    for (const Text& line : RecordLines::FeeLines(record.GetString("project_1"))) {
         const JsonObject item = parsedOrEmpty(line);
         view.items.push_back({item.GetString("1"),
                               item.GetString("2"),
@@ -179,7 +180,7 @@ RecordViewData ReadRecordView(const Text& moduleList, const Text& recordText)
                               item.GetString("5"),
                               item.GetString("6")});
     }
-    for (const Text& line : RowSplitter::SplitAtSequence(record.GetString("project_2"), "//")) {
+    for (const Text& line : RecordLines::HerbLines(record.GetString("project_2"))) {
         const JsonObject herb = parsedOrEmpty(line);
         view.herbs.push_back(
             {herb.GetString("tcmname"), herb.GetString("qty"), herb.GetString("sale_unit"), herb.GetString("tisane")});
@@ -190,11 +191,12 @@ RecordViewData ReadRecordView(const Text& moduleList, const Text& recordText)
     view.age = record.GetString("age");
     view.phoneNumber = record.GetString("phone_number");
     view.doctor = record.GetString("doctor");
-    const JsonObject usage = parsedOrEmpty(record.GetString("project_2_med_instr"));
+    view.dosesText =
+        Text("剂数：") + Text::FromUtf8(std::to_string(record.GetString("project_2_number").ToInt64())) + Text(" 剂");
+    const std::array<Text, 5> usage = RecordLines::Usage(record.GetString("project_2_med_instr"));
     const Text gap("   ");
-    view.usage =
-        usage.GetString("1") + gap + usage.GetString("2") + gap + usage.GetString("3") + gap + usage.GetString("4");
-    view.advice = usage.GetString("5");
+    view.usage = usage[0] + gap + usage[1] + gap + usage[2] + gap + usage[3];
+    view.advice = usage[4];
     return view;
 }
 

@@ -112,6 +112,8 @@ struct RecordViewData
     Text age;
     Text phoneNumber;
     Text doctor;
+    // "剂数：" + the whole number that "project_2_number" starts with (0 when none) + " 剂".
+    Text dosesText;
     // Usage instructions "1" to "4" joined by three blanks, and the advice "5".
     Text usage;
     Text advice;

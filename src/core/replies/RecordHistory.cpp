@@ -109,7 +109,7 @@ HistoryRecord ParseHistoryRecord(const ServerReply& reply)
     for (const Text& caption : record.moduleList.Split(Text("-"))) {
         sheet.modules.emplace_back(caption, shownModule(caption) ? record.Module(caption) : Text());
     }
-    for (const Text& herb : RowSplitter::Split(record.herbs, Text("//"))) {
+    for (const Text& herb : record.herbLines) {
         sheet.herbLines.push_back(HistoryHerbLine(herb));
     }
     sheet.usage = record.usage[0] + "  " + record.usage[1] + "  " + record.usage[2] + "  " + record.usage[3];

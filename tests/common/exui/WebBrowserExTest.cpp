@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +26,19 @@ std::string repeated(std::string_view piece, size_t times)
         result += piece;
     return result;
 }
+
+// Counts the queued calls (QEvent::MetaCall) delivered while it filters the application.
+class MetaCallCounter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+
+    int count = 0;
+};
 
 class WebBrowserExTest : public ::testing::Test
 {
@@ -122,11 +136,26 @@ TEST_F(WebBrowserExTest, APageLongerThan64KiBShowsItsStart)
 TEST_F(WebBrowserExTest, AFetchEndingAfterItsBrowserHasGoneIsDropped)
 {
     InstallHeldFetcher();
+    // While the browser is there, its fetch posts the page: one queued call that shows it.
+    Load_WebBrowserEx(window->browser, Text("http://127.0.0.1/update/update_pc.html"), Text());
+    QApplication::processEvents();
+    MetaCallCounter live;
+    qApp->installEventFilter(&live);
+    Deliver("<p>准时</p>");
+    QApplication::processEvents();
+    qApp->removeEventFilter(&live);
+    EXPECT_GE(live.count, 1);
+    EXPECT_EQ(window->browser.PlainText(), Text("准时"));
+
     Load_WebBrowserEx(window->browser, Text("http://127.0.0.1/update/update_pc.html"), Text());
     window.reset();
+    QApplication::processEvents();
+    MetaCallCounter gone;
+    qApp->installEventFilter(&gone);
     Deliver("<p>迟到</p>");
     QApplication::processEvents();
-    SUCCEED();
+    qApp->removeEventFilter(&gone);
+    EXPECT_EQ(gone.count, 0);
 }
 
 // A later load wins over an earlier one still being fetched.

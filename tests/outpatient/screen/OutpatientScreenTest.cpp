@@ -209,6 +209,9 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     shot("open");
     EXPECT_EQ(GridInspector::ElementText(p.waitingListGrid, 4, 0, 3), Text("正在接诊"));
     EXPECT_EQ(p.form.recordModuleGrid.GetItemCount(), 5);
+    // Three doses of 4.80 and the 30.00 fee: the prescription's label and the visit's total agree.
+    EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  14.40 元"));
+    EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("44.40"));
 
     // Typing a herb's first character drops its pick list with stock and expiry under the entry.
     const size_t searched = server.FrameCount();
