@@ -379,7 +379,7 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     ASSERT_TRUE(
         WaitFor([&] { return !page().receiptListGrid.GetDisabled() && page().receiptListGrid.GetItemCount() == 5; }));
     EXPECT_EQ(cell(page().receiptListGrid, 1, 1), "R2026121704");
-    EXPECT_EQ(cell(page().receiptListGrid, 1, 7), "33.70 元");
+    EXPECT_EQ(cell(page().receiptListGrid, 1, 7), "33.70");
     EXPECT_EQ(cell(page().receiptListGrid, 4, 1), "R2026112801");
     EXPECT_EQ(cell(page().receiptListGrid, 4, 4), "亳州市京皖中药饮片厂");
     EXPECT_EQ(page().receiptPager.GetAttribute(PageNavigBarEx::kPageCount).ToInt(), 1);

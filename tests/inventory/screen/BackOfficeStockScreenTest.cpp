@@ -259,6 +259,7 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 2, 5, 0), Text("30.00"));
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 8, 0), Text());
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 9, 0), Text());
+    EXPECT_LE(onScreen("组合框EX_库存_入库详情_验收人").right(), onScreen("标签EX_库存_入库详情_说明_随货单号").left());
     shot("receipt-detail");
     clickBox("图片框EX_库存_入库单详情_关闭窗口");
     EXPECT_FALSE(p.receiptDetailWindow.GetVisual());
