@@ -37,14 +37,8 @@ protected:
 
     void openInventoryPage()
     {
-        showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
-        logInBySms(kOwner);
+        openPageAs(kOwner, "库存");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
-        const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("库存"));
-        ASSERT_GE(item.x(), 0);
-        clickAt(item);
         waitForCatalogue(51);
     }
 
@@ -275,14 +269,8 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
 
 TEST_F(BackOfficeStock, ThePurchasingSearchShowsEveryTypedCharacter)
 {
-    showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
-    logInBySms(kOwner);
+    openPageAs(kOwner, "采购");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
-    const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("采购"));
-    ASSERT_GE(item.x(), 0);
-    clickAt(item);
     const QRect box = onScreen("编辑框EX_采购_搜索商品");
     const QRect category = onScreen("组合框EX_采购_搜索分类");
     const QRect button = onScreen("按钮EX_采购_搜索");

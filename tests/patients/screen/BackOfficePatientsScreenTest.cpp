@@ -46,14 +46,8 @@ protected:
     // Logs in and opens the patients page by its navigation item.
     void openPatientsPage()
     {
-        showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
-        logInBySms(kOwner);
+        openPageAs(kOwner, "患者");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
-        const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("患者"));
-        ASSERT_GE(item.x(), 0);
-        clickAt(item);
         ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, 5000));
     }
 
