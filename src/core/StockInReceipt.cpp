@@ -81,6 +81,14 @@ ReceiptTotals ComputeReceiptTotals(const std::vector<ReceiptLineAmounts>& lines)
     return totals;
 }
 
+Text PricePerKilogram(const Text& perGram)
+{
+    if (perGram.Trimmed().IsEmpty()) {
+        return Text();
+    }
+    return Text::FromNumberFixed(Number::ParseLeading(perGram) * 1000.0, 2);
+}
+
 Text BuildReceiptText(const ReceiptHeaderFields& header, const std::vector<ReceiptLineFields>& lines)
 {
     const Text colon("：");
@@ -88,7 +96,13 @@ Text BuildReceiptText(const ReceiptHeaderFields& header, const std::vector<Recei
     JsonObject object;
     object.SetString("item_type", after(header.kindsLabel, colon));
     object.SetString("inbound_quantity", after(header.quantityLabel, colon));
-    object.SetString("inbound_total_amount", after(header.amountLabel, colon));
+    // The label shows the amount with its currency; the receipt stores the number alone, as the list and the
+    // totals elsewhere do.
+    Text amount = after(header.amountLabel, colon);
+    if (const Text yuan(" 元"); amount.EndsWith(yuan)) {
+        amount = amount.Left(amount.Length() - yuan.Length());
+    }
+    object.SetString("inbound_total_amount", amount);
     object.SetString("type", "采购入库");
     object.SetString("Supplier", header.supplier);
     object.SetString("delivery_note_number", header.deliveryNoteNumber);

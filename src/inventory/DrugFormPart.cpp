@@ -105,6 +105,7 @@ void DrugFormPart::InitNewDrugDialog()
     expiryDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(DrugForm::ThreeYearsLater(today)));
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
     drugSaveButton.SetDisabled(false);
+    drugFormTitle.SetAttribute(LabelEx::kText, Text("新增药品（中药饮品）"));
 }
 
 void DrugFormPart::OpenForChange(const Text& herbid)
@@ -112,6 +113,8 @@ void DrugFormPart::OpenForChange(const Text& herbid)
     // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
     drugSaveButton.SetDisabled(true);
+    // The title says what the form does: the layout's "新增药品" would read as adding a second drug.
+    drugFormTitle.SetAttribute(LabelEx::kText, Text("修改药品（中药饮品）"));
     duplicateLabel.SetVisual(false);
     drugStatusBox.SetVisual(false);
     m_cover.SetVisual(true);

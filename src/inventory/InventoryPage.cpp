@@ -1,10 +1,12 @@
 #include "inventory/InventoryPage.h"
 
 #include "common/exui/ElementHost.h"
+#include "common/exui/ExuiMeasure.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "core/StockInReceipt.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
 #include "shell/api/PageGeometry.h"
@@ -13,6 +15,8 @@
 #include "shell/api/ReplyTable.h"
 #include "shell/api/SearchHints.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 using namespace PageTemplates;
@@ -47,6 +51,8 @@ constexpr const char* kReceiptHeaders[] = {
 constexpr int32_t kFirstUnsortedColumn = 9;
 constexpr int32_t kLastUnsortedColumn = 11;
 constexpr int32_t kWatchIntervalMs = 1000;
+// The delete prompt's left margin in its box.
+constexpr int32_t kDeleteLabelLeft = 6;
 
 int32_t share(int32_t width, int32_t parts)
 {
@@ -166,6 +172,11 @@ void InventoryPage::Build()
                                                                     &stockIn.stockInWindow,
                                                                     &stockIn.stockInResultBox}) {
         control->SetVisual(false);
+    }
+    // The layout's sample figures are no clinic's: no reply gives the catalogue's cost and sale value, so those
+    // two stay empty, and the count shows what the catalogue reply says.
+    for (LabelEx* label : {&drugCountLabel, &drugCostLabel, &drugValueLabel}) {
+        label->SetAttribute(LabelEx::kText, Text());
     }
     buildDrugGrid();
     buildReceiptListGrid();
@@ -548,11 +559,20 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
         drugForm.OpenForChange(drugCell(row, kHerbIdColumn));
     } else if (element == 2) {
         actionRow = row;
-        drugDeleteLabel.SetAttribute(LabelEx::kText, Text("是否删除药品：") + drugCell(row, kNameColumn));
+        const Text prompt = Text("是否删除药品：") + drugCell(row, kNameColumn);
+        drugDeleteLabel.SetAttribute(LabelEx::kText, prompt);
         const int32_t width = drugCatalogueGrid.GetWidth();
         const int32_t a = share(width, 80);
         const int32_t b = share(width, 130);
-        drugDeleteBox.SetRect(width - (b + 2 * a), row * kRowHeight + 1, b + 2 * a, kRowHeight);
+        // The box grows to the left until the whole prompt stands before its two buttons.
+        const ExuiRectF used = RexMeasureStringEx(prompt, fontYaHei14, 0, 0, 4000, 0, 0);
+        const int32_t buttons = drugDeleteConfirm.GetWidth() + drugDeleteCancel.GetWidth();
+        const int32_t promptW = static_cast<int32_t>(std::ceil(used.right - used.left)) + 8;
+        const int32_t boxW = std::min(width, std::max(b + 2 * a, kDeleteLabelLeft + promptW + buttons + 17));
+        drugDeleteLabel.SetWidth(boxW - kDeleteLabelLeft - buttons - 17);
+        drugDeleteConfirm.SetLeft(boxW - 7 - drugDeleteCancel.GetWidth() - 6 - drugDeleteConfirm.GetWidth());
+        drugDeleteCancel.SetLeft(boxW - 7 - drugDeleteCancel.GetWidth());
+        drugDeleteBox.SetRect(width - boxW, row * kRowHeight + 1, boxW, kRowHeight);
         drugDeleteBox.SetVisual(true);
     }
     return 0;
@@ -606,6 +626,8 @@ int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
 void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
 {
     const DrugList list = ParseDrugList(reply);
+    drugCountLabel.SetAttribute(LabelEx::kText,
+                                list.matching.IsEmpty() ? Text() : Text("共 ") + list.matching + Text(" 个品种"));
     drugPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
     drugPager.SetAttribute(PageNavigBarEx::kCurrentPage, drugListPage);
     AdvancedGridEx& grid = drugCatalogueGrid;
@@ -697,11 +719,11 @@ void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
                               line.salePrice,
                               Text("克"),
                               line.inboundQty,
-                              line.inboundUnitPrice,
+                              PricePerKilogram(line.inboundUnitPrice),
                               line.inboundAmount,
                               line.stockQuantity,
-                              Text("生产日期"),
-                              Text("有效日期"),
+                              Text(),
+                              Text(),
                               Text()};
         for (int32_t c = 0; c < 11; ++c) {
             writeCell(grid, row, c, cells[c]);

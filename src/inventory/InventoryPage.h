@@ -75,6 +75,10 @@ public:
     Bound<ButtonEx> drugDeleteCancel{this, "按钮EX_库存_药品_取消删除"};
     Bound<GroupBoxEx> drugPagerBar{this, "分组框EX_14"};
     Bound<PageNavigBarEx> drugPager{this, "分页导航条EX_库存_药品_表页码"};
+    // The catalogue's summary under the list.
+    Bound<LabelEx> drugCountLabel{this, "标签EX_库存_品种数量"};
+    Bound<LabelEx> drugCostLabel{this, "标签EX_库存_总成本"};
+    Bound<LabelEx> drugValueLabel{this, "标签EX_库存_总售价"};
     // The purchase receipts.
     Bound<GroupBoxEx> receiptOperationBar{this, "分组框EX_库存_入库_操作栏"};
     Bound<EditBoxEx> receiptSearchEdit{this, "编辑框EX_库存_入库_搜索内容"};
@@ -96,7 +100,7 @@ public:
     Bound<AdvancedGridEx> receiptDetailGrid{this, "高级表格EX_库存_入库单数据表"};
 
     DrugFormPart drugForm{inventoryCover, [this] { reloadDrugList(); }};
-    StockInPart stockIn{inventoryCover};
+    StockInPart stockIn{inventoryCover, [this] { loadReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;

@@ -33,6 +33,10 @@ void PurchasingPage::LayoutPurchasingPage()
     purchasingTopBar.SetRect(0, 0, screenW, 60);
     goodsSearchEdit.SetRect(half / 2, 10, half, 40);
     goodsSearchButton.SetLeft(goodsSearchEdit.GetWidth() - goodsSearchButton.GetWidth());
+    // The category box and the button lie over the box's ends: typing starts right of the one and stops
+    // before the other.
+    goodsSearchEdit.SetTextMargins(goodsCategoryCombo.GetLeft() + goodsCategoryCombo.GetWidth() + 4,
+                                   goodsSearchEdit.GetWidth() - goodsSearchButton.GetLeft() + 4);
 }
 
 // The catalogue of goods is not served yet; the search says so and sends nothing.

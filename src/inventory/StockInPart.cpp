@@ -10,6 +10,7 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <utility>
 #include <vector>
 
 using namespace PageTemplates;
@@ -29,8 +30,9 @@ constexpr intptr_t kScrollToEnd = 1000;
 
 } // namespace
 
-StockInPart::StockInPart(FilterPanelEx& cover)
+StockInPart::StockInPart(FilterPanelEx& cover, std::function<void()> booked)
     : m_cover(cover)
+    , m_booked(std::move(booked))
 {}
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
@@ -222,8 +224,9 @@ void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
             }
         }
     }
+    // The results come while the person types on: the box keeps the focus and the caret stays where the typing
+    // left it, so that the next character follows the last one.
     stockInSearchEdit.SetFocus();
-    SetInsertCursor_EditBoxEx(stockInSearchEdit, 0);
     while (grid.LockCount() > 0) {
         grid.UnlockUpdate();
     }
@@ -432,6 +435,9 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
     stockInFailurePicture.SetVisual(!m_lastBookingBooked);
     stockInResultLabel.SetAttribute(
         LabelEx::kText, Text(m_lastBookingBooked ? "恭喜您，药品入库成功！" : "抱歉，药品入库失败，请检查后重试！"));
+    if (m_lastBookingBooked && m_booked) {
+        m_booked();
+    }
 }
 
 void StockInPart::ConnectionLost()

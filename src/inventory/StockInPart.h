@@ -14,6 +14,8 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
+#include <functional>
+
 class ReplyTable;
 class ServerReply;
 
@@ -22,7 +24,8 @@ class ServerReply;
 class StockInPart : public ControlSet
 {
 public:
-    explicit StockInPart(FilterPanelEx& cover);
+    // `booked` runs when the clinic has booked a receipt, so that the lists show it.
+    StockInPart(FilterPanelEx& cover, std::function<void()> booked);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -123,6 +126,7 @@ private:
     void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
 
     FilterPanelEx& m_cover;
+    std::function<void()> m_booked;
     EditedCell m_editedCell = EditedCell::None;
     bool m_bookPending = false;
     bool m_lastBookingBooked = false;

@@ -1,10 +1,30 @@
 #include "patients/PatientProfileForm.h"
 
+#include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiValue.h"
 
 namespace {
 
 const char* const kMaritalEntries[] = {"未婚", "已婚", "离异", "丧偶", "保密"};
+constexpr uint32_t kPlaceholderGrey = 0xFFA0A0A0u;
+
+// The placeholder a box of the form shows while it is empty, null for a box without one.
+const char* placeholderOf(const PatientProfileForm& form, const ExuiControl& box)
+{
+    if (&box == &form.nameBox) {
+        return "姓名";
+    }
+    if (&box == &form.ageBox) {
+        return "年龄";
+    }
+    if (&box == &form.phoneBox) {
+        return "手机号";
+    }
+    if (&box == &form.idCardBox) {
+        return "身份证";
+    }
+    return nullptr;
+}
 
 Text textOf(const ExuiControl& box)
 {
@@ -54,6 +74,46 @@ std::array<ExuiControl*, 11> PatientProfileForm::Inputs()
             &notesBox};
 }
 
+void PatientProfileForm::RegisterActions(ControlActionTable& actions)
+{
+    for (EditBoxEx* box : {&nameBox, &ageBox, &phoneBox, &idCardBox}) {
+        actions.Add(ControlEventKind::EditBoxFocusChanged, *box, [this, box](const ControlEventArgs& args) {
+            return onPlaceholderFocus(*box, args);
+        });
+    }
+    actions.Add(ControlEventKind::ComboBoxItemSelected, genderCombo, [this](const ControlEventArgs&) {
+        genderCombo.SetTextColor(0);
+        return 0;
+    });
+}
+
+int32_t PatientProfileForm::onPlaceholderFocus(EditBoxEx& box, const ControlEventArgs& args)
+{
+    const Text placeholder(placeholderOf(*this, box));
+    if (args.values[0] == ExuiCommonEvent::kFocusReceived && textOf(box) == placeholder) {
+        showText(box, Text());
+    } else if (args.values[0] == ExuiCommonEvent::kFocusLost && textOf(box).IsEmpty()) {
+        showText(box, placeholder);
+    }
+    return 0;
+}
+
+void PatientProfileForm::showText(EditBoxEx& box, const Text& text)
+{
+    setText(box, text);
+    const char* placeholder = placeholderOf(*this, box);
+    box.SetTextColor(placeholder != nullptr && text == Text(placeholder) ? kPlaceholderGrey : 0);
+}
+
+void PatientProfileForm::showGender(int32_t index)
+{
+    genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(index));
+    if (index < 0) {
+        genderCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text("性别")));
+    }
+    genderCombo.SetTextColor(index < 0 ? kPlaceholderGrey : 0);
+}
+
 void PatientProfileForm::setInputsDisabled(bool disabled)
 {
     for (ExuiControl* input : Inputs()) {
@@ -69,14 +129,13 @@ void PatientProfileForm::ResetPatientProfileForm()
     cancelButton.SetVisual(false);
     saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text()));
     setInputsDisabled(true);
-    setText(nameBox, Text("姓名"));
-    genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
-    genderCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text("性别")));
+    showText(nameBox, Text("姓名"));
+    showGender(-1);
     maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
     maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
-    setText(ageBox, Text("年龄"));
-    setText(phoneBox, Text("手机号"));
-    setText(idCardBox, Text("身份证"));
+    showText(ageBox, Text("年龄"));
+    showText(phoneBox, Text("手机号"));
+    showText(idCardBox, Text("身份证"));
     for (ExuiControl* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
         setText(*box, Text());
     }
@@ -84,11 +143,13 @@ void PatientProfileForm::ResetPatientProfileForm()
 
 void PatientProfileForm::ShowProfile(const PatientProfile& profile)
 {
-    setText(nameBox, profile.name);
+    showText(nameBox, profile.name);
     genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(profile.genderIndex));
-    setText(ageBox, profile.age);
-    setText(phoneBox, profile.phoneNumber);
+    genderCombo.SetTextColor(0);
+    showText(ageBox, profile.age);
+    showText(phoneBox, profile.phoneNumber);
     setOrDash(idCardBox, profile.idCardNumber);
+    idCardBox.SetTextColor(0);
     setOrDash(weightBox, profile.weight);
     // An unknown status clears the box, so that it can never show, and a save never send, the status of the
     // patient shown before.
@@ -131,12 +192,11 @@ void PatientProfileForm::EnterAddMode()
     cancelButton.SetVisual(true);
     saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text("新增")));
     setInputsDisabled(false);
-    setText(nameBox, Text("姓名"));
-    genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
-    genderCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text("性别")));
-    setText(ageBox, Text("年龄"));
-    setText(phoneBox, Text("手机号"));
-    setText(idCardBox, Text("身份证"));
+    showText(nameBox, Text("姓名"));
+    showGender(-1);
+    showText(ageBox, Text("年龄"));
+    showText(phoneBox, Text("手机号"));
+    showText(idCardBox, Text("身份证"));
     maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
     maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
     for (ExuiControl* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {

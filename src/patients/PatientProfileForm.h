@@ -9,6 +9,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "core/replies/PatientReplies.h"
+#include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
 #include <array>
@@ -19,6 +20,9 @@
 class PatientProfileForm : public ControlSet
 {
 public:
+    // A box that holds its placeholder shows it in grey; entering it empties it for typing, and leaving it empty
+    // puts the placeholder back.
+    void RegisterActions(ControlActionTable& actions);
     // Back to read-only with the placeholders; the caption of the add/save button is emptied, so that the
     // button does nothing until the form enters a mode again.
     void ResetPatientProfileForm();
@@ -71,6 +75,10 @@ public:
 
 private:
     void setInputsDisabled(bool disabled);
+    // Writes a box and draws it grey while it holds its placeholder.
+    void showText(EditBoxEx& box, const Text& text);
+    void showGender(int32_t index);
+    int32_t onPlaceholderFocus(EditBoxEx& box, const ControlEventArgs& args);
 
     bool m_profileLoaded = false;
 };

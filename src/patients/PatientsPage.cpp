@@ -12,7 +12,9 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 using namespace PageTemplates;
 
@@ -25,6 +27,14 @@ constexpr uint32_t kBlue = 0xFF0088FFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kIncompleteNoticeMs = 2000;
 constexpr int32_t kLoadedNoticeHoldMs = 1000;
+// Keys of the patient list (Windows virtual-key codes).
+constexpr int32_t kVirtualEnter = 13;
+constexpr int32_t kVirtualPageUp = 33;
+constexpr int32_t kVirtualPageDown = 34;
+constexpr int32_t kVirtualEnd = 35;
+constexpr int32_t kVirtualHome = 36;
+constexpr int32_t kVirtualUp = 38;
+constexpr int32_t kVirtualDown = 40;
 
 void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
 {
@@ -105,6 +115,9 @@ void PatientsPage::RegisterActions(ControlActionTable& actions)
     });
     actions.Add(Kind::LabelClicked, patientSearchHint, this, &PatientsPage::onSearchHintClicked);
     actions.Add(Kind::EditBoxFocusChanged, patientSearchBox, this, &PatientsPage::onSearchFocus);
+    actions.Add(Kind::EditBoxTextChanged, patientSearchBox, this, &PatientsPage::onSearchChanged);
+    actions.Add(Kind::GridKeyDown, patientListGrid, this, &PatientsPage::onPatientListKey);
+    profile.RegisterActions(actions);
     packages.RegisterActions(actions);
 }
 
@@ -223,7 +236,9 @@ void PatientsPage::layoutFileColumns()
     form.lastVisitLabel.SetWidth(200);
 
     patientListGrid.SetWidth(leftColumn.GetWidth());
-    patientListGrid.SetHeight(leftColumn.GetHeight() - 5);
+    // The list starts below the search box: as tall as the column it would run past the column's lower edge by
+    // its own top, and the column would cut its last row off for good.
+    patientListGrid.SetHeight(leftColumn.GetHeight() - patientListGrid.GetTop() - 5);
     for (AdvancedGridEx* grid : {&patientVisitGrid, &patientPackageGrid}) {
         grid->SetRect(0, 0, patientDetailPages.GetWidth(), patientDetailPages.GetHeight());
     }
@@ -332,10 +347,17 @@ void PatientsPage::clearPackages()
 // edited or saved under the new patient's identity while the new profile is on its way.
 int32_t PatientsPage::onPatientPicked(const ControlEventArgs& args)
 {
-    if (args.values[3] != AdvancedGridEx::kItemPickCode) {
-        return 0;
+    if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+        pickPatient(args.values[0]);
     }
-    const int32_t row = args.values[0];
+    return 0;
+}
+
+void PatientsPage::pickPatient(int32_t row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= patientListRows.Count()) {
+        return;
+    }
     selectedRow = row;
     profile.ResetPatientProfileForm();
     profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
@@ -346,6 +368,83 @@ int32_t PatientsPage::onPatientPicked(const ControlEventArgs& args)
     host().ShowNotice(Text("正在加载患者信息，请稍后......"), 40);
     Request_outpatient_4002(selectedPatientId);
     Request_outpatient_4004(selectedPatientId);
+}
+
+int32_t PatientsPage::onSearchChanged(const ControlEventArgs& /*args*/)
+{
+    filterPatientList();
+    return 0;
+}
+
+void PatientsPage::filterPatientList()
+{
+    AdvancedGridEx& grid = patientListGrid;
+    const Text searched = patientSearchBox.GetAttribute(EditBoxEx::kText).ToText();
+    const int32_t rows = grid.GetItemCount();
+    grid.LockUpdate();
+    for (int32_t r = 0; r < rows; ++r) {
+        const bool shown = PatientRowMatches(patientListRows.Get(static_cast<size_t>(r)), searched);
+        grid.SetItemHeight(r, shown ? kRowHeight : 0);
+    }
+    const auto current = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    if (current >= 0 && current < rows && grid.GetItemHeight(current) == 0) {
+        grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+    }
+    grid.UnlockUpdate();
+}
+
+// The keys move the list's current row over the rows the search shows, as the pick lists' keys do, and Enter
+// opens that patient as a click does.
+int32_t PatientsPage::onPatientListKey(const ControlEventArgs& args)
+{
+    AdvancedGridEx& grid = patientListGrid;
+    std::vector<int32_t> shown;
+    for (int32_t r = 0; r < grid.GetItemCount(); ++r) {
+        if (grid.GetItemHeight(r) > 0) {
+            shown.push_back(r);
+        }
+    }
+    if (shown.empty()) {
+        return 0;
+    }
+    const auto current = static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    if (args.values[2] == kVirtualEnter) {
+        if (grid.GetItemHeight(current) > 0) {
+            pickPatient(current);
+        }
+        return 0;
+    }
+    // The place of the current row among the shown ones; none yet stands before the first.
+    const auto at = static_cast<int32_t>(std::lower_bound(shown.begin(), shown.end(), current) - shown.begin());
+    const bool onRow = at < static_cast<int32_t>(shown.size()) && shown[static_cast<size_t>(at)] == current;
+    const int32_t last = static_cast<int32_t>(shown.size()) - 1;
+    const int32_t page = std::max(1, grid.GetHeight() / kRowHeight - 1);
+    int32_t next = 0;
+    switch (args.values[2]) {
+    case kVirtualUp:
+        next = at - 1;
+        break;
+    case kVirtualDown:
+        next = onRow ? at + 1 : at;
+        break;
+    case kVirtualPageUp:
+        next = at - page;
+        break;
+    case kVirtualPageDown:
+        next = (onRow ? at : at - 1) + page;
+        break;
+    case kVirtualHome:
+        next = 0;
+        break;
+    case kVirtualEnd:
+        next = last;
+        break;
+    default:
+        return 0;
+    }
+    const int32_t row = shown[static_cast<size_t>(std::clamp(next, 0, last))];
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
+    grid.GuaranteeVisible(row, 0, 1);
     return 0;
 }
 
@@ -407,6 +506,7 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+    filterPatientList();
 }
 
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)

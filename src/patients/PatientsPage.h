@@ -105,6 +105,13 @@ private:
     int32_t onEditProfile(const ControlEventArgs& args);
     int32_t onSearchHintClicked(const ControlEventArgs& args);
     int32_t onSearchFocus(const ControlEventArgs& args);
+    int32_t onSearchChanged(const ControlEventArgs& args);
+    int32_t onPatientListKey(const ControlEventArgs& args);
+    // Opens the patient of list row `row`: the form and the package caches are emptied and the profile asked for.
+    void pickPatient(int32_t row);
+    // Shows the list rows that answer the search box and folds the others to no height, so that a grid row
+    // stays the index of its row cache entry.
+    void filterPatientList();
 
     int32_t closeRecordView(const ControlEventArgs& args);
 

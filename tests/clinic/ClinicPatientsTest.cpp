@@ -108,3 +108,17 @@ TEST_F(ClinicPatients, FilesAreAddedAndChanged)
     Request_outpatient_4003(Text(R"({"patient_id":"P0","name":"x"})"));
     EXPECT_EQ(member(next(), "state"), "0");
 }
+
+// A patient whose data set carries an extra file: what is saved is what the next profile holds.
+TEST_F(ClinicPatients, ASavedProfileIsTheNextProfile)
+{
+    Request_outpatient_4003(Text(R"({"allergies":"花粉过敏","medical_history":"","name":"张秀英","notes":"复诊",)"
+                                 R"("patient_id":"P1001"})"));
+    EXPECT_EQ(member(next(), "state"), "1");
+    Request_outpatient_4002(Text("P1001"));
+    const Json::Value profile = dataOf(next());
+    EXPECT_EQ(TextMember(profile, "allergies"), "花粉过敏");
+    EXPECT_EQ(TextMember(profile, "medical_history"), "");
+    EXPECT_EQ(TextMember(profile, "notes"), "复诊");
+    EXPECT_EQ(TextMember(profile, "packages_id"), "13805710321");
+}

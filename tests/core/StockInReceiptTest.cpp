@@ -157,7 +157,7 @@ TEST(ReceiptText, HeaderThenOneLinePerReceiptLineEachEndedByCrLf)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].ToUtf8(),
               R"({"Supplier":"供应商厂家","delivery_note_number":"SH001","inbound_quantity":"1300.00",)"
-              R"("inbound_total_amount":"36.00 元","item_type":"3","operator_id":"陈立新","order_remark":"补货",)"
+              R"("inbound_total_amount":"36.00","item_type":"3","operator_id":"陈立新","order_remark":"补货",)"
               R"("type":"采购入库"})");
     EXPECT_EQ(lines[1].ToUtf8(),
               R"({"herbid":"H0001","inbound_amount":"30.00","inbound_qty":"1000","inbound_unit_price":"0.03000",)"
@@ -182,4 +182,17 @@ TEST(ReceiptText, TotalsStillAtTheirLayoutTextsSendZero)
     EXPECT_EQ(header.GetString("item_type"), Text("0"));
     EXPECT_EQ(header.GetString("inbound_quantity"), Text("0"));
     EXPECT_EQ(header.GetString("inbound_total_amount"), Text("0"));
+}
+
+TEST(ReceiptPrices, PerGramShownPerKilogram)
+{
+    const struct
+    {
+        const char* perGram;
+        const char* perKilogram;
+    } cases[] = {{"0.06000", "60.00"}, {"0.0125", "12.50"}, {"0", "0.00"}, {"", ""}, {"abc", "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.perGram);
+        EXPECT_EQ(PricePerKilogram(Text(c.perGram)), Text(c.perKilogram));
+    }
 }

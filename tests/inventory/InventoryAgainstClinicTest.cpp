@@ -358,7 +358,7 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     EXPECT_EQ(TextMember(receipt, "id"), "R2026121704");
     EXPECT_EQ(TextMember(receipt, "item_type"), "3");
     EXPECT_EQ(TextMember(receipt, "inbound_quantity"), "1300.00");
-    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "33.70 元");
+    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "33.70");
     EXPECT_EQ(TextMember(receipt, "type"), "采购入库");
     EXPECT_EQ(TextMember(receipt, "operator_id"), "陈立新");
     ASSERT_EQ(receipt["lines"].size(), 3u);
@@ -379,7 +379,7 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     ASSERT_TRUE(
         WaitFor([&] { return !page().receiptListGrid.GetDisabled() && page().receiptListGrid.GetItemCount() == 5; }));
     EXPECT_EQ(cell(page().receiptListGrid, 1, 1), "R2026121704");
-    EXPECT_EQ(cell(page().receiptListGrid, 1, 7), "33.70 元");
+    EXPECT_EQ(cell(page().receiptListGrid, 1, 7), "33.70");
     EXPECT_EQ(cell(page().receiptListGrid, 4, 1), "R2026112801");
     EXPECT_EQ(cell(page().receiptListGrid, 4, 4), "亳州市京皖中药饮片厂");
     EXPECT_EQ(page().receiptPager.GetAttribute(PageNavigBarEx::kPageCount).ToInt(), 1);
@@ -393,7 +393,10 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     EXPECT_EQ(text(page().detailDeliveryNoteEdit, EditBoxEx::kText), "SH20261128041");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 1), "黄芪");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 3), "克");
-    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 5), "0.06000");
+    // Per kilogram, as the stock-in window takes the price; the clinic keeps it per gram ("0.06000").
+    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 5), "60.00");
+    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 8), "");
+    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 9), "");
 }
 
 TEST_F(InventoryAgainstClinic, LinesAreDeletedAsRecordedAndARefusedReceiptKeepsThem)

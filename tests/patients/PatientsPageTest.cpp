@@ -11,6 +11,7 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -556,7 +557,8 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
     EXPECT_EQ(p.patientDetailPages.GetWidth(), screenWidth - 309);
     EXPECT_EQ(p.patientSearchBox.GetWidth(), 299);
     EXPECT_EQ(p.newFileButton.GetLeft(), 299 - p.newFileButton.GetWidth() - 5);
-    EXPECT_EQ(p.patientListGrid.GetHeight(), panelHeight - 5);
+    // The list ends five pixels above its column's lower edge, so that its last row can be scrolled into view.
+    EXPECT_EQ(p.patientListGrid.GetTop() + p.patientListGrid.GetHeight(), panelHeight - 5);
     EXPECT_EQ(p.patientVisitGrid.GetWidth(), p.patientDetailPages.GetWidth());
     EXPECT_EQ(p.profile.idCardBox.GetWidth(), 300);
     EXPECT_EQ(p.profile.notesBox.GetWidth(), p.profile.formArea.GetWidth() - 140);
@@ -577,4 +579,39 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
     p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
     p.FillPatientsPage();
     EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 2);
+}
+
+TEST_F(PatientsPageTest, TheSearchFoldsTheOtherRowsAndTheKeysWalkTheShownOnes)
+{
+    openWithList();
+    PatientsPage& p = page();
+    AdvancedGridEx& grid = p.patientListGrid;
+    ExuiTestDriver::TypeCommitted(p.patientSearchBox, Text("李"));
+    EXPECT_EQ(GridInspector::RowHeight(grid, 0), 0);
+    EXPECT_EQ(GridInspector::RowHeight(grid, 1), 45);
+    // Down from no row goes to the first row shown; Enter opens it as a click does.
+    ExuiTestDriver::PressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(GridInspector::CurrentRow(grid), 1);
+    const size_t before = server.FrameCount();
+    ExuiTestDriver::PressKey(grid, Qt::Key_Return);
+    ASSERT_TRUE(server.WaitForFrameCount(before + 2));
+    EXPECT_EQ(typesSince(before), (std::vector<std::string>{"outpatient_4002", "outpatient_4004"}));
+    EXPECT_EQ(p.selectedPatientId, Text("P2"));
+    ExuiTestDriver::PressKey(grid, Qt::Key_Up);
+    EXPECT_EQ(GridInspector::CurrentRow(grid), 1);
+
+    // Emptied, the search shows every row again, and a list reply keeps what the search shows.
+    p.patientSearchBox.SetAttribute(EditBoxEx::kText, Text());
+    ExuiTestDriver::TypeCommitted(p.patientSearchBox, Text("张"));
+    p.OnReply_outpatient_4000(replyOf("outpatient_4000", Text(kPatientOne) + Text("|") + Text(kPatientTwo)));
+    EXPECT_EQ(GridInspector::RowHeight(grid, 0), 45);
+    EXPECT_EQ(GridInspector::RowHeight(grid, 1), 0);
+    ExuiTestDriver::PressKey(p.patientSearchBox, Qt::Key_Backspace);
+    EXPECT_EQ(GridInspector::RowHeight(grid, 1), 45);
+    for (const auto& [key, row] : std::vector<std::pair<int, int>>{
+             {Qt::Key_End, 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0}, {Qt::Key_Down, 1}}) {
+        SCOPED_TRACE(key);
+        ExuiTestDriver::PressKey(grid, key);
+        EXPECT_EQ(GridInspector::CurrentRow(grid), row);
+    }
 }

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace {
 
 // Qt holds line breaks as LF; the code gets and gives CR LF.
@@ -156,6 +158,16 @@ void EditBoxEx::InsertText(int32_t position, const Text& text)
         cursor.insertText(piece);
     }
     m_settingText = false;
+}
+
+void EditBoxEx::SetTextMargins(int32_t left, int32_t right)
+{
+    if (deferToUi([=, this] { SetTextMargins(left, right); })) {
+        return;
+    }
+    if (QLineEdit* edit = line()) {
+        edit->setTextMargins(std::max(0, left), 0, std::max(0, right), 0);
+    }
 }
 
 void EditBoxEx::SetInsertCursor(int32_t position)

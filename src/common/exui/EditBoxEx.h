@@ -22,6 +22,8 @@ public:
     void InsertText(int32_t position, const Text& text);
     void SetInsertCursor(int32_t position);
     int32_t InsertCursor() const;
+    // Keeps the text of a one-line box clear of controls laid over its edges (pixels left and right).
+    void SetTextMargins(int32_t left, int32_t right);
     Text GetText() const;
     bool IsMultiline() const { return m_multiline; }
 

@@ -313,6 +313,23 @@ void ExuiControl::SetDisabled(bool disabled)
     }
 }
 
+void ExuiControl::SetTextColor(uint32_t argb)
+{
+    if (deferToUi([=, this] { SetTextColor(argb); })) {
+        return;
+    }
+    QWidget* w = Widget();
+    if (!w) {
+        return;
+    }
+    const QColor colour = argb != 0 ? ExuiFont::ColorFromArgb(argb) : QApplication::palette(w).color(QPalette::Text);
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    w->setPalette(palette);
+}
+
 bool ExuiControl::GetDisabled() const
 {
     const QWidget* w = Widget();

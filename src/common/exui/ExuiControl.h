@@ -85,6 +85,8 @@ public:
     bool GetVisual() const;
     void SetDisabled(bool disabled);
     bool GetDisabled() const;
+    // The colour of the control's text (ARGB); 0 gives back the window's own text colour.
+    void SetTextColor(uint32_t argb);
     void SetRect(int32_t left, int32_t top, int32_t width, int32_t height);
     void SetLeft(int32_t left);
     void SetTop(int32_t top);

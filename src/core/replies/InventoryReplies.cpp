@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/RowSplitter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -93,8 +94,15 @@ int32_t PageCountOf(const Text& entries)
 DrugList ParseDrugList(const ServerReply& reply)
 {
     DrugList list;
-    list.pageCount = PageCountOf(reply.json.GetString("Page"));
+    const Text page = reply.json.GetString("Page").Trimmed();
+    list.pageCount = PageCountOf(page);
     list.ok = succeeded(reply);
+    const bool digits =
+        !page.IsEmpty() && page.Length() <= 9
+        && std::all_of(page.Units().begin(), page.Units().end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    if (list.ok && digits) {
+        list.matching = Text::FromInt(static_cast<int32_t>(page.ToInt64()));
+    }
     if (list.ok) {
         for (const Text& row : RowSplitter::Split(reply.json.GetString("data"), kRowSeparators)) {
             list.drugs.push_back(DrugItemFromJson(row));

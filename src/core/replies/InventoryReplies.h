@@ -50,6 +50,8 @@ int32_t PageCountOf(const Text& entries);
 struct DrugList
 {
     int32_t pageCount = 1;
+    // "Page": how many drugs answer the request, in decimal; empty when the reply gives no such number.
+    Text matching;
     bool ok = false;
     std::vector<DrugItem> drugs;
 };

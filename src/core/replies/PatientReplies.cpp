@@ -101,6 +101,16 @@ std::optional<std::vector<PatientListRow>> ParsePatientList(const ServerReply& r
     return rows;
 }
 
+bool PatientRowMatches(const Text& rowJson, const Text& searched)
+{
+    const Text wanted = searched.Trimmed();
+    if (wanted.IsEmpty()) {
+        return true;
+    }
+    const JsonObject row = parsedOrEmpty(rowJson);
+    return row.GetString("name").Contains(wanted) || row.GetString("phone_number").Contains(wanted);
+}
+
 Text PatientRowId(const Text& rowJson)
 {
     return parsedOrEmpty(rowJson).GetString("patient_id");

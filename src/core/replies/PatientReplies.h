@@ -33,6 +33,9 @@ struct PatientListRow
 // "outpatient_4000": the rows in the reply's order. A row that is not a JSON object keeps its text and shows
 // empty members.
 std::optional<std::vector<PatientListRow>> ParsePatientList(const ServerReply& reply);
+// Whether a list row answers the list's search box ("姓名/手机号"): its name or phone number holds the typed text
+// (surrounding blanks ignored). An empty search matches every row.
+bool PatientRowMatches(const Text& rowJson, const Text& searched);
 
 struct PatientPackageLine
 {

@@ -71,6 +71,7 @@ TEST(DrugListReply, RowsInOrderBlankLinesDroppedAndFailuresEmpty)
     const DrugList list = ParseDrugList(reply("outpatient_6001", "1", "120", rows));
     EXPECT_TRUE(list.ok);
     EXPECT_EQ(list.pageCount, 3);
+    EXPECT_EQ(list.matching, Text("120"));
     ASSERT_EQ(list.drugs.size(), 3u);
     EXPECT_EQ(list.drugs[0].name, Text("黄芪"));
     EXPECT_EQ(list.drugs[0].stockQuantity, Text("3837"));
@@ -80,7 +81,21 @@ TEST(DrugListReply, RowsInOrderBlankLinesDroppedAndFailuresEmpty)
     const DrugList failed = ParseDrugList(reply("outpatient_6001", "0", "60", rows));
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.pageCount, 2);
+    EXPECT_TRUE(failed.matching.IsEmpty());
     EXPECT_TRUE(failed.drugs.empty());
+}
+
+TEST(DrugListReply, TheMatchingCountOnlyFromAPlainNumber)
+{
+    const struct
+    {
+        const char* page;
+        const char* matching;
+    } cases[] = {{"0", "0"}, {"50", "50"}, {" 7 ", "7"}, {"", ""}, {"abc", ""}, {"-3", ""}, {"12x", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(ParseDrugList(reply("outpatient_6001", "1", c.page, "")).matching, Text(c.matching));
+    }
 }
 
 TEST(DrugItemJson, WrittenSortedWithTheWireSpellingsAndNoEmptyPricingMethod)

@@ -244,3 +244,27 @@ TEST(PatientFile, MembersInKeyOrderWithThePatientOnlyWhenChanging)
         R"({"address":"","age":"40","allergies":"","gender":"1","id_card_number":"","marital_status":"-1",)"
         R"("medical_history":"","name":"张三","notes":"","patient_id":"P7","phone_number":"13800000000","weight":""})");
 }
+
+TEST(PatientListSearch, NameOrPhoneHoldsTheTypedText)
+{
+    const Text row(R"({"patient_id":"P1020","name":"郑国栋","phone_number":"13906815542"})");
+    struct Case
+    {
+        const char* searched;
+        bool matches;
+    };
+    const Case cases[] = {{"", true},
+                          {"  ", true},
+                          {"郑", true},
+                          {"国栋", true},
+                          {" 郑国栋 ", true},
+                          {"0681", true},
+                          {"张", false},
+                          {"1390 6815", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.searched);
+        EXPECT_EQ(PatientRowMatches(row, Text(c.searched)), c.matches);
+    }
+    EXPECT_FALSE(PatientRowMatches(Text("not json"), Text("郑")));
+    EXPECT_TRUE(PatientRowMatches(Text("not json"), Text()));
+}

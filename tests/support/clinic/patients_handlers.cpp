@@ -158,10 +158,16 @@ void outpatient_4003(ClinicExchange& exchange)
         replyState(exchange, "0");
         return;
     }
+    const std::string id = TextMember(*patient, "patient_id");
+    // The data set's extra file of the patient would otherwise lay its old values over the saved ones.
+    Json::Value& files = exchange.State().Data().Root()["patient_files"];
     for (const char* member : kFileMembers) {
         (*patient)[member] = TextMember(*sent, member);
+        if (files.isMember(id)) {
+            files[id].removeMember(member);
+        }
     }
-    exchange.Print("patient file changed: " + TextMember(*patient, "patient_id"));
+    exchange.Print("patient file changed: " + id);
     replyState(exchange, "1");
 }
 

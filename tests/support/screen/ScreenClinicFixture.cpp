@@ -2,6 +2,8 @@
 
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/screen/ScreenKeys.h"
 
 #include <QPoint>
 #include <QRect>
@@ -46,4 +48,17 @@ void ScreenClinicFixture::logInBySms(const char* account)
     type("编辑框EX_登录密码", code->c_str());
     clickAt(onScreen("按钮EX_登录账号").center());
     ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+}
+
+void ScreenClinicFixture::openPageAs(const char* account, const char* caption)
+{
+    showWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    logInBySms(account);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
+    const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QString::fromUtf8(caption));
+    ASSERT_GE(item.x(), 0) << "no navigation item " << caption;
+    clickAt(item);
 }

@@ -17,6 +17,9 @@ protected:
     // log-in, asks for the code, closes the notice that it was sent, types the code the clinic sent, clicks
     // "登录" and waits until the log-in is accepted.
     void logInBySms(const char* account);
+    // Shows the window, logs in by SMS, makes the window the one keys go to and clicks the main navigation's item
+    // of that caption ("患者", "库存" ...) where it is drawn.
+    void openPageAs(const char* account, const char* caption);
 
     // How the clinic runs; by default nobody scans the WeChat code, so a log-in is the SMS code's.
     virtual ClinicOptions clinicOptions() const;

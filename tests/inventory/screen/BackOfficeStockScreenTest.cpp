@@ -1,0 +1,285 @@
+#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/ExuiOperations.h"
+#include "common/exui/GridInspector.h"
+#include "inventory/InventoryPage.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenKeys.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/PageOf.h"
+
+#include <QFontMetrics>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// The drug catalogue and the stock-in as a clinic manager works them, on the real screen against the scripted
+// clinic with clicks and keys only: a drug is added, changed and deleted; two herbs typed by name are booked in,
+// and the stock, the receipt list and the receipt's detail show them. The pictures are
+// <size>-BackOfficeStock...-<state>.png.
+
+namespace {
+
+constexpr const char* kOwner = "13800138000";
+
+class BackOfficeStock : public ScreenClinicFixture
+{
+protected:
+    InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
+
+    void openInventoryPage()
+    {
+        openPageAs(kOwner, "库存");
+        ASSERT_FALSE(HasFatalFailure());
+        waitForCatalogue(51);
+    }
+
+    void waitForCatalogue(int rows)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page().drugCatalogueGrid.GetItemCount() == rows && !page().drugCatalogueGrid.GetDisabled(); },
+            5000));
+    }
+
+    void clickBox(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
+
+    // Types into the catalogue's search box, as a person does after clicking its hint, and presses Enter.
+    void searchCatalogue(const QString& text)
+    {
+        if (ControlGetVisual(control("标签EX_库存_提示药品搜索")) != 0) {
+            clickBox("标签EX_库存_提示药品搜索");
+        } else {
+            clickBox("编辑框EX_库存_药品_查询内容");
+        }
+        ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+        ScreenKeys::Type(text);
+        ScreenKeys::Press(Qt::Key_Return);
+    }
+
+    void clickElement(AdvancedGridEx& grid, int row, int column, int element)
+    {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // A herb of the clinic's catalogue by name, as the clinic holds it now (null when there is none).
+    Json::Value clinicHerb(const std::string& name) const
+    {
+        Json::Value found;
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& herb : state.Data().Root()["herbs"]) {
+                if (TextMember(herb, "name") == name) {
+                    found = herb;
+                }
+            }
+        });
+        return found;
+    }
+
+    Json::Value lastReceipt() const
+    {
+        Json::Value found;
+        clinic->Inspect([&](const ClinicState& state) {
+            const Json::Value& receipts = state.Data().Root()["purchase_receipts"];
+            found = receipts[receipts.size() - 1];
+        });
+        return found;
+    }
+
+    // Types a herb into the stock-in search a character at a time, each after the results of the last have come.
+    void typeHerb(const QString& typed)
+    {
+        StockInPart& s = page().stockIn;
+        ScreenKeys::Type(
+            typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
+    }
+
+    Text label(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)); }
+    std::string sizeName() const { return std::to_string(screenW) + "x" + std::to_string(screenH); }
+};
+
+} // namespace
+
+TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
+{
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    // The summary says what the catalogue reply says, and no sample figures.
+    EXPECT_EQ(label("标签EX_库存_品种数量"), Text("共 50 个品种"));
+    EXPECT_EQ(label("标签EX_库存_总成本"), Text());
+    EXPECT_EQ(label("标签EX_库存_总售价"), Text());
+
+    clickBox("按钮EX_库存_药品_操作_建档");
+    clickBox("按钮EX_库存_药品_新建药品");
+    ASSERT_TRUE(p.drugForm.drugFormWindow.GetVisual());
+    EXPECT_EQ(label("标签EX_66"), Text("新增药品（中药饮品）"));
+    clickBox("编辑框EX_库存_新增药品_通用名称");
+    ScreenKeys::Type(QStringLiteral("紫苏叶"));
+    clickBox("编辑框EX_库存_新增药品_拼音简码");
+    ScreenKeys::Type(QStringLiteral("ZSY"));
+    clickBox("编辑框EX_库存_新增药品_产地");
+    ScreenKeys::Type(QStringLiteral("江苏"));
+    clickBox("按钮EX_库存_药品_新增");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_52") == Text("恭喜您，药品添加成功！"); }, 5000));
+    const Json::Value added = clinicHerb("紫苏叶");
+    ASSERT_FALSE(added.isNull());
+    EXPECT_EQ(TextMember(added, "acronym"), "ZSY");
+    EXPECT_EQ(TextMember(added, "origin"), "江苏");
+    clickBox("图片框EX_库存_药品_关闭新增");
+    // Fifty to a page: the count under the list tells the new drug.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_库存_品种数量") == Text("共 51 个品种"); }, 5000));
+    waitForCatalogue(51);
+
+    searchCatalogue(QStringLiteral("紫苏叶"));
+    waitForCatalogue(2);
+    EXPECT_EQ(GridInspector::ElementText(p.drugCatalogueGrid, 1, InventoryPage::kNameColumn, 0), Text("紫苏叶"));
+    clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return p.drugForm.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("紫苏叶")
+                   && !p.drugForm.drugSaveButton.GetDisabled();
+        },
+        5000));
+    EXPECT_EQ(label("标签EX_66"), Text("修改药品（中药饮品）"));
+    shot("drug-form");
+    clickBox("编辑框EX_库存_新增药品_功效");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("行气宽中"));
+    clickBox("按钮EX_库存_药品_新增");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TextMember(clinicHerb("紫苏叶"), "effect") == "行气宽中"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("图片框EX_库存_药品_关闭新增")) != 0; }, 5000));
+    clickBox("图片框EX_库存_药品_关闭新增");
+    waitForCatalogue(2);
+
+    clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2);
+    ASSERT_TRUE(p.drugDeleteBox.GetVisual());
+    // The whole prompt stands before the buttons.
+    const QWidget* prompt = p.drugDeleteLabel.Widget();
+    const Text promptText = label("标签EX_库存_药品_提示删除信息");
+    EXPECT_EQ(promptText, Text("是否删除药品：紫苏叶"));
+    const int needed = QFontMetrics(prompt->font()).horizontalAdvance(QString::fromStdString(promptText.ToUtf8()));
+    EXPECT_LE(needed, prompt->width());
+    EXPECT_LE(onScreen("标签EX_库存_药品_提示删除信息").left() + needed, onScreen("按钮EX_库存_药品_确认删除").left());
+    shot("delete-prompt");
+    clickBox("按钮EX_库存_药品_确认删除");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinicHerb("紫苏叶").isNull(); }, 5000));
+    waitForCatalogue(1);
+    EXPECT_EQ(label("标签EX_库存_品种数量"), Text("共 0 个品种"));
+}
+
+TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
+{
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    StockInPart& s = p.stockIn;
+    const double angelicaBefore = std::atof(TextMember(clinicHerb("当归"), "stock_quantity").c_str());
+    const double astragalusBefore = std::atof(TextMember(clinicHerb("黄芪"), "stock_quantity").c_str());
+
+    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
+    ASSERT_GE(receipts.x(), 0);
+    clickAt(receipts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
+    clickBox("按钮EX_库存_入库_操作_采购入库");
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+
+    // The first herb by its name, typed as an input method gives it: each character lands after the last.
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    typeHerb(QStringLiteral("当归"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("当归"));
+    ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
+    EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("当归"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    ScreenKeys::Type(QStringLiteral("1000"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Type(QStringLiteral("60"));
+    ScreenKeys::Press(Qt::Key_Return);
+    // The second by its initials, key by key.
+    typeHerb(QStringLiteral("HQ"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("HQ"));
+    EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("黄芪"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Type(QStringLiteral("500"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Type(QStringLiteral("30"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);
+    EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 1, StockInPart::kAmount, 0), Text("60.00"));
+    EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 2, StockInPart::kAmount, 0), Text("15.00"));
+    EXPECT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：75.00 元"));
+    clickBox("编辑框Ex_库存_入库_随货单号");
+    ScreenKeys::Type(QStringLiteral("SH20261215001"));
+    // The checking clerk's box ends before the delivery note's caption begins.
+    EXPECT_LE(onScreen("组合框EX_库存_入库_验收人").right(), onScreen("标签EX_库存_入库_说明_随货单号").left());
+    shot("stock-in");
+
+    clickBox("按钮EX_库存_入库_确认入库");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
+    const Json::Value receipt = lastReceipt();
+    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "75.00");
+    EXPECT_EQ(TextMember(receipt, "delivery_note_number"), "SH20261215001");
+    ASSERT_EQ(receipt["lines"].size(), 2u);
+    EXPECT_EQ(TextMember(receipt["lines"][0], "inbound_unit_price"), "0.06000");
+    EXPECT_EQ(std::atof(TextMember(clinicHerb("当归"), "stock_quantity").c_str()), angelicaBefore + 1000);
+    EXPECT_EQ(std::atof(TextMember(clinicHerb("黄芪"), "stock_quantity").c_str()), astragalusBefore + 500);
+    clickBox("按钮EX_库存_入库_入库成功");
+    EXPECT_FALSE(s.stockInWindow.GetVisual());
+
+    // The list shows the new receipt first; its detail shows the prices as they were typed.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.receiptListGrid.GetItemCount() == 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("75.00"));
+    const std::optional<QPoint> first = GridInspector::CellPoint(p.receiptListGrid, 1, 1);
+    ASSERT_TRUE(first.has_value());
+    QTest::mouseDClick(GridInspector::MouseTarget(p.receiptListGrid), Qt::LeftButton, {}, *first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 3; }, 5000));
+    EXPECT_TRUE(p.receiptDetailWindow.GetVisual());
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 1, 0), Text("当归"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 5, 0), Text("60.00"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 2, 5, 0), Text("30.00"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 8, 0), Text());
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 9, 0), Text());
+    EXPECT_LE(onScreen("组合框EX_库存_入库详情_验收人").right(), onScreen("标签EX_库存_入库详情_说明_随货单号").left());
+    shot("receipt-detail");
+    clickBox("图片框EX_库存_入库单详情_关闭窗口");
+    EXPECT_FALSE(p.receiptDetailWindow.GetVisual());
+
+    // The catalogue shows the raised stock.
+    clickAt(ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("仓库库存")));
+    waitForCatalogue(51);
+    searchCatalogue(QStringLiteral("当归"));
+    waitForCatalogue(2);
+    const Text stock = GridInspector::ElementText(p.drugCatalogueGrid, 1, 8, 0);
+    EXPECT_EQ(std::atof(stock.ToUtf8().c_str()), angelicaBefore + 1000);
+}
+
+TEST_F(BackOfficeStock, ThePurchasingSearchShowsEveryTypedCharacter)
+{
+    openPageAs(kOwner, "采购");
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect box = onScreen("编辑框EX_采购_搜索商品");
+    const QRect category = onScreen("组合框EX_采购_搜索分类");
+    const QRect button = onScreen("按钮EX_采购_搜索");
+    // Clicked right of the category box, where the typing goes.
+    clickAt(QPoint(category.right() + 20, box.center().y()));
+    ScreenKeys::Type(QStringLiteral("1234567890ABC"));
+    const QImage picture = shot("purchasing-search");
+    // The first characters are drawn between the category box and the button, not under the category box.
+    const QRect typing(QPoint(category.right() + 2, box.top() + 6), QPoint(category.right() + 40, box.bottom() - 6));
+    EXPECT_GT(ScreenShots::CountPixels(picture, typing, ScreenShots::Dark), 20);
+    EXPECT_LT(category.right(), button.left());
+}
