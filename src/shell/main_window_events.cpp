@@ -7,6 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/WebBrowserEx.h"
 #include "shell/MainLayoutPackage.h"
+#include "shell/UntitledWindows.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <cstdlib>
@@ -237,6 +238,7 @@ bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
         return false;
     }
     BindControlEvents();
+    GiveUntitledWindowsTheTitleOf(TopWidget());
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "app/pages.h"
 #include "support/screen/XvfbDisplay.h"
 
+#include "common/exui/ChineseLocale.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
     int result = 1;
     {
         QApplication app(argc, argv);
+        // As the program runs: in the Chinese locale with Qt's own texts in Chinese.
+        UseChineseLocale(app);
         UsePagesInEveryWindow();
         result = RUN_ALL_TESTS();
     }
