@@ -23,6 +23,9 @@ namespace {
 
 const char* const kWrapperProperty = "exuiControl";
 
+// Controls are created on the UI thread only, so a plain counter orders them.
+uint64_t g_created = 0;
+
 } // namespace
 
 // Lives on the UI thread beside the wrapper: the context of every connection and the filter that turns the
@@ -167,6 +170,7 @@ QWidget* ExuiControl::Create(QWidget* parent, const Text& layoutName)
 {
     assert(onUiThread());
     m_layoutName = layoutName;
+    m_creationOrder = ++g_created;
     QWidget* widget = createWidget(parent);
     m_widget = widget;
     widget->setObjectName(toQString(layoutName));
@@ -283,6 +287,7 @@ void ExuiControl::ApplyLayout(const ExuiLayoutEntry& entry)
         w->setPalette(palette);
     }
     w->setEnabled(!entry.disabled);
+    m_startsHidden = !entry.visible;
     if (!w->isWindow()) {
         w->setVisible(entry.visible);
     }
@@ -297,6 +302,7 @@ void ExuiControl::SetVisual(bool visible)
         w->setVisible(visible);
         if (visible && !w->isWindow()) {
             w->raise();
+            onRaised();
         }
     }
 }

@@ -48,6 +48,10 @@ public:
     // The kernel handle: null until the layout creates the control and again once it is destroyed.
     QWidget* Widget() const { return m_widget.data(); }
     bool IsCreated() const { return !m_widget.isNull(); }
+    // Where the control stands in the order the layouts created controls (later is higher), and whether its
+    // layout entry starts it hidden (a pop-up panel waits hidden until the code shows it).
+    uint64_t CreationOrder() const { return m_creationOrder; }
+    bool StartsHidden() const { return m_startsHidden; }
 
     // Creates the widget under `parent` with `layoutName` as its objectName. The layout loader calls it; it
     // must run on the UI thread. Returns the widget.
@@ -108,6 +112,8 @@ protected:
     virtual QWidget* createWidget(QWidget* parent) = 0;
     virtual void onCreated() {}
     virtual void onUpdateLockChanged(bool locked);
+    // Showing a control raises it above its siblings; a kind that has to keep others above it restacks here.
+    virtual void onRaised() {}
     virtual intptr_t onMessage(uint32_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
     virtual bool raisesClickItself() const { return false; }
     // Kinds whose press opens a pop-up (the release goes to the pop-up) raise the click on the press.
@@ -142,6 +148,8 @@ private:
     ElementEvent m_element;
     std::vector<std::unique_ptr<ControlEvent>> m_own;
     int32_t m_lockCount = 0;
+    uint64_t m_creationOrder = 0;
+    bool m_startsHidden = false;
     int32_t m_transparency = 255;
     std::vector<std::pair<int32_t, ExuiValue>> m_stored;
 };

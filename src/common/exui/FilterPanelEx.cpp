@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <vector>
+
 class FilterPanelEx::Cover : public QWidget
 {
 public:
@@ -42,5 +44,31 @@ void FilterPanelEx::ApplyLayout(const ExuiLayoutEntry& entry)
     ExuiControl::ApplyLayout(plain);
     if (entry.background) {
         static_cast<Cover*>(Widget())->color = ExuiFont::ColorFromArgb(*entry.background);
+    }
+}
+
+void FilterPanelEx::onRaised()
+{
+    QWidget* cover = Widget();
+    QWidget* parent = cover->parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    // children() runs from the bottom of the stack to the top, so raising in that order keeps the pop-ups'
+    // own order among themselves.
+    std::vector<QWidget*> popups;
+    for (QObject* child : parent->children()) {
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (sibling == nullptr || sibling == cover || sibling->isHidden()) {
+            continue;
+        }
+        const ExuiControl* control = FromWidget(sibling);
+        if (control != nullptr && control->Widget() == sibling && control->Type() == ControlType::GroupBoxEx
+            && control->StartsHidden() && control->CreationOrder() > CreationOrder()) {
+            popups.push_back(sibling);
+        }
+    }
+    for (QWidget* popup : popups) {
+        popup->raise();
     }
 }

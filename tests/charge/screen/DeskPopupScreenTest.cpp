@@ -1,0 +1,182 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/IniFile.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "common/platform/ProgramFolder.h"
+#include "core/LoginSession.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// The charge desk's checkout and the pharmacy's dispensing confirmation are opened, used and closed by clicks
+// where they are drawn: each pop-up lies above the dimming cover shown with it, so the clicks reach it.
+
+namespace {
+
+class DeskPopupScreen : public ScreenClinicFixture
+{
+protected:
+    ClinicOptions clinicOptions() const override
+    {
+        ClinicOptions options;
+        options.weChatScanDelay = std::chrono::milliseconds(0);
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ScreenClinicFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // The QR log-in was chosen last time; the clinic's phone scans its code at once.
+        std::filesystem::create_directories(keys.Folder() / "config");
+        ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
+    }
+
+    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
+    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
+
+    // Clicks item `index` of the main navigation bar where it is drawn.
+    void clickPage(int index)
+    {
+        QList<QToolButton*> buttons = window->mainNavBar.Widget()->findChildren<QToolButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](const QToolButton* a, const QToolButton* b) {
+            const QPoint pa = a->mapToGlobal(QPoint(0, 0));
+            const QPoint pb = b->mapToGlobal(QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        ASSERT_GT(buttons.size(), index);
+        const QToolButton* button = buttons[index];
+        clickAt(button->mapToGlobal(button->rect().center()));
+    }
+
+    // Clicks a row of a queue where it is drawn.
+    void clickRow(AdvancedGridEx& grid, int row)
+    {
+        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // Clicks the payment method button in that cell of the checkout's grid.
+    void clickMethod(int row, int column)
+    {
+        AdvancedGridEx& grid = charge().checkoutGrid;
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // The pop-up's white ground is drawn undimmed: the cover does not lie over it.
+    bool drawnAboveItsCover(const char* popup, const std::string& what)
+    {
+        const QRect area = onScreen(popup);
+        const int wanted = area.width() * area.height() / 3;
+        QImage picture;
+        const bool shown = ScreenShots::WaitUntilShown(
+            [&](const QImage& screen) {
+                return ScreenShots::CountPixels(
+                           screen, area, [](QRgb p) { return ScreenShots::Near(p, 0xFFFFFFFF, 6); })
+                       > wanted;
+            },
+            5000,
+            &picture);
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        ScreenShots::Save(picture,
+                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what);
+        return shown;
+    }
+
+    std::string visitStatus(const std::string& number) const
+    {
+        std::string status;
+        clinic->Inspect([&](const ClinicState& state) {
+            for (const Json::Value& v : state.Data().Root()["visits"]) {
+                if (v["medical_record_number"].asString() == number) {
+                    status = v["reception_status_data"].asString();
+                }
+            }
+        });
+        return status;
+    }
+};
+
+TEST_F(DeskPopupScreen, TheCheckoutTakesItsClicks)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(2);
+    ChargePage& c = charge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    clickRow(c.chargeQueueGrid, 3);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_TRUE(c.checkout.checkoutFilter.GetVisual());
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-open"));
+
+    // 支付宝, then the member's packages, then 微信支付: each click changes the way the visit is paid.
+    clickMethod(0, 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("支付宝"); },
+        2000));
+    clickMethod(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    EXPECT_EQ(c.checkout.receivableCaption.GetAttribute(LabelEx::kText).ToText(), Text("套餐次数"));
+    clickMethod(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    EXPECT_EQ(c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("微信支付"));
+
+    // The close picture in its corner closes the pop-up and its cover.
+    clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+}
+
+TEST_F(DeskPopupScreen, TheDispensingConfirmationTakesItsClicks)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(3);
+    PharmacyPage& p = pharmacy();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 8; }, 10000));
+    // The sixth visit is paid and waits for its herbs.
+    clickRow(p.pharmacyQueueGrid, 5);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.LockCount() == 0; }, 10000));
+
+    // Cancelled first, then confirmed.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    EXPECT_TRUE(drawnAboveItsCover("信息框_药房_发药提示", "dispensing-confirmation"));
+    clickAt(onScreen("按钮EX_药房_提示框_取消确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
+    EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
+
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 5000));
+    EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_TRUE(p.dispensedStamp.GetVisual());
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已发药");
+}
+
+} // namespace
