@@ -13,8 +13,7 @@ public:
     explicit TitleGiver(QWidget* mainWindow)
         : QObject(mainWindow)
         , m_main(mainWindow)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

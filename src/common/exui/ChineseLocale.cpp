@@ -10,7 +10,9 @@ bool UseChineseLocale(QCoreApplication& application)
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
     auto* translator = new QTranslator(&application);
-    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(chinese,
+                          QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

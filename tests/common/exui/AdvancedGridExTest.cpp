@@ -470,9 +470,9 @@ double drawnContrast(const QImage& picture, const QRect& area)
             ++counts[picture.pixel(x, y) | 0xFF000000u];
         }
     }
-    const QRgb ground =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first;
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
     double best = 1;
     for (const auto& [colour, count] : counts) {
         best = std::max(best, ElementPainter::Contrast(colour, ground));
@@ -489,8 +489,8 @@ TEST_F(AdvancedGridExTest, PickedRowTextReadsOnItsShading)
     refill({{"张秀英", "09:10", "待收"}, {"李建国", "09:30", "欠费"}, {"黄文斌", "10:00", "已收"}});
     SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeDisplayStyle, 1);
     for (int c = 0; c < 3; ++c) {
-        ControlSetElementData_Text(grid, kCellElement, 1, c, 0, 0, 1, 0, GridInspector::ElementText(grid, 1, c, 0),
-                                   0xFFFFFFFFu);
+        ControlSetElementData_Text(
+            grid, kCellElement, 1, c, 0, 0, 1, 0, GridInspector::ElementText(grid, 1, c, 0), 0xFFFFFFFFu);
     }
     ControlSetElementData_Text(grid, kCellElement, 2, 2, 0, 0, 1, 0, Text("欠费"), 0xFFE03131u);
     for (const int pickedRow : {1, 2, 3}) {

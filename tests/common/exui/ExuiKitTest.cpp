@@ -8,8 +8,11 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/TestImages.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -78,6 +81,29 @@ TEST_F(ExuiKit, ModalMessageBoxAnsweredByTheTest)
         ExuiTestDriver::AnswerNextMessageBox(c.press);
         EXPECT_EQ(MessageBox::Show(Text("门诊操作"), Text("确定结束本次接诊吗？"), Text(c.buttons)), c.expected);
     }
+}
+
+TEST_F(ExuiKit, NoBarItemHoldsTheFocusAfterADialogCloses)
+{
+    // The window hands its focus back when the dialog closes: no bar item may take it and look chosen.
+    window.navBar.ChooseButton(1);
+    ExuiTestDriver::AnswerNextMessageBox(0);
+    MessageBox::Show(Text("门诊操作"), Text("确定结束本次接诊吗？"), Text("确定"));
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+    QCoreApplication::processEvents();
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus != nullptr && window.navBar.Widget()->isAncestorOf(focus))
+        << focus->metaObject()->className() << " of the bar has the focus";
+}
+
+TEST_F(ExuiKit, ALongTextSetIntoABoxShowsItsStart)
+{
+    // An address longer than its box: a person reads it from its first character, not cut at the front.
+    window.nameEdit.SetAttribute(EditBoxEx::kText, Text("浙江省杭州市西湖区文三路一百二十八号华星科技大厦十二楼"));
+    auto* edit = qobject_cast<QLineEdit*>(window.nameEdit.Widget());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_FALSE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 TEST_F(ExuiKit, MessageBoxTestHookAndButtonSplitting)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,7 +81,8 @@ QRect seenPart(const QWidget* w, const QWidget** cutter)
     for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
         const QRect area = global(p);
         if (!area.contains(seen)) {
-            if (!isScrollViewport(p) && *cutter == nullptr) {
+            // A border's pixel or two under the parent's edge hides nothing a person needs.
+            if (!isScrollViewport(p) && *cutter == nullptr && !area.adjusted(-2, -2, 2, 2).contains(seen)) {
                 *cutter = p;
             }
             seen = seen.intersected(area);
@@ -100,7 +102,7 @@ enum class Hit
 };
 
 // What a click at `point` reaches, as seen from `w`.
-Hit hitAt(const QWidget* w, QPoint point, const QWidget* popup, const QWidget** found)
+Hit hitAt(const QWidget* w, QPoint point, const QWidget* popup, const QWidget** found, const QRect& seen)
 {
     const QWidget* hit = QApplication::widgetAt(point);
     *found = hit;
@@ -117,6 +119,18 @@ Hit hitAt(const QWidget* w, QPoint point, const QWidget* popup, const QWidget** 
     const ExuiControl* over = kitControlOf(hit);
     const bool inPopup = popup != nullptr && (popup == w || popup->isAncestorOf(w));
     if (over != nullptr && over->Type() == ControlType::FilterPanelEx && !inPopup) {
+        return Hit::Dimmed;
+    }
+    // The page under the state's pop-up: what the pop-up hides is not in use while it is open.
+    if (popup != nullptr && !inPopup && (hit == popup || popup->isAncestorOf(hit))) {
+        return Hit::Dimmed;
+    }
+    // A cover painted over a whole control (the hint that stands for an empty page) hides it: a person does not
+    // see it there, so it is not an offender.
+    const QWidget* cover = over != nullptr ? over->Widget() : nullptr;
+    if (cover != nullptr && over->Type() == ControlType::LabelEx && cover->autoFillBackground()
+        && cover->palette().color(cover->backgroundRole()).alpha() == 255
+        && global(cover).contains(seen.adjusted(4, 4, -4, -4))) {
         return Hit::Dimmed;
     }
     return Hit::Other;
@@ -138,7 +152,15 @@ QRect textRect(const QLabel* label)
     } else if (label->alignment() & Qt::AlignRight) {
         left = contents.right() + 1 - wide;
     }
-    return QRect(left, contents.top(), wide, contents.height());
+    const int lines = static_cast<int>(label->text().count(QLatin1Char('\n'))) + 1;
+    const int tall = std::min(contents.height(), metrics.height() * (label->wordWrap() ? 1 : lines));
+    int top = contents.top();
+    if (label->alignment() & Qt::AlignVCenter) {
+        top += (contents.height() - tall) / 2;
+    } else if (label->alignment() & Qt::AlignBottom) {
+        top = contents.bottom() + 1 - tall;
+    }
+    return QRect(left, top, wide, tall);
 }
 
 // Whether the caption of a label, button or check box is drawn whole.
@@ -181,11 +203,11 @@ void checkGrid(const AdvancedGridEx& grid, std::vector<Offender>& found)
     }
     for (const GridInspector::CutText& cut : GridInspector::CutTexts(grid)) {
         const QRect box(target->mapToGlobal(cut.box.topLeft()), cut.box.size());
-        found.push_back({grid.LayoutName().ToUtf8(),
-                         "cell text cut (row " + std::to_string(cut.row) + ", column " + std::to_string(cut.column)
-                             + ")",
-                         box,
-                         cut.text.ToUtf8()});
+        found.push_back(
+            {grid.LayoutName().ToUtf8(),
+             "cell text cut (row " + std::to_string(cut.row) + ", column " + std::to_string(cut.column) + ")",
+             box,
+             cut.text.ToUtf8()});
     }
 }
 
@@ -204,14 +226,17 @@ void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, 
         return; // scrolled out of its box
     }
     const QWidget* hit = nullptr;
-    const Hit centre = seen.contains(rect.center()) ? hitAt(w, rect.center(), popup, &hit) : Hit::Self;
+    // Where a click finds the control: its centre, or the middle of what a scroll box shows of it.
+    const QPoint middle = seen.contains(rect.center()) ? rect.center() : seen.center();
+    const Hit centre = hitAt(w, middle, popup, &hit, seen);
     if (centre == Hit::Dimmed) {
         return;
     }
     if (clicks) {
         const QScreen* screen = QGuiApplication::screenAt(rect.center());
         const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
-        if (!screenRect.contains(rect)) {
+        // A scroll box hides what one scrolls to; what it shows must lie on the screen.
+        if (!screenRect.contains(seen)) {
             found.push_back({name, "not inside the screen", rect, {}});
         } else if (cutter != nullptr) {
             found.push_back({name, "cut by " + nameOf(cutter), rect, {}});
@@ -220,18 +245,28 @@ void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, 
         }
     }
     QString text;
+    const auto* label = qobject_cast<const QLabel*>(w);
+    const QRect drawnText = label != nullptr ? textRect(label).translated(rect.topLeft()) : rect;
     if (!captionFits(w, &text)) {
         found.push_back({name, "text cut", rect, text.toStdString()});
-    } else if (!text.isEmpty() && cutter != nullptr && !clicks) {
-        found.push_back({name, "text cut by " + nameOf(cutter), rect, text.toStdString()});
-    } else if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && !text.isEmpty()) {
-        const QRect drawn = textRect(label).translated(rect.topLeft()).intersected(seen);
+    } else if (!text.isEmpty() && cutter != nullptr && !clicks && !seen.adjusted(-2, -2, 2, 2).contains(drawnText)) {
+        found.push_back({name, "text cut by " + nameOf(cutter), drawnText, text.toStdString()});
+    } else if (label != nullptr && !text.isEmpty()) {
+        const QRect drawn = drawnText.intersected(seen);
         for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
                                 drawn.center(),
                                 QPoint(drawn.right() - 2, drawn.center().y())}) {
-            if (hitAt(w, p, popup, &hit) == Hit::Other) {
+            if (hitAt(w, p, popup, &hit, seen) == Hit::Other) {
                 found.push_back({name, "text overlapped by " + nameOf(hit), drawn, text.toStdString()});
                 break;
+            }
+        }
+    }
+    if (c.Type() == ControlType::ToolBarEx) {
+        for (const QToolButton* item : w->findChildren<const QToolButton*>()) {
+            const QFontMetrics metrics(item->font());
+            if (item->isVisible() && metrics.horizontalAdvance(item->text()) > item->width() - 4) {
+                found.push_back({name, "bar item text cut", global(item), item->text().toStdString()});
             }
         }
     }

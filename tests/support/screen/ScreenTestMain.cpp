@@ -1,7 +1,6 @@
 #include "app/pages.h"
-#include "support/screen/XvfbDisplay.h"
-
 #include "common/exui/ChineseLocale.h"
+#include "support/screen/XvfbDisplay.h"
 
 #include <QApplication>
 
