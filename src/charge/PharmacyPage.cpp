@@ -118,12 +118,12 @@ void PharmacyPage::FillPharmacyPage()
     // The patient and delivery panels are as wide as the sheet: their fields run across it.
     patientPanel.SetWidth(sheetPanel.GetWidth());
     deliveryPanel.SetWidth(sheetPanel.GetWidth());
-    // The fee name takes what the other columns leave (277 of 600): at 280/600 − 1 the columns came to
-    // 603/600 of the grid and a horizontal scroll bar covered its last row.
     // On the smaller screens the patient's fields shrink to stay inside their panel.
     PageTemplates::FitRow({&dispensingNameEdit, &dispensingGenderCombo, &dispensingAgeEdit, &dispensingPhoneEdit},
                           patientPanel.GetWidth() - 10);
-    DeskSheet::BuildSheetHeader(pharmacyDetailGrid, sheetPanel.GetWidth(), 277, 0);
+    // The fee name is as wide as on the charge page (270 of 600): at 280/600 − 1 the columns came to 603/600
+    // of the grid, more than its frame leaves, and a horizontal scroll bar covered its last row.
+    DeskSheet::BuildSheetHeader(pharmacyDetailGrid, sheetPanel.GetWidth(), 270, 0);
 }
 
 void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)

@@ -266,7 +266,8 @@ void PatientsPage::buildPackageColumns()
     constexpr int32_t kAmountWidth = 7 * 16 + 12;
     constexpr int32_t kButtonsWidth = 3 * (4 * 16 + 6);
     for (const auto& [column, least] : {std::pair{3, kAmountWidth}, std::pair{4, kButtonsWidth}}) {
-        if (columns[column].width < least) {
+        // The name keeps at least 120 pixels: a list too narrow for both is left as the formula made it.
+        if (columns[column].width < least && columns[0].width - (least - columns[column].width) >= 120) {
             columns[0].width -= least - columns[column].width;
             columns[column].width = least;
         }

@@ -5,6 +5,8 @@
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 // The pharmacy against the scripted clinic: the dispensing queue, a prescription's sheet and the dispensing.
@@ -73,8 +75,10 @@ TEST_F(PharmacyDesk, TheSheetsPanelsAndColumnsSpanItsWidthWithoutOverflowing)
     for (int c = 0; c < GridInspector::ColumnCount(grid); ++c) {
         total += GridInspector::ColumnWidth(grid, c);
     }
-    EXPECT_LE(total, grid.GetWidth());
-    EXPECT_GE(total, grid.GetWidth() - 8);
+    const QWidget* view = GridInspector::MouseTarget(grid);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LE(total, view->width());
+    EXPECT_GE(total, grid.GetWidth() * 590 / 600);
 }
 
 TEST_F(PharmacyDesk, EachStatusHasItsStampAndOnlyAPaidVisitCanBeDispensed)
