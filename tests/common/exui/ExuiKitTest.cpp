@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -83,17 +84,22 @@ TEST_F(ExuiKit, ModalMessageBoxAnsweredByTheTest)
     }
 }
 
-TEST_F(ExuiKit, NoBarItemHoldsTheFocusAfterADialogCloses)
+TEST_F(ExuiKit, NoBarItemTakesTheFocus)
 {
-    // The window hands its focus back when the dialog closes: no bar item may take it and look chosen.
+    // A window hands its focus to the next taker when a dialog closes or a person presses Tab: no bar item
+    // may take it and look chosen beside the chosen one. Walking the whole focus chain never lands on one.
     window.navBar.ChooseButton(1);
-    ExuiTestDriver::AnswerNextMessageBox(0);
-    MessageBox::Show(Text("门诊操作"), Text("确定结束本次接诊吗？"), Text("确定"));
-    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+    window.nameEdit.SetFocus();
     QCoreApplication::processEvents();
-    const QWidget* focus = QApplication::focusWidget();
-    EXPECT_FALSE(focus != nullptr && window.navBar.Widget()->isAncestorOf(focus))
-        << focus->metaObject()->className() << " of the bar has the focus";
+    for (int step = 0; step < 40; ++step) {
+        QWidget* taker = QApplication::focusWidget();
+        ASSERT_NE(taker, nullptr);
+        QTest::keyClick(taker, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        const QWidget* focus = QApplication::focusWidget();
+        ASSERT_FALSE(focus != nullptr && window.navBar.Widget()->isAncestorOf(focus))
+            << "step " << step << ": " << focus->metaObject()->className() << " of the bar has the focus";
+    }
 }
 
 TEST_F(ExuiKit, ALongTextSetIntoABoxShowsItsStart)
