@@ -1,4 +1,5 @@
 #include "app/pages.h"
+#include "common/exui/ChineseLocale.h"
 #include "common/exui/MessageBox.h"
 #include "core/ApplicationBase.h"
 #include "core/rg_startup_class.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
 {
     try {
         Application application(argc, argv);
+        UseChineseLocale(application);
         UsePagesInEveryWindow();
         rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
                                          [&application](std::function<void()> call) {

@@ -395,6 +395,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     }
     checkout.checkoutPopup.SetVisual(false);
     checkout.checkoutFilter.SetVisual(false);
-    host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
+    // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);
+    host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
 }

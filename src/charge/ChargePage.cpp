@@ -106,7 +106,9 @@ void ChargePage::FillChargePage()
 
     leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
     searchBar.SetWidth(leftColumn.GetWidth());
-    chargeQueueGrid.SetRect(0, searchBar.GetHeight(), leftColumn.GetWidth() - 1, leftColumn.GetHeight() - 5);
+    // Below its search bar the queue ends with its column: its last rows and its scroll bar's foot show.
+    chargeQueueGrid.SetRect(
+        0, searchBar.GetHeight(), leftColumn.GetWidth() - 1, leftColumn.GetHeight() - searchBar.GetHeight());
     searchBox.SetWidth(searchBar.GetWidth() - 10);
     searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
     chargeHintLabel.SetRect(kLeftWidth, 1, sw - 775, sh);
@@ -133,6 +135,9 @@ void ChargePage::FillChargePage()
     deliveryAddressEdit.SetWidth(deliveryGroup.GetWidth() - deliveryAddressEdit.GetLeft() - 10);
     rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, sh - nb - 75);
 
+    // On the smaller screens the patient's fields shrink to stay inside their panel.
+    PageTemplates::FitRow({&chargeNameEdit, &chargeGenderCombo, &chargeAgeEdit, &chargePhoneEdit},
+                          patientGroup.GetWidth() - 10);
     DeskSheet::BuildSheetHeader(chargeDetailGrid, sheetBox.GetWidth(), 270, 0);
 }
 

@@ -35,8 +35,9 @@ bool statusColour(const Text& status, QueueDesk desk, uint32_t* colour)
         uint32_t colour;
     };
     static const Row kCharge[] = {{"已收", kGrey}, {"欠费", 0xFFFF0000u}, {"待收", 0xFFFF8000u}, {"已发药", kGrey}};
+    // The colours the queue was filled in (QueueStatusText): a row given up by the pick gets its own back.
     static const Row kPharmacy[] = {
-        {"欠费", 0xFFFF0000u}, {"待收", kGrey}, {"已发", 0xFF008000u}, {"待发药", 0xFFFF8000u}};
+        {"欠费", 0xFFFF0000u}, {"待收", 0xFFFF8000u}, {"已发", kGrey}, {"待发药", 0xFF008000u}};
     const auto find = [&](const auto& rows) {
         for (const Row& row : rows) {
             if (status == Text(row.text)) {
@@ -74,9 +75,20 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
                                {"单位", kGrey, 50, 0, kCentre},
                                {"金额", kGrey, 60, 0, kRightMiddle},
                                {"备注", kGrey, 53, 0, kCentre}};
+    int32_t widths[8];
+    for (int32_t c = 0; c < 8; ++c) {
+        widths[c] = w * columns[c].numerator / 600 + columns[c].adjust;
+    }
+    // The check column holds its box and "选" (16 + 4 + 16 pixels) on the smaller screens too; the fee
+    // name gives up what it lacks.
+    constexpr int32_t kCheckColumnWidth = 36;
+    if (widths[0] < kCheckColumnWidth) {
+        widths[2] -= kCheckColumnWidth - widths[0];
+        widths[0] = kCheckColumnWidth;
+    }
     grid.LockUpdate();
     for (int32_t c = 0; c < 8; ++c) {
-        const int32_t width = w * columns[c].numerator / 600 + columns[c].adjust;
+        const int32_t width = widths[c];
         InsertColumn_AdvancedGridEx(grid, -1, 1, width);
         ControlInsertElement(grid, c, -1, 1);
         if (c == 0) {

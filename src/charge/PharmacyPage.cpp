@@ -96,7 +96,8 @@ void PharmacyPage::FillPharmacyPage()
     leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
     const int32_t wl = leftColumn.GetWidth();
     searchBar.SetWidth(wl);
-    pharmacyQueueGrid.SetRect(0, searchBar.GetHeight(), wl - 1, leftColumn.GetHeight() - 5);
+    // Below its search bar the queue ends with its column: its last rows and its scroll bar's foot show.
+    pharmacyQueueGrid.SetRect(0, searchBar.GetHeight(), wl - 1, leftColumn.GetHeight() - searchBar.GetHeight());
     searchBox.SetWidth(searchBar.GetWidth() - 10);
     searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
     dispensingHintLabel.SetRect(wl, 2, sw - 2 * wl - wl / 2 - 1, sh);
@@ -114,7 +115,15 @@ void PharmacyPage::FillPharmacyPage()
     adviceEdit.SetWidth(sheetPanel.GetWidth() + 2);
     dosesLabel.SetRect(adviceEdit.GetWidth() - 115, 10, 100, 30);
 
-    DeskSheet::BuildSheetHeader(pharmacyDetailGrid, sheetPanel.GetWidth(), 280, -1);
+    // The patient and delivery panels are as wide as the sheet: their fields run across it.
+    patientPanel.SetWidth(sheetPanel.GetWidth());
+    deliveryPanel.SetWidth(sheetPanel.GetWidth());
+    // On the smaller screens the patient's fields shrink to stay inside their panel.
+    PageTemplates::FitRow({&dispensingNameEdit, &dispensingGenderCombo, &dispensingAgeEdit, &dispensingPhoneEdit},
+                          patientPanel.GetWidth() - 10);
+    // The fee name is as wide as on the charge page (270 of 600): at 280/600 − 1 the columns came to 603/600
+    // of the grid, more than its frame leaves, and a horizontal scroll bar covered its last row.
+    DeskSheet::BuildSheetHeader(pharmacyDetailGrid, sheetPanel.GetWidth(), 270, 0);
 }
 
 void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)

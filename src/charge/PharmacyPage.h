@@ -62,6 +62,8 @@ public:
     Bound<PictureBoxEx> dispensingBlockedStamp{this, "图片框EX_药房_禁止发药"};
     Bound<ScrollLayoutBoxEx> dispensingScrollBox{this, "滚动布局框EX_药房_中间布局"};
     Bound<GroupBoxEx> sheetPanel{this, "分组框EX_37"};
+    Bound<GroupBoxEx> patientPanel{this, "分组框EX_药房页面_中间_患者信息"};
+    Bound<GroupBoxEx> deliveryPanel{this, "分组框EX_药房页面_中间_快递信息"};
     Bound<EditBoxEx> dispensingNameEdit{this, "编辑框EX_药房_患者姓名"};
     Bound<ComboBoxEx> dispensingGenderCombo{this, "组合框EX_药房_患者性别"};
     Bound<EditBoxEx> dispensingAgeEdit{this, "编辑框EX_药房_患者年龄"};

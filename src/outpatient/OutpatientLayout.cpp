@@ -2,6 +2,7 @@
 // area, and the prescription tile sizes.
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
+#include "shell/api/PageTemplates.h"
 
 #include <initializer_list>
 
@@ -17,6 +18,8 @@ constexpr int32_t kPanelGap = 10;
 
 } // namespace
 
+using PageTemplates::FitRow;
+
 void OutpatientPage::LayoutOutpatientPage()
 {
     const int32_t sw = host().ScreenWidth();
@@ -30,7 +33,8 @@ void OutpatientPage::LayoutOutpatientPage()
     waitingSearchBox.SetWidth(waitingSearchBar.GetWidth() - 10);
     receiveButton.SetLeft(waitingSearchBox.GetWidth() - receiveButton.GetWidth() - 5);
     waitingSearchHint.SetWidth(waitingSearchBox.GetWidth() - receiveButton.GetWidth() - 10);
-    waitingListGrid.SetRect(0, kBarHeight, 309, leftColumn.GetHeight());
+    // The list ends with its column: as tall as the column it ran 50 pixels past its foot, scroll bar included.
+    waitingListGrid.SetRect(0, kBarHeight, 309, leftColumn.GetHeight() - kBarHeight);
     outpatientHintLabel.SetRect(kLeftWidth, 1, middle, sh);
     outpatientHintLabel.SetVisual(consultation.currentRecordNumber.IsEmpty());
     consultationActionBar.SetRect(309, 0, sw - 773, kBarHeight);
@@ -69,6 +73,18 @@ void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
         panel->SetWidth(panelWidth);
     }
     form.visitKindGroup.SetLeft(form.patientInfoGroup.GetWidth() - form.visitKindGroup.GetWidth() - 5);
+    const int32_t fieldsRight = form.patientInfoGroup.GetWidth() - 10;
+    FitRow(
+        {&form.patientNameBox, &form.patientGenderCombo, &form.patientAgeBox, &form.patientPhoneBox, &form.doctorCombo},
+        fieldsRight);
+    FitRow({&form.patientWeightBox,
+            &form.patientOccupationBox,
+            &form.patientMaritalCombo,
+            &form.patientNationalityBox,
+            &form.patientBloodTypeBox,
+            &form.patientEmergencyPhoneBox},
+           fieldsRight);
+    FitRow({&form.patientIdCardBox, &form.patientAddressBox}, fieldsRight);
     form.recordTitleBar.SetWidth(form.recordArea.GetWidth() - 2);
     form.recordSettingsPicture.SetLeft(form.recordArea.GetWidth() - form.recordSettingsPicture.GetWidth() - 10);
     form.uploadButton.SetLeft(form.recordSettingsPicture.GetLeft() - form.uploadButton.GetWidth() - 15);

@@ -106,7 +106,8 @@ void OutpatientPage::Build()
             fontYaHei16,
             kGrey,
             {{"历史病历", kOutpatientCell},
-             {"Vantiro智脑", kOutpatientCell},
+             // Its caption is wider than the others' four characters: the standard cell cut its ends off.
+             {"Vantiro智脑", kOutpatientCell + 16},
              {"网诊会话", kOutpatientCell},
              {"影像资料", kOutpatientCell}});
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);

@@ -22,6 +22,10 @@ constexpr int32_t kImagesPage = 3;
 constexpr int32_t kPictureElement = 1;
 constexpr int32_t kDeleteElement = 3;
 constexpr int32_t kSaveElement = 4;
+// The square the layout gives the upload code in its window.
+constexpr int32_t kUploadCodeLeft = 80;
+constexpr int32_t kUploadCodeTop = 40;
+constexpr int32_t kUploadCodeSquare = 180;
 // The system's caption colour 0 is black; as ARGB it needs its alpha, or the caption is not drawn.
 constexpr uint32_t kCaption = 0xFF000000;
 
@@ -80,7 +84,14 @@ void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
     if (!link) {
         return;
     }
-    m_uploadCodePicture.SetAttribute(PictureBoxEx::kImage, QrCode::ToBitmap(*link));
+    const ByteBuffer code = QrCode::ToBitmap(*link);
+    m_uploadCodePicture.SetAttribute(PictureBoxEx::kImage, code);
+    // Shown at its own size in the middle of its square: stretched to the square its modules come out uneven.
+    const int32_t side = QrCode::BitmapSide(code);
+    if (side > 0 && side <= kUploadCodeSquare) {
+        const int32_t margin = (kUploadCodeSquare - side) / 2;
+        m_uploadCodePicture.SetRect(kUploadCodeLeft + margin, kUploadCodeTop + margin, side, side);
+    }
     uploadCodeLabel.SetVisual(false);
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace PageTemplates;
@@ -149,9 +150,11 @@ void PatientsPage::Build()
     });
     recordDetailScrollBox.SetAttribute(kScrollBoxStyle, 1);
     visitDateQueryBox.SetAttribute(kEditBoxStyle, 1);
+    // The gender cell holds "未知" whole (two characters of 16 px and its margins): six pixels come from
+    // the name's cell, which still holds four characters.
     BuildCardList(patientListGrid,
-                  {{{5, 80, &fontYaHei18, kLeftMiddle},
-                    {85, 30, &fontYaHei16, kCentre},
+                  {{{5, 74, &fontYaHei18, kLeftMiddle},
+                    {79, 36, &fontYaHei16, kCentre},
                     {115, 50, &fontYaHei16, kCentre},
                     {165, 140, &fontYaHei14, kCentre}}});
     for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&recordViewMask, &recordViewBox, &visitDatePopup}) {
@@ -267,11 +270,22 @@ void PatientsPage::buildPackageColumns()
 {
     AdvancedGridEx& grid = patientPackageGrid;
     const int32_t w = grid.GetWidth();
-    const TitledColumn columns[] = {{"项目名称", w * 480 / 1030},
-                                    {"套餐余额", w * 150 / 1030},
-                                    {"计价单位", w * 100 / 1030},
-                                    {"支付金额（元）", w * 100 / 1030},
-                                    {"操作", w * 200 / 1030}};
+    TitledColumn columns[] = {{"项目名称", w * 480 / 1030},
+                              {"套餐余额", w * 150 / 1030},
+                              {"计价单位", w * 100 / 1030},
+                              {"支付金额（元）", w * 100 / 1030},
+                              {"操作", w * 200 / 1030}};
+    // On the smaller screens the amount's heading (seven characters) and the three buttons of four keep
+    // their texts whole; the package's name gives up what they lack.
+    constexpr int32_t kAmountWidth = 7 * 16 + 12;
+    constexpr int32_t kButtonsWidth = 3 * (4 * 16 + 6);
+    for (const auto& [column, least] : {std::pair{3, kAmountWidth}, std::pair{4, kButtonsWidth}}) {
+        // The name keeps at least 120 pixels: a list too narrow for both is left as the formula made it.
+        if (columns[column].width < least && columns[0].width - (least - columns[column].width) >= 120) {
+            columns[0].width -= least - columns[column].width;
+            columns[column].width = least;
+        }
+    }
     const int32_t aligns[] = {kLeftMiddle, kRightMiddle, kRightMiddle, kRightMiddle, kCentre};
     grid.LockUpdate();
     grid.DeleteColumn(-1, 0);

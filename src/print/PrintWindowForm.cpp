@@ -110,7 +110,11 @@ void PrintWindowForm::createControls()
     printStatusLabel = new QLabel(QStringLiteral("打印提示"), previewPanel);
     place(printStatusLabel, "printStatusLabel", 300, 290, 330, 120);
     printStatusLabel->setFont(yaHei(14));
-    printStatusLabel->setStyleSheet(QStringLiteral("color: rgb(0, 136, 255); background: white;"));
+    // A framed notice the size of its text over the preview, not a band hiding it.
+    printStatusLabel->setStyleSheet(QStringLiteral("color: rgb(0, 136, 255); background: white; "
+                                                   "border: 1px solid rgb(0, 136, 255); border-radius: 6px; "
+                                                   "padding: 8px 16px;"));
+    m_statusArea = printStatusLabel->geometry();
     printStatusLabel->setAlignment(Qt::AlignCenter);
     printStatusLabel->setWordWrap(true);
     printStatusLabel->hide();
@@ -174,9 +178,18 @@ void PrintWindowForm::StartPrintJob()
     m_stepTimer->start(0);
 }
 
-void PrintWindowForm::showStatus(const QString& text)
+void PrintWindowForm::setStatusText(const QString& text)
 {
     printStatusLabel->setText(text);
+    const QSize wanted = printStatusLabel->sizeHint().boundedTo(m_statusArea.size());
+    QRect box(QPoint(0, 0), wanted);
+    box.moveCenter(m_statusArea.center());
+    printStatusLabel->setGeometry(box);
+}
+
+void PrintWindowForm::showStatus(const QString& text)
+{
+    setStatusText(text);
     printStatusLabel->show();
     printStatusLabel->raise();
 }
@@ -228,7 +241,7 @@ void PrintWindowForm::finishJob()
         return;
     }
     m_countdown = 3;
-    printStatusLabel->setText(QStringLiteral("打印完成，即将关闭窗口 3"));
+    setStatusText(QStringLiteral("打印完成，即将关闭窗口 3"));
     m_countdownTimer->start(m_countdownStepMs);
 }
 
@@ -236,7 +249,7 @@ void PrintWindowForm::countdownTick()
 {
     --m_countdown;
     if (m_countdown > 0) {
-        printStatusLabel->setText(QStringLiteral("打印完成，即将关闭窗口 ") + QString::number(m_countdown));
+        setStatusText(QStringLiteral("打印完成，即将关闭窗口 ") + QString::number(m_countdown));
         return;
     }
     m_countdownTimer->stop();

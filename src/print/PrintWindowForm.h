@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include <vector>
@@ -64,6 +65,8 @@ private:
     void countdownTick();
     void cancelJob();
     void showStatus(const QString& text);
+    // Sets the notice's text and fits the notice to it, centred where the layout puts it.
+    void setStatusText(const QString& text);
 
     rg_BaoBiaoDaYinXianShiQiChuangKou& m_owner;
     double m_displayScale;
@@ -72,6 +75,8 @@ private:
     size_t m_nextSheet = 0;
     QStringList m_notPrinted;
     int m_countdown = 0;
+    // Where the layout puts the notice: it is drawn as a framed box the size of its text in the middle of it.
+    QRect m_statusArea;
     int m_countdownStepMs = 1000;
     QTimer* m_stepTimer = nullptr;
     QTimer* m_countdownTimer = nullptr;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWidget>
 
 NoticePanels::NoticePanels(rg_ExuiQiDongChuangKou& window)
     : m_window(window)
@@ -97,6 +98,12 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
     Panel& panel = *found;
     stop(panel);
     ControlSetVisual(*panel.box, 1);
+    // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
+    // it (the raise is repeated once the step has returned).
+    if (QWidget* box = panel.box->Widget()) {
+        box->raise();
+        QTimer::singleShot(0, box, [box] { box->raise(); });
+    }
     setOpacity(panel, 0);
     if (const ExuiControl* anchor = m_window.Find(Text(panel.anchor))) {
         panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, 48);

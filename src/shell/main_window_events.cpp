@@ -8,6 +8,7 @@
 #include "common/exui/MessageBoxKeys.h"
 #include "common/exui/WebBrowserEx.h"
 #include "shell/MainLayoutPackage.h"
+#include "shell/UntitledWindows.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <cstdlib>
@@ -247,6 +248,7 @@ bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
                                                                               : ControlEventKind::PictureBoxClicked;
         RunGuarded([&] { return ServeControlEvent(kind, &control, ControlEventArgs{}); });
     });
+    GiveUntitledWindowsTheTitleOf(TopWidget());
     return true;
 }
 

@@ -19,6 +19,7 @@ constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr int32_t kFieldRowHeight = 45;
 constexpr int32_t kHerbRowHeight = 60;
 constexpr int32_t kSearchRowHeight = 41;
+constexpr int32_t kScrollBarRoom = 20;
 
 const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
                                           "按钮Ex_编辑_煎法_后下",
@@ -172,9 +173,13 @@ void E::InitGrids()
     categoryCaptionBar.SetRect(0, 0, middleWidth, 55);
     categoryCaptionLabel.SetRect(5, 10, middleWidth - 10, 35);
     editorScrollArea.SetRect(0, 54, middleWidth, editorMiddlePanel.GetHeight() - 54);
-    formulaFieldGrid.SetRect(0, 0, editorScrollArea.GetWidth(), 225);
+    // On a screen too short for the field grid and the herb block (625 high) the area's scroll bar takes its
+    // right edge: the blocks leave it that room, so it covers no herb cell and needs no bar across.
+    const bool scrolls = 225 + 400 > editorScrollArea.GetHeight();
+    const int32_t contentWidth = editorScrollArea.GetWidth() - (scrolls ? kScrollBarRoom : 0);
+    formulaFieldGrid.SetRect(0, 0, contentWidth, 225);
     // The scroll area does not stack its children: the herb block sits right under the field grid.
-    herbSection.SetRect(0, 225, editorScrollArea.GetWidth(), 400);
+    herbSection.SetRect(0, 225, contentWidth, 400);
     herbSectionTitleBar.SetWidth(herbSection.GetWidth() - 2);
     addHerbButton.SetLeft(herbSectionTitleBar.GetWidth() - addHerbButton.GetWidth() - 15);
     herbLineGrid.SetWidth(herbSection.GetWidth());

@@ -106,6 +106,12 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
     herbGridCellWidth = width / 5;
     herbGridNameWidth = ((herbGridCellWidth - 50) / 10) * 7;
     herbGridDoseWidth = herbGridCellWidth - herbGridNameWidth - 50;
+    // The dose box holds "剂量" whole (two 14-pixel characters); the name gives up what it lacks.
+    constexpr int32_t kMinimumDoseWidth = 30;
+    if (herbGridDoseWidth < kMinimumDoseWidth) {
+        herbGridNameWidth -= kMinimumDoseWidth - herbGridDoseWidth;
+        herbGridDoseWidth = kMinimumDoseWidth;
+    }
     ResetHerbGrid();
 
     libraryWindowBox.SetLocation(1);

@@ -212,6 +212,12 @@ TEST_F(ChargeDesk, ArrearsAreSettledForWhatIsOwedWhicheverTheMethod)
     EXPECT_FALSE(page.checkoutButton.GetVisual());
     EXPECT_TRUE(page.refundButton.GetVisual());
     EXPECT_EQ(text(window->noticeLabelCharge, LabelEx::kText), "完成收费，请到药房进行发药处理！");
+    // The notice lies over the stamp it overlaps, not under it.
+    const QWidget* notice = window->noticePanelCharge.Widget();
+    const QWidget* stamp = page.chargePaidStamp.Widget();
+    ASSERT_EQ(notice->parentWidget(), stamp->parentWidget());
+    const QObjectList& stacked = notice->parentWidget()->children();
+    EXPECT_GT(stacked.indexOf(const_cast<QWidget*>(notice)), stacked.indexOf(const_cast<QWidget*>(stamp)));
     const Json::Value settled = visit("MZ20261217004");
     EXPECT_EQ(settled["reception_status_data"].asString(), "已收");
     EXPECT_EQ(settled["payment_method"].asString(), "银行卡");

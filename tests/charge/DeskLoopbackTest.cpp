@@ -290,8 +290,10 @@ TEST_F(DeskLoopback, HeaderColumnsOfAGridSixHundredWide)
     pharmacy().FillPharmacyPage();
     ASSERT_EQ(charge().chargeDetailGrid.GetWidth(), 600);
     ASSERT_EQ(pharmacy().pharmacyDetailGrid.GetWidth(), 600);
-    const int chargeWidths[8] = {20, 30, 270, 60, 50, 50, 60, 53};
-    const int pharmacyWidths[8] = {20, 30, 279, 60, 50, 50, 60, 53};
+    // The check column holds its box and "选" (36 pixels), taken from the fee name; the pharmacy's columns are
+    // the charge page's, which leave the grid's frame room (at 280/600 − 1 they overflowed it).
+    const int chargeWidths[8] = {36, 30, 254, 60, 50, 50, 60, 53};
+    const int pharmacyWidths[8] = {36, 30, 254, 60, 50, 50, 60, 53};
     for (int column = 0; column < 8; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(charge().chargeDetailGrid.GetColumnWidth(column), chargeWidths[column]);

@@ -38,6 +38,49 @@ TEST_F(PharmacyDesk, TheQueueNamesThePharmacysStatuses)
     }
 }
 
+TEST_F(PharmacyDesk, APickedRowGivesItsStatusColourBackWhenAnotherIsPicked)
+{
+    startAt(3);
+    const AdvancedGridEx& queue = pharmacy().pharmacyQueueGrid;
+    // Every row picked once, then the first again: each row left keeps the colour the queue was filled in.
+    const struct
+    {
+        int32_t row;
+        uint32_t colour;
+    } rows[] = {{0, 0xFF606060u}, {2, 0xFF008000u}, {3, 0xFFFF0000u}, {6, 0xFFFF8000u}};
+    for (const auto& picked : rows) {
+        SCOPED_TRACE(picked.row);
+        openDispensing(picked.row);
+        EXPECT_EQ(colour(queue, picked.row, 0, 3), 0xFFFFFFFFu);
+        for (const auto& other : rows) {
+            if (other.row != picked.row) {
+                EXPECT_EQ(colour(queue, other.row, 0, 3), other.colour) << "row " << other.row;
+            }
+        }
+    }
+}
+
+TEST_F(PharmacyDesk, TheSheetsPanelsAndColumnsSpanItsWidthWithoutOverflowing)
+{
+    startAt(3);
+    openDispensing(2);
+    PharmacyPage& page = pharmacy();
+    // The white panels behind the patient's and the delivery fields are as wide as the sheet they lie in.
+    EXPECT_EQ(page.patientPanel.GetWidth(), page.sheetPanel.GetWidth());
+    EXPECT_EQ(page.deliveryPanel.GetWidth(), page.sheetPanel.GetWidth());
+    EXPECT_LE(page.deliveryAddressEdit.GetLeft() + page.deliveryAddressEdit.GetWidth(), page.deliveryPanel.GetWidth());
+    // The columns fill the grid without passing its right edge, so it needs no horizontal scroll bar.
+    const AdvancedGridEx& grid = page.pharmacyDetailGrid;
+    int total = 0;
+    for (int c = 0; c < GridInspector::ColumnCount(grid); ++c) {
+        total += GridInspector::ColumnWidth(grid, c);
+    }
+    const QWidget* view = GridInspector::MouseTarget(grid);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LE(total, view->width());
+    EXPECT_GE(total, grid.GetWidth() * 590 / 600);
+}
+
 TEST_F(PharmacyDesk, EachStatusHasItsStampAndOnlyAPaidVisitCanBeDispensed)
 {
     startAt(3);

@@ -62,7 +62,8 @@ TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
         SetUp();
         OutpatientPage& page = layOut(c.width, c.height);
         EXPECT_EQ(rectOf(page.leftColumn), c.leftColumn);
-        EXPECT_EQ(rectOf(page.waitingListGrid), (Rect{0, 50, 309, c.leftColumn.height}));
+        // The list ends with its column, under the 50-pixel search bar.
+        EXPECT_EQ(rectOf(page.waitingListGrid), (Rect{0, 50, 309, c.leftColumn.height - 50}));
         EXPECT_EQ(rectOf(page.outpatientScrollBox), c.scroll);
         EXPECT_EQ(rectOf(page.consultationActionBar), (Rect{309, 0, c.width - 773, 50}));
         EXPECT_EQ(rectOf(page.outpatientHintLabel), (Rect{310, 1, c.width - 775, c.height}));

@@ -163,6 +163,11 @@ TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
     const auto code = ReadBmp24(page().uploadCodePicture.GetAttribute(PictureBoxEx::kImage).ToBin());
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(DecodeQr(*code), "https://clinic.vantiro.example/upload?medical_record_number=MZ20261217009");
+    // Drawn at its own size, 3 pixels a module, in the middle of its 180-pixel square: no module is stretched.
+    EXPECT_EQ(page().uploadCodePicture.GetWidth(), code->width);
+    EXPECT_EQ(page().uploadCodePicture.GetHeight(), code->height);
+    EXPECT_EQ(code->width % 3, 0);
+    EXPECT_EQ(page().uploadCodePicture.GetLeft(), 80 + (180 - code->width) / 2);
 
     // The phone uploads two pictures; the clinic announces them and the images page shows them.
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(grid()) == 2; }));

@@ -564,7 +564,14 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
     EXPECT_EQ(p.profile.notesBox.GetWidth(), p.profile.formArea.GetWidth() - 140);
     const int32_t w = p.patientVisitGrid.GetWidth();
     EXPECT_EQ(GridInspector::ColumnWidth(p.patientVisitGrid, 0), w * 200 / 1030 + 1);
-    EXPECT_EQ(GridInspector::ColumnWidth(p.patientPackageGrid, 0), w * 480 / 1030);
+    // The amount's heading keeps its seven characters whole; the package's name gives up the room, and the
+    // columns together are as wide as the formula makes them.
+    EXPECT_GE(GridInspector::ColumnWidth(p.patientPackageGrid, 3), 7 * 16 + 12);
+    int packageColumns = 0;
+    for (int c = 0; c < 5; ++c) {
+        packageColumns += GridInspector::ColumnWidth(p.patientPackageGrid, c);
+    }
+    EXPECT_EQ(packageColumns, w * 480 / 1030 + w * 150 / 1030 + 2 * (w * 100 / 1030) + w * 200 / 1030);
     EXPECT_EQ(GridInspector::ElementCount(p.patientPackageGrid, 4), 4);
     EXPECT_EQ(GridInspector::ColumnCount(p.recordViewItemGrid), 8);
     EXPECT_EQ(GridInspector::ElementText(p.recordViewHerbGrid, 0, 0, 4), Text("煎法"));

@@ -173,6 +173,13 @@ TEST_F(PrintWindowTest, PrintsTheTickedSheetsInOrderCountsDownAndCloses)
     form.printButton->click();
     ASSERT_TRUE(waitStatus(form, QStringLiteral("打印完成，即将关闭窗口 3")));
     EXPECT_TRUE(form.printStatusLabel->isVisible());
+    // The countdown is a notice the size of its text over the preview, not a band across it: the preview
+    // shows on both sides of it.
+    const QRect notice = form.printStatusLabel->geometry();
+    const int textWidth = form.printStatusLabel->fontMetrics().horizontalAdvance(form.printStatusLabel->text());
+    EXPECT_GE(notice.width(), textWidth);
+    EXPECT_LE(notice.width(), textWidth + 60);
+    EXPECT_LE(notice.height(), 3 * form.printStatusLabel->fontMetrics().height());
     ASSERT_TRUE(waitStatus(form, QStringLiteral("打印完成，即将关闭窗口 2")));
     ASSERT_TRUE(waitStatus(form, QStringLiteral("打印完成，即将关闭窗口 1")));
     ASSERT_TRUE(waitClosed());

@@ -203,7 +203,7 @@ TEST_F(PageStartStateTest, NavigationBarsCarryTheirItems)
               18,
               0xFF000000u);
     expectBar(PageOf<OutpatientPage>(w).outpatientSubNavBar,
-              {{"历史病历", 80}, {"Vantiro智脑", 80}, {"网诊会话", 80}, {"影像资料", 80}},
+              {{"历史病历", 80}, {"Vantiro智脑", 96}, {"网诊会话", 80}, {"影像资料", 80}},
               16,
               grey);
     expectBar(PageOf<PatientsPage>(w).patientsSubNavBar, {{"患者档案", 85}, {"会员管理", 85}}, 16, grey);

@@ -365,8 +365,10 @@ TEST_F(TemplateLibrary, TheEditorIsLaidOutFromTheScreenSize)
         int32_t quantity;
     };
     openLibrary();
+    // On the 1366 screen the field grid and the herb block (625 high) scroll: they leave the scroll bar its 20
+    // pixels, so the tiles share 795.
     for (const Case& c :
-         {Case{1366, 768, 273, 815, 277, 163, 77, 36}, Case{1920, 1080, 384, 1150, 388, 230, 126, 54}}) {
+         {Case{1366, 768, 273, 815, 277, 159, 70, 39}, Case{1920, 1080, 384, 1150, 388, 230, 126, 54}}) {
         SCOPED_TRACE(c.width);
         screenWidth = c.width;
         screenHeight = c.height;

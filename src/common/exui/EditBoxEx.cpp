@@ -93,6 +93,11 @@ void EditBoxEx::setText(const Text& text)
     m_settingText = true;
     if (QLineEdit* edit = line()) {
         edit->setText(qt);
+        // Qt leaves the cursor at the end, which scrolls a text longer than the box to its end: a box the
+        // person is not typing in shows its text from the start.
+        if (!edit->hasFocus()) {
+            edit->setCursorPosition(0);
+        }
     } else if (QPlainTextEdit* box = block()) {
         box->setPlainText(qt);
     }

@@ -11,7 +11,7 @@
 namespace {
 
 const QColor kBackground(0xFF, 0xFF, 0xFF);
-const QColor kCurrentRow(0xE3, 0xF0, 0xFF);
+const QColor kCurrentRow = QColor::fromRgb(ElementPainter::PickedRowShading());
 const QColor kHoveredRow(0xF2, 0xF7, 0xFF);
 const QColor kGridLine(0xE4, 0xE4, 0xE4);
 
@@ -185,7 +185,9 @@ void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const 
         painter.save();
         painter.setClipRect(rect);
     }
-    ElementPainter::Paint(painter, rect, styles, cell, font());
+    const bool picked = (m_displayStyle & kHighlightCurrentRow) && row == m_model.CurrentRow();
+    ElementPainter::Paint(
+        painter, rect, styles, cell, font(), picked ? std::optional<QRgb>(kCurrentRow.rgb()) : std::nullopt);
     if (clip) {
         painter.restore();
     }

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,11 +138,36 @@ int ElementPainter::AlignmentFlags(int code)
     return kHorizontal[code / 3] | kVertical[code % 3];
 }
 
+double ElementPainter::Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t ElementPainter::ReadableOn(uint32_t colour, QRgb ground)
+{
+    return Contrast(colour, ground) >= 4.5 ? colour : 0xFFFFFFFFu;
+}
+
+QRgb ElementPainter::PickedRowShading()
+{
+    return qRgb(0x19, 0x67, 0xD2);
+}
+
 void ElementPainter::Paint(QPainter& painter,
                            const QRect& cell,
                            const std::vector<ElementStyle>& styles,
                            ElementSpan data,
-                           const QFont& defaultFont)
+                           const QFont& defaultFont,
+                           std::optional<QRgb> ground)
 {
     const size_t count = std::min(styles.size(), data.size());
     const QFont* current = nullptr;
@@ -151,6 +177,13 @@ void ElementPainter::Paint(QPainter& painter,
             continue;
         }
         const ElementStyle& style = styles[i];
+        ElementData shown;
+        const ElementData* drawn = &content;
+        if (ground && style.kind != ElementKind::Button && ReadableOn(content.colour, *ground) != content.colour) {
+            shown = content;
+            shown.colour = ReadableOn(content.colour, *ground);
+            drawn = &shown;
+        }
         const QRect box = style.rect.translated(cell.topLeft());
         const QFont& font = style.hasFont ? style.font : defaultFont;
         if (current != &font) {
@@ -160,16 +193,16 @@ void ElementPainter::Paint(QPainter& painter,
         switch (style.kind) {
         case ElementKind::Text:
         case ElementKind::EditText:
-            paintText(painter, box, style, content);
+            paintText(painter, box, style, *drawn);
             break;
         case ElementKind::Button:
-            paintButton(painter, box, style, content);
+            paintButton(painter, box, style, *drawn);
             break;
         case ElementKind::Image:
-            paintImage(painter, box, content);
+            paintImage(painter, box, *drawn);
             break;
         case ElementKind::Select:
-            paintSelect(painter, box, style, content);
+            paintSelect(painter, box, style, *drawn);
             break;
         }
     }

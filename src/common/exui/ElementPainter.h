@@ -2,6 +2,9 @@
 
 #include "common/exui/GridElement.h"
 
+#include <QRgb>
+
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -12,12 +15,21 @@ class QPoint;
 class ElementPainter
 {
 public:
-    // Paints every written element of `data` inside `cell`, in index order (later elements on top).
+    // Paints every written element of `data` inside `cell`, in index order (later elements on top). On a
+    // picked row `ground` is its shading: a text too faint on it (below 4.5:1) is drawn white instead.
     static void Paint(QPainter& painter,
                       const QRect& cell,
                       const std::vector<ElementStyle>& styles,
                       ElementSpan data,
-                      const QFont& defaultFont);
+                      const QFont& defaultFont,
+                      std::optional<QRgb> ground = std::nullopt);
+
+    // The contrast of two colours as WCAG measures it (1 to 21), from their relative luminance.
+    static double Contrast(QRgb a, QRgb b);
+    // The colour a text is drawn in on `ground`: its own when it reads at 4.5:1 or more, white otherwise.
+    static uint32_t ReadableOn(uint32_t colour, QRgb ground);
+    // The shading of the picked row of grids and trees: white text reads on it.
+    static QRgb PickedRowShading();
 
     // The topmost element whose rectangle holds `point` (relative to the cell), or -1. With `writtenOnly`
     // only elements written in this cell count.

@@ -162,6 +162,10 @@ ExuiControl::~ExuiControl()
     }
 }
 
+namespace {
+const QColor kDisabledText(0x5F, 0x63, 0x68);
+} // namespace
+
 QWidget* ExuiControl::Create(QWidget* parent, const Text& layoutName)
 {
     assert(onUiThread());
@@ -172,6 +176,13 @@ QWidget* ExuiControl::Create(QWidget* parent, const Text& layoutName)
     widget->setObjectName(toQString(layoutName));
     widget->setProperty(kWrapperProperty, QVariant::fromValue(static_cast<void*>(this)));
     widget->installEventFilter(m_bridge.get());
+    // A read-only (disabled) control still shows its content to be read: its text is a dark grey that reads
+    // at 5:1 on the disabled ground, not the style's pale grey.
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, kDisabledText);
+    }
+    widget->setPalette(palette);
     onCreated();
     return widget;
 }

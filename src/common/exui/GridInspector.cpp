@@ -5,6 +5,7 @@
 #include "common/exui/TreeListEx.h"
 #include "common/exui/TreeListWidget.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
 
 namespace {
@@ -24,6 +25,32 @@ const ElementData* findElement(const TreeListEx& tree, int index, int element)
 {
     const TreeListWidget* widget = tree.TreeWidget();
     return widget ? widget->FindElement(index, element) : nullptr;
+}
+
+// Whether the text of one element is drawn whole in `box` (as ElementPainter draws it).
+bool textFits(const ElementStyle& style, const QString& text, const QRect& box, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int room = box.width();
+    if (style.kind == ElementKind::Select) {
+        room -= std::min({16, box.width(), box.height()}) + 4;
+    }
+    const int wide = metrics.horizontalAdvance(text);
+    if (wide <= room) {
+        return true;
+    }
+    if (style.kind != ElementKind::Text && style.kind != ElementKind::EditText) {
+        return false;
+    }
+    if (style.style == -1) {
+        return false;
+    }
+    // A short caption or value with no break of its own is not meant to wrap: "销售价/格" is a fault.
+    if (text.size() <= 8 && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n'))) {
+        return false;
+    }
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
+    return needed.height() <= box.height();
 }
 
 } // namespace
@@ -153,6 +180,39 @@ std::optional<QPoint> GridInspector::CellPoint(AdvancedGridEx& grid, int row, in
         return std::nullopt;
     }
     return cell.center();
+}
+
+std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx& grid)
+{
+    std::vector<CutText> cut;
+    const ElementGridWidget* widget = grid.GridWidget();
+    if (!widget) {
+        return cut;
+    }
+    const GridModel& model = widget->Model();
+    const auto [first, last] = RowsInView(grid);
+    const QRect view = widget->viewport()->rect();
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        for (int column = 0; column < model.ColumnCount(); ++column) {
+            const QRect cell = widget->CellRect(row, column);
+            if (cell.isEmpty() || !view.intersects(cell) || model.MergeAt(row, column) != nullptr) {
+                continue;
+            }
+            const std::vector<ElementStyle>& styles = model.Styles(column);
+            const ElementSpan data = model.Cell(row, column);
+            for (size_t e = 0; e < std::min(styles.size(), data.size()); ++e) {
+                if (!data[e].written || data[e].text.isEmpty() || styles[e].kind == ElementKind::Image) {
+                    continue;
+                }
+                const QRect box = styles[e].rect.translated(cell.topLeft()).intersected(cell);
+                const QFont& font = styles[e].hasFont ? styles[e].font : widget->font();
+                if (box.isEmpty() || !textFits(styles[e], data[e].text, box, font)) {
+                    cut.push_back({row, column, static_cast<int>(e), box, fromQString(data[e].text)});
+                }
+            }
+        }
+    }
+    return cut;
 }
 
 std::optional<QPoint> GridInspector::ElementPoint(AdvancedGridEx& grid, int row, int column, int element)

@@ -3,10 +3,12 @@
 #include "common/Text.h"
 
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class AdvancedGridEx;
 class TreeListEx;
@@ -35,6 +37,18 @@ public:
     // First and last row painted in the current view (-1, -1 when none).
     static std::pair<int, int> RowsInView(const AdvancedGridEx& grid);
     static int PaintCount(const AdvancedGridEx& grid);
+    // A text of a cell in view that a person cannot read whole: cut with an ellipsis, wrapped past its
+    // element's foot, a short caption broken over two lines, or an element wider than its cell. `box` is
+    // the element's rectangle in the mouse target's coordinates.
+    struct CutText
+    {
+        int row;
+        int column;
+        int element;
+        QRect box;
+        Text text;
+    };
+    static std::vector<CutText> CutTexts(const AdvancedGridEx& grid);
 
     // The widget that takes the mouse, and a point in it inside the cell / the element (scrolled into view
     // first); nothing when it is not on screen.

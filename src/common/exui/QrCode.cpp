@@ -90,3 +90,14 @@ ByteBuffer QrCode::ToBitmap(const Text& link)
     }
     return ByteBuffer(std::move(bytes));
 }
+
+int32_t QrCode::BitmapSide(const ByteBuffer& bitmap)
+{
+    // The width sits at byte 18 of the file (little-endian), after the 14-byte file header and the info
+    // header's own size.
+    if (bitmap.Size() < 26 || bitmap.Data()[0] != 'B' || bitmap.Data()[1] != 'M') {
+        return 0;
+    }
+    const uint8_t* width = bitmap.Data() + 18;
+    return static_cast<int32_t>(width[0] | (width[1] << 8) | (width[2] << 16) | (uint32_t(width[3]) << 24));
+}

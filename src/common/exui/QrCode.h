@@ -17,4 +17,7 @@ public:
     // The BMP file bytes of the code of `link` (converted to UTF-8); empty when the encoder gives no code
     // (an empty link, or one too long for any version).
     static ByteBuffer ToBitmap(const Text& link);
+    // The side in pixels of a picture ToBitmap made (0 for anything else): a box of that size shows every
+    // module as an even square of kPixelsPerModule pixels.
+    static int32_t BitmapSide(const ByteBuffer& bitmap);
 };

@@ -82,6 +82,9 @@ int32_t ToolBarEx::InsertButton(int32_t index, const Text& caption, uint32_t arg
     });
     item->setCheckable(true);
     item->setAutoRaise(true);
+    // A bar item never takes the keyboard focus: the window gives its focus back to the first taker when a
+    // dialog closes, and a bar item holding it would look chosen beside the chosen one.
+    item->setFocusPolicy(Qt::NoFocus);
     item->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QString shown = toQString(caption);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -13,7 +13,7 @@
 namespace {
 
 const QColor kBackground(0xFF, 0xFF, 0xFF);
-const QColor kCurrentItem(0xE3, 0xF0, 0xFF);
+const QColor kCurrentItem = QColor::fromRgb(ElementPainter::PickedRowShading());
 const QColor kExpander(0x90, 0x90, 0x90);
 constexpr int kIndent = 16;
 constexpr int kCaptionMargin = 10;
@@ -292,7 +292,8 @@ void TreeListWidget::paintEvent(QPaintEvent* event)
         const TreeItem& item = Item(index);
         painter.save();
         painter.setClipRect(rect);
-        if ((m_displayStyle & kHighlightCurrentItem) && index == m_current) {
+        const bool picked = (m_displayStyle & kHighlightCurrentItem) && index == m_current;
+        if (picked) {
             painter.fillRect(rect, kCurrentItem);
         }
         const int indent = item.level * kIndent;
@@ -313,11 +314,17 @@ void TreeListWidget::paintEvent(QPaintEvent* event)
         }
         if (!item.caption.isEmpty()) {
             painter.setFont(font());
-            painter.setPen(QColor::fromRgba(item.colour));
+            painter.setPen(
+                QColor::fromRgba(picked ? ElementPainter::ReadableOn(item.colour, kCurrentItem.rgb()) : item.colour));
             const QRect caption = rect.adjusted(indent + kCaptionMargin + (HasChildren(index) ? 8 : 0), 0, 0, 0);
             painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.caption);
         }
-        ElementPainter::Paint(painter, rect.translated(indent, 0), m_styles, item.elements, font());
+        ElementPainter::Paint(painter,
+                              rect.translated(indent, 0),
+                              m_styles,
+                              item.elements,
+                              font(),
+                              picked ? std::optional<QRgb>(kCurrentItem.rgb()) : std::nullopt);
         painter.restore();
     }
 }

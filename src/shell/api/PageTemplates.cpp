@@ -3,8 +3,11 @@
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/ExuiControl.h"
 #include "common/exui/ToolBarEx.h"
 #include "core/AppGlobals.h"
+
+#include <algorithm>
 
 namespace PageTemplates {
 
@@ -95,6 +98,23 @@ void ApplyStyles(std::initializer_list<GridStyle> styles)
         if (s.scrollBars) {
             s.grid->SetAttribute(AdvancedGridEx::kAttributeScrollBars, *s.scrollBars);
         }
+    }
+}
+
+void FitRow(std::initializer_list<ExuiControl*> row, int32_t right)
+{
+    const int32_t first = (*row.begin())->GetLeft();
+    int32_t last = first;
+    for (const ExuiControl* field : row) {
+        last = std::max(last, field->GetLeft() + field->GetWidth());
+    }
+    if (last <= right || right <= first) {
+        return;
+    }
+    const auto scaled = [&](int32_t x) { return first + (x - first) * (right - first) / (last - first); };
+    for (ExuiControl* field : row) {
+        const int32_t left = scaled(field->GetLeft());
+        field->SetRect(left, field->GetTop(), scaled(field->GetLeft() + field->GetWidth()) - left, field->GetHeight());
     }
 }
 

@@ -12,6 +12,8 @@ class ToolBarEx;
 
 // What the pages build their bars and lists from. The handlers that fill the lists later write by column and
 // element index, and the lists with a header row keep row 0 when they clear; both rely on what is set up here.
+class ExuiControl;
+
 namespace PageTemplates {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -80,6 +82,11 @@ struct GridStyle
     std::optional<int32_t> scrollBars;
 };
 void ApplyStyles(std::initializer_list<GridStyle> styles);
+
+// A row of fields laid out for the full-size screen keeps its layout where it fits; in a narrower panel (the
+// 1366 and 1280 screens) its lefts and widths shrink by one factor, so every field stays whole before
+// `right`. Laid out again, a row that fits is left alone.
+void FitRow(std::initializer_list<ExuiControl*> row, int32_t right);
 constexpr std::nullopt_t kAsLaidOut = std::nullopt;
 
 } // namespace PageTemplates

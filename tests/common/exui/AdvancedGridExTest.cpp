@@ -1,5 +1,7 @@
 #include "common/exui/AdvancedGridEx.h"
 
+#include "common/exui/ElementGridWidget.h"
+#include "common/exui/ElementPainter.h"
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiMeasure.h"
 #include "common/exui/ExuiOperations.h"
@@ -7,11 +9,14 @@
 #include "common/exui/ListEventRecorder.h"
 #include "support/ui/TestImages.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -452,4 +457,50 @@ TEST_F(AdvancedGridExTest, ImageElementsShowTheFileTheyAreGiven)
     EXPECT_FALSE(GridInspector::ElementHasImage(grid, 1, 0, 0));
     const QImage shot = grid.Widget()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::red));
+}
+
+namespace {
+
+// The contrast a person sees in a drawn area: its ground (the commonest colour) against its strongest ink.
+double drawnContrast(const QImage& picture, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xFF000000u];
+        }
+    }
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    double best = 1;
+    for (const auto& [colour, count] : counts) {
+        best = std::max(best, ElementPainter::Contrast(colour, ground));
+    }
+    return best;
+}
+
+} // namespace
+
+TEST_F(AdvancedGridExTest, PickedRowTextReadsOnItsShading)
+{
+    // A queue as the desks write it: the picked row in white, the others black, grey and coloured.
+    buildPickList({{"姓名", 200, 4}, {"时间", 200, 4}, {"状态", 200, 4}});
+    refill({{"张秀英", "09:10", "待收"}, {"李建国", "09:30", "欠费"}, {"黄文斌", "10:00", "已收"}});
+    SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeDisplayStyle, 1);
+    for (int c = 0; c < 3; ++c) {
+        ControlSetElementData_Text(
+            grid, kCellElement, 1, c, 0, 0, 1, 0, GridInspector::ElementText(grid, 1, c, 0), 0xFFFFFFFFu);
+    }
+    ControlSetElementData_Text(grid, kCellElement, 2, 2, 0, 0, 1, 0, Text("欠费"), 0xFFE03131u);
+    for (const int pickedRow : {1, 2, 3}) {
+        SCOPED_TRACE(pickedRow);
+        SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeCurrentRow, pickedRow);
+        QCoreApplication::processEvents();
+        const QImage picture = target()->grab().toImage();
+        for (int c = 0; c < 3; ++c) {
+            const QRect cell = grid.GridWidget()->CellRect(pickedRow, c);
+            EXPECT_GE(drawnContrast(picture, cell.adjusted(2, 2, -2, -2)), 4.5) << "column " << c;
+        }
+    }
 }

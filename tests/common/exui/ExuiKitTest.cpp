@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +118,34 @@ TEST_F(ExuiKit, ModalMessageBoxTakesEnterAsItsFirstButtonAndEscapeAsItsClose)
         timer->start();
         EXPECT_EQ(MessageBox::Show(Text("药房操作"), Text("确定发药吗？"), Text(c.buttons)), c.expected);
     }
+}
+
+TEST_F(ExuiKit, NoBarItemTakesTheFocus)
+{
+    // A window hands its focus to the next taker when a dialog closes or a person presses Tab: no bar item
+    // may take it and look chosen beside the chosen one. Walking the whole focus chain never lands on one.
+    window.navBar.ChooseButton(1);
+    window.nameEdit.SetFocus();
+    QCoreApplication::processEvents();
+    for (int step = 0; step < 40; ++step) {
+        QWidget* taker = QApplication::focusWidget();
+        ASSERT_NE(taker, nullptr);
+        QTest::keyClick(taker, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        const QWidget* focus = QApplication::focusWidget();
+        ASSERT_FALSE(focus != nullptr && window.navBar.Widget()->isAncestorOf(focus))
+            << "step " << step << ": " << focus->metaObject()->className() << " of the bar has the focus";
+    }
+}
+
+TEST_F(ExuiKit, ALongTextSetIntoABoxShowsItsStart)
+{
+    // An address longer than its box: a person reads it from its first character, not cut at the front.
+    window.nameEdit.SetAttribute(EditBoxEx::kText, Text("浙江省杭州市西湖区文三路一百二十八号华星科技大厦十二楼"));
+    auto* edit = qobject_cast<QLineEdit*>(window.nameEdit.Widget());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_FALSE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 TEST_F(ExuiKit, MessageBoxTestHookAndButtonSplitting)

@@ -1,4 +1,5 @@
 #include "app/pages.h"
+#include "common/exui/ChineseLocale.h"
 #include "support/screen/XvfbDisplay.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     int result = 1;
     {
         QApplication app(argc, argv);
+        // As the program runs: in the Chinese locale with Qt's own texts in Chinese.
+        UseChineseLocale(app);
         UsePagesInEveryWindow();
         result = RUN_ALL_TESTS();
     }

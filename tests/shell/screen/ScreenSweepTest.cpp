@@ -1,0 +1,342 @@
+#include "support/screen/ScreenSweep.h"
+
+#include "admin/ManagementPage.h"
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiOperations.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/ToolBarEx.h"
+#include "common/exui/TreeListEx.h"
+#include "inventory/InventoryPage.h"
+#include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
+#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/PageOf.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <string>
+
+// The sweep: every page and every pop-up a page shows, filled from the scripted clinic, looked at as a person
+// looks at it on this screen size. Every control one can click or type into must be where a click finds it
+// (nothing over its centre, no parent cutting it, inside the screen); every caption and cell text must be drawn
+// whole and uncovered. Offenders are named with page, state, size and rectangle; the pictures are kept as
+// <size>-Sweep...-<page>-<state>.png.
+
+namespace {
+
+constexpr const char* kOwner = "13800138000";
+
+// Faults the sweep knows and that are mended on other branches; each names why it is still here. An entry
+// matches the page and state ("*" for any), the control's layout name and the start of the fault.
+struct Known
+{
+    const char* page;
+    const char* state;
+    const char* control;
+    const char* fault;
+    const char* reason;
+};
+
+constexpr Known kKnown[] = {
+    // By design.
+    {"home",
+     "log-in",
+     "编辑框EX_登录账号",
+     "covered by 标签EX_提示_登录账号",
+     "its hint takes the click and opens the box"},
+    {"home",
+     "log-in",
+     "编辑框EX_登录密码",
+     "covered by 标签EX_提示_登录密码",
+     "its hint takes the click and opens the box"},
+    {"templates",
+     "library",
+     "编辑框Ex_搜索方剂",
+     "covered by 标签Ex_提示_搜索内容",
+     "its hint takes the click and opens the box"},
+    {"*", "*", "*", "covered by 标签EX_195", "the outpatient notice's text, gone after three seconds"},
+    {"*", "*", "*", "covered by 分组框EX_门诊_顶部提示框", "a notice over the bar for three seconds, then gone"},
+    {"*", "*", "*", "covered by 分组框EX_收费_顶部提示框", "a notice over the bar for three seconds, then gone"},
+    {"*", "*", "*", "covered by 分组框EX_药房_顶部提示框", "a notice over the bar for three seconds, then gone"},
+    {"*", "*", "*", "covered by 分组框EX_患者_顶部提示框", "a notice over the bar for three seconds, then gone"},
+    // Not mended yet.
+    {"charge",
+     "*",
+     "标签EX_收费_病历编号",
+     "text overlapped by ",
+     "below 1920 the bar's own numbers leave no room beside the amount and three buttons: needs a second row"},
+    {"charge", "*", "标签EX_收费_欠费金额", "text cut by ", "the same bar, see above"},
+    {"charge", "*", "编辑框EX_收费_收费金额", "covered by 图片框EX_收费_欠费", "the same bar, see above"},
+    {"pharmacy", "*", "标签EX_药房_发药编号", "text overlapped by ", "the same bar on the pharmacy page"},
+    {"inventory", "*", "高级表格EX_库存_药品管理表", "cell text cut", "below 1920 the origin column is too narrow"},
+    // Mended on other branches.
+    {"templates",
+     "library",
+     "*",
+     "not inside the screen",
+     "the library opens at its layout's 1280x800: h34b (添加方剂 cut) sizes it to the screen"},
+    {"management",
+     "*",
+     "*",
+     "cut by 选择夹EX_综合底层",
+     "the management page's sizes pass the page's right edge and foot: h34b (删除 clipped at the right edge)"},
+};
+
+bool matches(const Known& known, const std::string& page, const std::string& state, const ScreenSweep::Offender& o)
+{
+    const auto any = [](const char* value) { return std::strcmp(value, "*") == 0; };
+    return (any(known.page) || page == known.page) && (any(known.state) || state == known.state)
+           && (any(known.control) || o.control == known.control) && o.fault.rfind(known.fault, 0) == 0;
+}
+
+class Sweep : public ScreenClinicFixture
+{
+protected:
+    void enter()
+    {
+        showWindow();
+        ASSERT_FALSE(HasFatalFailure());
+        logInBySms(kOwner);
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+    }
+
+    // The log-in's transition shakes the window's frame for a second: the sweep looks once it has stopped.
+    void settle()
+    {
+        const QWidget* frame = control("窗口EX_1").Widget();
+        int still = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                still = frame->pos() == QPoint(0, 0) ? still + 1 : 0;
+                return still >= 30;
+            },
+            8000));
+    }
+
+    // Looks at the screen as it is now; `popup` is the panel the state shows above its dimming layer.
+    void sweep(const std::string& page, const std::string& state, const ExuiControl* popup = nullptr)
+    {
+        QTest::qWait(150);
+        settle();
+        shot(page + "-" + state);
+        const std::string size = std::to_string(screenW) + "x" + std::to_string(screenH);
+        for (const ScreenSweep::Offender& o : ScreenSweep::Check(popup != nullptr ? popup->Widget() : nullptr)) {
+            const Known* known = nullptr;
+            for (const Known& k : kKnown) {
+                if (matches(k, page, state, o)) {
+                    known = &k;
+                }
+            }
+            if (known != nullptr) {
+                std::cout << "known (" << known->reason << "): " << page << "/" << state << " " << size << " "
+                          << ScreenSweep::Describe(o) << "\n";
+                continue;
+            }
+            ADD_FAILURE() << page << "/" << state << " " << size << ": " << ScreenSweep::Describe(o);
+        }
+    }
+
+    void choosePage(int index)
+    {
+        window->mainNavBar.ChooseButton(index);
+        QTest::qWait(100);
+    }
+
+    template <class P> P& page() { return PageOf<P>(*window); }
+
+    // A person clicks a grid's cell where it is drawn.
+    void clickCell(AdvancedGridEx& grid, int row, int column)
+    {
+        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+        ASSERT_TRUE(at.has_value()) << grid.LayoutName().ToUtf8() << " row " << row;
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    void clickControl(const ExuiControl& control)
+    {
+        const QWidget* w = control.Widget();
+        ASSERT_NE(w, nullptr);
+        clickAt(w->mapToGlobal(w->rect().center()));
+    }
+};
+
+} // namespace
+
+TEST_F(Sweep, Home)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    sweep("home", "log-in");
+    logInBySms(kOwner);
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    sweep("home", "dashboard");
+}
+
+TEST_F(Sweep, Outpatient)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(1);
+    OutpatientPage& p = page<OutpatientPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    sweep("outpatient", "waiting-list");
+    clickCell(p.waitingListGrid, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.consultation.currentRecordNumber.IsEmpty(); }, 5000));
+    QTest::qWait(500);
+    sweep("outpatient", "visit-open");
+    p.ToggleRecordFormatPanel();
+    sweep("outpatient", "record-format", &p.recordFormatPanel);
+    p.ToggleRecordFormatPanel();
+}
+
+TEST_F(Sweep, Charge)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(2);
+    ChargePage& p = page<ChargePage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, 5000));
+    sweep("charge", "queue");
+    clickCell(p.chargeQueueGrid, 3, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; }, 5000));
+    sweep("charge", "visit");
+    clickControl(control("按钮EX_收费_收费"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, 5000));
+    sweep("charge", "checkout", &p.checkout.checkoutPopup);
+}
+
+TEST_F(Sweep, Pharmacy)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(3);
+    PharmacyPage& p = page<PharmacyPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 0; }, 5000));
+    sweep("pharmacy", "queue");
+    // The third visit's prescription waits to be dispensed.
+    clickCell(p.pharmacyQueueGrid, 2, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+    QTest::qWait(300);
+    sweep("pharmacy", "sheet");
+    clickControl(p.dispenseButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    sweep("pharmacy", "confirm", &p.confirmBox);
+}
+
+TEST_F(Sweep, Patients)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(4);
+    PatientsPage& p = page<PatientsPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, 5000));
+    sweep("patients", "list");
+    clickCell(p.patientListGrid, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    sweep("patients", "profile");
+    p.patientDetailNavBar.ChooseButton(1);
+    QTest::qWait(500);
+    sweep("patients", "visits");
+    p.patientDetailNavBar.ChooseButton(2);
+    QTest::qWait(300);
+    sweep("patients", "packages");
+}
+
+TEST_F(Sweep, Inventory)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(6);
+    InventoryPage& p = page<InventoryPage>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); }, 5000));
+    sweep("inventory", "catalogue");
+    clickControl(p.newRecordButton);
+    QTest::qWait(100);
+    sweep("inventory", "new-record-menu");
+    clickControl(p.newDrugButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugForm.drugFormWindow.GetVisual(); }, 5000));
+    sweep("inventory", "drug-form", &p.drugForm.drugFormWindow);
+    p.drugForm.Close();
+    p.inventorySubNavBar.ChooseButton(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() > 0; }, 5000));
+    sweep("inventory", "receipts");
+    clickControl(control("按钮EX_库存_入库_操作_采购入库"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.stockIn.stockInWindow.GetVisual(); }, 5000));
+    sweep("inventory", "stock-in", &p.stockIn.stockInWindow);
+}
+
+TEST_F(Sweep, Purchasing)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(7);
+    QTest::qWait(800);
+    sweep("purchasing", "goods");
+}
+
+TEST_F(Sweep, Management)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(8);
+    ManagementPage& p = page<ManagementPage>();
+    TreeListEx& tree = p.managementTree;
+    for (int item = 0; item < GridInspector::ItemCount(tree); ++item) {
+        if (!GridInspector::IsItemShown(tree, item)) {
+            continue;
+        }
+        const std::optional<QPoint> at = GridInspector::ItemPoint(tree, item);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(tree)->mapToGlobal(*at));
+        QTest::qWait(500);
+        sweep("management", "item" + std::to_string(item));
+    }
+    p.clinicAdminNavBar.ChooseButton(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() > 1; }, 5000));
+    ControlEventArgs args;
+    args.values = {AdvancedGridEx::kElementClickCode, 2, 6, 1, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.staff.staffGrid, args);
+    ASSERT_TRUE(p.staff.staffWindow.GetVisual());
+    sweep("management", "staff-editor", &p.staff.staffWindow);
+}
+
+TEST_F(Sweep, TemplateLibrary)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+    window->OpenTemplateLibrary();
+    auto& library = *static_cast<Library*>(window->TemplateLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.topCategoryBar.GetButtonCount() > 0; }, 5000));
+    library.topCategoryBar.ChooseButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.leftCategoryBar.GetButtonCount() > 0; }, 5000));
+    library.leftCategoryBar.ChooseButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.formulaRows.Count() > 0; }, 5000));
+    QTest::qWait(300);
+    sweep("templates", "library");
+    ControlEventArgs none;
+    library.ServeControlEvent(ControlEventKind::ButtonClicked, &library.newFormulaButton, none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.templateEditor.TopWidget()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    sweep("templates", "editor");
+    library.templateEditor.CloseWindow();
+    library.CloseWindow();
+}

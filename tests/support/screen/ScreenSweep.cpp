@@ -1,0 +1,311 @@
+#include "support/screen/ScreenSweep.h"
+
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiControl.h"
+#include "common/exui/GridInspector.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ScreenSweep {
+namespace {
+
+bool clickable(ControlType type)
+{
+    switch (type) {
+    case ControlType::EditBoxEx:
+    case ControlType::ButtonEx:
+    case ControlType::ComboBoxEx:
+    case ControlType::CheckBoxEx:
+    case ControlType::RadioBoxEx:
+    case ControlType::CalendarBoxEx:
+    case ControlType::AdvancedGridEx:
+    case ControlType::TreeListEx:
+    case ControlType::ToolBarEx:
+    case ControlType::PageNavigBarEx:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QRect global(const QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+std::string nameOf(const QWidget* w)
+{
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (const ExuiControl* c = ExuiControl::FromWidget(p)) {
+            return c->LayoutName().ToUtf8();
+        }
+    }
+    return w != nullptr ? std::string(w->metaObject()->className()) : std::string("nothing");
+}
+
+const ExuiControl* kitControlOf(const QWidget* w)
+{
+    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (const ExuiControl* c = ExuiControl::FromWidget(p)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+bool isScrollViewport(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area != nullptr && area->viewport() == w;
+}
+
+// What of `w` its parents let be seen: the part inside every parent, where a scroll box's viewport only
+// hides what one can scroll to. `cutter` gets the first other parent that cuts it.
+QRect seenPart(const QWidget* w, const QWidget** cutter)
+{
+    QRect seen = global(w);
+    *cutter = nullptr;
+    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+        const QRect area = global(p);
+        if (!area.contains(seen)) {
+            // A border's pixel or two under the parent's edge hides nothing a person needs.
+            if (!isScrollViewport(p) && *cutter == nullptr && !area.adjusted(-2, -2, 2, 2).contains(seen)) {
+                *cutter = p;
+            }
+            seen = seen.intersected(area);
+        }
+        if (p->isWindow()) {
+            break;
+        }
+    }
+    return seen;
+}
+
+enum class Hit
+{
+    Self,
+    Dimmed,
+    Other
+};
+
+// What a click at `point` reaches, as seen from `w`.
+Hit hitAt(const QWidget* w, QPoint point, const QWidget* popup, const QWidget** found, const QRect& seen)
+{
+    const QWidget* hit = QApplication::widgetAt(point);
+    *found = hit;
+    if (hit == nullptr) {
+        return Hit::Other;
+    }
+    if (hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w)) {
+        return Hit::Self;
+    }
+    // Another window lies over this one (a window of its own, a drop-down list): that window is checked itself.
+    if (hit->window() != w->window()) {
+        return Hit::Dimmed;
+    }
+    const ExuiControl* over = kitControlOf(hit);
+    const bool inPopup = popup != nullptr && (popup == w || popup->isAncestorOf(w));
+    if (over != nullptr && over->Type() == ControlType::FilterPanelEx && !inPopup) {
+        return Hit::Dimmed;
+    }
+    // The page under the state's pop-up: what the pop-up hides is not in use while it is open.
+    if (popup != nullptr && !inPopup && (hit == popup || popup->isAncestorOf(hit))) {
+        return Hit::Dimmed;
+    }
+    // A cover painted over a whole control (the hint that stands for an empty page) hides it: a person does not
+    // see it there, so it is not an offender.
+    const QWidget* cover = over != nullptr ? over->Widget() : nullptr;
+    if (cover != nullptr && over->Type() == ControlType::LabelEx && cover->autoFillBackground()
+        && cover->palette().color(cover->backgroundRole()).alpha() == 255
+        && global(cover).contains(seen.adjusted(4, 4, -4, -4))) {
+        return Hit::Dimmed;
+    }
+    return Hit::Other;
+}
+
+// The part of a label where its text is drawn.
+QRect textRect(const QLabel* label)
+{
+    const QRect contents = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    int wide = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        wide = std::max(wide, metrics.horizontalAdvance(line));
+    }
+    wide = std::min(wide, contents.width());
+    int left = contents.left();
+    if (label->alignment() & Qt::AlignHCenter) {
+        left += (contents.width() - wide) / 2;
+    } else if (label->alignment() & Qt::AlignRight) {
+        left = contents.right() + 1 - wide;
+    }
+    const int lines = static_cast<int>(label->text().count(QLatin1Char('\n'))) + 1;
+    const int tall = std::min(contents.height(), metrics.height() * (label->wordWrap() ? 1 : lines));
+    int top = contents.top();
+    if (label->alignment() & Qt::AlignVCenter) {
+        top += (contents.height() - tall) / 2;
+    } else if (label->alignment() & Qt::AlignBottom) {
+        top = contents.bottom() + 1 - tall;
+    }
+    return QRect(left, top, wide, tall);
+}
+
+// Whether the caption of a label, button or check box is drawn whole.
+bool captionFits(const QWidget* w, QString* text)
+{
+    const QFontMetrics metrics(w->font());
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        *text = label->text();
+        if (text->isEmpty()) {
+            return true;
+        }
+        const QRect contents = label->contentsRect();
+        if (label->wordWrap()) {
+            const QRect needed = metrics.boundingRect(contents, int(label->alignment()) | Qt::TextWordWrap, *text);
+            return needed.height() <= contents.height() + 2;
+        }
+        int wide = 0;
+        const QStringList lines = text->split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            wide = std::max(wide, metrics.horizontalAdvance(line));
+        }
+        return wide <= contents.width() && metrics.height() * lines.size() <= contents.height() + 6;
+    }
+    if (qobject_cast<const QCheckBox*>(w) != nullptr || qobject_cast<const QRadioButton*>(w) != nullptr) {
+        *text = static_cast<const QAbstractButton*>(w)->text();
+        return text->isEmpty() || w->sizeHint().width() <= w->width() + 2;
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        *text = button->text();
+        return text->isEmpty() || metrics.horizontalAdvance(*text) <= w->width() - 4;
+    }
+    return true;
+}
+
+void checkGrid(const AdvancedGridEx& grid, std::vector<Offender>& found)
+{
+    const QWidget* target = GridInspector::MouseTarget(grid);
+    if (target == nullptr) {
+        return;
+    }
+    for (const GridInspector::CutText& cut : GridInspector::CutTexts(grid)) {
+        const QRect box(target->mapToGlobal(cut.box.topLeft()), cut.box.size());
+        found.push_back(
+            {grid.LayoutName().ToUtf8(),
+             "cell text cut (row " + std::to_string(cut.row) + ", column " + std::to_string(cut.column) + ")",
+             box,
+             cut.text.ToUtf8()});
+    }
+}
+
+void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, std::vector<Offender>& found)
+{
+    const std::string name = c.LayoutName().ToUtf8();
+    const QRect rect = global(w);
+    const bool clicks = clickable(c.Type()) && w->isEnabled();
+    if (clicks && rect.isEmpty()) {
+        found.push_back({name, "clickable but empty", rect, {}});
+        return;
+    }
+    const QWidget* cutter = nullptr;
+    const QRect seen = seenPart(w, &cutter);
+    if (seen.isEmpty()) {
+        return; // scrolled out of its box
+    }
+    const QWidget* hit = nullptr;
+    // Where a click finds the control: its centre, or the middle of what a scroll box shows of it.
+    const QPoint middle = seen.contains(rect.center()) ? rect.center() : seen.center();
+    const Hit centre = hitAt(w, middle, popup, &hit, seen);
+    if (centre == Hit::Dimmed) {
+        return;
+    }
+    if (clicks) {
+        const QScreen* screen = QGuiApplication::screenAt(rect.center());
+        const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
+        // A scroll box hides what one scrolls to; what it shows must lie on the screen.
+        if (!screenRect.contains(seen)) {
+            found.push_back({name, "not inside the screen", rect, {}});
+        } else if (cutter != nullptr) {
+            found.push_back({name, "cut by " + nameOf(cutter), rect, {}});
+        } else if (centre == Hit::Other) {
+            found.push_back({name, "covered by " + nameOf(hit), rect, {}});
+        }
+    }
+    QString text;
+    const auto* label = qobject_cast<const QLabel*>(w);
+    const QRect drawnText = label != nullptr ? textRect(label).translated(rect.topLeft()) : rect;
+    if (!captionFits(w, &text)) {
+        found.push_back({name, "text cut", rect, text.toStdString()});
+    } else if (!text.isEmpty() && cutter != nullptr && !clicks && !seen.adjusted(-2, -2, 2, 2).contains(drawnText)) {
+        found.push_back({name, "text cut by " + nameOf(cutter), drawnText, text.toStdString()});
+    } else if (label != nullptr && !text.isEmpty()) {
+        const QRect drawn = drawnText.intersected(seen);
+        for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
+                                drawn.center(),
+                                QPoint(drawn.right() - 2, drawn.center().y())}) {
+            if (hitAt(w, p, popup, &hit, seen) == Hit::Other) {
+                found.push_back({name, "text overlapped by " + nameOf(hit), drawn, text.toStdString()});
+                break;
+            }
+        }
+    }
+    if (c.Type() == ControlType::ToolBarEx) {
+        for (const QToolButton* item : w->findChildren<const QToolButton*>()) {
+            const QFontMetrics metrics(item->font());
+            if (item->isVisible() && metrics.horizontalAdvance(item->text()) > item->width() - 4) {
+                found.push_back({name, "bar item text cut", global(item), item->text().toStdString()});
+            }
+        }
+    }
+    if (c.Type() == ControlType::AdvancedGridEx) {
+        checkGrid(static_cast<const AdvancedGridEx&>(c), found);
+    }
+}
+
+} // namespace
+
+std::vector<Offender> Check(const QWidget* popup)
+{
+    std::vector<Offender> found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (const QWidget* w : widgets) {
+            const ExuiControl* c = ExuiControl::FromWidget(w);
+            if (c == nullptr || c->Widget() != w || !w->isVisible() || c->Type() == ControlType::WindowBoxEx) {
+                continue;
+            }
+            checkControl(w, *c, popup, found);
+        }
+    }
+    return found;
+}
+
+std::string Describe(const Offender& offender)
+{
+    const QRect& r = offender.rect;
+    std::string line = offender.control + " [" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " "
+                       + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "] " + offender.fault;
+    if (!offender.text.empty()) {
+        line += " \"" + offender.text + "\"";
+    }
+    return line;
+}
+
+} // namespace ScreenSweep

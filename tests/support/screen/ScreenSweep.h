@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRect>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Looks at every shown window as a person does, for the sweep over pages and their pop-ups: whether each
+// control one can click or type into is where the window finds it (nothing lies over its centre, no parent
+// cuts it, the screen holds it), and whether each caption and cell text is drawn whole and not covered.
+namespace ScreenSweep {
+
+struct Offender
+{
+    std::string control; // layout name of the control (the grid's for a cell)
+    std::string fault;   // what is wrong: "covered by ...", "cut by ...", "off the screen", "text cut", ...
+    QRect rect;          // on the screen
+    std::string text;    // the text concerned, when there is one
+};
+
+// Controls under a dimming layer are dimmed, not covered, unless they belong to `popup` (the pop-up the
+// state shows above its layer; null when it shows none).
+std::vector<Offender> Check(const QWidget* popup);
+
+std::string Describe(const Offender& offender);
+
+} // namespace ScreenSweep
