@@ -1,5 +1,6 @@
 #include "core/replies/OutpatientVisits.h"
 
+#include "common/RowSplitter.h"
 #include "common/TextArray.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::optional<std::vector<VisitEntry>> ParseVisitList(const ServerReply& reply)
         return std::nullopt;
     }
     std::vector<VisitEntry> entries;
-    for (const Text& piece : reply.json.GetString("data").Split(Text("|"))) {
+    for (const Text& piece : RowSplitter::Split(reply.json.GetString("data"), Text("|"))) {
         entries.push_back(ParseVisitEntry(piece));
     }
     return entries;
