@@ -13,7 +13,7 @@ class RowSplitter
 public:
     // The most rows one list gives; the rest is dropped. A frame holds at most 262,144 bytes, so no list a
     // clinic really sends comes near: the cap bounds what a hostile reply can make a page fill.
-    static constexpr size_t kMaxRows = 5000;
+    static constexpr size_t kMaxRows = 2000;
 
     static TextArray Split(const Text& list, const Text& separators);
     // Like Split, but cuts only at the whole `separator` outside JSON strings: a record's herb lines joined by

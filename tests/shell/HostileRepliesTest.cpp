@@ -196,11 +196,12 @@ constexpr int32_t kHistoryRows = static_cast<int32_t>(RowSplitter::kMaxRows);
 // and fills them in one pass.
 TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
 {
-    std::string data = "[";
+    // As the server writes it: the buckets' array as a string.
+    std::string data = "\"[";
     for (int i = 0; i < 10000; ++i) {
-        data += i == 0 ? "\"{\\\"amount\\\":\\\"9\\\"}\"" : ",\"{}\"";
+        data += i == 0 ? R"(\"{\\\"amount\\\":\\\"9\\\"}\")" : R"(,\"{}\")";
     }
-    data += "]";
+    data += "]\"";
     const BarChartEx& chart = PageOf<HomePage>(*window).revenueChart;
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_101","state":"1","data":)" + data + "}"));
     const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);

@@ -13,6 +13,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// Bar `index` as base-4 digits written with zero-width space, non-joiner, joiner and word joiner.
+QString invisibleKey(int index)
+{
+    static constexpr char16_t kDigits[] = {0x200B, 0x200C, 0x200D, 0x2060};
+    QString key;
+    for (int rest = index + 1; rest > 0; rest /= 4) {
+        key.append(QChar(kDigits[rest % 4]));
+    }
+    return key;
+}
+
+} // namespace
+
 BarChartEx::BarChartEx()
     : ExuiControl(ControlType::BarChartEx, 1)
 {}
@@ -55,13 +70,14 @@ void BarChartEx::setBarCount(int count)
         }
     }
     // Qt's category axis keys its slots by text and draws only the slots it has: a bar without a label of its
-    // own (or with one repeated) gets a distinct run of zero-width spaces, which shows as nothing.
+    // own (or with one repeated) gets a distinct key of invisible characters, which shows as nothing. The key
+    // is the bar's number in four such characters, so that every key stays short however many bars there are.
     QStringList categories;
     QSet<QString> taken;
     for (int i = 0; i < count; ++i) {
         const QString named = i < m_named.size() ? m_named[i] : QString();
         const bool own = !named.isEmpty() && !taken.contains(named);
-        categories.append(own ? named : QString(i + 1, QChar(0x200B)));
+        categories.append(own ? named : invisibleKey(i));
         taken.insert(categories.back());
     }
     if (categories != m_categories->categories()) {

@@ -1,6 +1,7 @@
 #include "core/replies/OutpatientVisits.h"
 
 #include "common/RowSplitter.h"
+#include "common/TextArray.h"
 #include "core/replies/RecordLines.h"
 
 namespace {
