@@ -43,7 +43,7 @@ TextArray splitOutsideStrings(const Text& list, const Text& separators, bool who
     const size_t n = units.size();
     TextArray rows;
     size_t pieceStart = 0;
-    while (pieceStart < n && rows.size() < kMaxRows) {
+    while (pieceStart < n && rows.size() < RowSplitter::kMaxRows) {
         size_t first = pieceStart;
         while (first < n && isTrimmed(units[first]) && separatorAt(units, first, cuts, whole) == 0) {
             ++first;
@@ -73,7 +73,7 @@ TextArray splitOutsideStrings(const Text& list, const Text& separators, bool who
         if (inString) {
             // A string that never closes: the list is malformed, so the rest is cut the plain way rather
             // than swallowed into one row.
-            for (i = pieceStart; i <= n && rows.size() < kMaxRows; ++i) {
+            for (i = pieceStart; i <= n && rows.size() < RowSplitter::kMaxRows; ++i) {
                 const size_t length = i == n ? 1 : separatorAt(units, i, cuts, whole);
                 if (length != 0) {
                     addPiece(rows, list, pieceStart, i);
