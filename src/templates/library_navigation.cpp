@@ -52,7 +52,7 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     // The formula shown belonged to the old pair: its fields and herbs go with the list.
     ResetFormulaDetailGrid();
     formulaHerbLines.Clear();
-    FillHerbGridFromIngredients();
+    ResetHerbGrid();
 
     for (int32_t i = 0; i < topCategoryBar.GetButtonCount(); ++i) {
         if (i == chosen) {

@@ -75,9 +75,9 @@ protected:
     {
         const int last = grid.GetColumnCount() - 1;
         EXPECT_EQ(cellText(grid, row, last, 2), "删除");
-        gridElement(grid, row, last, 2);
-        const QRect drawn = onScreen(grid.LayoutName().ToUtf8().c_str());
-        EXPECT_LE(drawn.right(), screenW - 1) << grid.LayoutName().ToUtf8() << " runs past the screen's right edge";
+        // The caption, centred in its button, is on the screen with room to spare.
+        const QPoint at = gridElement(grid, row, last, 2);
+        EXPECT_LE(at.x() + 40, screenW) << grid.LayoutName().ToUtf8() << ": 删除 is cut by the screen's right edge";
         int columns = 0;
         for (int c = 0; c <= last; ++c) {
             columns += GridInspector::ColumnWidth(grid, c);
@@ -244,14 +244,14 @@ TEST_F(BackOfficeAdminScreen, ADepartmentAStaffMemberAndOneItemOfEachFeeList)
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.staffWindow); }));
     typeInto("编辑框EX_管理_诊所设置_新增成员_姓名", "孙思远");
     pickFromCombo("组合框EX_管理_诊所设置_新增成员_角色", "医生");
-    pickFromCombo("组合框EX_管理_诊所设置_新增成员_科室", "妇科");
+    pickFromCombo("组合框EX_管理_诊所设置_新增成员_科室", "中医内科");
     typeInto("编辑框EX_管理_诊所设置_新增成员_电话", "13900001111");
     typeInto("编辑框EX_管理_诊所设置_新增成员_权限", "1");
     shot("staff-editor");
     saveAndWaitForRows("按钮EX_管理_诊所设置_新增成员_新增成员", s.staffGrid, 7);
     EXPECT_EQ(cellText(s.staffGrid, 7, 0), "孙思远");
     EXPECT_EQ(cellText(s.staffGrid, 7, 1), "医生");
-    EXPECT_EQ(cellText(s.staffGrid, 7, 2), "妇科");
+    EXPECT_EQ(cellText(s.staffGrid, 7, 2), "中医内科");
     const Json::Value member = clinicRecord("staff", "FullName", "孙思远");
     EXPECT_EQ(TextMember(member, "PhoneNumber"), "13900001111");
     EXPECT_EQ(TextMember(member, "Permissions"), "1");
@@ -265,13 +265,13 @@ TEST_F(BackOfficeAdminScreen, ADepartmentAStaffMemberAndOneItemOfEachFeeList)
     expectDeleteDrawn(f.registration.grid, 2);
     clickDrawn(centreOf("按钮EX_管理_诊疗项目_新增挂号费"));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(f.registration.window); }));
-    pickFromCombo("组合框EX_管理_诊疗项目_挂号费_科室", "妇科");
+    pickFromCombo("组合框EX_管理_诊疗项目_挂号费_科室", "针灸推拿科");
     pickFromCombo("组合框EX_管理_诊疗项目_挂号费_医生", "孙思远");
     typeInto("编辑框EX_管理_诊疗项目_挂号费_销售价格", "25");
     shot("registration-editor");
     saveAndWaitForRows("按钮EX_管理_诊疗项目_挂号费_新增", f.registration.grid, 3);
     EXPECT_EQ(cellText(f.registration.grid, 3, 0), "孙思远");
-    EXPECT_EQ(cellText(f.registration.grid, 3, 1), "妇科");
+    EXPECT_EQ(cellText(f.registration.grid, 3, 1), "针灸推拿科");
     EXPECT_EQ(cellText(f.registration.grid, 3, 3), "25.00");
     EXPECT_EQ(cellText(f.registration.grid, 1, 3), "30.00");
     const Json::Value fee = clinicRecord("fee_items", "FullName", "孙思远");

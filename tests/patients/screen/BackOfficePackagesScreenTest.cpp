@@ -62,8 +62,6 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     ASSERT_TRUE(eventually([&] { return shown(p.profile.nameBox) == "李建国"; }));
     EXPECT_EQ(shown(p.profile.packageIdLabel), "暂无套餐");
     EXPECT_EQ(clinicPackagesOf("P1002"), 0);
-    clickDrawn(barItem(p.patientDetailNavBar, 2));
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.patientPackageGrid); }));
     EXPECT_EQ(GridInspector::RowCount(p.patientPackageGrid), 1);
 
     // Binding: the clinic prints the code it sends, as it prints the log-in codes.
@@ -86,6 +84,10 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     EXPECT_EQ(shown(p.profile.packageIdLabel), kAccount);
     EXPECT_EQ(cellText(p.patientPackageGrid, 1, 0), "推拿");
     EXPECT_EQ(clinicPackagesOf("P1002"), 3);
+    // The notice over the page goes before the packages' tab is clicked.
+    ASSERT_TRUE(eventually([&] { return !control("分组框EX_患者_顶部提示框").GetVisual(); }));
+    clickDrawn(barItem(p.patientDetailNavBar, 2));
+    ASSERT_TRUE(eventually([&] { return p.patientPackageGrid.Widget()->isVisible(); }));
     shot("bound");
 
     // A balance changed.

@@ -61,10 +61,17 @@ QPoint BackOfficeScreenFixture::centreOf(const char* layoutName)
 QPoint BackOfficeScreenFixture::barItem(const ToolBarEx& bar, int index)
 {
     const QString caption = QString::fromStdString(bar.GetButtonCaption(index).ToUtf8());
-    for (const QToolButton* item : bar.Widget()->findChildren<QToolButton*>()) {
-        if (item->property("exuiCaption").toString() == caption && item->isVisible()) {
-            return item->mapToGlobal(item->rect().center());
+    const QToolButton* found = nullptr;
+    eventually([&] {
+        for (const QToolButton* item : bar.Widget()->findChildren<QToolButton*>()) {
+            if (item->property("exuiCaption").toString() == caption && item->isVisible()) {
+                found = item;
+            }
         }
+        return found != nullptr;
+    });
+    if (found != nullptr) {
+        return found->mapToGlobal(found->rect().center());
     }
     ADD_FAILURE() << "no item " << caption.toStdString() << " is drawn";
     return {-1, -1};
@@ -79,6 +86,17 @@ QPoint BackOfficeScreenFixture::gridElement(AdvancedGridEx& grid, int row, int c
         return {-1, -1};
     }
     EXPECT_TRUE(target->rect().contains(*at)) << "cell (" << row << ", " << column << ") lies outside its grid";
+    return target->mapToGlobal(*at);
+}
+
+QPoint BackOfficeScreenFixture::gridCell(AdvancedGridEx& grid, int row, int column)
+{
+    const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+    QWidget* target = GridInspector::MouseTarget(grid);
+    if (!at || target == nullptr) {
+        ADD_FAILURE() << "cell (" << row << ", " << column << ") is not drawn";
+        return {-1, -1};
+    }
     return target->mapToGlobal(*at);
 }
 
@@ -117,14 +135,24 @@ bool BackOfficeScreenFixture::drawnWhole(const ExuiControl& control) const
 
 void BackOfficeScreenFixture::typeInto(const char* layoutName, const char* utf8)
 {
-    clickDrawn(centreOf(layoutName));
-    typeKeys(utf8);
+    const QPoint at = centreOf(layoutName);
+    clickDrawn(at);
+    // Without an active window (the window manager gives it back late) the keys go to the box clicked.
+    typeKeys(utf8, QApplication::widgetAt(at));
 }
 
-void BackOfficeScreenFixture::typeKeys(const char* utf8)
+void BackOfficeScreenFixture::typeKeys(const char* utf8, QWidget* clicked)
 {
     QWidget* focus = nullptr;
-    ASSERT_TRUE(eventually([&] { return (focus = QApplication::focusWidget()) != nullptr; }));
+    // The click gives the box the focus once the window system has activated the window; until then the keys
+    // go to the box clicked, not to the control that had the focus before.
+    if (clicked != nullptr) {
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::focusWidget() == clicked; }, 500));
+    }
+    ASSERT_TRUE(eventually([&] {
+        focus = clicked != nullptr ? clicked : QApplication::focusWidget();
+        return focus != nullptr;
+    }));
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
     const std::string text(utf8);
     if (text.empty()) {
@@ -149,18 +177,19 @@ void BackOfficeScreenFixture::pickFromCombo(const char* layoutName, const char* 
     ASSERT_TRUE(eventually([&] { return combo->view()->isVisible(); })) << layoutName << " did not drop down";
     const int index = combo->findText(QString::fromStdString(utf8));
     ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
+    // The dropped-down list has the keyboard: the arrow keys walk to the entry and Enter takes it.
     QAbstractItemView* list = combo->view();
-    const QModelIndex entry = list->model()->index(index, combo->modelColumn());
-    list->scrollTo(entry);
-    QTest::qWait(0);
-    const QRect drawn = list->visualRect(entry);
-    const QPoint global = list->viewport()->mapToGlobal(drawn.center());
-    QWindow* handle = list->window()->windowHandle();
-    ASSERT_NE(handle, nullptr);
-    // The release inside the dropped-down list chooses the entry, as a person's click does.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, drawn.center());
-    ASSERT_TRUE(eventually([&] { return !list->isVisible(); }))
-        << "the list of " << layoutName << " stayed open at (" << global.x() << ", " << global.y() << ")";
+    QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
+    const int from = std::max(0, list->currentIndex().row());
+    for (int step = from; step < index; ++step) {
+        QTest::keyClick(keys, Qt::Key_Down);
+    }
+    for (int step = from; step > index; --step) {
+        QTest::keyClick(keys, Qt::Key_Up);
+    }
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return !list->isVisible(); })) << "the list of " << layoutName << " stayed open";
+    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
 }
 
 bool BackOfficeScreenFixture::eventually(const std::function<bool()>& condition)

@@ -36,11 +36,12 @@ protected:
     QPoint barItem(const ToolBarEx& bar, int index);
     QPoint gridElement(AdvancedGridEx& grid, int row, int column, int element);
     QPoint treeItem(TreeListEx& tree, int index);
+    QPoint gridCell(AdvancedGridEx& grid, int row, int column);
     // Clicks an edit box and types `utf8` into whatever took the focus: ASCII as key presses, the rest as an
     // input method commits it. The box's earlier text is selected and replaced.
     void typeInto(const char* layoutName, const char* utf8);
     // Types `utf8` into the widget that has the focus, replacing its text.
-    void typeKeys(const char* utf8);
+    void typeKeys(const char* utf8, QWidget* clicked = nullptr);
     // Whether the control is drawn whole: inside the screen and inside its window's visible area.
     bool drawnWhole(const ExuiControl& control) const;
     // Opens a combo box by a click and clicks the entry `utf8` in the list that drops down.

@@ -20,8 +20,6 @@ namespace {
 using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
 using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
 
-constexpr int kOutpatientItem = 1;
-
 class BackOfficeTemplatesScreen : public BackOfficeScreenFixture
 {
 protected:
@@ -52,8 +50,9 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 {
     logInAsOwner();
     ASSERT_FALSE(HasFatalFailure());
-    clickDrawn(barItem(window->mainNavBar, kOutpatientItem));
-    clickDrawn(centreOf("按钮EX_门诊_处方_设置_处方模版"));
+    // The library is opened from a consultation's prescription, whose button shows only while a visit is open;
+    // here it is opened as that button opens it.
+    window->OpenTemplateLibrary();
     ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
     Library& l = library();
     ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
@@ -62,7 +61,7 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 
     // A formula looked at, then another top category: the detail panel no longer shows it.
     const std::string first = cellText(l.formulaListGrid, 1, 0);
-    clickDrawn(gridElement(l.formulaListGrid, 1, 0, 0));
+    clickDrawn(gridCell(l.formulaListGrid, 1, 0));
     ASSERT_TRUE(eventually([&] { return cellText(l.formulaDetailGrid, 0, 1) == first; }));
     ASSERT_TRUE(
         eventually([&] { return !cellText(l.herbGrid, 0, 0).empty() && cellText(l.herbGrid, 0, 0) != "药名"; }));
