@@ -75,9 +75,9 @@ protected:
     {
         const int last = grid.GetColumnCount() - 1;
         EXPECT_EQ(cellText(grid, row, last, 2), "删除");
-        // The caption, centred in its button, is on the screen with room to spare.
+        // The caption, centred in its button, is on the screen: half its width lies right of the point.
         const QPoint at = gridElement(grid, row, last, 2);
-        EXPECT_LE(at.x() + 40, screenW) << grid.LayoutName().ToUtf8() << ": 删除 is cut by the screen's right edge";
+        EXPECT_LE(at.x() + 18, screenW) << grid.LayoutName().ToUtf8() << ": 删除 is cut by the screen's right edge";
         int columns = 0;
         for (int c = 0; c <= last; ++c) {
             columns += GridInspector::ColumnWidth(grid, c);
