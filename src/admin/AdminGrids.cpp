@@ -5,6 +5,8 @@
 #include "core/AppGlobals.h"
 #include "shell/api/PageTemplates.h"
 
+#include <algorithm>
+
 namespace AdminGrids {
 
 namespace {
@@ -39,7 +41,9 @@ std::vector<Column> departmentColumns(int32_t w)
 std::vector<Column> staffColumns(int32_t w)
 {
     const int32_t u = w / 7;
-    const int32_t last = u + 4;
+    // Four pixels wider than the others, as long as the grid has them: a wider last column would run past the
+    // grid's edge and cut its delete button.
+    const int32_t last = std::min(u + 4, w - 6 * u);
     std::vector<Column> columns;
     for (const char* header : {"姓名", "角色", "科室", "电话", "医保编码", "权限"}) {
         columns.push_back(data(header, u, kLeftMiddle, 0));

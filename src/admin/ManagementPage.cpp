@@ -15,6 +15,8 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
+
 using namespace PageTemplates;
 
 namespace {
@@ -120,6 +122,14 @@ void ManagementPage::Layout(bool current)
 void ManagementPage::Enter()
 {
     FillManagementPage();
+    // The kind bar shows a template chosen from the start; until one is picked, the first entry makes that
+    // choice real, so the field grid and the designer follow what the bar shows.
+    if (printTemplateKind.IsEmpty()) {
+        const int32_t shown = firstSelected(templateKindNavBar);
+        const int32_t kind = shown < 0 ? 0 : shown;
+        SelectBarItem(templateKindNavBar, kind, BarMarking::SelectionAndColour);
+        ShowTemplateFields(kind);
+    }
 }
 
 void ManagementPage::buildManagementTree()
@@ -173,7 +183,9 @@ void ManagementPage::FillManagementPage()
     const int32_t containerHeight = host().ScreenHeight() - host().NavigationBarHeight();
     managementTree.SetHeight(containerHeight);
     managementPages.SetHeight(containerHeight - 50);
-    managementPages.SetWidth(containerWidth - managementTree.GetWidth());
+    // The sections start a little right of the tree, so they end at the container's right edge rather than
+    // the tree's width from it: the last column of every list, with its delete buttons, stays on the screen.
+    managementPages.SetWidth(containerWidth - std::max(managementTree.GetWidth(), managementPages.GetLeft()));
     const int32_t sectionWidth = managementPages.GetWidth();
     const int32_t sectionHeight = managementPages.GetHeight();
     clinicAdminNavBar.SetWidth(sectionWidth);

@@ -34,6 +34,19 @@ int scaled(double value, double displayScale)
     return static_cast<int>(std::floor(value * displayScale + 0.5));
 }
 
+// Where the designer opens: four fifths of the screen's free area each way, never below its smallest useful
+// size of 800 x 600 unless the free area is smaller, centred on that area, so that a template page fits
+// without first stretching a small window out of a corner.
+QRect openingGeometry(double displayScale)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(0, 0, scaled(800, displayScale), scaled(600, displayScale));
+    const int width = std::min(area.width(), std::max(scaled(800, displayScale), area.width() * 4 / 5));
+    const int height = std::min(area.height(), std::max(scaled(600, displayScale), area.height() * 4 / 5));
+    return {area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height};
+}
+
 // The window's form: passes its resizes and close requests to the designer window.
 class DesignerForm : public QWidget
 {
@@ -98,7 +111,7 @@ void rg_BaoBiaoSheJiQiChuangKou::Open(std::vector<Field> fields)
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                          | Qt::WindowCloseButtonHint);
     form->setWindowTitle(QStringLiteral("报表设计器"));
-    form->resize(scaled(800, scale), scaled(600, scale));
+    form->setGeometry(openingGeometry(scale));
     auto* panel = new QWidget(form);
     panel->setObjectName(QStringLiteral("designerPanel"));
     panel->setAutoFillBackground(true);

@@ -24,6 +24,7 @@ constexpr int32_t kPatientsNotice = 41;
 const char* const kBindTitle = "绑定套餐";
 const char* const kUnknownAccount = "当前套餐账号未查询到，请输入正确的套餐账号！";
 const char* const kSendCodeCaption = "发送验证码";
+const char* const kNoPackageAccount = "暂无套餐";
 
 Text textOf(const ExuiControl& control, int32_t attribute)
 {
@@ -252,6 +253,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text(kBindTitle), Text("请先输入短信验证码"), Text("确认"));
         return 0;
     }
+    m_bindingAccount = account;
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }
@@ -290,6 +292,12 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
     if (parsed.state == Text("1")) {
         bindWindow.SetVisual(false);
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
+        // A patient who had no package account holds the bound one now: the profile shows it at once, and
+        // the edit and delete buttons, which name the account the profile shows, act on it.
+        const Text shown = textOf(m_profile.packageIdLabel, LabelEx::kText);
+        if ((shown.IsEmpty() || shown == Text(kNoPackageAccount)) && !m_bindingAccount.IsEmpty()) {
+            setText(m_profile.packageIdLabel, LabelEx::kText, m_bindingAccount);
+        }
         FillPackageGrid(parsed.packageTexts, parsed.lines);
     } else if (parsed.state == Text("2")) {
         MessageBox::Show(
@@ -307,4 +315,5 @@ void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
     }
     FillPackageGrid(parsed.packageTexts, parsed.lines);
     deleteBox.SetVisual(false);
+    m_host.ShowNotice(Text("套餐删除成功！"), kPatientsNotice);
 }

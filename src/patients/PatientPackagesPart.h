@@ -95,6 +95,8 @@ private:
     AdvancedGridEx& m_grid;
     PatientProfileForm& m_profile;
     const Text& m_selectedPatientId;
+    // The account of the binding last sent.
+    Text m_bindingAccount;
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;

@@ -457,6 +457,9 @@ void E::OnReply_outpatient_template_1003(const ServerReply& reply)
     savedNoticeMessage.SetAttribute(LabelEx::kText,
                                     saved.succeeded ? Text("新增方剂成功：") + saved.name
                                                     : Text("抱歉，新增方剂失败，请重新尝试！"));
+    if (saved.succeeded && onFormulaSaved) {
+        onFormulaSaved();
+    }
 }
 
 int32_t E::OnContinueAddingClicked(const ControlEventArgs&)

@@ -49,6 +49,10 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     deleteRowsBelowHeader(formulaListGrid);
     formulaListGrid.UnlockUpdate();
     formulaRows.Clear();
+    // The formula shown belonged to the old pair: its fields and herbs go with the list.
+    ResetFormulaDetailGrid();
+    formulaHerbLines.Clear();
+    ResetHerbGrid();
 
     for (int32_t i = 0; i < topCategoryBar.GetButtonCount(); ++i) {
         if (i == chosen) {

@@ -62,6 +62,8 @@ public:
     int32_t OnStopAddingClicked(const ControlEventArgs& args);
     void OnReply_outpatient_template_1002(const ServerReply& reply);
     void OnReply_outpatient_template_1003(const ServerReply& reply);
+    // Called after the server took a new formula, so that a list of its categories can show it.
+    std::function<void()> onFormulaSaved;
     // Takes row `row` of the search list as the herb of the current cell.
     void TakeSearchRow(int32_t row);
 

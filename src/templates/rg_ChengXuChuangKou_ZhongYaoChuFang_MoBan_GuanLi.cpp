@@ -28,6 +28,13 @@ rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoCh
     std::function<int32_t()> readTaskbarThickness)
     : templateEditor(std::move(readTaskbarThickness))
 {
+    // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
+    // again, so that the new formula shows in it.
+    templateEditor.onFormulaSaved = [this] {
+        if (IsWindowOpen()) {
+            sendFormulaListWhenBothChosen();
+        }
+    };
     AddMember(libraryWindowBox, "窗口EX_1");
     AddMember(libraryWindow, "窗口EX_方剂模版_客户区");
     AddMember(topCategoryBar, "工具条EX_父级分类");

@@ -29,7 +29,10 @@ TEST(AdminGrids, ColumnWidthsFollowTheGridsWidth)
     };
     const Case cases[] = {
         {AdminList::Departments, 35, {9, 7, 7, 7, 3}},
-        {AdminList::Staff, 70, {10, 10, 10, 10, 10, 10, 14}},
+        {AdminList::Staff, 74, {10, 10, 10, 10, 10, 10, 14}},
+        // The last column keeps within the grid: four pixels fewer here would cut its delete button.
+        {AdminList::Staff, 70, {10, 10, 10, 10, 10, 10, 10}},
+        {AdminList::Staff, 72, {10, 10, 10, 10, 10, 10, 12}},
         {AdminList::RegistrationFees, 61, {10, 10, 10, 10, 10, 10}},
         {AdminList::TreatmentFees, 60, {25, 10, 5, 5, 5, 10}},
         {AdminList::OtherFees, 61, {25, 10, 5, 5, 5, 10}},

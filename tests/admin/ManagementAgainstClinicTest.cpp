@@ -71,6 +71,14 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
     EXPECT_EQ(p.staff.departmentGrid.GetItemCount(), 1);
     EXPECT_EQ(cell(p.staff.departmentGrid, 0, 3), "是否接受挂号预约");
     EXPECT_EQ(p.fees.card.grid.GetColumnCount(), 10);
+    // The sections end at the screen's right edge, so the lists' last columns are not cut.
+    EXPECT_EQ(p.managementPages.GetLeft() + p.managementPages.GetWidth(), window->ScreenWidth());
+    // The kind bar shows 病历表 chosen from the start; the first entry shows its fields and makes it the
+    // template the designer opens.
+    EXPECT_TRUE(p.templateKindNavBar.GetButtonSelected(0));
+    EXPECT_EQ(p.templateFieldGrid.GetItemCount(), 17);
+    EXPECT_EQ(cell(p.templateFieldGrid, 1, 1), "*门诊名称");
+    EXPECT_EQ(printTemplateKind, Text("病历表"));
 
     p.clinicAdminNavBar.ChooseButton(1);
     EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
@@ -97,7 +105,7 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
     serve(ControlEventKind::TreeListItemSelected, p.managementTree, {1});
     EXPECT_EQ(p.managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
     ASSERT_TRUE(waitForRows(p.fees.registration.grid, 2));
-    EXPECT_EQ(rowOf(p.fees.registration.grid, 2), (Row{"医生挂号费", "中医内科", "", "20.00", "0.00"}));
+    EXPECT_EQ(rowOf(p.fees.registration.grid, 2), (Row{"王若兰", "中医内科", "", "20.00", "0.00"}));
 
     struct Kind
     {
@@ -109,7 +117,7 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
     const Kind kinds[] = {
         {1, p.fees.treatment, 4, {"拔罐", "理疗费", "40.00", "部位", "5.00"}},
         {2, p.fees.other, 2, {"快递费", "其他费用", "12.00", "次", "10.00"}},
-        {3, p.fees.card, 2, {"储值卡 2000 元", "2000.00", "元", "2000", "200", "1", "赠送数量", "0", "4"}},
+        {3, p.fees.card, 2, {"储值卡 2000 元", "2000.00", "元", "2000", "200", "1", "赠送数量", "0.00", "4"}},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.item);
@@ -272,7 +280,7 @@ TEST_F(ManagementAgainstClinic, OneFeeItemOfEachKindIsAddedChangedAndDeleted)
     type(f.registration.saleEdit, "25.00");
     ExuiTestDriver::Click(f.registration.saveButton);
     ASSERT_TRUE(waitForRows(f.registration.grid, 3));
-    EXPECT_EQ(rowOf(f.registration.grid, 3), (Row{"医生挂号费", "针灸推拿科", "", "25.00", "0.00"}));
+    EXPECT_EQ(rowOf(f.registration.grid, 3), (Row{"周慧敏", "针灸推拿科", "", "25.00", "0.00"}));
     EXPECT_EQ(clinicRecord("fee_items", "ID", "F11")["FullName"].asString(), "周慧敏");
     EXPECT_EQ(clinicRecord("fee_items", "ID", "F11")["price_unit"].asString(), "元");
 
@@ -338,7 +346,7 @@ TEST_F(ManagementAgainstClinic, OneFeeItemOfEachKindIsAddedChangedAndDeleted)
     type(f.cardConsumptionEdit, "1");
     ExuiTestDriver::Click(f.card.saveButton);
     ASSERT_TRUE(waitForRows(f.card.grid, 3));
-    EXPECT_EQ(rowOf(f.card.grid, 3), (Row{"艾灸五次卡", "280.00", "次", "5", "1", "1", "充值数量", "0", ""}));
+    EXPECT_EQ(rowOf(f.card.grid, 3), (Row{"艾灸五次卡", "280.00", "次", "5", "1", "1", "充值数量", "0.00", ""}));
 }
 
 TEST_F(ManagementAgainstClinic, TheProfileLandsInBasicIniAsTyped)

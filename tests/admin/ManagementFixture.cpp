@@ -16,6 +16,12 @@ ManagementFixture::ManagementFixture()
     : ClinicWindowFixture("admin")
 {}
 
+void ManagementFixture::TearDown()
+{
+    ClinicWindowFixture::TearDown();
+    printTemplateKind = Text();
+}
+
 void ManagementFixture::SetUp()
 {
     ClinicWindowFixture::SetUp();

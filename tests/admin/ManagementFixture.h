@@ -17,6 +17,8 @@ protected:
     ManagementFixture();
 
     void SetUp() override;
+    // The print template chosen on the page is process-wide: the next test starts without it.
+    void TearDown() override;
 
     // Started, logged in (the log-in's department and staff lists have arrived) and page 8 chosen.
     void openManagementPage();

@@ -4,6 +4,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ TEST_F(ClinicPackages, ABindingNeedsTheCodeSentToTheAccount)
     EXPECT_EQ(member(next(), "state"), "1");
     const std::string code = bindCode("13957183360");
     ASSERT_EQ(code.size(), 6u);
+    // The code is printed like the log-in codes, so that whoever runs the demo can bind a package.
+    const std::vector<std::string> lines = clinic->ConsoleLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "短信验证码（绑定套餐）13957183360：" + code), lines.end());
+    EXPECT_EQ(clinic->BindPackageCode("13957183360"), code);
     // A second code while the first is out: wait.
     Request_outpatient_4007_code(Text("李建国"), Text("13957183360"));
     const Json::Value early = next();

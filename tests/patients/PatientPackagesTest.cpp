@@ -237,6 +237,7 @@ TEST_F(PatientPackages, TheGridShowsEachPackageAndItsBalancesAreSavedThenOneIsDe
     EXPECT_EQ(TextMember(deletions[0], "packages_id"), "13957183360");
     EXPECT_EQ(TextMember(deletions[0], "data"), first);
     EXPECT_TRUE(package("K04").isNull());
+    EXPECT_EQ(textOf(window->noticeLabelPatients), "套餐删除成功！");
 }
 
 TEST_F(PatientPackages, BindingAnAccountGoesThroughTheCodeAndEachOfItsAnswers)
@@ -317,6 +318,15 @@ TEST_F(PatientPackages, BindingAnAccountGoesThroughTheCodeAndEachOfItsAnswers)
     EXPECT_EQ(TextMember(bindings[1], "phone_number"), "13906521874");
     EXPECT_EQ(TextMember(bindings[1], "id_2"), "13957183360");
     EXPECT_EQ(TextMember(bindings[1], "code"), code);
+    // The patient had no package account: the profile names the bound one at once, and a bound package can
+    // be deleted without picking the patient again.
+    EXPECT_EQ(textOf(page().profile.packageIdLabel), "13957183360");
+    pressPackageButton(3, 3);
+    press(box.deleteConfirmButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !box.deleteBox.GetVisual(); }));
+    EXPECT_EQ(GridInspector::RowCount(grid), 3);
+    EXPECT_EQ(TextMember(requests("outpatient_4009").back(), "packages_id"), "13957183360");
+    EXPECT_EQ(textOf(window->noticeLabelPatients), "套餐删除成功！");
 
     // Opened again, the box starts empty with the button's own caption.
     press(page().profile.bindPackageButton);

@@ -1,6 +1,7 @@
 #include "core/replies/AdminRecords.h"
 
 #include "common/JsonObject.h"
+#include "common/Number.h"
 #include "common/RowSplitter.h"
 
 namespace {
@@ -35,6 +36,38 @@ TextArray cells(const Text& row, std::initializer_list<const char*> keys)
     TextArray texts;
     for (const char* key : keys) {
         texts.Add(json.GetString(key));
+    }
+    return texts;
+}
+
+// A price as the lists show it: a text that is a plain decimal number (an optional minus, digits, at most one
+// point) with exactly two decimals, so "25" stands as "25.00" beside "30.00"; any other text, the empty one
+// included, as it came. Only the shown cell changes; the row keeps what the server holds.
+Text priceCell(const Text& price)
+{
+    const std::u16string& units = price.Units();
+    size_t digits = 0;
+    size_t points = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u'.') {
+            ++points;
+        } else if (!(c == u'-' && i == 0)) {
+            return price;
+        }
+    }
+    if (digits == 0 || points > 1) {
+        return price;
+    }
+    return Number::Format(Number::ParseLeading(price), 2);
+}
+
+TextArray withPrices(TextArray texts, std::initializer_list<size_t> priceColumns)
+{
+    for (size_t column : priceColumns) {
+        texts.Set(column, priceCell(texts.Get(column)));
     }
     return texts;
 }
@@ -190,23 +223,33 @@ TextArray ClinicMemberCells(const Text& row)
 TextArray FeeCells(FeeList list, const Text& row)
 {
     switch (list) {
-    case FeeList::Registration:
-        // Column 2 shows a member the client never writes; it stays empty unless the server adds it.
-        return cells(row, {"project_name", "DepartmentName", "空", "selling_price", "cost_price"});
+    case FeeList::Registration: {
+        // Column 0 is headed "医生": it shows the doctor, since every registration fee carries the same
+        // project name; a row without a doctor shows that name. Column 2 shows a member the client never
+        // writes; it stays empty unless the server adds it.
+        TextArray texts =
+            withPrices(cells(row, {"FullName", "DepartmentName", "空", "selling_price", "cost_price"}), {3, 4});
+        if (texts.Get(0).IsEmpty()) {
+            texts.Set(0, parseRow(row).GetString("project_name"));
+        }
+        return texts;
+    }
     case FeeList::Treatment:
     case FeeList::Other:
-        return cells(row, {"project_name", "ServiceType", "selling_price", "price_unit", "cost_price"});
+        return withPrices(cells(row, {"project_name", "ServiceType", "selling_price", "price_unit", "cost_price"}),
+                          {2, 4});
     case FeeList::CardPackage:
-        return cells(row,
-                     {"project_name",
-                      "selling_price",
-                      "price_unit",
-                      "recharge_amount",
-                      "gift_amount",
-                      "consumption_amount",
-                      "priority_deduction",
-                      "cost_price",
-                      "total_sales"});
+        return withPrices(cells(row,
+                                {"project_name",
+                                 "selling_price",
+                                 "price_unit",
+                                 "recharge_amount",
+                                 "gift_amount",
+                                 "consumption_amount",
+                                 "priority_deduction",
+                                 "cost_price",
+                                 "total_sales"}),
+                          {1, 7});
     }
     return {};
 }

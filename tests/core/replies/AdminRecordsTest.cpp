@@ -81,7 +81,41 @@ TEST(AdminRecords, RowsReadBackTheirMembersAndAnythingElseReadsEmpty)
     EXPECT_EQ(
         FeeCells(FeeList::Registration,
                  Text::FromUtf8(R"({"project_name":"医生挂号费","DepartmentName":"中医内科","selling_price":"30"})")),
-        (TextArray{Text("医生挂号费"), Text("中医内科"), Text(), Text("30"), Text()}));
+        (TextArray{Text("医生挂号费"), Text("中医内科"), Text(), Text("30.00"), Text()}));
+}
+
+TEST(AdminRecords, FeeRowsShowTheDoctorAndPricesWithTwoDecimals)
+{
+    // The registration list's first column is headed "医生": it shows the doctor, not the shared item name.
+    EXPECT_EQ(
+        FeeCells(FeeList::Registration,
+                 Text::FromUtf8(R"({"project_name":"医生挂号费","FullName":"王若兰","DepartmentName":"针灸推拿科",)"
+                                R"("selling_price":"25","cost_price":"0"})")),
+        (TextArray{Text("王若兰"), Text("针灸推拿科"), Text(), Text("25.00"), Text("0.00")}));
+    // Prices read as typed numbers get two decimals; anything else is shown as it came.
+    const std::pair<const char*, const char*> prices[] = {
+        {"25", "25.00"},
+        {"30.00", "30.00"},
+        {"12.5", "12.50"},
+        {"1.005", "1.01"},
+        {"-3", "-3.00"},
+        {"", ""},
+        {"免费", "免费"},
+        {"25元", "25元"},
+        {"1.2.3", "1.2.3"},
+        {"-", "-"},
+    };
+    for (const auto& [typed, shown] : prices) {
+        const Text row = Text::FromUtf8(std::string(R"({"project_name":"针灸","selling_price":")") + typed
+                                        + R"(","cost_price":")" + typed + R"(","price_unit":"次"})");
+        const TextArray cells = FeeCells(FeeList::Treatment, row);
+        EXPECT_EQ(cells.Get(2), Text(shown)) << typed;
+        EXPECT_EQ(cells.Get(4), Text(shown)) << typed;
+        EXPECT_EQ(cells.Get(3), Text("次"));
+        const TextArray card = FeeCells(FeeList::CardPackage, row);
+        EXPECT_EQ(card.Get(1), Text(shown)) << typed;
+        EXPECT_EQ(card.Get(7), Text(shown)) << typed;
+    }
 }
 
 TEST(AdminRecords, FeeListsByKindAndByServiceType)

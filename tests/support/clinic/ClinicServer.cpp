@@ -365,6 +365,12 @@ std::optional<std::string> ClinicServer::RegisterCode(const std::string& phone) 
     return m_state->CodeFor(ClinicState::CodePurpose::Register, phone);
 }
 
+std::optional<std::string> ClinicServer::BindPackageCode(const std::string& phone) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state->CodeFor(ClinicState::CodePurpose::BindPackage, phone);
+}
+
 void ClinicServer::Inspect(const std::function<void(const ClinicState&)>& look) const
 {
     std::lock_guard lock(m_mutex);

@@ -62,6 +62,8 @@ public:
     // The SMS code last sent to a phone and not yet used (what the demo prints on its console).
     std::optional<std::string> LogOnCode(const std::string& phone) const;
     std::optional<std::string> RegisterCode(const std::string& phone) const;
+    // The code last sent to bind the packages of account `phone` and not yet used.
+    std::optional<std::string> BindPackageCode(const std::string& phone) const;
     // Looks at the clinic's state, data set included, while nothing changes it.
     void Inspect(const std::function<void(const ClinicState&)>& look) const;
 

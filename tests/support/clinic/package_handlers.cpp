@@ -119,8 +119,9 @@ void outpatient_4007_code(ClinicExchange& exchange)
         exchange.Reply(reply);
         return;
     }
-    clinic.SendCode(ClinicState::CodePurpose::BindPackage, account);
-    exchange.Print("package binding code sent to " + account);
+    const std::string code = clinic.SendCode(ClinicState::CodePurpose::BindPackage, account);
+    // Printed like the log-in codes, so that whoever runs the demo can type it where the patient would.
+    exchange.Print("短信验证码（绑定套餐）" + account + "：" + code);
     Json::Value reply = state("1");
     reply["tips"] = "验证码已发送";
     exchange.Reply(reply);

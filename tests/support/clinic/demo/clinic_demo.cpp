@@ -61,6 +61,7 @@ void printAccounts(const ClinicServer& server, const ClinicOptions& options)
         }
     });
     std::cout << "短信登录：在登录页输入账号，点「短信登录」，验证码会印在这里。\n";
+    std::cout << "绑定套餐：在患者的会员套餐页输入持卡手机号并获取验证码，验证码也会印在这里。\n";
     if (options.weChatScanDelay) {
         std::cout << "微信登录：客户端取得登录二维码 " << options.weChatScanDelay->count() / 1000
                   << " 秒后，诊所代手机扫码（要改用短信登录，请在此之前点「短信登录」）。\n";

@@ -1,0 +1,224 @@
+#include "support/screen/BackOfficeScreenFixture.h"
+
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiControl.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/ToolBarEx.h"
+#include "common/exui/TreeListEx.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kOwner = "13800138000";
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+void BackOfficeScreenFixture::logInAsOwner()
+{
+    showWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    logInBySms(kOwner);
+}
+
+void BackOfficeScreenFixture::clickDrawn(QPoint global)
+{
+    ASSERT_TRUE(QRect(0, 0, screenW, screenH).contains(global))
+        << "(" << global.x() << ", " << global.y() << ") is off the screen";
+    QWidget* drawn = QApplication::widgetAt(global);
+    ASSERT_NE(drawn, nullptr) << "nothing of the program is drawn at (" << global.x() << ", " << global.y() << ")";
+    QWindow* handle = drawn->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
+    QTest::qWait(0);
+}
+
+QPoint BackOfficeScreenFixture::centreOf(const char* layoutName)
+{
+    const QRect rect = onScreen(layoutName);
+    EXPECT_TRUE(QRect(0, 0, screenW, screenH).contains(rect)) << layoutName << " is cut by the screen's edge";
+    return rect.center();
+}
+
+QPoint BackOfficeScreenFixture::barItem(const ToolBarEx& bar, int index)
+{
+    const QString caption = QString::fromStdString(bar.GetButtonCaption(index).ToUtf8());
+    const QToolButton* found = nullptr;
+    eventually([&] {
+        for (const QToolButton* item : bar.Widget()->findChildren<QToolButton*>()) {
+            if (item->property("exuiCaption").toString() == caption && item->isVisible()) {
+                found = item;
+            }
+        }
+        return found != nullptr;
+    });
+    if (found != nullptr) {
+        return found->mapToGlobal(found->rect().center());
+    }
+    ADD_FAILURE() << "no item " << caption.toStdString() << " is drawn";
+    return {-1, -1};
+}
+
+QPoint BackOfficeScreenFixture::gridElement(AdvancedGridEx& grid, int row, int column, int element)
+{
+    const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+    QWidget* target = GridInspector::MouseTarget(grid);
+    if (!at || target == nullptr) {
+        ADD_FAILURE() << "element " << element << " of cell (" << row << ", " << column << ") is not drawn";
+        return {-1, -1};
+    }
+    EXPECT_TRUE(target->rect().contains(*at)) << "cell (" << row << ", " << column << ") lies outside its grid";
+    return target->mapToGlobal(*at);
+}
+
+QPoint BackOfficeScreenFixture::gridCell(AdvancedGridEx& grid, int row, int column)
+{
+    const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+    QWidget* target = GridInspector::MouseTarget(grid);
+    if (!at || target == nullptr) {
+        ADD_FAILURE() << "cell (" << row << ", " << column << ") is not drawn";
+        return {-1, -1};
+    }
+    return target->mapToGlobal(*at);
+}
+
+QPoint BackOfficeScreenFixture::treeItem(TreeListEx& tree, int index)
+{
+    const std::optional<QPoint> at = GridInspector::ItemPoint(tree, index);
+    QWidget* target = GridInspector::MouseTarget(tree);
+    if (!at || target == nullptr) {
+        ADD_FAILURE() << "tree item " << index << " is not drawn";
+        return {-1, -1};
+    }
+    return target->mapToGlobal(*at);
+}
+
+QPoint BackOfficeScreenFixture::centreOf(const ExuiControl& control)
+{
+    const QWidget* w = control.Widget();
+    EXPECT_TRUE(drawnWhole(control)) << control.LayoutName().ToUtf8() << " is cut";
+    return w->mapToGlobal(w->rect().center());
+}
+
+bool BackOfficeScreenFixture::drawnWhole(const ExuiControl& control) const
+{
+    const QWidget* w = control.Widget();
+    if (w == nullptr || !w->isVisible()) {
+        return false;
+    }
+    const QRect rect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // Every ancestor clips what it holds.
+    QRect visible = rect;
+    for (const QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        visible = visible.intersected(QRect(up->mapToGlobal(QPoint(0, 0)), up->size()));
+    }
+    return visible == rect && QRect(0, 0, screenW, screenH).contains(rect);
+}
+
+void BackOfficeScreenFixture::typeInto(const char* layoutName, const char* utf8)
+{
+    const QPoint at = centreOf(layoutName);
+    clickDrawn(at);
+    // Without an active window (the window manager gives it back late) the keys go to the box clicked.
+    typeKeys(utf8, QApplication::widgetAt(at));
+}
+
+void BackOfficeScreenFixture::typeKeys(const char* utf8, QWidget* clicked)
+{
+    QWidget* focus = nullptr;
+    // The click gives the box the focus once the window system has activated the window; until then the keys
+    // go to the box clicked, not to the control that had the focus before.
+    if (clicked != nullptr) {
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::focusWidget() == clicked; }, 500));
+    }
+    ASSERT_TRUE(eventually([&] {
+        focus = clicked != nullptr ? clicked : QApplication::focusWidget();
+        return focus != nullptr;
+    }));
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    const std::string text(utf8);
+    if (text.empty()) {
+        QTest::keyClick(focus, Qt::Key_Delete);
+    } else if (isAscii(text)) {
+        QTest::keyClicks(focus, QString::fromStdString(text));
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromStdString(text));
+        QApplication::sendEvent(focus, &commit);
+    }
+    QTest::qWait(0);
+}
+
+void BackOfficeScreenFixture::pickFromCombo(const char* layoutName, const char* utf8)
+{
+    const QRect box = onScreen(layoutName);
+    // The arrow at the right end opens the list, editable or not.
+    clickDrawn(QPoint(box.right() - 8, box.center().y()));
+    auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+    ASSERT_NE(combo, nullptr) << layoutName;
+    ASSERT_TRUE(eventually([&] { return combo->view()->isVisible(); })) << layoutName << " did not drop down";
+    const int index = combo->findText(QString::fromStdString(utf8));
+    ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
+    // The dropped-down list has the keyboard: the arrow keys walk to the entry and Enter takes it.
+    QAbstractItemView* list = combo->view();
+    QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
+    const int from = std::max(0, list->currentIndex().row());
+    for (int step = from; step < index; ++step) {
+        QTest::keyClick(keys, Qt::Key_Down);
+    }
+    for (int step = from; step > index; --step) {
+        QTest::keyClick(keys, Qt::Key_Up);
+    }
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return !list->isVisible(); })) << "the list of " << layoutName << " stayed open";
+    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
+}
+
+bool BackOfficeScreenFixture::eventually(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+std::string BackOfficeScreenFixture::cellText(const AdvancedGridEx& grid, int row, int column, int element)
+{
+    return GridInspector::ElementText(grid, row, column, element).ToUtf8();
+}
+
+Json::Value BackOfficeScreenFixture::clinicRecord(const char* list, const char* key, const std::string& value) const
+{
+    Json::Value found;
+    clinic->Inspect([&](const ClinicState& state) {
+        for (const Json::Value& record : state.Data().Root()[list]) {
+            if (TextMember(record, key) == value) {
+                found = record;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+bool BackOfficeScreenFixture::clinicPrinted(const std::string& text) const
+{
+    const std::vector<std::string> lines = clinic->ConsoleLines();
+    return std::any_of(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
