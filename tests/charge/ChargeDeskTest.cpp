@@ -90,6 +90,8 @@ TEST_F(ChargeDesk, TheSearchHintLiesOverTheEmptyBoxOnly)
         args.values[0] = state;
         serve(ControlEventKind::EditBoxFocusChanged, box, args);
     };
+    // Entering the page may already have handed the box the focus; left empty, the box shows its hint.
+    focus(ExuiCommonEvent::kFocusLost);
     ASSERT_TRUE(hint.GetVisual());
     serve(ControlEventKind::LabelClicked, hint);
     EXPECT_FALSE(hint.GetVisual());
