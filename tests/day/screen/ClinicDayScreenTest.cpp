@@ -13,6 +13,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
 
 #include <QCheckBox>
@@ -179,19 +180,6 @@ protected:
         std::fflush(stdout);
     }
 
-    // The clinic's status of the visit.
-    std::string visitStatus() const
-    {
-        std::string status;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& v : state.Data().Root()["visits"]) {
-                if (v["medical_record_number"].asString() == kVisit) {
-                    status = v["reception_status_data"].asString();
-                }
-            }
-        });
-        return status;
-    }
     // How many requests of that type the clinic has received so far.
     int received(const std::string& type) const
     {
@@ -230,6 +218,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
 {
     showWindow();
     ASSERT_FALSE(HasFatalFailure());
+    // The window has the keyboard, as a window manager gives it to the window a person works in.
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return control("编辑框EX_登录账号").Widget()->isVisible(); }, 10000));
     const QRect everything(0, 0, screenW, screenH);
 
@@ -404,7 +394,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center()); },
         [&] { return o.awaitingPaymentStamp.GetVisual() && received("outpatient_1007") > finishes; });
-    EXPECT_EQ(visitStatus(), "待收");
+    EXPECT_EQ(visitStatus(kVisit), "待收");
     EXPECT_TRUE(consoleHas(std::string("finished ") + kVisit));
 
     // --- 收费: the visit's lines and amount, the checkout, member account then WeChat ------------------------
@@ -462,7 +452,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
                    && received("outpatient_2002") > settlements;
         });
-    EXPECT_EQ(visitStatus(), "已收");
+    EXPECT_EQ(visitStatus(kVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
 
     // --- 药房: dispense ---------------------------------------------------------------------------------------
@@ -490,10 +480,12 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { clickAt(onScreen("按钮EX_药房_提示框_确认发药").center()); },
         [&] { return !p.confirmBox.GetVisual() && p.dispensedStamp.GetVisual(); });
-    EXPECT_EQ(visitStatus(), "已发药");
+    EXPECT_EQ(visitStatus(kVisit), "已发药");
     EXPECT_TRUE(consoleHas(std::string("dispensed ") + kVisit));
 
     // --- the three sheets, printed to PDF from the print window (it closes itself once all are printed) -----
+    // The notice "发药完成！" lies over the bar with the print button until it has faded: the person waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control("分组框EX_药房_顶部提示框").GetVisual(); }, 15000));
     step(
         "print-window",
         everything,

@@ -2,6 +2,7 @@
 
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
+#include "support/clinic/ClinicState.h"
 
 #include <QPoint>
 #include <QRect>
@@ -46,4 +47,17 @@ void ScreenClinicFixture::logInBySms(const char* account)
     type("编辑框EX_登录密码", code->c_str());
     clickAt(onScreen("按钮EX_登录账号").center());
     ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+}
+
+std::string ScreenClinicFixture::visitStatus(const std::string& number) const
+{
+    std::string status;
+    clinic->Inspect([&](const ClinicState& state) {
+        for (const Json::Value& visit : state.Data().Root()["visits"]) {
+            if (visit["medical_record_number"].asString() == number) {
+                status = visit["reception_status_data"].asString();
+            }
+        }
+    });
+    return status;
 }

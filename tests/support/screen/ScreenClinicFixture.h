@@ -4,6 +4,7 @@
 #include "support/screen/ScreenWindowFixture.h"
 
 #include <memory>
+#include <string>
 
 // The real program on the real screen against the scripted clinic: the clinic starts before the window, the
 // client connects to it, and it stops after the window has gone.
@@ -17,6 +18,9 @@ protected:
     // log-in, asks for the code, closes the notice that it was sent, types the code the clinic sent, clicks
     // "登录" and waits until the log-in is accepted.
     void logInBySms(const char* account);
+
+    // The clinic's status of a day's visit ("reception_status_data"); empty when it has no such visit.
+    std::string visitStatus(const std::string& number) const;
 
     // How the clinic runs; by default nobody scans the WeChat code, so a log-in is the SMS code's.
     virtual ClinicOptions clinicOptions() const;
