@@ -65,14 +65,7 @@ void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
 {
     // The panels span the scroll area less its bar; the rules below size their contents from them.
     const int32_t panelWidth = formWidth - kScrollBarRoom;
-    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&form.patientInfoGroup,
-                                                                  &form.recordArea,
-                                                                  &fees.itemArea,
-                                                                  &prescription.prescriptionArea,
-                                                                  &form.adviceArea,
-                                                                  &pickupArea,
-                                                                  &form.deliveryGroup,
-                                                                  &form.bottomSpacer}) {
+    for (ExuiControl* panel : stackedPanels()) {
         panel->SetWidth(panelWidth);
     }
     form.visitKindGroup.SetLeft(form.patientInfoGroup.GetWidth() - form.visitKindGroup.GetWidth() - 5);
@@ -124,17 +117,22 @@ void OutpatientPage::layoutRightColumn(int32_t screenW, int32_t columnHeight)
     assistant.Layout(tabW, tabH);
 }
 
+std::array<ExuiControl*, 8> OutpatientPage::stackedPanels()
+{
+    return {&form.patientInfoGroup,
+            &form.recordArea,
+            &fees.itemArea,
+            &prescription.prescriptionArea,
+            &form.adviceArea,
+            &pickupArea,
+            &form.deliveryGroup,
+            &form.bottomSpacer};
+}
+
 void OutpatientPage::stackForm()
 {
     int32_t top = 0;
-    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&form.patientInfoGroup,
-                                                                  &form.recordArea,
-                                                                  &fees.itemArea,
-                                                                  &prescription.prescriptionArea,
-                                                                  &form.adviceArea,
-                                                                  &pickupArea,
-                                                                  &form.deliveryGroup,
-                                                                  &form.bottomSpacer}) {
+    for (ExuiControl* panel : stackedPanels()) {
         if (!panel->GetVisual()) {
             continue;
         }

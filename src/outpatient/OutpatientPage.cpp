@@ -45,6 +45,12 @@ void OutpatientPage::RegisterActions(ControlActionTable& actions)
 {
     actions.Add(ControlEventKind::FilterPanelValue, scrollRelayPanel, this, &OutpatientPage::relayCoverScroll);
     actions.Add(ControlEventKind::ScrollBoxOwnEvent, outpatientScrollBox, this, &OutpatientPage::closePopups);
+    for (ExuiControl* panel : stackedPanels()) {
+        actions.Add(ControlEventKind::GroupBoxResized, *panel, [this](const ControlEventArgs& /*args*/) {
+            stackForm();
+            return 0;
+        });
+    }
     form.RegisterActions(actions);
     prescription.RegisterActions(actions);
     fees.RegisterActions(actions);

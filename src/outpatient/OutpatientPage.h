@@ -25,6 +25,7 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -207,7 +208,9 @@ private:
     void buildRecordImageList();
     void layoutMiddleColumn(int32_t middleWidth);
     void layoutRightColumn(int32_t screenW, int32_t columnHeight);
-    // Puts the form's panels one below the other, as their heights and visibility are now.
+    std::array<ExuiControl*, 8> stackedPanels(); // the form's panels from top to bottom
+    // Puts the form's panels one below the other, as their heights and visibility are now; runs again whenever
+    // one of them changes its size (a grid grown by a picked fee item).
     void stackForm();
     // Sends the open consultation's save; false when it could not be delivered.
     bool saveOpenConsultation();

@@ -223,8 +223,11 @@ void rg_ExuiQiDongChuangKou::BindControlEvents()
         case ControlType::BarChartEx:
             control->BindCommon(ExuiCommonEvent::kMouseEnter, answerZero, holder);
             break;
+        case ControlType::GroupBoxEx:
+            control->BindCommon(ExuiCommonEvent::kResized, controlEntry(ControlEventKind::GroupBoxResized), holder);
+            break;
         default:
-            // Window box (bound at construction), window, group boxes, tab panels and the progress bar.
+            // Window box (bound at construction), window, tab panels and the progress bar.
             break;
         }
     }

@@ -334,6 +334,33 @@ TEST_F(ConsultationSearches, FeeItemPicksFollowTheServiceTypeAndThePatientsPacka
     }
 }
 
+TEST_F(ConsultationSearches, EachPickedFeeItemPushesThePanelsBelowDown)
+{
+    OutpatientPage& p = page();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    p.fees.ResetItemGrid();
+    AdvancedGridEx& items = p.fees.itemGrid;
+    for (int picked = 1; picked <= 2; ++picked) {
+        SCOPED_TRACE(picked);
+        chargeItemRows.Clear();
+        p.consultation.itemCellRow = picked;
+        p.consultation.itemCellColumn = 1;
+        p.fees.itemEntryEdit.SetVisual(true);
+        p.fees.itemEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+        ExuiTestDriver::TypeCommitted(p.fees.itemEntryEdit, Text("推拿"));
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return chargeItemRows.size() == 2; }));
+        doubleClick(p.fees.itemPickerGrid, 1);
+        ASSERT_EQ(rows(items), picked + 2);
+        // The prescription starts below the grown item area, so the new entry row is not under its bar.
+        const int itemBottom = p.fees.itemArea.GetTop() + p.fees.itemArea.GetHeight();
+        EXPECT_EQ(p.prescription.prescriptionArea.GetTop(), itemBottom + 10);
+        EXPECT_LE(p.fees.itemArea.GetTop() + items.GetTop() + items.GetHeight(),
+                  p.prescription.prescriptionArea.GetTop());
+        EXPECT_EQ(p.form.adviceArea.GetTop(),
+                  p.prescription.prescriptionArea.GetTop() + p.prescription.prescriptionArea.GetHeight() + 10);
+    }
+}
+
 TEST_F(ConsultationSearches, AddressSearchNumbersItsRowsAndAPickFillsTheRecipient)
 {
     OutpatientPage& p = page();

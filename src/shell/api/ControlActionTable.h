@@ -33,6 +33,8 @@ enum class ControlEventKind
     TreeListItemSelected,
     TreeListItemDoubleClicked,
     PageNavigBarClicked,
+    // A group box's size changed (common event 9: width, height).
+    GroupBoxResized,
     Count,
 };
 

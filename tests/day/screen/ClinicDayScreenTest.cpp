@@ -63,18 +63,6 @@ protected:
 
     static QPoint global(QWidget* target, QPoint local) { return target->mapToGlobal(local); }
 
-    // The main navigation bar's item of that caption (its spacing aside), where it is drawn.
-    QPoint navigationItem(const char* caption) const
-    {
-        for (QToolButton* button : window->mainNavBar.Widget()->findChildren<QToolButton*>()) {
-            if (button->property("exuiCaption").toString().remove(QLatin1Char(' ')) == QString::fromUtf8(caption)) {
-                return button->mapToGlobal(button->rect().center());
-            }
-        }
-        ADD_FAILURE() << "no navigation item " << caption;
-        return {};
-    }
-
     // The row of a card list whose first text is the patient's name.
     static int rowOf(const AdvancedGridEx& grid, const char* name)
     {
@@ -254,7 +242,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "outpatient-list",
         onScreen("分组框EX_门诊_左侧布局"),
-        [&] { clickAt(navigationItem("门诊")); },
+        [&] { clickPage(1); },
         [&] { return GridInspector::RowCount(o.waitingListGrid) == 12; });
     const int waiting = rowOf(o.waitingListGrid, kPatient);
     ASSERT_GE(waiting, 0);
@@ -402,7 +390,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "charge-queue",
         onScreen("分组框EX_收费_左侧布局"),
-        [&] { clickAt(navigationItem("收费")); },
+        [&] { clickPage(2); },
         [&] { return rowOf(c.chargeQueueGrid, kPatient) >= 0; });
     const int toCharge = rowOf(c.chargeQueueGrid, kPatient);
     step(
@@ -460,7 +448,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "pharmacy-queue",
         onScreen("分组框EX_药房_左侧布局"),
-        [&] { clickAt(navigationItem("药房")); },
+        [&] { clickPage(3); },
         [&] { return rowOf(p.pharmacyQueueGrid, kPatient) >= 0; });
     const int toDispense = rowOf(p.pharmacyQueueGrid, kPatient);
     EXPECT_EQ(GridInspector::ElementText(p.pharmacyQueueGrid, toDispense, 0, 3), Text("待发药"));
@@ -532,7 +520,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "outpatient-list-after",
         onScreen("分组框EX_门诊_左侧布局"),
-        [&] { clickAt(navigationItem("门诊")); },
+        [&] { clickPage(1); },
         [&] {
             const int row = rowOf(o.waitingListGrid, kPatient);
             return row >= 0 && GridInspector::ElementText(o.waitingListGrid, row, 0, 3) == Text("已发药");

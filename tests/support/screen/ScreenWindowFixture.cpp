@@ -16,10 +16,12 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -204,10 +206,21 @@ void ScreenWindowFixture::typeKeys(const char* ascii)
 
 void ScreenWindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (QWidget* widget = focused()) {
-        QTest::keyClick(widget, key, modifiers);
-        QTest::qWait(0);
-    }
+    QTest::keyClick(window->TopWidget()->windowHandle(), key, modifiers);
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::clickPage(int index)
+{
+    QList<QToolButton*> buttons = window->mainNavBar.Widget()->findChildren<QToolButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](const QToolButton* a, const QToolButton* b) {
+        const QPoint pa = a->mapToGlobal(QPoint(0, 0));
+        const QPoint pb = b->mapToGlobal(QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    ASSERT_GT(buttons.size(), index);
+    const QToolButton* button = buttons[index];
+    clickAt(button->mapToGlobal(button->rect().center()));
 }
 
 void ScreenWindowFixture::type(const char* layoutName, const char* utf8)
