@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A clinic's day by mouse and keyboard against the scripted clinic, as a new desk user does it: log in by SMS
@@ -282,6 +282,12 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     AdvancedGridEx& items = o.fees.itemGrid;
     for (const char* searched : {"挂号", "针灸"}) {
         const int entry = GridInspector::RowCount(items) - 1;
+        // The grid shows every row down to its entry row, above the prescription's bar: nothing to scroll to.
+        EXPECT_EQ(GridInspector::RowsInView(items), std::make_pair(0, entry)) << searched;
+        EXPECT_LE(QRect(cellOnScreen(items, entry, 1), QSize(1, 1)).bottom()
+                      + GridInspector::RowHeight(items, entry) / 2,
+                  onScreen("分组框EX_处方医嘱标题").top())
+            << searched;
         scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
         clickAt(cellOnScreen(items, entry, 1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, 2000));
