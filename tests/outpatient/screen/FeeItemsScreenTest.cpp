@@ -6,11 +6,8 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
-#include <QApplication>
 #include <QTest>
-#include <QWheelEvent>
 #include <QWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -27,17 +24,6 @@ class FeeItemsScreen : public ScreenClinicFixture
 {
 protected:
     OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
-
-    // A turn of the mouse wheel at a point of the screen, as the window system delivers it.
-    void wheelAt(QPoint global, int delta)
-    {
-        QWindow* handle = window->TopWidget()->windowHandle();
-        const QPointF local = handle->mapFromGlobal(global);
-        QWheelEvent wheel(
-            local, QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(handle, &wheel);
-        QTest::qWait(0);
-    }
 
     // Where a person clicks the name cell of an item row: the form is wheeled until the row lies in its view's
     // upper half (so the pick list under it fits on the screen), or as far as it goes.
@@ -57,7 +43,7 @@ protected:
                 return global;
             }
             last = global;
-            wheelAt(QPoint(view.left() + 8, view.center().y()), global.y() > view.center().y() ? -120 : 120);
+            wheelAt(QPoint(view.left() + 8, view.center().y()), global.y() > view.center().y() ? 1 : -1);
         }
         return std::nullopt;
     }
