@@ -12,7 +12,9 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 using namespace PageTemplates;
 
@@ -87,6 +89,29 @@ void notice(ExuiControl& anchor, const char* text)
     Notification::PopUp(Text("收费操作"), Text(text), Text("确定&&取消"), 1, anchor, 2000);
 }
 
+// The payment methods, three a row, with their caption colours.
+struct Method
+{
+    const char* caption;
+    uint32_t colour;
+};
+constexpr int32_t kMethodsPerRow = 3;
+const Method kMethods[] = {{kMemberAccount, kGrey},
+                           {"微信支付", kGrey},
+                           {"支付宝", kGrey},
+                           {"银行卡", kGrey},
+                           {"欠费", 0xFFFF8000u},
+                           {"免单", 0xFF808080u}};
+constexpr int32_t kMethodCount = static_cast<int32_t>(std::size(kMethods));
+
+// Virtual-key codes the method grid answers.
+constexpr int32_t kKeyEnter = 0x0D;
+constexpr int32_t kKeySpace = 0x20;
+constexpr int32_t kKeyLeft = 0x25;
+constexpr int32_t kKeyUp = 0x26;
+constexpr int32_t kKeyRight = 0x27;
+constexpr int32_t kKeyDown = 0x28;
+
 } // namespace
 
 void ChargePage::ShowCheckoutPanel()
@@ -101,17 +126,6 @@ void ChargePage::ShowCheckoutPanel()
         ControlInsertElement(grid, column, -1, 1);
     }
     InsertItem_AdvancedGridEx(grid, -1, 1, 0, kMethodRowHeight);
-    struct Method
-    {
-        const char* caption;
-        uint32_t colour;
-    };
-    static const Method kMethods[] = {{kMemberAccount, kGrey},
-                                      {"微信支付", kGrey},
-                                      {"支付宝", kGrey},
-                                      {"银行卡", kGrey},
-                                      {"欠费", 0xFFFF8000u},
-                                      {"免单", 0xFF808080u}};
     int32_t j = 0;
     for (const Method& method : kMethods) {
         if (j == 3) {
@@ -133,6 +147,17 @@ void ChargePage::ShowCheckoutPanel()
         ++j;
     }
     grid.SetHeight(grid.GetItemCount() * kMethodRowHeight);
+    // The keys start on the method chosen now: the one the button shows, or the member's packages.
+    int32_t chosen = 0;
+    if (c.paymentMethodButton.GetVisual()) {
+        const Text caption = textOf(c.paymentMethodButton, ButtonEx::kCaption);
+        for (int32_t i = 0; i < kMethodCount; ++i) {
+            if (caption == Text(kMethods[i].caption)) {
+                chosen = i;
+            }
+        }
+    }
+    markPaymentMethod(chosen / kMethodsPerRow, chosen % kMethodsPerRow);
     grid.UnlockUpdate();
 
     const Text arrearsShown = textOf(arrearsLabel, LabelEx::kText);
@@ -194,6 +219,8 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
     if (c.discountCombo.GetVisual()) {
         applyDiscount();
     }
+    // The keys go to the payment methods first, as the pointer would.
+    checkoutGrid.SetFocus();
     return 0;
 }
 
@@ -212,6 +239,9 @@ int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
     CheckoutPanel& c = checkout;
     const Text caption =
         ControlGetElementData_Text(checkoutGrid, kCellElement, args.values[1], args.values[2], args.values[3]);
+    if (!caption.IsEmpty()) {
+        markPaymentMethod(args.values[1], args.values[2]);
+    }
     const bool package = caption == Text(kMemberAccount);
     if (package) {
         setText(c.packageCombo, ComboBoxEx::kText, Text());
@@ -239,6 +269,53 @@ int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
     }
     setText(c.receivedEdit, EditBoxEx::kText, "0");
     applyDiscount();
+    return 0;
+}
+
+void ChargePage::markPaymentMethod(int32_t row, int32_t column)
+{
+    AdvancedGridEx& grid = checkoutGrid;
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentColumn, column);
+    for (int32_t i = 0; i < kMethodCount; ++i) {
+        const int32_t r = i / kMethodsPerRow;
+        const int32_t col = i % kMethodsPerRow;
+        const uint32_t colour = r == row && col == column ? kChosenBlue : kMethods[i].colour;
+        ControlSetElementData_Button(
+            grid, kCellElement, r, col, 0, ElementProperty::kAll, 0, 0, Text(kMethods[i].caption), colour);
+    }
+}
+
+int32_t ChargePage::onPaymentMethodKey(const ControlEventArgs& args)
+{
+    const AdvancedGridEx& grid = checkoutGrid;
+    int32_t row =
+        std::max<int32_t>(0, static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+    int32_t column =
+        std::max<int32_t>(0, static_cast<int32_t>(grid.GetAttribute(AdvancedGridEx::kAttributeCurrentColumn).ToInt()));
+    switch (args.values[2]) {
+    case kKeyEnter:
+    case kKeySpace: {
+        ControlEventArgs click;
+        click.values = {AdvancedGridEx::kElementClickCode, row, column, 0, 0, 0, 0, 0};
+        return onPaymentMethodClicked(click);
+    }
+    case kKeyLeft:
+        column = std::max(0, column - 1);
+        break;
+    case kKeyRight:
+        column = std::min(kMethodsPerRow - 1, column + 1);
+        break;
+    case kKeyUp:
+        row = std::max(0, row - 1);
+        break;
+    case kKeyDown:
+        row = std::min((kMethodCount - 1) / kMethodsPerRow, row + 1);
+        break;
+    default:
+        return 0;
+    }
+    markPaymentMethod(row, column);
     return 0;
 }
 

@@ -50,6 +50,7 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::GridItemSelected, chargeQueueGrid, this, &ChargePage::onQueuePicked);
     actions.Add(Kind::GridElementClicked, chargeDetailGrid, this, &ChargePage::onSheetLineClicked);
     actions.Add(Kind::GridElementClicked, checkoutGrid, this, &ChargePage::onPaymentMethodClicked);
+    actions.Add(Kind::GridKeyDown, checkoutGrid, this, &ChargePage::onPaymentMethodKey);
     actions.Add(Kind::ButtonClicked, checkoutButton, this, &ChargePage::onCheckoutClicked);
     actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
         host().OpenPrintWindow();

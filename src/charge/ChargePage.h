@@ -134,6 +134,10 @@ private:
     int32_t onQueuePicked(const ControlEventArgs& args);
     int32_t onSheetLineClicked(const ControlEventArgs& args);
     int32_t onPaymentMethodClicked(const ControlEventArgs& args);
+    // The payment methods by keys: the arrows move between them, Space and Enter choose as a click does.
+    int32_t onPaymentMethodKey(const ControlEventArgs& args);
+    // Makes the method in that cell the grid's current one, its caption drawn blue and the others in their own.
+    void markPaymentMethod(int32_t row, int32_t column);
     int32_t onCheckoutClicked(const ControlEventArgs& args);
     int32_t onSettleClicked(const ControlEventArgs& args);
     int32_t onCloseSheetClicked(const ControlEventArgs& args);

@@ -32,6 +32,7 @@ namespace {
 constexpr int32_t kNoticeMs = 1500;
 constexpr int32_t kLoginPanelKind = 1;
 constexpr int32_t kSignUpPanelKind = 0;
+constexpr int32_t kEnterKey = 0x0D;
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -114,6 +115,10 @@ void HomePage::RegisterActions(ControlActionTable& actions)
 {
     using Kind = ControlEventKind;
     actions.Add(Kind::ButtonClicked, loginButton, this, &HomePage::onLoginClicked);
+    // Enter in the form's last box (the password, or the SMS code) logs in as the button does.
+    actions.Add(Kind::EditBoxKeyDown, loginPasswordBox, [this](const ControlEventArgs& args) {
+        return args.values[2] == kEnterKey ? onLoginClicked(args) : 0;
+    });
     actions.Add(Kind::LabelClicked, loginModeLabel, this, &HomePage::onLoginModeClicked);
     actions.Add(Kind::LabelClicked, signUpLinkLabel, this, &HomePage::onSignUpLinkClicked);
     actions.Add(Kind::PictureBoxClicked, accountLoginSwitchPicture, this, &HomePage::onAccountLoginSwitchClicked);

@@ -205,13 +205,15 @@ int32_t ConsultationForm::onModuleClicked(const ControlEventArgs& args)
     if (args.values[0] != AdvancedGridEx::kElementClickCode) {
         return 0;
     }
+    // The row the editor writes into changes only with the editor: a click on a module's caption leaves the
+    // editor, and what is typed or picked into it, with the module it lies over.
+    if (args.values[2] != 1) {
+        return 0;
+    }
     const int32_t row = args.values[1];
     m_state.recordInfoRow = row;
     m_state.recordInfoColumn = args.values[2];
     m_state.recordInfoElement = args.values[3];
-    if (args.values[2] != 1) {
-        return 0;
-    }
     AdvancedGridEx& grid = recordModuleGrid;
     const int32_t top = rowsHeight(row - 1) - (row != 0 ? 1 : 0);
     recordModuleEdit.SetRect(kModuleTextLeft, top, grid.GetWidth() - kModuleTextLeft, grid.GetItemHeight(row) + 1);

@@ -104,14 +104,19 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     if (const auto entries = ParseVisitList(reply)) {
         grid.DeleteItem(-1, 0);
         visitRows.Clear();
+        int32_t openRow = -1;
         for (const VisitEntry& entry : *entries) {
             visitRows.Add(entry.text);
             Text status = entry.status;
+            const bool open = entry.recordNumber == consultation.currentRecordNumber;
             // The visit open in the editor shows as in consultation even while the server still lists it as waiting.
-            if (entry.recordNumber == consultation.currentRecordNumber && !leftConsultation(status)) {
+            if (open && !leftConsultation(status)) {
                 status = kInConsultation;
             }
             const int32_t row = grid.InsertItem(-1, 1, 0, kWaitingRowHeight);
+            if (open && !consultation.currentRecordNumber.IsEmpty() && openRow < 0) {
+                openRow = row;
+            }
             const bool anonymous = entry.name == Text("匿名患者");
             setElement(grid, row, 0, anonymous ? Text("匿名") : entry.name, anonymous ? kGreyText : kBlackText);
             setElement(grid, row, 1, genderText(entry.gender), kGreyText);
@@ -123,6 +128,12 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
                     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row);
                 }
             }
+        }
+        // The highlight stays on the visit the form shows, also once it has left consultation (finished and
+        // waiting for the charge desk) while another visit is in consultation; the row may have moved.
+        if (openRow >= 0) {
+            grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, openRow);
+            selectedRowIndex = openRow;
         }
     }
     // Whoever asked for the list froze it; the reply thaws it whatever its outcome.

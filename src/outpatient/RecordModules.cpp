@@ -214,6 +214,9 @@ const std::vector<PickGroup>* pickSet(const Text& caption)
 
 void ConsultationForm::resetModuleGrid()
 {
+    // The rows are laid anew: an editor open on one of them would write into whichever module takes its place.
+    recordModuleEdit.SetVisual(false);
+    symptomPickPanel.SetVisual(false);
     AdvancedGridEx& grid = recordModuleGrid;
     const int32_t width = grid.GetWidth();
     grid.LockUpdate();

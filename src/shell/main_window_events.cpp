@@ -5,6 +5,7 @@
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/MessageBoxKeys.h"
 #include "common/exui/WebBrowserEx.h"
 #include "shell/MainLayoutPackage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
@@ -240,6 +241,12 @@ bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
         return false;
     }
     BindControlEvents();
+    // The in-window message boxes ("信息框_" panels) answer Enter and Escape as clicks on their buttons.
+    m_messageBoxKeys = std::make_unique<MessageBoxKeys>(*this, Text("信息框_"), [this](ExuiControl& control) {
+        const ControlEventKind kind = control.Type() == ControlType::ButtonEx ? ControlEventKind::ButtonClicked
+                                                                              : ControlEventKind::PictureBoxClicked;
+        RunGuarded([&] { return ServeControlEvent(kind, &control, ControlEventArgs{}); });
+    });
     return true;
 }
 

@@ -258,4 +258,6 @@ private:
     UpdateInstaller::Launcher m_updateLauncher = &UpdateInstaller::LaunchWhenThisProcessEnds;
     uint64_t m_updateGeneration = 0;
     std::unique_ptr<TemplateLibraryWindow> m_templateLibrary;
+    // Enter and Escape of the open in-window message box.
+    std::unique_ptr<QObject> m_messageBoxKeys;
 };

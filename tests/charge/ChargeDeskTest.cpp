@@ -4,6 +4,8 @@
 #include "core/RowCaches.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 // The charge desk against the scripted clinic: the queue, a visit's sheet, the checkout and its stamps.
@@ -267,4 +269,57 @@ TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)
     EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "应收金额");
     EXPECT_EQ(receivable(), "186.80");
     EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "0");
+}
+
+TEST_F(ChargeDesk, ThePaymentMethodsAnswerTheArrowsSpaceAndEnter)
+{
+    startAt(2);
+    openCharge(7);
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    openCheckout();
+    AdvancedGridEx& grid = charge().checkoutGrid;
+    ButtonEx& method = panel().paymentMethodButton;
+    // The keys start on the method the button shows, its caption drawn blue.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return grid.Widget()->hasFocus(); }));
+    EXPECT_EQ(text(method, ButtonEx::kCaption), "微信支付");
+    EXPECT_EQ(GridInspector::CurrentRow(grid), 0);
+    EXPECT_EQ(GridInspector::CurrentColumn(grid), 1);
+    EXPECT_EQ(colour(grid, 0, 1), 0xFF0088FFu);
+    EXPECT_EQ(colour(grid, 0, 0), kGrey);
+
+    struct Step
+    {
+        int key;
+        int row;
+        int column;
+        const char* chosen; // the method the button shows after the key; "" while paying from a package
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 0, 2, "微信支付"}, // moving chooses nothing
+        {Qt::Key_Space, 0, 2, "支付宝"},
+        {Qt::Key_Down, 1, 2, "支付宝"},
+        {Qt::Key_Left, 1, 1, "支付宝"},
+        {Qt::Key_Return, 1, 1, "欠费"},
+        {Qt::Key_Down, 1, 1, "欠费"}, // the last row stays
+        {Qt::Key_Up, 0, 1, "欠费"},
+        {Qt::Key_Left, 0, 0, "欠费"},
+        {Qt::Key_Left, 0, 0, "欠费"}, // the first column stays
+        {Qt::Key_Enter, 0, 0, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        ExuiTestDriver::PressKey(grid, s.key);
+        EXPECT_EQ(GridInspector::CurrentRow(grid), s.row);
+        EXPECT_EQ(GridInspector::CurrentColumn(grid), s.column);
+        EXPECT_EQ(colour(grid, s.row, s.column), 0xFF0088FFu);
+        if (*s.chosen == '\0') {
+            EXPECT_FALSE(method.GetVisual());
+            EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
+        } else {
+            EXPECT_TRUE(method.GetVisual());
+            EXPECT_EQ(text(method, ButtonEx::kCaption), s.chosen);
+        }
+    }
+    // The 欠费 caption keeps its own orange once the keys have left it.
+    EXPECT_EQ(colour(grid, 1, 1), kOrange);
 }

@@ -5,6 +5,8 @@
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 // The pharmacy against the scripted clinic: the dispensing queue, a prescription's sheet and the dispensing.
@@ -118,4 +120,26 @@ TEST_F(PharmacyDesk, CancellingTheConfirmationSendsNothing)
     EXPECT_FALSE(page.dispensingFilter.GetVisual());
     EXPECT_FALSE(page.DispensingPending());
     EXPECT_EQ(visit("MZ20261217006")["reception_status_data"].asString(), "已收");
+}
+
+TEST_F(PharmacyDesk, TheConfirmationTakesEscapeAsCancelAndEnterAsConfirm)
+{
+    startAt(3);
+    PharmacyPage& page = pharmacy();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    openDispensing(5);
+    // The keys reach the window wherever its focus is: here on the button that opened the box.
+    serve(ControlEventKind::ButtonClicked, page.dispenseButton);
+    ASSERT_TRUE(page.confirmBox.GetVisual());
+    ExuiTestDriver::PressKey(page.dispenseButton, Qt::Key_Escape);
+    EXPECT_FALSE(page.confirmBox.GetVisual());
+    EXPECT_FALSE(page.dispensingFilter.GetVisual());
+    EXPECT_FALSE(page.DispensingPending());
+
+    serve(ControlEventKind::ButtonClicked, page.dispenseButton);
+    ASSERT_TRUE(page.confirmBox.GetVisual());
+    ExuiTestDriver::PressKey(page.dispenseButton, Qt::Key_Return);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.dispensedStamp.GetVisual(); }));
+    EXPECT_FALSE(page.confirmBox.GetVisual());
+    EXPECT_EQ(visit("MZ20261217006")["reception_status_data"].asString(), "已发药");
 }

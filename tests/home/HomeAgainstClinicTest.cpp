@@ -135,6 +135,27 @@ TEST_F(HomeAgainstClinic, SmsLogInShowsTheDaysFiguresAndTakings)
     EXPECT_EQ(chart.BarLabel(2), Text("3月"));
 }
 
+TEST_F(HomeAgainstClinic, EnterClosesThePromptAndInTheCodeBoxLogsIn)
+{
+    start();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    type(home().loginAccountBox, kOwner);
+    ExuiTestDriver::Click(home().loginModeLabel);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return window->promptBox.GetVisual(); }));
+    // The prompt that the code was sent takes Enter as its button, wherever the focus is in the window.
+    ExuiTestDriver::PressKey(home().loginPasswordBox, Qt::Key_Return);
+    EXPECT_FALSE(window->promptBox.GetVisual());
+    EXPECT_EQ(LoginSession::loggedIn, 0);
+
+    const std::optional<std::string> code = clinic->LogOnCode(kOwner);
+    ASSERT_TRUE(code.has_value());
+    type(home().loginPasswordBox, *code);
+    // Enter in the code box logs in as the button does.
+    ExuiTestDriver::PressKey(home().loginPasswordBox, Qt::Key_Return);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
+    EXPECT_EQ(LoginSession::account, Text(kOwner));
+}
+
 TEST_F(HomeAgainstClinic, WeChatScanLogsInFromTheQrPanel)
 {
     // The QR log-in was chosen last time, so the program starts with its panel and the scan counts.

@@ -320,6 +320,71 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
               p.consultationOpenButton.GetLeft() - p.consultationTotalBox.GetWidth() - 10);
 }
 
+TEST_F(OutpatientAgainstClinic, AFinishedVisitKeepsTheHighlightWhileTheFormShowsIt)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(10);
+    finishOpenVisit("林婉清");
+    // The list that follows the finish still has another doctor's visit in consultation (row 8); the form shows
+    // the finished visit, and so does the highlight.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(10, 3) == Text("待收"); }));
+    EXPECT_EQ(cell(8, 3), Text("正在接诊"));
+    EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217011"));
+    EXPECT_EQ(GridInspector::CurrentRow(p.waitingListGrid), 10);
+    EXPECT_EQ(p.selectedRowIndex, 10);
+}
+
+TEST_F(OutpatientAgainstClinic, AModuleEditorWritesOnlyIntoTheModuleItLiesOver)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(9);
+    AdvancedGridEx& grid = p.form.recordModuleGrid;
+    const auto rowOf = [&](const char* caption) {
+        for (int32_t row = 0; row < GridInspector::RowCount(grid); ++row) {
+            if (GridInspector::ElementText(grid, row, 0, 0) == Text(caption)) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    const int32_t complaint = rowOf("主诉");
+    const int32_t diagnosis = rowOf("诊断");
+    ASSERT_GE(complaint, 0);
+    ASSERT_GE(diagnosis, 0);
+    const auto text = [&](int32_t row) { return GridInspector::ElementText(grid, row, 1, 0).ToUtf8(); };
+    const auto clickCell = [&](int32_t row, int32_t column) {
+        ControlEventArgs args;
+        args.values = {AdvancedGridEx::kElementClickCode, row, column, 0, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridElementClicked, &grid, args);
+    };
+    writeModule("诊断", "感冒");
+    writeModule("主诉", "头痛");
+    ASSERT_TRUE(p.form.symptomPickPanel.GetVisual());
+
+    // A click on 诊断's caption leaves the editor over 主诉: what is picked or typed next goes to 主诉.
+    clickCell(diagnosis, 0);
+    ControlEventArgs pick;
+    pick.values = {AdvancedGridEx::kElementClickCode, 0, 1, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.form.symptomPickGrid, pick);
+    ExuiTestDriver::TypeCommitted(p.form.recordModuleEdit, Text("三天"));
+    const std::string complaintText = text(complaint);
+    EXPECT_NE(complaintText.find("头痛"), std::string::npos) << complaintText;
+    EXPECT_NE(complaintText.find("咳嗽，"), std::string::npos) << complaintText;
+    EXPECT_NE(complaintText.find("三天"), std::string::npos) << complaintText;
+    EXPECT_EQ(text(diagnosis), "感冒");
+    EXPECT_EQ(RecordDraft::Read(p.consultation.currentRecordNumber, Text("诊断")), Text("感冒"));
+
+    // A click on 诊断's text moves the editor there, with 诊断's own text.
+    clickCell(diagnosis, 1);
+    EXPECT_EQ(p.form.recordModuleEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("感冒"));
+    ExuiTestDriver::TypeCommitted(p.form.recordModuleEdit, Text("风寒"));
+    EXPECT_NE(text(diagnosis).find("风寒"), std::string::npos);
+    EXPECT_NE(text(diagnosis).find("感冒"), std::string::npos);
+    EXPECT_EQ(text(complaint), complaintText);
+}
+
 TEST_F(OutpatientAgainstClinic, FinishSaveAndDeleteAreSentOnceWhileTheirReplyIsPending)
 {
     openOutpatientPage();

@@ -1,4 +1,5 @@
 #include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
 #include "common/IniFile.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The real program on the real screen against the scripted clinic: the desk logs in by the WeChat scan, opens the
@@ -44,6 +46,44 @@ protected:
     }
 
     ChargePage& charge() const { return PageOf<ChargePage>(*window); }
+    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
+
+    // Clicks a row of a queue where it is drawn.
+    void clickRow(AdvancedGridEx& grid, int row)
+    {
+        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // Clicks the payment method button in that cell of the checkout's grid.
+    void clickMethod(int row, int column)
+    {
+        AdvancedGridEx& grid = charge().checkoutGrid;
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // The pop-up's white ground is drawn undimmed: the cover does not lie over it.
+    bool drawnAboveItsCover(const char* popup, const std::string& what)
+    {
+        const QRect area = onScreen(popup);
+        const int wanted = area.width() * area.height() / 3;
+        QImage picture;
+        const bool shown = ScreenShots::WaitUntilShown(
+            [&](const QImage& screen) {
+                return ScreenShots::CountPixels(
+                           screen, area, [](QRgb p) { return ScreenShots::Near(p, 0xFFFFFFFF, 6); })
+                       > wanted;
+            },
+            5000,
+            &picture);
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        ScreenShots::Save(picture,
+                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what);
+        return shown;
+    }
 };
 
 } // namespace
@@ -86,3 +126,95 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
     EXPECT_EQ(charge().checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("38.50"));
     shot("charge-checkout");
 }
+
+namespace {
+
+// The checkout and the dispensing confirmation are opened, used and closed by clicks and keys where they are
+// drawn: each pop-up lies above the dimming cover shown with it, so the clicks reach it.
+
+TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(2);
+    ChargePage& c = charge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    clickRow(c.chargeQueueGrid, 3);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_TRUE(c.checkout.checkoutFilter.GetVisual());
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-open"));
+
+    // 支付宝, then the member's packages, then 微信支付: each click changes the way the visit is paid.
+    clickMethod(0, 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("支付宝"); },
+        2000));
+    clickMethod(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    EXPECT_EQ(c.checkout.receivableCaption.GetAttribute(LabelEx::kText).ToText(), Text("套餐次数"));
+    clickMethod(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    EXPECT_EQ(c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("微信支付"));
+
+    // The close picture in its corner closes the pop-up and its cover.
+    clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+
+    // Opened again, the methods answer keys: the keys start on 微信支付; Down, Left and Space choose 银行卡.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_EQ(window->TopWidget()->focusWidget(), c.checkoutGrid.Widget());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Left, Qt::Key_Space}) {
+        pressKey(key);
+    }
+    EXPECT_EQ(c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("银行卡"));
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-keys"));
+    // Escape closes it as the close picture does.
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+}
+
+TEST_F(ChargeScreen, TheDispensingConfirmationTakesItsClicks)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(3);
+    PharmacyPage& p = pharmacy();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 8; }, 10000));
+    // The sixth visit is paid and waits for its herbs.
+    clickRow(p.pharmacyQueueGrid, 5);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.LockCount() == 0; }, 10000));
+
+    // Cancelled first, then confirmed.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    EXPECT_TRUE(drawnAboveItsCover("信息框_药房_发药提示", "dispensing-confirmation"));
+    clickAt(onScreen("按钮EX_药房_提示框_取消确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
+    EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
+
+    // Escape cancels too, wherever the focus is.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
+
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 5000));
+    EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_TRUE(p.dispensedStamp.GetVisual());
+    EXPECT_EQ(visitStatus("MZ20261217006"), "已发药");
+}
+
+} // namespace

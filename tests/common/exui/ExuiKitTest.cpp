@@ -8,9 +8,13 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/TestImages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -77,6 +81,38 @@ TEST_F(ExuiKit, ModalMessageBoxAnsweredByTheTest)
         SCOPED_TRACE(std::string(c.buttons) + " " + std::to_string(c.press));
         ExuiTestDriver::AnswerNextMessageBox(c.press);
         EXPECT_EQ(MessageBox::Show(Text("门诊操作"), Text("确定结束本次接诊吗？"), Text(c.buttons)), c.expected);
+    }
+}
+
+TEST_F(ExuiKit, ModalMessageBoxTakesEnterAsItsFirstButtonAndEscapeAsItsClose)
+{
+    struct Case
+    {
+        const char* buttons;
+        int key;
+        int32_t expected;
+    };
+    const std::vector<Case> cases{{"确定&&取消", Qt::Key_Return, 0},
+                                  {"确定&&取消", Qt::Key_Enter, 0},
+                                  {"确定&&取消", Qt::Key_Escape, 1},
+                                  {"确认", Qt::Key_Escape, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.buttons) + " " + std::to_string(c.key));
+        // The key goes to the widget the box gave the focus, as a person's key does.
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, key = c.key] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal->objectName() != QLatin1String(MessageBox::kObjectName)) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && modal->isAncestorOf(focus) ? focus : modal, static_cast<Qt::Key>(key));
+        });
+        timer->start();
+        EXPECT_EQ(MessageBox::Show(Text("药房操作"), Text("确定发药吗？"), Text(c.buttons)), c.expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -25,8 +26,8 @@ class FeeItemsScreen : public ScreenClinicFixture
 protected:
     OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
 
-    // Where a person clicks the name cell of an item row: the form is wheeled until the row lies in its view's
-    // upper half (so the pick list under it fits on the screen), or as far as it goes.
+    // Where a person clicks the name cell of an item row: the form is scrolled until the row lies in its view's
+    // upper half (so the pick list under it fits on the screen), or as far as the form scrolls.
     std::optional<QPoint> itemNamePoint(int row)
     {
         AdvancedGridEx& items = page().fees.itemGrid;
@@ -43,7 +44,10 @@ protected:
                 return global;
             }
             last = global;
-            wheelAt(QPoint(view.left() + 8, view.center().y()), global.y() > view.center().y() ? 1 : -1);
+            // The form is scrolled as its scroll bar would scroll it; scrolling is not what this test is about.
+            page().outpatientScrollBox.SendMessage(
+                ScrollLayoutBoxEx::kMessageScroll, 0, global.y() > view.center().y() ? 120 : -120, 0, 1);
+            QTest::qWait(0);
         }
         return std::nullopt;
     }

@@ -8,12 +8,14 @@
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractAnimation>
 #include <QColor>
 #include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 // The outpatient page with a visit filled in, as a doctor sees it: the waiting list on the left, the form in
 // the middle (patient, record modules, fee items, herb tiles with their doses and methods, usage, advice) and
@@ -232,6 +234,96 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
         &picture);
     ScreenShots::Save(picture, "OutpatientScreen-herb-pick-list");
     ASSERT_TRUE(shown);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of `area` that differ between two pictures of the screen by more than a little.
+int differingPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!ScreenShots::Near(a.pixel(x, y), b.pixel(x, y), 16)) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(WaitingListScreen, TheListIsDrawnWhileItsRefreshIsAwaited)
+{
+    start();
+    logIn();
+    // 门诊 is chosen at once, while the frame still makes its nudge after the log-in.
+    QWidget* frame = window->mainFrame.Widget();
+    auto* nudges = frame->findChild<QAbstractAnimation*>();
+    EXPECT_TRUE(nudges != nullptr && nudges->state() == QAbstractAnimation::Running);
+    size_t before = server.FrameCount();
+    clickPage(1);
+    ASSERT_TRUE(waitForRequest("outpatient_1001", before).has_value());
+    JsonObject list;
+    list.SetString("type", Text("outpatient_1001"));
+    list.SetString("state", Text("1"));
+    list.SetString("data",
+                   Text::FromUtf8(visitJson("M1", "张秀英", "1", "王若兰", "已收") + "|"
+                                  + visitJson("M2", "李建国", "0", "沈济仁", "待诊") + "|"
+                                  + visitJson("M3", "黄文斌", "0", "王若兰", "待诊") + "|"));
+    serverSends(list.ToUtf8());
+    OutpatientPage& p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return nudges == nullptr || nudges->state() != QAbstractAnimation::Running; }, 10000));
+    // Each row's name is drawn where the row lies, once the nudge is over.
+    const auto rowDrawn = [&](const QImage& screen, int row) {
+        const std::optional<QPoint> at = GridInspector::CellPoint(p.waitingListGrid, row, 0);
+        if (!at) {
+            return false;
+        }
+        const QPoint centre = GridInspector::MouseTarget(p.waitingListGrid)->mapToGlobal(*at);
+        const QRect name(onScreen("高级表格Ex_门诊_待诊表").left() + 2, centre.y() - 15, 80, 30);
+        return ScreenShots::CountPixels(screen, name, ScreenShots::Dark) > 30;
+    };
+    QImage first;
+    const bool rowsDrawn = ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return rowDrawn(screen, 0) && rowDrawn(screen, 1) && rowDrawn(screen, 2); },
+        5000,
+        &first);
+    ScreenShots::Save(first,
+                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-WaitingListScreen-after-log-in");
+    ASSERT_TRUE(rowsDrawn);
+
+    const QRect grid = onScreen("高级表格Ex_门诊_待诊表").intersected(QRect(0, 0, screenW, screenH));
+    QImage drawn;
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return ScreenShots::CountPixels(screen, grid, ScreenShots::Dark) > 200; },
+        10000,
+        &drawn));
+
+    // To the home page and straight back: the list's refresh is asked for and not yet answered (the server is
+    // busy), and the list is drawn as it stands meanwhile, not left with the home page's pixels.
+    clickPage(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 0; }, 5000));
+    // The home page draws something else where the list lies.
+    QImage home;
+    ASSERT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return differingPixels(screen, drawn, grid) > 500; }, 10000, &home));
+    const int homeDiffers = differingPixels(home, drawn, grid);
+    before = server.FrameCount();
+    clickPage(1);
+    ASSERT_TRUE(waitForRequest("outpatient_1001", before).has_value());
+    EXPECT_EQ(p.waitingListGrid.LockCount(), 1);
+    QImage waiting;
+    const bool listShown = ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return differingPixels(screen, drawn, grid) < homeDiffers / 20; }, 5000, &waiting);
+    ScreenShots::Save(waiting,
+                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-WaitingListScreen-awaiting-refresh");
+    EXPECT_TRUE(listShown) << differingPixels(waiting, drawn, grid) << " pixels differ";
 }
 
 } // namespace
