@@ -226,7 +226,7 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
     PrintData += Text(kPrintSeparator) + reply.text;
     const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
     // A visit the desk cannot read, or one with nothing to charge, is never shown as an empty bill.
-    const Text notice = DeskSheet::UnshownSheetNotice(sheet, QueueDesk::Charge);
+    const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Charge);
     if (!notice.IsEmpty()) {
         chargeDetailGrid.UnlockUpdate();
         chargeRecordNumber = Text();

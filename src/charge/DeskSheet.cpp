@@ -176,7 +176,7 @@ void Stamp(PictureBoxEx* shown,
     }
 }
 
-Text UnshownSheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk)
+Text SheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk)
 {
     const bool charge = desk == QueueDesk::Charge;
     if (!sheet) {

@@ -38,12 +38,12 @@ void Stamp(PictureBoxEx* shown,
            const ExuiControl& scrollBox,
            const ExuiControl& actionBar);
 
-// Why a visit's sheet cannot be shown: its detail reply failed (no sheet) or the visit has no line for this desk
-// to charge or dispense. Empty when the sheet can be shown.
-Text UnshownSheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk);
+// What the desk says about a visit's sheet: its detail reply failed (no sheet), or the visit has no line for this
+// desk to charge or dispense. Empty when there is nothing to say.
+Text SheetNotice(const std::optional<VisitSheet>& sheet, QueueDesk desk);
 
-// Takes an unshown sheet off the page: its bar, the sheet and the stamps hidden, the page's hint shown and no
-// queue row picked, so no empty bill is left on the screen to charge or dispense.
+// Takes a sheet that cannot be worked on off the page: its bar, the sheet and the stamps hidden, the page's hint shown
+// and no queue row picked, so no empty bill is left on the screen to charge or dispense.
 void WithdrawSheet(AdvancedGridEx& queue,
                    QueueDesk desk,
                    ExuiControl& hint,

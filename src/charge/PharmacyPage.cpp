@@ -204,9 +204,13 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
     }
     PrintData += Text(kPrintSeparator) + reply.text;
     const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
-    // A visit the pharmacy cannot read, or one without herbs, leaves no empty sheet to dispense.
-    const Text notice = DeskSheet::UnshownSheetNotice(sheet, QueueDesk::Pharmacy);
+    // A visit the pharmacy cannot read leaves no empty sheet to dispense; one without herbs (a fee-only visit)
+    // keeps its sheet and status, and the notice says there is nothing to hand out.
+    const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Pharmacy);
     if (!notice.IsEmpty()) {
+        host().ShowNotice(notice, 4);
+    }
+    if (!sheet) {
         pharmacyDetailGrid.UnlockUpdate();
         dispensingRecordNumber = Text();
         DeskSheet::WithdrawSheet(pharmacyQueueGrid,
@@ -218,7 +222,6 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
                                   &notDispensedStamp,
                                   &dispensingArrearsStamp,
                                   &dispensingBlockedStamp});
-        host().ShowNotice(notice, 4);
         return;
     }
     DeskSheet::FillSheetLines(pharmacyDetailGrid, sheet->lines);

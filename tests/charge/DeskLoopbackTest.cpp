@@ -143,7 +143,14 @@ TEST_F(DeskLoopback, ASheetThatFailsOrHoldsNothingLeavesThePageWithANotice)
         reply(c.reply, [&] { return sheet.LockCount() == 0 && !window->noticeText.IsEmpty(); });
         EXPECT_EQ(window->noticeText, Text(c.notice)) << c.reply;
         EXPECT_EQ(window->noticeMode, c.charge ? 3 : 4);
-        // No bill is left to charge or dispense: the page shows its hint, and no visit is open.
+        // No bill is left to charge or dispense: the page shows its hint, and no visit is open. A pharmacy sheet
+        // without herbs stays, with its status.
+        if (c.notice == std::string("该患者没有需要发放的药品！")) {
+            EXPECT_FALSE(pharmacyDesk.dispensingHintLabel.GetVisual());
+            EXPECT_TRUE(pharmacyDesk.dispensingScrollBox.GetVisual());
+            EXPECT_FALSE(pharmacyDesk.dispensingRecordNumber.IsEmpty());
+            continue;
+        }
         if (c.charge) {
             EXPECT_TRUE(chargeDesk.chargeHintLabel.GetVisual());
             EXPECT_FALSE(chargeDesk.chargeScrollBox.GetVisual());

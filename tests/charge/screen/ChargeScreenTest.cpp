@@ -7,7 +7,6 @@
 #include "core/LoginSession.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/clinic/ClinicServer.h"
-#include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
@@ -84,19 +83,6 @@ protected:
         ScreenShots::Save(picture,
                           std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what);
         return shown;
-    }
-
-    std::string visitStatus(const std::string& number) const
-    {
-        std::string status;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& v : state.Data().Root()["visits"]) {
-                if (v["medical_record_number"].asString() == number) {
-                    status = v["reception_status_data"].asString();
-                }
-            }
-        });
-        return status;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
 
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A clinic's day by mouse and keyboard against the scripted clinic, as a new desk user does it: log in by SMS
@@ -61,18 +62,6 @@ protected:
     PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
 
     static QPoint global(QWidget* target, QPoint local) { return target->mapToGlobal(local); }
-
-    // The main navigation bar's item of that caption (its spacing aside), where it is drawn.
-    QPoint navigationItem(const char* caption) const
-    {
-        for (QToolButton* button : window->mainNavBar.Widget()->findChildren<QToolButton*>()) {
-            if (button->property("exuiCaption").toString().remove(QLatin1Char(' ')) == QString::fromUtf8(caption)) {
-                return button->mapToGlobal(button->rect().center());
-            }
-        }
-        ADD_FAILURE() << "no navigation item " << caption;
-        return {};
-    }
 
     // The row of a card list whose first text is the patient's name.
     static int rowOf(const AdvancedGridEx& grid, const char* name)
@@ -179,19 +168,6 @@ protected:
         std::fflush(stdout);
     }
 
-    // The clinic's status of the visit.
-    std::string visitStatus() const
-    {
-        std::string status;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& v : state.Data().Root()["visits"]) {
-                if (v["medical_record_number"].asString() == kVisit) {
-                    status = v["reception_status_data"].asString();
-                }
-            }
-        });
-        return status;
-    }
     // How many requests of that type the clinic has received so far.
     int received(const std::string& type) const
     {
@@ -230,6 +206,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
 {
     showWindow();
     ASSERT_FALSE(HasFatalFailure());
+    // The window has the keyboard, as a window manager gives it to the window a person works in.
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return control("编辑框EX_登录账号").Widget()->isVisible(); }, 10000));
     const QRect everything(0, 0, screenW, screenH);
 
@@ -264,7 +242,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "outpatient-list",
         onScreen("分组框EX_门诊_左侧布局"),
-        [&] { clickAt(navigationItem("门诊")); },
+        [&] { clickPage(1); },
         [&] { return GridInspector::RowCount(o.waitingListGrid) == 12; });
     const int waiting = rowOf(o.waitingListGrid, kPatient);
     ASSERT_GE(waiting, 0);
@@ -304,6 +282,12 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     AdvancedGridEx& items = o.fees.itemGrid;
     for (const char* searched : {"挂号", "针灸"}) {
         const int entry = GridInspector::RowCount(items) - 1;
+        // The grid shows every row down to its entry row, above the prescription's bar: nothing to scroll to.
+        EXPECT_EQ(GridInspector::RowsInView(items), std::make_pair(0, entry)) << searched;
+        EXPECT_LE(QRect(cellOnScreen(items, entry, 1), QSize(1, 1)).bottom()
+                      + GridInspector::RowHeight(items, entry) / 2,
+                  onScreen("分组框EX_处方医嘱标题").top())
+            << searched;
         scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
         clickAt(cellOnScreen(items, entry, 1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, 2000));
@@ -404,7 +388,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center()); },
         [&] { return o.awaitingPaymentStamp.GetVisual() && received("outpatient_1007") > finishes; });
-    EXPECT_EQ(visitStatus(), "待收");
+    EXPECT_EQ(visitStatus(kVisit), "待收");
     EXPECT_TRUE(consoleHas(std::string("finished ") + kVisit));
 
     // --- 收费: the visit's lines and amount, the checkout, member account then WeChat ------------------------
@@ -412,7 +396,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "charge-queue",
         onScreen("分组框EX_收费_左侧布局"),
-        [&] { clickAt(navigationItem("收费")); },
+        [&] { clickPage(2); },
         [&] { return rowOf(c.chargeQueueGrid, kPatient) >= 0; });
     const int toCharge = rowOf(c.chargeQueueGrid, kPatient);
     step(
@@ -462,7 +446,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
                    && received("outpatient_2002") > settlements;
         });
-    EXPECT_EQ(visitStatus(), "已收");
+    EXPECT_EQ(visitStatus(kVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
 
     // --- 药房: dispense ---------------------------------------------------------------------------------------
@@ -470,7 +454,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "pharmacy-queue",
         onScreen("分组框EX_药房_左侧布局"),
-        [&] { clickAt(navigationItem("药房")); },
+        [&] { clickPage(3); },
         [&] { return rowOf(p.pharmacyQueueGrid, kPatient) >= 0; });
     const int toDispense = rowOf(p.pharmacyQueueGrid, kPatient);
     EXPECT_EQ(GridInspector::ElementText(p.pharmacyQueueGrid, toDispense, 0, 3), Text("待发药"));
@@ -490,10 +474,12 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { clickAt(onScreen("按钮EX_药房_提示框_确认发药").center()); },
         [&] { return !p.confirmBox.GetVisual() && p.dispensedStamp.GetVisual(); });
-    EXPECT_EQ(visitStatus(), "已发药");
+    EXPECT_EQ(visitStatus(kVisit), "已发药");
     EXPECT_TRUE(consoleHas(std::string("dispensed ") + kVisit));
 
     // --- the three sheets, printed to PDF from the print window (it closes itself once all are printed) -----
+    // The notice "发药完成！" lies over the bar with the print button until it has faded: the person waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control("分组框EX_药房_顶部提示框").GetVisual(); }, 15000));
     step(
         "print-window",
         everything,
@@ -540,7 +526,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     step(
         "outpatient-list-after",
         onScreen("分组框EX_门诊_左侧布局"),
-        [&] { clickAt(navigationItem("门诊")); },
+        [&] { clickPage(1); },
         [&] {
             const int row = rowOf(o.waitingListGrid, kPatient);
             return row >= 0 && GridInspector::ElementText(o.waitingListGrid, row, 0, 3) == Text("已发药");

@@ -3,6 +3,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
+#include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenKeys.h"
 
 #include <QPoint>
@@ -61,4 +62,17 @@ void ScreenClinicFixture::openPageAs(const char* account, const char* caption)
     const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QString::fromUtf8(caption));
     ASSERT_GE(item.x(), 0) << "no navigation item " << caption;
     clickAt(item);
+}
+
+std::string ScreenClinicFixture::visitStatus(const std::string& number) const
+{
+    std::string status;
+    clinic->Inspect([&](const ClinicState& state) {
+        for (const Json::Value& visit : state.Data().Root()["visits"]) {
+            if (visit["medical_record_number"].asString() == number) {
+                status = visit["reception_status_data"].asString();
+            }
+        }
+    });
+    return status;
 }

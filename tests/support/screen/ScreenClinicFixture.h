@@ -4,6 +4,7 @@
 #include "support/screen/ScreenWindowFixture.h"
 
 #include <memory>
+#include <string>
 
 // The real program on the real screen against the scripted clinic: the clinic starts before the window, the
 // client connects to it, and it stops after the window has gone.
@@ -20,6 +21,9 @@ protected:
     // Shows the window, logs in by SMS, makes the window the one keys go to and clicks the main navigation's item
     // of that caption ("患者", "库存" ...) where it is drawn.
     void openPageAs(const char* account, const char* caption);
+
+    // The clinic's status of a day's visit ("reception_status_data"); empty when it has no such visit.
+    std::string visitStatus(const std::string& number) const;
 
     // How the clinic runs; by default nobody scans the WeChat code, so a log-in is the SMS code's.
     virtual ClinicOptions clinicOptions() const;

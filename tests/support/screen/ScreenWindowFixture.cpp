@@ -153,16 +153,23 @@ void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
     QWidget* under = QApplication::widgetAt(global);
     ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    const QPointF local = under->mapFromGlobal(QPointF(global));
-    QWheelEvent wheel(local,
-                      QPointF(global),
-                      QPoint(),
-                      QPoint(0, -120 * notches),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(under, &wheel);
+    // As Qt passes on a wheel turn from the window system: to the widget under the point, then to its parents
+    // until one takes it (an event sent by the program itself would stop at the first widget).
+    for (QWidget* widget = under; widget != nullptr; widget = widget->parentWidget()) {
+        QWheelEvent wheel(widget->mapFromGlobal(QPointF(global)),
+                          QPointF(global),
+                          QPoint(),
+                          QPoint(0, -120 * notches),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        wheel.ignore();
+        QApplication::sendEvent(widget, &wheel);
+        if (wheel.isAccepted() || widget->isWindow()) {
+            break;
+        }
+    }
     QTest::qWait(0);
 }
 
@@ -199,10 +206,8 @@ void ScreenWindowFixture::typeKeys(const char* ascii)
 
 void ScreenWindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (QWidget* widget = focused()) {
-        QTest::keyClick(widget, key, modifiers);
-        QTest::qWait(0);
-    }
+    QTest::keyClick(window->TopWidget()->windowHandle(), key, modifiers);
+    QTest::qWait(0);
 }
 
 void ScreenWindowFixture::clickPage(int index)

@@ -57,8 +57,8 @@ protected:
     // Types into an edit box the way an input method commits text.
     void type(const char* layoutName, const char* utf8);
     // Keys to the widget that has the focus, as the window system sends them: text the way an input method
-    // commits it (Chinese included), ASCII text key by key, one key with its modifiers. A failure when no
-    // widget has the focus.
+    // commits it (Chinese included) and ASCII text key by key (a failure when no widget has the focus), or one
+    // key with its modifiers, delivered to the window (Qt gives it to the widget that has the window's focus).
     void typeText(const char* utf8);
     void typeKeys(const char* ascii);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
