@@ -98,6 +98,12 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
     Panel& panel = *found;
     stop(panel);
     ControlSetVisual(*panel.box, 1);
+    // A notice only tells: it lies over the page's buttons for seconds, and a click there is meant for them.
+    for (ExuiControl* part : {panel.box, panel.icon, panel.label}) {
+        if (QWidget* widget = part->Widget()) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+    }
     // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
     // it (the raise is repeated once the step has returned).
     if (QWidget* box = panel.box->Widget()) {

@@ -11,6 +11,7 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -131,6 +132,30 @@ namespace {
 
 // The checkout and the dispensing confirmation are opened, used and closed by clicks and keys where they are
 // drawn: each pop-up lies above the dimming cover shown with it, so the clicks reach it.
+
+// A notice tells and goes: for the seconds it lies over the desk's bar, a click there reaches the bar's buttons.
+TEST_F(ChargeScreen, ANoticeLetsTheClicksUnderItThrough)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(2);
+    ChargePage& c = charge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    clickRow(c.chargeQueueGrid, 3);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
+
+    window->ShowNotice(Text("收费成功！"), 3);
+    const QRect notice = onScreen("分组框EX_收费_顶部提示框");
+    const QRect button = onScreen("按钮EX_收费_收费");
+    ASSERT_TRUE(notice.intersects(button)) << "the notice lies over the bar's 收费 button";
+    const QPoint target = notice.intersected(button).center();
+    const QWidget* under = QApplication::widgetAt(target);
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->objectName(), QStringLiteral("按钮EX_收费_收费"));
+    clickAt(target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+}
 
 TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
 {
