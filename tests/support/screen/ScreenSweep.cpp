@@ -94,6 +94,18 @@ QRect seenPart(const QWidget* w, const QWidget** cutter)
     return seen;
 }
 
+// A widget that lets the clicks through (a notice over a desk's bar) is never what the window finds at a point, so
+// whether something lies over its text cannot be asked that way; such widgets are raised over their page.
+bool passesClicksThrough(const QWidget* w)
+{
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class Hit
 {
     Self,
@@ -251,7 +263,7 @@ void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, 
         found.push_back({name, "text cut", rect, text.toStdString()});
     } else if (!text.isEmpty() && cutter != nullptr && !clicks && !seen.adjusted(-2, -2, 2, 2).contains(drawnText)) {
         found.push_back({name, "text cut by " + nameOf(cutter), drawnText, text.toStdString()});
-    } else if (label != nullptr && !text.isEmpty()) {
+    } else if (label != nullptr && !text.isEmpty() && !passesClicksThrough(w)) {
         const QRect drawn = drawnText.intersected(seen);
         for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
                                 drawn.center(),
