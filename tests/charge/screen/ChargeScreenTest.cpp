@@ -49,6 +49,19 @@ protected:
     ChargePage& charge() const { return PageOf<ChargePage>(*window); }
     PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
 
+    // Logged in, the charge page chosen in its bar and 黄文斌's visit, which owes 38.50, picked in the queue.
+    void openVisitInArrears()
+    {
+        showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        clickPage(2);
+        ChargePage& c = charge();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+        clickRow(c.chargeQueueGrid, 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
+                                    10000));
+    }
+
     // Clicks a row of a queue where it is drawn.
     void clickRow(AdvancedGridEx& grid, int row)
     {
@@ -136,14 +149,9 @@ namespace {
 // A notice tells and goes: for the seconds it lies over the desk's bar, a click there reaches the bar's buttons.
 TEST_F(ChargeScreen, ANoticeLetsTheClicksUnderItThrough)
 {
-    showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
-    clickPage(2);
+    openVisitInArrears();
+    ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
-    clickRow(c.chargeQueueGrid, 3);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
 
     window->ShowNotice(Text("收费成功！"), 3);
     const QRect notice = onScreen("分组框EX_收费_顶部提示框");
@@ -159,14 +167,9 @@ TEST_F(ChargeScreen, ANoticeLetsTheClicksUnderItThrough)
 
 TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
 {
-    showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
-    clickPage(2);
+    openVisitInArrears();
+    ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
-    clickRow(c.chargeQueueGrid, 3);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
 
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
