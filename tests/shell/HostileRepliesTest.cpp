@@ -43,6 +43,15 @@
 
 namespace {
 
+// The longest a hostile reply may hold the window. A sanitizer build runs the same work several times slower (and
+// CI runs it beside other tests), so the bound grows with it; the faults it guards against held the window for
+// seconds to minutes either way.
+#if VANTIRO_TEST_ASAN
+constexpr int kLongestStallMs = 600;
+#else
+constexpr int kLongestStallMs = 200;
+#endif
+
 // A reply nested past the JSON parser's limit is ignored like any reply that does not parse: nothing escapes
 // the dispatcher, and the client still answers the next reply.
 TEST(HostileReplies, DeeplyNestedRepliesAreIgnoredAndTheNextReplyIsServed)
@@ -206,7 +215,7 @@ TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_101","state":"1","data":)" + data + "}"));
     const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);
     ASSERT_TRUE(stall.has_value());
-    EXPECT_LE(stall->count(), 200);
+    EXPECT_LE(stall->count(), kLongestStallMs);
     EXPECT_EQ(chart.GraphValue(0, 0), 9);
 }
 
@@ -223,7 +232,7 @@ TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindow
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_1012","state":"1","data":")" + rows + "\"}"));
     const auto stall = longestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);
     ASSERT_TRUE(stall.has_value());
-    EXPECT_LE(stall->count(), 200);
+    EXPECT_LE(stall->count(), kLongestStallMs);
     EXPECT_LT(liveHeapBytes() - before, int64_t{50} * 1024 * 1024);
 }
 
