@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -43,12 +42,9 @@ void BackOfficeScreenFixture::clickDrawn(QPoint global)
 {
     ASSERT_TRUE(QRect(0, 0, screenW, screenH).contains(global))
         << "(" << global.x() << ", " << global.y() << ") is off the screen";
-    QWidget* drawn = QApplication::widgetAt(global);
-    ASSERT_NE(drawn, nullptr) << "nothing of the program is drawn at (" << global.x() << ", " << global.y() << ")";
-    QWindow* handle = drawn->window()->windowHandle();
-    ASSERT_NE(handle, nullptr);
-    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(global));
-    QTest::qWait(0);
+    ASSERT_NE(QApplication::widgetAt(global), nullptr)
+        << "nothing of the program is drawn at (" << global.x() << ", " << global.y() << ")";
+    clickAt(global);
 }
 
 QPoint BackOfficeScreenFixture::centreOf(const char* layoutName)
