@@ -398,8 +398,9 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
     // Without an answer the wait (shortened here) frees it.
     box.SetCodeWaitForTesting(20);
     press(box.sendCodeButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4007_code") == 2; }, 5000));
+    // Looked at before anything else runs: on a loaded machine the 20 ms can pass while the request travels.
     EXPECT_TRUE(box.sendCodeButton.GetDisabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4007_code") == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !box.CodeRequestPending(); }, 5000));
     EXPECT_FALSE(box.sendCodeButton.GetDisabled());
     press(box.sendCodeButton);
