@@ -3,8 +3,30 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/RowSplitter.h"
+#include "core/replies/JsonRecord.h"
 
 namespace {
+
+// The identifiers first: the texts the requests carry leave them out or add them on their own.
+constexpr JsonField<Department> kDepartmentFields[] = {
+    {"DepartmentID", &Department::id},
+    {"DepartmentName", &Department::name},
+    {"DepartmentType", &Department::type},
+    {"MedicalServiceName", &Department::serviceName},
+    {"HeadOfDepartment", &Department::head},
+    {"ContactNumber", &Department::phone},
+    {"Location", &Department::location},
+    {"IsAppointmentAvailable", &Department::appointment},
+};
+constexpr JsonField<ClinicMember> kClinicMemberFields[] = {
+    {"ID", &ClinicMember::id},
+    {"FullName", &ClinicMember::fullName},
+    {"UserRole", &ClinicMember::role},
+    {"DepartmentName", &ClinicMember::departmentName},
+    {"PhoneNumber", &ClinicMember::phone},
+    {"InsuranceCode", &ClinicMember::insuranceCode},
+    {"Permissions", &ClinicMember::permissions},
+};
 
 JsonObject parseRow(const Text& row)
 {
@@ -76,31 +98,12 @@ TextArray withPrices(TextArray texts, std::initializer_list<size_t> priceColumns
 
 Department ParseDepartment(const Text& row)
 {
-    const JsonObject json = parseRow(row);
-    Department d;
-    d.id = json.GetString("DepartmentID");
-    d.name = json.GetString("DepartmentName");
-    d.type = json.GetString("DepartmentType");
-    d.serviceName = json.GetString("MedicalServiceName");
-    d.head = json.GetString("HeadOfDepartment");
-    d.phone = json.GetString("ContactNumber");
-    d.location = json.GetString("Location");
-    d.appointment = json.GetString("IsAppointmentAvailable");
-    return d;
+    return ReadJsonRecord<Department>(row, kDepartmentFields);
 }
 
 ClinicMember ParseClinicMember(const Text& row)
 {
-    const JsonObject json = parseRow(row);
-    ClinicMember m;
-    m.id = json.GetString("ID");
-    m.fullName = json.GetString("FullName");
-    m.role = json.GetString("UserRole");
-    m.departmentName = json.GetString("DepartmentName");
-    m.phone = json.GetString("PhoneNumber");
-    m.insuranceCode = json.GetString("InsuranceCode");
-    m.permissions = json.GetString("Permissions");
-    return m;
+    return ReadJsonRecord<ClinicMember>(row, kClinicMemberFields);
 }
 
 ServiceItem ParseServiceItem(const Text& row)
@@ -125,28 +128,14 @@ ServiceItem ParseServiceItem(const Text& row)
 Text DepartmentJson(const Department& d)
 {
     JsonObject json;
-    json.SetString("DepartmentType", d.type);
-    json.SetString("MedicalServiceName", d.serviceName);
-    json.SetString("DepartmentName", d.name);
-    json.SetString("HeadOfDepartment", d.head);
-    json.SetString("ContactNumber", d.phone);
-    json.SetString("Location", d.location);
-    json.SetString("IsAppointmentAvailable", d.appointment);
+    WriteJsonRecord<Department>(json, d, std::span(kDepartmentFields).subspan(1));
     return json.ToText();
 }
 
 Text ClinicMemberJson(const ClinicMember& m, bool withId)
 {
     JsonObject json;
-    if (withId) {
-        json.SetString("ID", m.id);
-    }
-    json.SetString("FullName", m.fullName);
-    json.SetString("UserRole", m.role);
-    json.SetString("DepartmentName", m.departmentName);
-    json.SetString("PhoneNumber", m.phone);
-    json.SetString("InsuranceCode", m.insuranceCode);
-    json.SetString("Permissions", m.permissions);
+    WriteJsonRecord<ClinicMember>(json, m, std::span(kClinicMemberFields).subspan(withId ? 0 : 1));
     return json.ToText();
 }
 
@@ -256,7 +245,7 @@ TextArray FeeCells(FeeList list, const Text& row)
 
 bool AdminReplySucceeded(const ServerReply& reply)
 {
-    return reply.parsed && reply.json.GetString("state") == Text("1");
+    return ReplySucceeded(reply);
 }
 
 Text AdminReplyServiceType(const ServerReply& reply)
