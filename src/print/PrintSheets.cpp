@@ -24,36 +24,40 @@ void setCell(ReportFreeGrid& grid, int32_t row, int32_t column, const Text& text
     cell.Text = text;
 }
 
-// The visit's particulars at the head of the prescription and the bill (the record sheet names its own).
-void setVisitParticulars(ReportObject& report, const PrintRecord& record)
+// The visit's particulars at the head of every sheet. The record sheet names its patient parameters "参数_姓名",
+// the prescription and the bill "参数_患者姓名": `patientPrefix` is the part before "姓名".
+void setVisitParticulars(ReportObject& report, const PrintRecord& record, const Text& patientPrefix)
 {
     setParameter(report, "参数_门诊名称", record.clinicName);
     setParameter(report, "参数_就诊时间", Text("就诊时间：") + record.visitTime);
     setParameter(report, "参数_病历编号", Text("病历编号：") + record.recordNumber);
-    setParameter(report, "参数_患者姓名", Text("姓名：") + record.patientName);
-    setParameter(report, "参数_患者性别", Text("性别：") + record.patientGender);
-    setParameter(report, "参数_患者年龄", Text("年龄：") + record.patientAge);
-    setParameter(report, "参数_患者联系方式", Text("联系方式：") + record.patientPhone);
+    setParameter(report, patientPrefix + Text("姓名"), Text("姓名：") + record.patientName);
+    setParameter(report, patientPrefix + Text("性别"), Text("性别：") + record.patientGender);
+    setParameter(report, patientPrefix + Text("年龄"), Text("年龄：") + record.patientAge);
+    setParameter(report, patientPrefix + Text("联系方式"), Text("联系方式：") + record.patientPhone);
+    setParameter(report, "参数_科室", "科室：中医科");
 }
 
-ReportFreeGrid* addGrid(ReportSection& section)
+// A table of `columns` columns without visible rule lines added to the section; null without a section.
+ReportFreeGrid* addTable(ReportSection* section, double top, double left, int32_t columns)
 {
-    ReportControl* control = section.Controls.Add(ReportControl::FreeGrid);
-    return control ? control->AsFreeGrid() : nullptr;
+    ReportControl* control = section ? section->Controls.Add(ReportControl::FreeGrid) : nullptr;
+    ReportFreeGrid* grid = control ? control->AsFreeGrid() : nullptr;
+    if (grid) {
+        grid->Top = top;
+        grid->Left = left;
+        grid->SetColumnCount(columns);
+        grid->ColLinePen.Color = 0xFFFFFF;
+        grid->RowLinePen.Color = 0xFFFFFF;
+    }
+    return grid;
 }
 
 } // namespace
 
 void PrintSheets::FillMedicalRecord(ReportObject& report, const PrintRecord& record)
 {
-    setParameter(report, "参数_门诊名称", record.clinicName);
-    setParameter(report, "参数_就诊时间", Text("就诊时间：") + record.visitTime);
-    setParameter(report, "参数_病历编号", Text("病历编号：") + record.recordNumber);
-    setParameter(report, "参数_姓名", Text("姓名：") + record.patientName);
-    setParameter(report, "参数_性别", Text("性别：") + record.patientGender);
-    setParameter(report, "参数_年龄", Text("年龄：") + record.patientAge);
-    setParameter(report, "参数_科室", "科室：中医科");
-    setParameter(report, "参数_联系方式", Text("联系方式：") + record.patientPhone);
+    setVisitParticulars(report, record, Text("参数_"));
     setParameter(report, "参数_住址", "住址：");
     setParameter(report, "数据_发病时间", record.onsetDate);
     setParameter(report, "数据_主诉", record.chiefComplaint);
@@ -97,9 +101,8 @@ Text PrintSheets::HerbCellText(const Text& herbJson)
 
 ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintRecord& record)
 {
-    setVisitParticulars(report, record);
+    setVisitParticulars(report, record, Text("参数_患者"));
     setParameter(report, "参数_患者体型", "体型：-");
-    setParameter(report, "参数_科室", "科室：中医科");
     setParameter(report, "参数_住址", "住址：-");
     setParameter(report, "参数_临床诊断", Text("临床诊断：") + record.diagnosis);
     setParameter(report, "参数_收件人", Text("收件人：") + record.recipientName);
@@ -112,16 +115,10 @@ ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintR
     setParameter(report, "参数_医嘱事项", Text("医嘱事项：") + usage[4]);
     setParameter(report, "参数_剂数", Text("共 ") + record.doseCount + Text(" 剂"));
 
-    ReportSection* section = report.ReportHeader("处方报表");
-    ReportFreeGrid* grid = section ? addGrid(*section) : nullptr;
+    ReportFreeGrid* grid = addTable(report.ReportHeader("处方报表"), 1.2, 0.2, 3);
     if (!grid) {
         return nullptr;
     }
-    grid->Top = 1.2;
-    grid->Left = 0.2;
-    grid->SetColumnCount(3);
-    grid->ColLinePen.Color = 0xFFFFFF;
-    grid->RowLinePen.Color = 0xFFFFFF;
     const TextArray herbs = RecordLines::HerbLines(record.herbLines);
     grid->SetRowCount(static_cast<int32_t>(herbs.Count() / 3 + 1));
     for (size_t i = 0; i < herbs.Count(); ++i) {
@@ -129,30 +126,22 @@ ReportFreeGrid* PrintSheets::FillPrescription(ReportObject& report, const PrintR
         const auto column = static_cast<int32_t>(i % 3 + 1);
         grid->ColumnAt(column).Width = 5.2;
         grid->RowAt(row).Height = 1.0;
-        ReportFreeGridCell& cell = grid->CellAt(row, column);
-        cell.Font.Name = "微软雅黑";
-        cell.Font.Point = 12;
-        cell.Text = HerbCellText(herbs[i]);
+        setCell(*grid, row, column, HerbCellText(herbs[i]));
+        grid->CellAt(row, column).Font.Point = 12;
     }
     return grid;
 }
 
 ReportFreeGrid* PrintSheets::FillChargeSheet(ReportObject& report, const PrintRecord& record)
 {
-    setVisitParticulars(report, record);
-    setParameter(report, "参数_科室", "科室：中医科");
+    setVisitParticulars(report, record, Text("参数_患者"));
     setParameter(report, "参数_接诊医生", Text("接诊医生：") + record.doctor);
 
     ReportSection* section = report.ReportHeader("收费明细");
-    ReportFreeGrid* grid = section ? addGrid(*section) : nullptr;
+    ReportFreeGrid* grid = addTable(section, 0, 0, 5);
     if (!grid) {
         return nullptr;
     }
-    grid->Top = 0;
-    grid->Left = 0;
-    grid->SetColumnCount(5);
-    grid->ColLinePen.Color = 0xFFFFFF;
-    grid->RowLinePen.Color = 0xFFFFFF;
 
     grid->RowAt(1).Height = 1.0;
     const std::pair<double, const char*> headers[] = {
