@@ -34,10 +34,52 @@ void BuildTextGrid(AdvancedGridEx& grid, const std::vector<PageTemplates::PickCo
     grid.UnlockUpdate();
 }
 
+std::vector<PageTemplates::PickColumn> ReceiptLineColumns()
+{
+    using PageTemplates::kCentre;
+    using PageTemplates::kLeftMiddle;
+    using PageTemplates::kRightMiddle;
+    return {{"药品编号", 101, kLeftMiddle},
+            {"药品名称", 160, kLeftMiddle},
+            {"售价", 80, kRightMiddle},
+            {"单位", 80, kRightMiddle},
+            {"数量", 80, kRightMiddle},
+            {"进价", 80, kRightMiddle},
+            {"金额", 80, kRightMiddle},
+            {"当前库存", 130, kRightMiddle},
+            {"生产日期", 90, kCentre},
+            {"有效日期", 90, kCentre}};
+}
+
+Text CellText(const AdvancedGridEx& grid, int32_t row, int32_t column)
+{
+    return grid.GetElementContent(row, column, 0, ElementProperty::kText);
+}
+
+void WriteCell(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour)
+{
+    ControlSetElementData_Text(grid, kCellElement, row, column, 0, ElementProperty::kAll, 0, 0, text, colour);
+}
+
+void WriteRow(AdvancedGridEx& grid, int32_t row, std::span<const Text> cells, int32_t first, uint32_t colour)
+{
+    for (size_t i = 0; i < cells.size(); ++i) {
+        WriteCell(grid, row, first + static_cast<int32_t>(i), cells[i], colour);
+    }
+}
+
 void ClearDataRows(AdvancedGridEx& grid)
 {
     if (grid.GetItemCount() > 1) {
         grid.DeleteItem(1, grid.GetItemCount() - 1);
+    }
+}
+
+void ReplaceDataRows(AdvancedGridEx& grid, size_t count)
+{
+    ClearDataRows(grid);
+    if (count > 0) {
+        grid.InsertItem(-1, static_cast<int32_t>(count), 0, kRowHeight);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common/Text.h"
 #include "shell/api/PageTemplates.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class AdvancedGridEx;
@@ -14,8 +16,24 @@ constexpr int32_t kRowHeight = 40;
 
 // One text per cell over the whole cell, fixed column widths, and the header row.
 void BuildTextGrid(AdvancedGridEx& grid, const std::vector<PageTemplates::PickColumn>& columns);
+// The columns a purchase receipt's lines share wherever they are shown, the booked receipt's detail and the
+// stock-in window: drug number and name, sale price, unit, quantity, purchase price, amount, stock, production
+// and expiry dates.
+std::vector<PageTemplates::PickColumn> ReceiptLineColumns();
+// The text of a cell, and a cell's text written over the whole cell.
+Text CellText(const AdvancedGridEx& grid, int32_t row, int32_t column);
+void WriteCell(
+    AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour = PageTemplates::kGrey);
+// The cells of a row from column `first` on, in one colour.
+void WriteRow(AdvancedGridEx& grid,
+              int32_t row,
+              std::span<const Text> cells,
+              int32_t first = 0,
+              uint32_t colour = PageTemplates::kGrey);
 // Removes every row but the header row.
 void ClearDataRows(AdvancedGridEx& grid);
+// Removes every row but the header row and adds `count` empty rows, 1 to `count`, for a list's new page.
+void ReplaceDataRows(AdvancedGridEx& grid, size_t count);
 // Ends every suspension of the list's redrawing.
 void Release(AdvancedGridEx& grid);
 

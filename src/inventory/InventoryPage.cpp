@@ -21,6 +21,7 @@
 
 using namespace PageTemplates;
 using InventoryGrids::kRowHeight;
+using InventoryGrids::WriteCell;
 
 namespace {
 
@@ -62,11 +63,6 @@ int32_t share(int32_t width, int32_t parts)
 Text textOf(const ExuiControl& control, int32_t attribute)
 {
     return control.GetAttribute(attribute).ToText();
-}
-
-void writeCell(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour = kGrey)
-{
-    ControlSetElementData_Text(grid, kCellElement, row, column, 0, ElementProperty::kAll, 0, 0, text, colour);
 }
 
 void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
@@ -181,18 +177,10 @@ void InventoryPage::Build()
     buildDrugGrid();
     buildReceiptListGrid();
     stockIn.BuildGrids();
-    InventoryGrids::BuildTextGrid(receiptDetailGrid,
-                                  {{"药品编号", 101, kLeftMiddle},
-                                   {"药品名称", 160, kLeftMiddle},
-                                   {"售价", 80, kRightMiddle},
-                                   {"单位", 80, kRightMiddle},
-                                   {"数量", 80, kRightMiddle},
-                                   {"进价", 80, kRightMiddle},
-                                   {"金额", 80, kRightMiddle},
-                                   {"当前库存", 130, kRightMiddle},
-                                   {"生产日期", 90, kCentre},
-                                   {"有效日期", 90, kCentre},
-                                   {"追溯码", 159, kCentre}});
+    std::vector<PickColumn> detailColumns = InventoryGrids::ReceiptLineColumns();
+    // As wide as the stock-in window's trace-code and delete columns together.
+    detailColumns.push_back({"追溯码", 159, kCentre});
+    InventoryGrids::BuildTextGrid(receiptDetailGrid, detailColumns);
     for (PageNavigBarEx* pager : {&drugPager, &receiptPager}) {
         pager->SetAttribute(PageNavigBarEx::kPageCount, 1);
         pager->SetAttribute(PageNavigBarEx::kCurrentPage, 1);
@@ -272,7 +260,7 @@ void InventoryPage::buildDrugGrid()
     grid.InsertItem(-1, 1, 0, kRowHeight);
     const ByteBuffer sortMark = host().ListPicture(501);
     for (int32_t c = 0; c < 14; ++c) {
-        writeCell(grid, 0, c, Text(kDrugHeaders[c]), kHeaderColour);
+        WriteCell(grid, 0, c, Text(kDrugHeaders[c]), kHeaderColour);
         if (c >= 1 && c <= 8) {
             ControlSetElementData_Imsge(grid, kCellElement, 0, c, 1, ElementProperty::kAll, sortMark);
         }
@@ -319,7 +307,7 @@ void InventoryPage::buildReceiptListGrid()
     }
     grid.InsertItem(-1, 1, 0, kRowHeight);
     for (int32_t c = 0; c < 11; ++c) {
-        writeCell(grid, 0, c, Text(kReceiptHeaders[c]), kHeaderColour);
+        WriteCell(grid, 0, c, Text(kReceiptHeaders[c]), kHeaderColour);
     }
     ControlSetElementData_Button(grid, kCellElement, 0, 2, 1, ElementProperty::kAll, 0, 0, Text(), kBlue);
     sizeReceiptListGrid();
@@ -520,7 +508,7 @@ int32_t InventoryPage::onReceiptPager(const ControlEventArgs& /*args*/)
 
 Text InventoryPage::drugCell(int32_t row, int32_t column) const
 {
-    return drugCatalogueGrid.GetElementContent(row, column, 0, ElementProperty::kText);
+    return InventoryGrids::CellText(drugCatalogueGrid, row, column);
 }
 
 int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
@@ -631,15 +619,12 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
     drugPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
     drugPager.SetAttribute(PageNavigBarEx::kCurrentPage, drugListPage);
     AdvancedGridEx& grid = drugCatalogueGrid;
-    InventoryGrids::ClearDataRows(grid);
-    if (!list.drugs.empty()) {
-        grid.InsertItem(-1, static_cast<int32_t>(list.drugs.size()), 0, kRowHeight);
-    }
+    InventoryGrids::ReplaceDataRows(grid, list.drugs.size());
     for (size_t i = 0; i < list.drugs.size(); ++i) {
         const DrugItem& drug = list.drugs[i];
         const auto row = static_cast<int32_t>(i + 1);
-        writeCell(grid, row, 0, Text::FromInt(row));
-        const Text cells[] = {drug.name,
+        const Text cells[] = {Text::FromInt(row),
+                              drug.name,
                               drug.origin,
                               drug.drugType,
                               drug.specifications,
@@ -647,14 +632,12 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
                               drug.purchasePrice,
                               drug.salePrice,
                               drug.stockQuantity};
-        for (int32_t c = 1; c <= 8; ++c) {
-            writeCell(grid, row, c, cells[c - 1]);
-        }
+        InventoryGrids::WriteRow(grid, row, cells);
         ControlSetElementData_Button(
             grid, kCellElement, row, kActionsColumn, 1, ElementProperty::kAll, 0, 0, Text("编辑"), kBlue);
         ControlSetElementData_Button(
             grid, kCellElement, row, kActionsColumn, 2, ElementProperty::kAll, 0, 0, Text("删除"), kRed);
-        writeCell(grid, row, kHerbIdColumn, drug.herbid);
+        WriteCell(grid, row, kHerbIdColumn, drug.herbid);
     }
     endLoad(m_drugLoad, grid, drugListLoadingPicture, drugSearchEdit);
 }
@@ -674,10 +657,7 @@ void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
     receiptPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
     receiptPager.SetAttribute(PageNavigBarEx::kCurrentPage, receiptListPage);
     AdvancedGridEx& grid = receiptListGrid;
-    InventoryGrids::ClearDataRows(grid);
-    if (!list.rows.empty()) {
-        grid.InsertItem(-1, static_cast<int32_t>(list.rows.size()), 0, kRowHeight);
-    }
+    InventoryGrids::ReplaceDataRows(grid, list.rows.size());
     for (size_t i = 0; i < list.rows.size(); ++i) {
         const ReceiptListRow& receipt = list.rows[i];
         const auto row = static_cast<int32_t>(i + 1);
@@ -692,9 +672,7 @@ void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
                               receipt.totalAmount,
                               receipt.operatorId,
                               receipt.receiptDate};
-        for (int32_t c = 0; c < 11; ++c) {
-            writeCell(grid, row, c, cells[c]);
-        }
+        InventoryGrids::WriteRow(grid, row, cells);
     }
     endLoad(m_receiptLoad, grid, receiptListLoadingPicture, receiptSearchEdit);
 }
@@ -725,8 +703,6 @@ void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
                               Text(),
                               Text(),
                               Text()};
-        for (int32_t c = 0; c < 11; ++c) {
-            writeCell(grid, row, c, cells[c]);
-        }
+        InventoryGrids::WriteRow(grid, row, cells);
     }
 }

@@ -91,22 +91,14 @@ void StockInPart::RegisterReplies(ReplyTable& replies)
 
 void StockInPart::BuildGrids()
 {
-    InventoryGrids::BuildTextGrid(stockInGrid,
-                                  {{"药品编号", 101, kLeftMiddle},
-                                   {"药品名称", 160, kLeftMiddle},
-                                   {"售价", 80, kRightMiddle},
-                                   {"单位", 80, kRightMiddle},
-                                   {"数量", 80, kRightMiddle},
-                                   {"进价", 80, kRightMiddle},
-                                   {"金额", 80, kRightMiddle},
-                                   {"当前库存", 130, kRightMiddle},
-                                   {"生产日期", 90, kCentre},
-                                   {"有效日期", 90, kCentre},
-                                   {"追溯码", 90, kCentre},
-                                   {"操作", 69, kCentre},
-                                   {"旧成本", 0, kCentre},
-                                   {"定价方式", 0, kCentre},
-                                   {"加成百分比", 0, kCentre}});
+    std::vector<PickColumn> lineColumns = InventoryGrids::ReceiptLineColumns();
+    lineColumns.insert(lineColumns.end(),
+                       {{"追溯码", 90, kCentre},
+                        {"操作", 69, kCentre},
+                        {"旧成本", 0, kCentre},
+                        {"定价方式", 0, kCentre},
+                        {"加成百分比", 0, kCentre}});
+    InventoryGrids::BuildTextGrid(stockInGrid, lineColumns);
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     InventoryGrids::BuildTextGrid(stockInSearchGrid,
                                   {{"药品编号", 100, kLeftMiddle},
@@ -122,12 +114,12 @@ void StockInPart::BuildGrids()
 
 Text StockInPart::cell(int32_t row, int32_t column) const
 {
-    return stockInGrid.GetElementContent(row, column, 0, ElementProperty::kText);
+    return InventoryGrids::CellText(stockInGrid, row, column);
 }
 
 void StockInPart::setCell(int32_t row, int32_t column, const Text& text, uint32_t colour)
 {
-    ControlSetElementData_Text(stockInGrid, kCellElement, row, column, 0, ElementProperty::kAll, 0, 0, text, colour);
+    InventoryGrids::WriteCell(stockInGrid, row, column, text, colour);
 }
 
 void StockInPart::Open()
@@ -201,14 +193,9 @@ void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
 {
     const StockInSearch search = ParseStockInSearch(reply);
     AdvancedGridEx& grid = stockInSearchGrid;
-    if (grid.GetItemCount() > 1) {
-        grid.DeleteItem(1, grid.GetItemCount() - 1);
-    }
+    InventoryGrids::ReplaceDataRows(grid, search.drugs.size());
     if (search.ok) {
         stockInSearchRows = search.rowTexts;
-        if (!search.drugs.empty()) {
-            grid.InsertItem(-1, static_cast<int32_t>(search.drugs.size()), 0, kRowHeight);
-        }
         for (size_t i = 0; i < search.drugs.size(); ++i) {
             const DrugItem& drug = search.drugs[i];
             const auto row = static_cast<int32_t>(i + 1);
@@ -219,17 +206,13 @@ void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
                                   drug.specifications,
                                   drug.stockQuantity,
                                   drug.supplierId};
-            for (int32_t c = 0; c < 7; ++c) {
-                ControlSetElementData_Text(grid, kCellElement, row, c, 0, ElementProperty::kAll, 0, 0, cells[c], kGrey);
-            }
+            InventoryGrids::WriteRow(grid, row, cells);
         }
     }
     // The results come while the person types on: the box keeps the focus and the caret stays where the typing
     // left it, so that the next character follows the last one.
     stockInSearchEdit.SetFocus();
-    while (grid.LockCount() > 0) {
-        grid.UnlockUpdate();
-    }
+    InventoryGrids::Release(grid);
     if (grid.GetItemCount() > 1) {
         grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
     }
@@ -254,13 +237,11 @@ void StockInPart::AddReceiptHerbRow(const Text& rowText)
                                       drug.purchasePrice,
                                       drug.pricingMethod,
                                       drug.markupPercentage};
-    for (int32_t c = 0; c < kColumnCount; ++c) {
-        setCell(row, c, cells[c], c >= kDelete ? kRed : kGrey);
-    }
+    // The delete button and the hidden pricing columns after it are written in red.
+    InventoryGrids::WriteRow(stockInGrid, row, std::span(cells).first(kDelete));
+    InventoryGrids::WriteRow(stockInGrid, row, std::span(cells).subspan(kDelete), kDelete, kRed);
     placeCellEdit(row, EditedCell::Quantity, Text());
-    while (stockInGrid.LockCount() > 0) {
-        stockInGrid.UnlockUpdate();
-    }
+    InventoryGrids::Release(stockInGrid);
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     receiptCellEdit.SetFocus();
     SetInsertCursor_EditBoxEx(receiptCellEdit, 0);
@@ -461,9 +442,7 @@ int32_t StockInPart::onResultConfirmed(const ControlEventArgs& /*args*/)
     if (!m_lastBookingBooked) {
         return 0;
     }
-    if (stockInGrid.GetItemCount() > 1) {
-        stockInGrid.DeleteItem(1, stockInGrid.GetItemCount() - 1);
-    }
+    InventoryGrids::ClearDataRows(stockInGrid);
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     m_editedCell = EditedCell::None;
     receiptCellEdit.SetVisual(false);
