@@ -604,7 +604,7 @@ int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
     if (args.values[3] != AdvancedGridEx::kItemPickCode || row < 1 || row >= receiptListGrid.GetItemCount()) {
         return 0;
     }
-    const Text id = receiptListGrid.GetElementContent(row, 1, 0, ElementProperty::kText);
+    const Text id = InventoryGrids::CellText(receiptListGrid, row, 1);
     inventoryCover.SetVisual(true);
     receiptDetailWindow.SetVisual(true);
     Request_outpatient_6009(id);

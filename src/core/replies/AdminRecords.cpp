@@ -7,7 +7,7 @@
 
 namespace {
 
-// The identifiers first: the texts the requests carry leave them out or add them on their own.
+// The identifier first: a department's text leaves it out, a member's carries it only for a change.
 constexpr JsonField<Department> kDepartmentFields[] = {
     {"DepartmentID", &Department::id},
     {"DepartmentName", &Department::name},
