@@ -225,7 +225,9 @@ void PatientsPage::layoutFileColumns()
     for (ExuiControl* box : {&form.allergiesBox, &form.historyBox, &form.notesBox}) {
         box->SetWidth(formW - 140);
     }
-    form.idCardBox.SetWidth(300);
+    // 300 wide where the form holds it; on a narrower form it ends as far inside the right edge as the name
+    // box starts inside the left one.
+    form.idCardBox.SetWidth(std::min(300, formW - form.idCardBox.GetLeft() - form.nameBox.GetLeft()));
     form.sideArea.SetTop(15);
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);
