@@ -178,6 +178,19 @@ protected:
         QTest::qWait(300);
     }
 
+    // Logs in, opens the management page and clicks item `item` of its tree where it is drawn.
+    void openManagementItem(int item)
+    {
+        enter();
+        ASSERT_FALSE(HasFatalFailure());
+        choosePage(8);
+        TreeListEx& tree = page<ManagementPage>().managementTree;
+        const std::optional<QPoint> at = GridInspector::ItemPoint(tree, item);
+        ASSERT_TRUE(at.has_value()) << item;
+        clickAt(GridInspector::MouseTarget(tree)->mapToGlobal(*at));
+        QTest::qWait(300);
+    }
+
     void clickControl(const ExuiControl& control)
     {
         const QWidget* w = control.Widget();
@@ -369,13 +382,9 @@ TEST_F(Sweep, ManagementDepartments)
 // Each fee list's editor, opened by its add button and by a row's 编辑, over the fee page.
 TEST_F(Sweep, ManagementFeeEditors)
 {
-    enter();
+    openManagementItem(1);
     ASSERT_FALSE(HasFatalFailure());
-    choosePage(8);
     ManagementPage& p = page<ManagementPage>();
-    const std::optional<QPoint> feeItem = GridInspector::ItemPoint(p.managementTree, 1);
-    ASSERT_TRUE(feeItem.has_value());
-    clickAt(GridInspector::MouseTarget(p.managementTree)->mapToGlobal(*feeItem));
     const std::array<const char*, 4> names = {"registration", "treatment", "other", "card"};
     for (int list = 0; list < 4; ++list) {
         clickBarItem(p.feeKindNavBar, list);
@@ -401,14 +410,9 @@ TEST_F(Sweep, ManagementFeeEditors)
 // The report designer, opened by 设计模版 on the print page.
 TEST_F(Sweep, ReportDesigner)
 {
-    enter();
+    openManagementItem(5);
     ASSERT_FALSE(HasFatalFailure());
-    choosePage(8);
     ManagementPage& p = page<ManagementPage>();
-    const std::optional<QPoint> printItem = GridInspector::ItemPoint(p.managementTree, 5);
-    ASSERT_TRUE(printItem.has_value());
-    clickAt(GridInspector::MouseTarget(p.managementTree)->mapToGlobal(*printItem));
-    QTest::qWait(300);
     clickControl(p.designTemplateButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); }, 5000));
     QWidget* form = window->reportDesigner->Form();
