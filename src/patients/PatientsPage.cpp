@@ -226,8 +226,10 @@ void PatientsPage::layoutFileColumns()
         box->SetWidth(formW - 140);
     }
     // 300 wide where the form holds it; on a narrower form it ends as far inside the right edge as the name
-    // box starts inside the left one.
-    form.idCardBox.SetWidth(std::min(300, formW - form.idCardBox.GetLeft() - form.nameBox.GetLeft()));
+    // box starts inside the left one, keeping room for an 18-digit number.
+    constexpr int32_t kIdCardMinimumWidth = 150;
+    form.idCardBox.SetWidth(
+        std::clamp(formW - form.idCardBox.GetLeft() - form.nameBox.GetLeft(), kIdCardMinimumWidth, 300));
     form.sideArea.SetTop(15);
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);
