@@ -31,11 +31,14 @@ Column operations(
 std::vector<Column> departmentColumns(int32_t w)
 {
     const int32_t u = w / 5;
+    // The delete button starts 10 pixels right of the edit button's end: a quarter of u wide it would run that
+    // far past the last column, which is the grid's edge, and be cut there. It ends with the column instead.
+    const int32_t deleteLeft = u / 4 + 10;
     return {data("科室名称", u + u / 2 - 1, kLeftMiddle, 0),
             data("科室类型", u, kLeftMiddle, 0),
             data("一级诊疗科目", u, kLeftMiddle, 0),
             data("是否接受挂号预约", u, kLeftMiddle, 0),
-            operations(u / 2, 0, 5, u / 4, u / 4 + 10, u / 4)};
+            operations(u / 2, 0, 5, u / 4, deleteLeft, std::min(u / 4, u / 2 - deleteLeft))};
 }
 
 std::vector<Column> staffColumns(int32_t w)

@@ -181,7 +181,8 @@ void ManagementPage::FillManagementPage()
     // The page container spans the screen below the navigation bar.
     const int32_t containerWidth = host().ScreenWidth();
     const int32_t containerHeight = host().ScreenHeight() - host().NavigationBarHeight();
-    managementTree.SetHeight(containerHeight);
+    // The tree starts a little below the container's top: it ends at the container's foot, not that much past.
+    managementTree.SetHeight(containerHeight - managementTree.GetTop());
     managementPages.SetHeight(containerHeight - 50);
     // The sections start a little right of the tree, so they end at the container's right edge rather than
     // the tree's width from it: the last column of every list, with its delete buttons, stays on the screen.

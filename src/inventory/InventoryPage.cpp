@@ -309,7 +309,8 @@ void InventoryPage::buildReceiptListGrid()
     for (int32_t c = 0; c < 11; ++c) {
         WriteCell(grid, 0, c, Text(kReceiptHeaders[c]), kHeaderColour);
     }
-    ControlSetElementData_Button(grid, kCellElement, 0, 2, 1, ElementProperty::kAll, 0, 0, Text(), kBlue);
+    // The header's status cell shows its caption alone: its button element stays unwritten, so no empty button
+    // is drawn over "状态".
     sizeReceiptListGrid();
     grid.UnlockUpdate();
 }

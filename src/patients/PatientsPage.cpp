@@ -225,7 +225,11 @@ void PatientsPage::layoutFileColumns()
     for (ExuiControl* box : {&form.allergiesBox, &form.historyBox, &form.notesBox}) {
         box->SetWidth(formW - 140);
     }
-    form.idCardBox.SetWidth(300);
+    // 300 wide where the form holds it; on a narrower form it ends as far inside the right edge as the name
+    // box starts inside the left one, keeping room for an 18-digit number.
+    constexpr int32_t kIdCardMinimumWidth = 150;
+    form.idCardBox.SetWidth(
+        std::clamp(formW - form.idCardBox.GetLeft() - form.nameBox.GetLeft(), kIdCardMinimumWidth, 300));
     form.sideArea.SetTop(15);
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);

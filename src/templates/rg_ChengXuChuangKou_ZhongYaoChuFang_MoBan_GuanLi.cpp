@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -26,7 +27,8 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t elemen
 
 rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(
     std::function<int32_t()> readTaskbarThickness)
-    : templateEditor(std::move(readTaskbarThickness))
+    : templateEditor(readTaskbarThickness)
+    , m_readTaskbarThickness(std::move(readTaskbarThickness))
 {
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
@@ -121,11 +123,37 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
     }
     ResetHerbGrid();
 
+    fitToScreen();
     libraryWindowBox.SetLocation(1);
     // The first request goes once the connection is up: now, or when the client reports it connected.
     m_firstRequestSent = false;
     if (serverConnected()) {
         sendFirstRequest();
+    }
+}
+
+// The layout draws the window 800 high. On a screen whose free height is less, the window takes that height:
+// the two bottom buttons rise with the foot, and the three columns (the category list, the formula list, the
+// detail panel, which scrolls) give up what it lacks. The width and a screen high enough keep the layout's.
+void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fitToScreen()
+{
+    const int32_t freeHeight = screenHeight - (m_readTaskbarThickness ? m_readTaskbarThickness() : 0);
+    const int32_t lack = libraryWindowBox.GetHeight() - freeHeight;
+    if (lack <= 0) {
+        return;
+    }
+    for (ExuiControl* c : std::initializer_list<ExuiControl*>{&libraryWindowBox,
+                                                              &libraryWindow,
+                                                              &leftPanel,
+                                                              &leftCategoryScroll,
+                                                              &formulaListGrid,
+                                                              &detailPanel,
+                                                              &detailScroll}) {
+        c->SetHeight(c->GetHeight() - lack);
+    }
+    for (ExuiControl* c :
+         std::initializer_list<ExuiControl*>{&addCategoryButton, &newFormulaButton, &useFormulaButton}) {
+        c->SetTop(c->GetTop() - lack);
     }
 }
 

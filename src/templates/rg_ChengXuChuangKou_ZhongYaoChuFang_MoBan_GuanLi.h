@@ -105,9 +105,11 @@ private:
     void sendFormulaListWhenBothChosen();
     void stopHover();
     void fadeInNote();
+    void fitToScreen();
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
+    std::function<int32_t()> m_readTaskbarThickness;
     std::unique_ptr<QTimer> m_hoverTimer;
     std::unique_ptr<QTimer> m_fadeTimer;
 };

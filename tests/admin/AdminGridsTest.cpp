@@ -66,6 +66,29 @@ TEST(AdminGrids, OnlyTheLastColumnHoldsTheButtons)
     EXPECT_EQ(staff.back().deleteLeft, 124);
 }
 
+TEST(AdminGrids, TheButtonsEndInsideTheirColumn)
+{
+    // The last column is the grid's edge: a button past it is cut. Grid widths of the three screen sizes.
+    for (AdminList list : {AdminList::Departments,
+                           AdminList::Staff,
+                           AdminList::RegistrationFees,
+                           AdminList::TreatmentFees,
+                           AdminList::CardPackages}) {
+        for (const int32_t width : {1710, 1156, 1070}) {
+            const AdminGrids::Column last = AdminGrids::Columns(list, width).back();
+            SCOPED_TRACE(std::string(last.header) + " " + std::to_string(width));
+            EXPECT_LE(last.editLeft + last.editWidth, last.width);
+            EXPECT_LE(last.deleteLeft + last.deleteWidth, last.width);
+            EXPECT_GE(last.deleteLeft, last.editLeft + last.editWidth);
+        }
+    }
+    // Departments at 1720: u = 344; the delete button starts 10 pixels after the edit button and ends with the
+    // column, 172 wide.
+    const AdminGrids::Column departments = AdminGrids::Columns(AdminList::Departments, 1720).back();
+    EXPECT_EQ(departments.deleteLeft, 96);
+    EXPECT_EQ(departments.deleteWidth, 76);
+}
+
 TEST(AdminGrids, DeleteBoxesSitBesideTheirRow)
 {
     // Staff: s = 245.

@@ -17,6 +17,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -560,7 +561,9 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
     // The list ends five pixels above its column's lower edge, so that its last row can be scrolled into view.
     EXPECT_EQ(p.patientListGrid.GetTop() + p.patientListGrid.GetHeight(), panelHeight - 5);
     EXPECT_EQ(p.patientVisitGrid.GetWidth(), p.patientDetailPages.GetWidth());
-    EXPECT_EQ(p.profile.idCardBox.GetWidth(), 300);
+    // The identity-card box is 300 wide where its form holds that, else it ends 15 pixels inside the form.
+    const int32_t formWidth = p.profile.formArea.GetWidth();
+    EXPECT_EQ(p.profile.idCardBox.GetWidth(), std::clamp(formWidth - 485 - 15, 150, 300)) << formWidth;
     EXPECT_EQ(p.profile.notesBox.GetWidth(), p.profile.formArea.GetWidth() - 140);
     const int32_t w = p.patientVisitGrid.GetWidth();
     EXPECT_EQ(GridInspector::ColumnWidth(p.patientVisitGrid, 0), w * 200 / 1030 + 1);

@@ -204,9 +204,13 @@ std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx
                 if (!data[e].written || data[e].text.isEmpty() || styles[e].kind == ElementKind::Image) {
                     continue;
                 }
-                const QRect box = styles[e].rect.translated(cell.topLeft()).intersected(cell);
+                const QRect placed = styles[e].rect.translated(cell.topLeft());
+                const QRect box = placed.intersected(cell);
                 const QFont& font = styles[e].hasFont ? styles[e].font : widget->font();
-                if (box.isEmpty() || !textFits(styles[e], data[e].text, box, font)) {
+                // A button is drawn as a framed box: one that runs past its cell's side is cut there.
+                const bool buttonCut = styles[e].kind == ElementKind::Button
+                                       && (placed.left() < cell.left() || placed.right() > cell.right());
+                if (box.isEmpty() || buttonCut || !textFits(styles[e], data[e].text, box, font)) {
                     cut.push_back({row, column, static_cast<int>(e), box, fromQString(data[e].text)});
                 }
             }

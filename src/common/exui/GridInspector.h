@@ -38,8 +38,9 @@ public:
     static std::pair<int, int> RowsInView(const AdvancedGridEx& grid);
     static int PaintCount(const AdvancedGridEx& grid);
     // A text of a cell in view that a person cannot read whole: cut with an ellipsis, wrapped past its
-    // element's foot, a short caption broken over two lines, or an element wider than its cell. `box` is
-    // the element's rectangle in the mouse target's coordinates.
+    // element's foot, a short caption broken over two lines, an element wider than its cell, or a button that
+    // runs past its cell's side. `box` is the element's rectangle, as its cell shows it, in the mouse target's
+    // coordinates.
     struct CutText
     {
         int row;

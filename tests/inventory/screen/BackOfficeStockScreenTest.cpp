@@ -190,6 +190,10 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     ASSERT_GE(receipts.x(), 0);
     clickAt(receipts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
+    // The status column's header shows its caption, with no empty button drawn over it.
+    EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 0, 2, 0), Text("状态"));
+    EXPECT_FALSE(GridInspector::IsWritten(p.receiptListGrid, 0, 2, 1));
+    shot("receipt-list");
     clickBox("按钮EX_库存_入库_操作_采购入库");
     ASSERT_TRUE(s.stockInWindow.GetVisual());
 

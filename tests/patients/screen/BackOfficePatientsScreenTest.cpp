@@ -181,6 +181,14 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
 
     clickBox("图片框EX_患者_修改患者信息");
     ASSERT_EQ(p.profile.Mode(), Text("保存"));
+    // The identity-card box ends inside the form that holds it, on every screen.
+    const QRect idBox = onScreen("编辑框EX_患者_信息_身份证号");
+    const QRect form = onScreen("分组框EX_9");
+    EXPECT_TRUE(form.contains(idBox)) << "the box [" << idBox.left() << ", " << idBox.right() << "] passes the form's "
+                                      << "right edge " << form.right();
+    clickBox("编辑框EX_患者_信息_身份证号");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("330102198001011234"));
     clickBox("编辑框EX_患者_信息_常住地址");
     ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
     ScreenKeys::Type(QStringLiteral("杭州市上城区解放路 8 号"));
@@ -192,6 +200,7 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
     const Json::Value stored = clinicPatient(id.ToUtf8());
     EXPECT_EQ(TextMember(stored, "address"), "杭州市上城区解放路 8 号");
     EXPECT_EQ(TextMember(stored, "allergies"), "花粉过敏");
+    EXPECT_EQ(TextMember(stored, "id_card_number"), "330102198001011234");
     EXPECT_EQ(TextMember(stored, "name"), "郑国栋");
 
     // The search emptied shows the whole list; another patient, then this one again: the saved values come back.

@@ -1,5 +1,6 @@
 #include "support/screen/ScreenSweep.h"
 
+#include "admin/AdminGrids.h"
 #include "admin/ManagementPage.h"
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
@@ -9,6 +10,8 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
+#include "common/report/ReportDesigner.h"
+#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
@@ -20,7 +23,10 @@
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <array>
@@ -84,16 +90,6 @@ constexpr Known kKnown[] = {
     {"pharmacy", "*", "标签EX_药房_发药编号", "text overlapped by ", "the same bar on the pharmacy page"},
     {"inventory", "*", "高级表格EX_库存_药品管理表", "cell text cut", "below 1920 the origin column is too narrow"},
     // Mended on other branches.
-    {"templates",
-     "library",
-     "*",
-     "not inside the screen",
-     "the library opens at its layout's 1280x800: h34b (添加方剂 cut) sizes it to the screen"},
-    {"management",
-     "*",
-     "*",
-     "cut by 选择夹EX_综合底层",
-     "the management page's sizes pass the page's right edge and foot: h34b (删除 clipped at the right edge)"},
 };
 
 bool matches(const Known& known, const std::string& page, const std::string& state, const ScreenSweep::Offender& o)
@@ -165,6 +161,34 @@ protected:
         const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
         ASSERT_TRUE(at.has_value()) << grid.LayoutName().ToUtf8() << " row " << row;
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // A person clicks a tool bar's item where it is drawn.
+    void clickBarItem(const ToolBarEx& bar, int index)
+    {
+        const QString caption = QString::fromStdString(bar.GetButtonCaption(index).ToUtf8());
+        const QToolButton* found = nullptr;
+        for (const QToolButton* item : bar.Widget()->findChildren<QToolButton*>()) {
+            if (item->property("exuiCaption").toString() == caption && item->isVisible()) {
+                found = item;
+            }
+        }
+        ASSERT_NE(found, nullptr) << caption.toStdString();
+        clickAt(found->mapToGlobal(found->rect().center()));
+        QTest::qWait(300);
+    }
+
+    // Logs in, opens the management page and clicks item `item` of its tree where it is drawn.
+    void openManagementItem(int item)
+    {
+        enter();
+        ASSERT_FALSE(HasFatalFailure());
+        choosePage(8);
+        TreeListEx& tree = page<ManagementPage>().managementTree;
+        const std::optional<QPoint> at = GridInspector::ItemPoint(tree, item);
+        ASSERT_TRUE(at.has_value()) << item;
+        clickAt(GridInspector::MouseTarget(tree)->mapToGlobal(*at));
+        QTest::qWait(300);
     }
 
     void clickControl(const ExuiControl& control)
@@ -339,4 +363,64 @@ TEST_F(Sweep, TemplateLibrary)
     sweep("templates", "editor");
     library.templateEditor.CloseWindow();
     library.CloseWindow();
+}
+
+// The department list, its delete buttons in their column.
+TEST_F(Sweep, ManagementDepartments)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(8);
+    ManagementPage& p = page<ManagementPage>();
+    clickBarItem(p.clinicAdminNavBar, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& grid = p.staff.departmentGrid;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.GetItemCount() > 1; }, 5000));
+    sweep("management", "departments");
+}
+
+// Each fee list's editor, opened by its add button and by a row's 编辑, over the fee page.
+TEST_F(Sweep, ManagementFeeEditors)
+{
+    openManagementItem(1);
+    ASSERT_FALSE(HasFatalFailure());
+    ManagementPage& p = page<ManagementPage>();
+    const std::array<const char*, 4> names = {"registration", "treatment", "other", "card"};
+    for (int list = 0; list < 4; ++list) {
+        clickBarItem(p.feeKindNavBar, list);
+        ASSERT_FALSE(HasFatalFailure());
+        FeeListControls& fees = p.fees.Of(static_cast<FeeList>(list));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.grid.GetItemCount() > 1; }, 5000)) << names[list];
+        clickControl(fees.addButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, 5000)) << names[list];
+        sweep("management", std::string(names[list]) + "-add", &fees.window);
+        clickControl(fees.closeButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, 5000)) << names[list];
+        const int last = fees.grid.GetColumnCount() - 1;
+        const std::optional<QPoint> edit = GridInspector::ElementPoint(fees.grid, 1, last, AdminGrids::kEditElement);
+        ASSERT_TRUE(edit.has_value()) << names[list];
+        clickAt(GridInspector::MouseTarget(fees.grid)->mapToGlobal(*edit));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, 5000)) << names[list];
+        sweep("management", std::string(names[list]) + "-edit", &fees.window);
+        clickControl(fees.closeButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, 5000)) << names[list];
+    }
+}
+
+// The report designer, opened by 设计模版 on the print page.
+TEST_F(Sweep, ReportDesigner)
+{
+    openManagementItem(5);
+    ASSERT_FALSE(HasFatalFailure());
+    ManagementPage& p = page<ManagementPage>();
+    clickControl(p.designTemplateButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); }, 5000));
+    QWidget* form = window->reportDesigner->Form();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTest::qWait(300);
+    sweep("management", "designer");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << "the designer lies inside the free screen";
+    window->reportDesigner->designer->SetDirty(false);
+    form->close();
 }

@@ -5,12 +5,15 @@
 #include "common/exui/GridInspector.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -287,6 +290,46 @@ void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, 
     }
 }
 
+// A window of plain widgets (the report designer): the buttons, boxes and lists one uses in it are named by
+// their class and caption, and must lie on the screen, uncut and uncovered, their captions whole.
+void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
+{
+    const bool uses = qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr
+                      || qobject_cast<const QComboBox*>(w) != nullptr
+                      || qobject_cast<const QAbstractItemView*>(w) != nullptr;
+    if (!uses && qobject_cast<const QLabel*>(w) == nullptr) {
+        return;
+    }
+    std::string name = w->metaObject()->className();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w); button != nullptr && !button->text().isEmpty()) {
+        name += " " + button->text().toStdString();
+    } else if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr) {
+        name += " " + label->text().toStdString();
+    }
+    const QRect rect = global(w);
+    const QWidget* cutter = nullptr;
+    const QRect seen = seenPart(w, &cutter);
+    if (seen.isEmpty()) {
+        return;
+    }
+    if (uses) {
+        const QScreen* screen = QGuiApplication::screenAt(rect.center());
+        const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
+        const QWidget* hit = QApplication::widgetAt(seen.contains(rect.center()) ? rect.center() : seen.center());
+        if (!screenRect.contains(seen)) {
+            found.push_back({name, "not inside the screen", rect, {}});
+        } else if (cutter != nullptr) {
+            found.push_back({name, "cut by " + nameOf(cutter), rect, {}});
+        } else if (hit == nullptr || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w))) {
+            found.push_back({name, "covered by " + nameOf(hit), rect, {}});
+        }
+    }
+    QString text;
+    if (!captionFits(w, &text)) {
+        found.push_back({name, "text cut", rect, text.toStdString()});
+    }
+}
+
 } // namespace
 
 std::vector<Offender> Check(const QWidget* popup)
@@ -300,6 +343,10 @@ std::vector<Offender> Check(const QWidget* popup)
         widgets.prepend(top);
         for (const QWidget* w : widgets) {
             const ExuiControl* c = ExuiControl::FromWidget(w);
+            if (kitControlOf(w) == nullptr && w->isVisible()) {
+                checkPlainWidget(w, found);
+                continue;
+            }
             if (c == nullptr || c->Widget() != w || !w->isVisible() || c->Type() == ControlType::WindowBoxEx) {
                 continue;
             }

@@ -50,16 +50,18 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 {
     logInAsOwner();
     ASSERT_FALSE(HasFatalFailure());
-    if (screenH < 800) {
-        GTEST_SKIP() << "the library's window is laid out 1280 x 800: on a lower screen its 添加方剂 lies below the "
-                        "screen's edge, so no person could click it";
-    }
     // The library is opened from a consultation's prescription, whose button shows only while a visit is open;
     // here it is opened as that button opens it.
     window->OpenTemplateLibrary();
     ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
     Library& l = library();
     ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
+    // On any screen the window's foot row is drawn whole, inside the screen, where a click finds it.
+    for (const ExuiControl* button : {static_cast<const ExuiControl*>(&l.addCategoryButton),
+                                      static_cast<const ExuiControl*>(&l.newFormulaButton),
+                                      static_cast<const ExuiControl*>(&l.useFormulaButton)}) {
+        EXPECT_TRUE(eventually([&] { return drawnWhole(*button); })) << button->LayoutName().ToUtf8();
+    }
     choosePair(0, 0, 3);
     ASSERT_FALSE(HasFatalFailure());
 
