@@ -31,7 +31,7 @@ public:
     Bound<PictureBoxEx> closePicture{this, "图片框EX_收费_关闭收费窗口"};
     Bound<LabelEx> checkoutAmountLabel{this, "标签EX_76"};
     Bound<LabelEx> arrearsLine{this, "标签EX_89"};
-    Bound<GroupBoxEx> paymentMethodArea{this, "分组框EX_收费_支付方式"};
+    Bound<GroupBoxEx> paymentMethodArea{this, "分组框EX_24"};
     Bound<ButtonEx> paymentMethodButton{this, "按钮EX_收费_提示方式"};
     Bound<ComboBoxEx> discountCombo{this, "组合框EX_收费_折扣"};
     Bound<LabelEx> discountAmountLabel{this, "标签Ex_收费_优惠金额"};

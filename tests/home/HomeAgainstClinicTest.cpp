@@ -95,27 +95,27 @@ TEST_F(HomeAgainstClinic, SmsLogInShowsTheDaysFiguresAndTakings)
     // The version reply draws the log-in code behind the account panel and the clinic's phone scans it at once;
     // nobody was shown that code, so the scan logs nobody in.
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleHas("微信扫码登录"); }));
-    EXPECT_EQ(labelText(home().clientVersionLabel), clientVersion);
+    EXPECT_EQ(labelText(home().login.clientVersionLabel), clientVersion);
 
-    type(home().loginAccountBox, kOwner);
-    ExuiTestDriver::Click(home().loginModeLabel);
+    type(home().login.loginAccountBox, kOwner);
+    ExuiTestDriver::Click(home().login.loginModeLabel);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return labelText(window->promptText) == Text("登录验证码发送成功！"); }));
     // The scan went out before this reply on the same connection, so the client has handled it by now.
     EXPECT_EQ(LoginSession::loggedIn, 0);
-    EXPECT_TRUE(home().accountLoginPanel.GetVisual());
+    EXPECT_TRUE(home().login.accountLoginPanel.GetVisual());
     ExuiTestDriver::Click(window->promptCloseButton);
 
     const std::optional<std::string> code = clinic->LogOnCode(kOwner);
     ASSERT_TRUE(code.has_value());
-    type(home().loginPasswordBox, *code);
-    ExuiTestDriver::Click(home().loginButton);
+    type(home().login.loginPasswordBox, *code);
+    ExuiTestDriver::Click(home().login.loginButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
     EXPECT_EQ(LoginSession::account, Text(kOwner));
     EXPECT_EQ(labelText(home().homeClinicNameLabel), Text("杏林堂中医诊所"));
     EXPECT_EQ(labelText(home().wechatNicknameLabel), Text("杏林堂沈大夫"));
     EXPECT_EQ(IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "account", "ClinicID", Text()),
               Text("C20261001"));
-    EXPECT_FALSE(home().accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home().login.accountLoginPanel.GetVisual());
     EXPECT_FALSE(home().updateNotesButton.Widget()->isVisibleTo(window->TopWidget()));
 
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return tile(0, 3) == "12"; }));
@@ -139,19 +139,19 @@ TEST_F(HomeAgainstClinic, EnterClosesThePromptAndInTheCodeBoxLogsIn)
 {
     start();
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
-    type(home().loginAccountBox, kOwner);
-    ExuiTestDriver::Click(home().loginModeLabel);
+    type(home().login.loginAccountBox, kOwner);
+    ExuiTestDriver::Click(home().login.loginModeLabel);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return window->promptBox.GetVisual(); }));
     // The prompt that the code was sent takes Enter as its button, wherever the focus is in the window.
-    ExuiTestDriver::PressKey(home().loginPasswordBox, Qt::Key_Return);
+    ExuiTestDriver::PressKey(home().login.loginPasswordBox, Qt::Key_Return);
     EXPECT_FALSE(window->promptBox.GetVisual());
     EXPECT_EQ(LoginSession::loggedIn, 0);
 
     const std::optional<std::string> code = clinic->LogOnCode(kOwner);
     ASSERT_TRUE(code.has_value());
-    type(home().loginPasswordBox, *code);
+    type(home().login.loginPasswordBox, *code);
     // Enter in the code box logs in as the button does.
-    ExuiTestDriver::PressKey(home().loginPasswordBox, Qt::Key_Return);
+    ExuiTestDriver::PressKey(home().login.loginPasswordBox, Qt::Key_Return);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
     EXPECT_EQ(LoginSession::account, Text(kOwner));
 }
@@ -166,7 +166,7 @@ TEST_F(HomeAgainstClinic, WeChatScanLogsInFromTheQrPanel)
     EXPECT_EQ(LoginSession::account, Text(kOwner));
     EXPECT_EQ(LoginSession::openId, Text("o6_bmjrPTlm6_2sgVt7hMZOPfL2M"));
     EXPECT_TRUE(home().wechatInfoBox.GetVisual());
-    EXPECT_FALSE(home().qrLoginPanel.GetVisual());
+    EXPECT_FALSE(home().login.qrLoginPanel.GetVisual());
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return tile(0, 3) == "12"; }));
     expectTheDaysTiles();
 }

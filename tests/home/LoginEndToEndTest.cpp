@@ -127,9 +127,9 @@ protected:
 
 TEST_F(LoginEndToEnd, WindowBuildsWithTheHomePage)
 {
-    EXPECT_TRUE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
-    EXPECT_EQ(PageOf<HomePage>(*window).accountLoginPanel.GetLeft(), 760);
-    EXPECT_EQ(PageOf<HomePage>(*window).accountLoginPanel.GetTop(), 324);
+    EXPECT_TRUE(PageOf<HomePage>(*window).login.accountLoginPanel.GetVisual());
+    EXPECT_EQ(PageOf<HomePage>(*window).login.accountLoginPanel.GetLeft(), 760);
+    EXPECT_EQ(PageOf<HomePage>(*window).login.accountLoginPanel.GetTop(), 324);
     EXPECT_EQ(PageOf<HomePage>(*window).homeBottomNotice.GetLeft(), 560);
     EXPECT_EQ(PageOf<HomePage>(*window).homeBottomNotice.GetTop(), 860);
     EXPECT_EQ(PageOf<HomePage>(*window).homeVisitGrid.GetColumnCount(), 5);
@@ -145,9 +145,9 @@ TEST_F(LoginEndToEnd, PasswordLogInFillsTheSessionTheFileAndTheHomePage)
                                    QrCode::ToBitmap("avatar").Size());
         return picture;
     }());
-    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
-    type(PageOf<HomePage>(*window).loginPasswordBox, "secret");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    type(PageOf<HomePage>(*window).login.loginAccountBox, "13800000000");
+    type(PageOf<HomePage>(*window).login.loginPasswordBox, "secret");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
 
     const Text credential = EncryptWithPrivateKey("secret");
     ASSERT_EQ(credential.Length(), 256u);
@@ -158,14 +158,14 @@ TEST_F(LoginEndToEnd, PasswordLogInFillsTheSessionTheFileAndTheHomePage)
     EXPECT_EQ(logon.GetString("password"), credential);
     const Text random = logon.GetString("password_1");
     EXPECT_FALSE(random.IsEmpty());
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
     logon = nextRequest();
     EXPECT_EQ(logon.GetString("password"), credential);
     EXPECT_NE(logon.GetString("password_1"), random);
 
     // What the boxes hold when the reply comes does not matter: the request's values log in.
-    type(PageOf<HomePage>(*window).loginAccountBox, "13999999999");
-    type(PageOf<HomePage>(*window).loginPasswordBox, "other");
+    type(PageOf<HomePage>(*window).login.loginAccountBox, "13999999999");
+    type(PageOf<HomePage>(*window).login.loginPasswordBox, "other");
     serverSends(R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"仁心堂\r\n[evil]\r\nx=1",)"
                 R"("openid":"","nickname":"<b>张</b>","headimgurl":")"
                 + http.Url("/head.png") + R"("})");
@@ -202,7 +202,7 @@ TEST_F(LoginEndToEnd, PasswordLogInFillsTheSessionTheFileAndTheHomePage)
     EXPECT_EQ(labelText(PageOf<HomePage>(*window).wechatNicknameLabel), Text("<b>张</b>"));
     EXPECT_EQ(WindowAnimationCount(window->mainFrame), 2);
     EXPECT_TRUE(window->mainNavBar.GetVisual());
-    EXPECT_FALSE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
+    EXPECT_FALSE(PageOf<HomePage>(*window).login.accountLoginPanel.GetVisual());
     EXPECT_TRUE(PageOf<HomePage>(*window).todaySummaryArea.GetVisual());
     EXPECT_TRUE(PageOf<HomePage>(*window).revenueArea.GetVisual());
     EXPECT_TRUE(PageOf<HomePage>(*window).wechatBindStatusLabel.GetVisual());
@@ -257,14 +257,14 @@ TEST_F(LoginEndToEnd, WithoutTheKeyPairAPasswordLogInSendsNothing)
     const std::filesystem::path bare = keys.Folder() / "bare";
     std::filesystem::create_directories(bare / "config");
     SetPasswordKeyFolder(bare);
-    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
-    type(PageOf<HomePage>(*window).loginPasswordBox, "secret");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    type(PageOf<HomePage>(*window).login.loginAccountBox, "13800000000");
+    type(PageOf<HomePage>(*window).login.loginPasswordBox, "secret");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
     EXPECT_TRUE(window->promptBox.GetVisual());
     EXPECT_EQ(labelText(window->promptText), Text("本机未设置密码登录，请使用短信或微信登录"));
     expectNothingMoreSent();
 
-    PageOf<HomePage>(*window).SendLogon("2", "13800000000", "123456");
+    PageOf<HomePage>(*window).login.SendLogon("2", "13800000000", "123456");
     const JsonObject logon = nextRequest();
     EXPECT_EQ(logon.GetString("method"), Text("2"));
     EXPECT_EQ(logon.GetString("password"), Text("123456"));
@@ -276,36 +276,36 @@ TEST_F(LoginEndToEnd, SmsLogInAndThePhoneChecks)
     // Bad numbers are refused by the mode switch with the home message box, and nothing is sent.
     for (const char* account : {"12800000000", "138000000000", " 13800000000", ""}) {
         SCOPED_TRACE(account);
-        type(PageOf<HomePage>(*window).loginAccountBox, account);
-        ExuiTestDriver::Click(PageOf<HomePage>(*window).loginModeLabel);
+        type(PageOf<HomePage>(*window).login.loginAccountBox, account);
+        ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginModeLabel);
         EXPECT_TRUE(window->promptBox.GetVisual());
         EXPECT_TRUE(window->promptErrorIcon.GetVisual());
         EXPECT_EQ(labelText(window->promptText), Text("手机号格式错误，请重新输入！"));
         EXPECT_EQ(window->promptBox.GetLeft(), 805);
         EXPECT_EQ(window->promptBox.GetTop(), 320);
-        EXPECT_EQ(labelText(PageOf<HomePage>(*window).loginModeLabel), Text("短信登录"));
+        EXPECT_EQ(labelText(PageOf<HomePage>(*window).login.loginModeLabel), Text("短信登录"));
         ExuiTestDriver::Click(window->promptCloseButton);
         EXPECT_FALSE(window->promptBox.GetVisual());
     }
     // The log-in button refuses an empty account or password with a notice.
-    type(PageOf<HomePage>(*window).loginAccountBox, "请输入账号/手机号");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    type(PageOf<HomePage>(*window).login.loginAccountBox, "请输入账号/手机号");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
     ASSERT_FALSE(Notification::Open().empty());
     EXPECT_EQ(Notification::Open().back().text, Text("请先输入账号"));
     expectNothingMoreSent();
 
-    type(PageOf<HomePage>(*window).loginAccountBox, "13800000000");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginModeLabel);
+    type(PageOf<HomePage>(*window).login.loginAccountBox, "13800000000");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginModeLabel);
     JsonObject request = nextRequest();
     EXPECT_EQ(request.GetString("type"), Text("logon_code"));
-    EXPECT_TRUE(PageOf<HomePage>(*window).loginCodeHint.GetVisual());
-    EXPECT_EQ(labelText(PageOf<HomePage>(*window).loginModeLabel), Text("密码登录"));
-    type(PageOf<HomePage>(*window).loginPasswordBox, "");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    EXPECT_TRUE(PageOf<HomePage>(*window).login.loginCodeHint.GetVisual());
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).login.loginModeLabel), Text("密码登录"));
+    type(PageOf<HomePage>(*window).login.loginPasswordBox, "");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
     EXPECT_EQ(Notification::Open().back().text, Text("请先输入正确的登录密码"));
     expectNothingMoreSent();
-    type(PageOf<HomePage>(*window).loginPasswordBox, "654321");
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).loginButton);
+    type(PageOf<HomePage>(*window).login.loginPasswordBox, "654321");
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.loginButton);
     request = nextRequest();
     EXPECT_EQ(request.GetString("type"), Text("logon"));
     EXPECT_EQ(request.GetString("method"), Text("2"));
@@ -327,7 +327,7 @@ TEST_F(LoginEndToEnd, UnaskedLogOnRepliesLogNobodyInAndWriteNothing)
     expectNothingMoreSent();
 
     // The answer to a log-in that was asked counts once; a second copy of it is unasked again.
-    PageOf<HomePage>(*window).SendLogon("1", "13800000000", "secret");
+    PageOf<HomePage>(*window).login.SendLogon("1", "13800000000", "secret");
     EXPECT_EQ(nextRequest().GetString("type"), Text("logon"));
     serverSends(success);
     EXPECT_EQ(LoginSession::loggedIn, 1);
@@ -372,7 +372,7 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
         window->promptErrorIcon.SetVisual(false);
         // A "logon" reply counts only as the answer to a log-in the user began.
         if (std::string(c.reply).find(R"("type":"logon")") != std::string::npos) {
-            PageOf<HomePage>(*window).SendLogon("1", "13800000000", "secret");
+            PageOf<HomePage>(*window).login.SendLogon("1", "13800000000", "secret");
             EXPECT_EQ(nextRequest().GetString("type"), Text("logon"));
         }
         serverSends(c.reply);
@@ -386,7 +386,8 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
     // Only a success logs in; the failed ones sent nothing and played nothing.
     EXPECT_EQ(LoginSession::loggedIn, 0);
     EXPECT_EQ(WindowAnimationCount(window->mainFrame), 0);
-    EXPECT_EQ(PageOf<HomePage>(*window).signUpSendCodeButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("已发送"));
+    EXPECT_EQ(PageOf<HomePage>(*window).login.signUpSendCodeButton.GetAttribute(ButtonEx::kCaption).ToText(),
+              Text("已发送"));
     expectNothingMoreSent();
 }
 
@@ -402,13 +403,14 @@ TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
 
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()
                 + R"(","name":"Vantiro 诊所版","link":"x"})");
-    EXPECT_EQ(labelText(PageOf<HomePage>(*window).productNameLabel), Text("Vantiro 诊所版"));
-    EXPECT_EQ(labelText(PageOf<HomePage>(*window).clientVersionLabel), clientVersion);
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).login.productNameLabel), Text("Vantiro 诊所版"));
+    EXPECT_EQ(labelText(PageOf<HomePage>(*window).login.clientVersionLabel), clientVersion);
     EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_wx_1002"));
 
     const std::string url = "https://open.weixin.example/connect/qrcode/AbCdEf0123";
     serverSends(R"({"type":"outpatient_wx_1002","state":"1","url":")" + url + R"("})");
-    const auto picture = ReadBmp24(PageOf<HomePage>(*window).loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin());
+    const auto picture =
+        ReadBmp24(PageOf<HomePage>(*window).login.loginQrPicture.GetAttribute(PictureBoxEx::kImage).ToBin());
     ASSERT_TRUE(picture);
     EXPECT_EQ(DecodeQr(*picture), url);
     // A second version reply finds the picture filled and asks for no code.
@@ -419,15 +421,15 @@ TEST_F(LoginEndToEnd, QrLogInDrawsTheLinkAndOnlyAPendingWeChatLogInCounts)
     const std::string weChatLogOn =
         R"({"type":"outpatient_wx_1003","state":"1","ClinicName":"杏林堂","account":"13700000000",)"
         R"("password":"ISSUED","openid":"wx-o","nickname":"李","headimgurl":""})";
-    ASSERT_TRUE(PageOf<HomePage>(*window).accountLoginPanel.GetVisual());
-    ASSERT_FALSE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
+    ASSERT_TRUE(PageOf<HomePage>(*window).login.accountLoginPanel.GetVisual());
+    ASSERT_FALSE(PageOf<HomePage>(*window).login.qrLoginPanel.GetVisual());
     serverSends(weChatLogOn);
     EXPECT_EQ(LoginSession::loggedIn, 0);
-    EXPECT_FALSE(PageOf<HomePage>(*window).QrLoginPending());
+    EXPECT_FALSE(PageOf<HomePage>(*window).login.QrLoginPending());
     // The switch shows the code already drawn and asks for no other.
-    ExuiTestDriver::Click(PageOf<HomePage>(*window).qrLoginSwitchPicture);
-    EXPECT_TRUE(PageOf<HomePage>(*window).qrLoginPanel.GetVisual());
-    EXPECT_TRUE(PageOf<HomePage>(*window).QrLoginPending());
+    ExuiTestDriver::Click(PageOf<HomePage>(*window).login.qrLoginSwitchPicture);
+    EXPECT_TRUE(PageOf<HomePage>(*window).login.qrLoginPanel.GetVisual());
+    EXPECT_TRUE(PageOf<HomePage>(*window).login.QrLoginPending());
     expectNothingMoreSent();
 
     serverSends(weChatLogOn);
@@ -480,8 +482,9 @@ TEST_F(LoginEndToEnd, CornerPicturesSwitchThePanelsAndKeepTheMethod)
     HomePage& home = PageOf<HomePage>(*window);
     using Panels = std::array<bool, 3>;
     const auto panels = [&] {
-        return Panels{
-            home.accountLoginPanel.GetVisual(), home.qrLoginPanel.GetVisual(), home.registrationPanel.GetVisual()};
+        return Panels{home.login.accountLoginPanel.GetVisual(),
+                      home.login.qrLoginPanel.GetVisual(),
+                      home.login.registrationPanel.GetVisual()};
     };
     const Panels account{true, false, false};
     const Panels qr{false, true, false};
@@ -489,27 +492,27 @@ TEST_F(LoginEndToEnd, CornerPicturesSwitchThePanelsAndKeepTheMethod)
     // While the QR picture is empty every switch to it asks for a code.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ExuiTestDriver::Click(home.qrLoginSwitchPicture);
+        ExuiTestDriver::Click(home.login.qrLoginSwitchPicture);
         EXPECT_EQ(panels(), qr);
         EXPECT_EQ(basicIni("登录方式"), Text("2"));
         EXPECT_EQ(nextRequest().GetString("type"), Text("outpatient_wx_1002"));
-        ExuiTestDriver::Click(home.accountLoginSwitchPicture);
+        ExuiTestDriver::Click(home.login.accountLoginSwitchPicture);
         EXPECT_EQ(panels(), account);
         EXPECT_EQ(basicIni("登录方式"), Text("1"));
         expectNothingMoreSent();
     }
     // Once drawn, the code is shown again without a request.
     serverSends(R"({"type":"outpatient_wx_1002","state":"1","url":"https://open.weixin.example/q"})");
-    ExuiTestDriver::Click(home.qrLoginSwitchPicture);
+    ExuiTestDriver::Click(home.login.qrLoginSwitchPicture);
     EXPECT_EQ(panels(), qr);
     expectNothingMoreSent();
 
     // Back from the sign-up form is always the account panel; the stored method stays.
-    ExuiTestDriver::Click(home.accountLoginSwitchPicture);
+    ExuiTestDriver::Click(home.login.accountLoginSwitchPicture);
     ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
-    ExuiTestDriver::Click(home.signUpLinkLabel);
+    ExuiTestDriver::Click(home.login.signUpLinkLabel);
     EXPECT_EQ(panels(), (Panels{false, false, true}));
-    ExuiTestDriver::Click(home.backToLoginPicture);
+    ExuiTestDriver::Click(home.login.backToLoginPicture);
     EXPECT_EQ(panels(), account);
     EXPECT_EQ(basicIni("登录方式"), Text("2"));
     expectNothingMoreSent();
@@ -551,39 +554,39 @@ TEST_F(LoginEndToEnd, HintsLieOverTheEmptyBoxesOfTheirForm)
 
     // The log-in form. A click on a hint hides it, puts the caret into its box and gives the other, empty box
     // its hint back.
-    home.loginAccountHint.SetVisual(true);
-    home.loginPasswordHint.SetVisual(false);
-    ExuiTestDriver::Click(home.loginAccountHint);
-    EXPECT_FALSE(home.loginAccountHint.GetVisual());
-    EXPECT_TRUE(home.loginPasswordHint.GetVisual());
-    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.loginAccountBox.Widget()->hasFocus(); }));
+    home.login.loginAccountHint.SetVisual(true);
+    home.login.loginPasswordHint.SetVisual(false);
+    ExuiTestDriver::Click(home.login.loginAccountHint);
+    EXPECT_FALSE(home.login.loginAccountHint.GetVisual());
+    EXPECT_TRUE(home.login.loginPasswordHint.GetVisual());
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.login.loginAccountBox.Widget()->hasFocus(); }));
     // The focus itself, moved by the window system, does the same for the other box.
-    type(home.loginAccountBox, "");
-    home.loginPasswordBox.SetFocus();
-    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return !home.loginPasswordHint.GetVisual(); }));
-    EXPECT_TRUE(home.loginAccountHint.GetVisual());
+    type(home.login.loginAccountBox, "");
+    home.login.loginPasswordBox.SetFocus();
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return !home.login.loginPasswordHint.GetVisual(); }));
+    EXPECT_TRUE(home.login.loginAccountHint.GetVisual());
     // A filled box keeps its hint hidden; losing the focus, or a state other than entering, changes nothing.
-    home.loginAccountHint.SetVisual(false);
-    type(home.loginAccountBox, "13800000000");
-    focusEvent(home.loginPasswordBox, ExuiCommonEvent::kFocusReceived);
-    EXPECT_FALSE(home.loginAccountHint.GetVisual());
-    type(home.loginAccountBox, "");
+    home.login.loginAccountHint.SetVisual(false);
+    type(home.login.loginAccountBox, "13800000000");
+    focusEvent(home.login.loginPasswordBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_FALSE(home.login.loginAccountHint.GetVisual());
+    type(home.login.loginAccountBox, "");
     for (const int32_t state : {ExuiCommonEvent::kFocusLost, 1, 3}) {
         SCOPED_TRACE(state);
-        focusEvent(home.loginAccountBox, state);
-        focusEvent(home.loginPasswordBox, state);
-        EXPECT_FALSE(home.loginAccountHint.GetVisual());
-        EXPECT_FALSE(home.loginPasswordHint.GetVisual());
+        focusEvent(home.login.loginAccountBox, state);
+        focusEvent(home.login.loginPasswordBox, state);
+        EXPECT_FALSE(home.login.loginAccountHint.GetVisual());
+        EXPECT_FALSE(home.login.loginPasswordHint.GetVisual());
     }
 
     // The sign-up form: entering one box gives each other empty box its hint and leaves a filled box's alone.
-    ExuiTestDriver::Click(home.signUpLinkLabel);
+    ExuiTestDriver::Click(home.login.signUpLinkLabel);
     const std::array<std::pair<EditBoxEx*, LabelEx*>, 5> signUp = {{
-        {&home.signUpClinicNameBox, &home.signUpClinicNameHint},
-        {&home.signUpPhoneBox, &home.signUpPhoneHint},
-        {&home.signUpCodeBox, &home.signUpCodeHint},
-        {&home.signUpPasswordBox, &home.signUpPasswordHint},
-        {&home.signUpConfirmBox, &home.signUpConfirmHint},
+        {&home.login.signUpClinicNameBox, &home.login.signUpClinicNameHint},
+        {&home.login.signUpPhoneBox, &home.login.signUpPhoneHint},
+        {&home.login.signUpCodeBox, &home.login.signUpCodeHint},
+        {&home.login.signUpPasswordBox, &home.login.signUpPasswordHint},
+        {&home.login.signUpConfirmBox, &home.login.signUpConfirmHint},
     }};
     const auto hints = [&] {
         std::array<bool, 5> shown{};
@@ -597,28 +600,28 @@ TEST_F(LoginEndToEnd, HintsLieOverTheEmptyBoxesOfTheirForm)
             signUp[i].second->SetVisual(shown[i]);
             type(*signUp[i].first, "");
         }
-        type(home.signUpClinicNameBox, clinicName);
+        type(home.login.signUpClinicNameBox, clinicName);
     };
     reset({false, true, false, false, false}, "杏林堂");
-    ExuiTestDriver::Click(home.signUpPhoneHint);
+    ExuiTestDriver::Click(home.login.signUpPhoneHint);
     EXPECT_EQ(hints(), (std::array<bool, 5>{false, false, true, true, true}));
-    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.signUpPhoneBox.Widget()->hasFocus(); }));
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return home.login.signUpPhoneBox.Widget()->hasFocus(); }));
 
     // With the other boxes filled a clicked hint hides only itself.
     reset({true, true, true, true, true}, "杏林堂");
-    for (EditBoxEx* box : {&home.signUpPhoneBox, &home.signUpPasswordBox, &home.signUpConfirmBox}) {
+    for (EditBoxEx* box : {&home.login.signUpPhoneBox, &home.login.signUpPasswordBox, &home.login.signUpConfirmBox}) {
         type(*box, "x");
     }
-    ExuiTestDriver::Click(home.signUpCodeHint);
+    ExuiTestDriver::Click(home.login.signUpCodeHint);
     EXPECT_EQ(hints(), (std::array<bool, 5>{true, true, false, true, true}));
 
     reset({false, false, false, false, false}, "");
-    type(home.signUpPasswordBox, "pw");
-    focusEvent(home.signUpConfirmBox, ExuiCommonEvent::kFocusReceived);
+    type(home.login.signUpPasswordBox, "pw");
+    focusEvent(home.login.signUpConfirmBox, ExuiCommonEvent::kFocusReceived);
     EXPECT_EQ(hints(), (std::array<bool, 5>{true, true, true, false, false}));
     reset({false, false, false, false, false}, "");
     for (const int32_t state : {ExuiCommonEvent::kFocusLost, 1}) {
-        focusEvent(home.signUpCodeBox, state);
+        focusEvent(home.login.signUpCodeBox, state);
         EXPECT_EQ(hints(), (std::array<bool, 5>{}));
     }
 }
@@ -628,17 +631,17 @@ TEST_F(LoginEndToEnd, UpdateNotesToggleWidensTheBrowserAndGoesWithIt)
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     HomePage& home = PageOf<HomePage>(*window);
     const auto caption = [&] { return home.updateNotesButton.GetAttribute(ButtonEx::kCaption).ToText(); };
-    ExuiTestDriver::Click(home.signUpLinkLabel);
+    ExuiTestDriver::Click(home.login.signUpLinkLabel);
     ExuiTestDriver::Click(home.updateNotesButton);
     EXPECT_EQ(caption(), Text("收缩更新记录"));
     EXPECT_EQ(home.homeBrowser.GetHeight(), 1080 - 100);
-    EXPECT_FALSE(home.accountLoginPanel.GetVisual());
-    EXPECT_FALSE(home.registrationPanel.GetVisual());
+    EXPECT_FALSE(home.login.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.login.registrationPanel.GetVisual());
     ExuiTestDriver::Click(home.updateNotesButton);
     EXPECT_EQ(caption(), Text("查看更新记录"));
     EXPECT_EQ(home.homeBrowser.GetHeight(), 45);
-    EXPECT_TRUE(home.accountLoginPanel.GetVisual());
-    EXPECT_FALSE(home.qrLoginPanel.GetVisual());
+    EXPECT_TRUE(home.login.accountLoginPanel.GetVisual());
+    EXPECT_FALSE(home.login.qrLoginPanel.GetVisual());
 
     // After a log-in the browser is hidden, and the button with it.
     QWidget* top = window->TopWidget();

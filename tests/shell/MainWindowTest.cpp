@@ -360,13 +360,13 @@ TEST_F(MainWindowTest, AControlHandlerServesOnlyTheControlsInItsTable)
     EXPECT_EQ(window->promptCloseButton.Common(0).Deliver(&window->promptCloseButton, nullptr, 0, 1, 2, 0, 0), true);
     EXPECT_EQ(clicks, 1);
     // Another button of the same kind reaches the same handler, which has no row for it.
-    EXPECT_TRUE(PageOf<HomePage>(*window).signUpSendCodeButton.Common(0).Deliver(
-        &PageOf<HomePage>(*window).signUpSendCodeButton, nullptr, 0, 1, 2, 0, 0));
+    EXPECT_TRUE(PageOf<HomePage>(*window).login.signUpSendCodeButton.Common(0).Deliver(
+        &PageOf<HomePage>(*window).login.signUpSendCodeButton, nullptr, 0, 1, 2, 0, 0));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(window->ServeControlEvent(ControlEventKind::ButtonClicked, &window->promptCloseButton, {}), 7);
-    EXPECT_EQ(
-        window->ServeControlEvent(ControlEventKind::ButtonClicked, &PageOf<HomePage>(*window).signUpSendCodeButton, {}),
-        0);
+    EXPECT_EQ(window->ServeControlEvent(
+                  ControlEventKind::ButtonClicked, &PageOf<HomePage>(*window).login.signUpSendCodeButton, {}),
+              0);
 }
 
 // Another instance of this user holding the guard of `name`: its lock is taken here, through a file

@@ -361,10 +361,11 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
     EXPECT_EQ(PageOf<OutpatientPage>(w).visitHistoryTree.GetAttribute(20).ToInt(), 1);
     EXPECT_EQ(PageOf<PatientsPage>(w).recordDetailScrollBox.GetAttribute(19).ToInt(), 1);
     EXPECT_EQ(PageOf<ChargePage>(w).checkoutScrollBox.GetAttribute(19).ToInt(), 1);
-    EXPECT_EQ(PageOf<HomePage>(w).loginPasswordBox.GetAttribute(10).ToInt(), 2);
+    EXPECT_EQ(PageOf<HomePage>(w).login.loginPasswordBox.GetAttribute(10).ToInt(), 2);
     EXPECT_EQ(PageOf<PatientsPage>(w).visitDateQueryBox.GetAttribute(10).ToInt(), 1);
-    for (const ExuiControl* panel : std::vector<const ExuiControl*>{
-             &PageOf<HomePage>(w).registrationPanel, &w.updatePanel, &PageOf<InventoryPage>(w).newStockItemPanel}) {
+    for (const ExuiControl* panel : std::vector<const ExuiControl*>{&PageOf<HomePage>(w).login.registrationPanel,
+                                                                    &w.updatePanel,
+                                                                    &PageOf<InventoryPage>(w).newStockItemPanel}) {
         EXPECT_FALSE(ExuiInspector::IsShown(*panel)) << panel->LayoutName().ToUtf8();
     }
 }
@@ -395,8 +396,8 @@ TEST_F(PageStartStateTest, LoginPanelFollowsTheLastChosenMethod)
         }
         MainWindowStart start(folder, {1920, 1080});
         ASSERT_TRUE(start.Start());
-        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).accountLoginPanel), c.account);
-        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).qrLoginPanel), c.qr);
+        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).login.accountLoginPanel), c.account);
+        EXPECT_EQ(ExuiInspector::IsShown(PageOf<HomePage>(start.Window()).login.qrLoginPanel), c.qr);
         EXPECT_EQ(fs::exists(folder.Path() / "config/basic.ini"), c.method != nullptr);
     }
 }
@@ -408,8 +409,9 @@ TEST_F(PageStartStateTest, AnUnknownLoginMethodLeavesThePanelsAsLaidOut)
         IniFile::Write(Text::FromUtf8((m_folder.Path() / "config/basic.ini").string()), "account", "登录方式", "3"));
     MainWindowStart start(m_folder, {1920, 1080});
     ASSERT_TRUE(start.Start());
-    for (const ExuiControl* panel : std::vector<const ExuiControl*>{&PageOf<HomePage>(start.Window()).accountLoginPanel,
-                                                                    &PageOf<HomePage>(start.Window()).qrLoginPanel}) {
+    for (const ExuiControl* panel :
+         std::vector<const ExuiControl*>{&PageOf<HomePage>(start.Window()).login.accountLoginPanel,
+                                         &PageOf<HomePage>(start.Window()).login.qrLoginPanel}) {
         const ExuiLayoutEntry* entry = start.Layout().Find(panel->LayoutName());
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(ExuiInspector::IsShown(*panel), entry->visible) << panel->LayoutName().ToUtf8();

@@ -149,9 +149,9 @@ protected:
 
     void ExpectUpdatePanelInPlaceOfTheLogInPanels() const
     {
-        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel), 0);
-        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel), 0);
-        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).registrationPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).login.accountLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).login.qrLoginPanel), 0);
+        EXPECT_EQ(ControlGetVisual(PageOf<HomePage>(*window).login.registrationPanel), 0);
         EXPECT_EQ(ControlGetVisual(window->updatePanel), 1);
     }
 
@@ -245,9 +245,9 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
     // Connected: the version request has gone out.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pack.FrameCount() >= 1; }, 5000));
     const auto visuals = [&] {
-        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel),
-                                    ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel),
-                                    ControlGetVisual(PageOf<HomePage>(*window).registrationPanel),
+        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).login.accountLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).login.qrLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).login.registrationPanel),
                                     ControlGetVisual(window->updatePanel)};
     };
     const std::vector<int32_t> before = visuals();
@@ -256,7 +256,8 @@ TEST_F(UpdatePanelTest, AVersionReplyOfAnotherVersionUpdatesAndOneWithoutALinkKe
     ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":"1.0.0.23","name":"n"})"));
     ASSERT_TRUE(m_pack.SendJson(R"({"type":"version","version":")" + clientVersion.ToUtf8() + R"(","name":"已处理"})"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ExuiInspector::TextOf(PageOf<HomePage>(*window).productNameLabel) == Text("已处理"); }, 5000));
+        [&] { return ExuiInspector::TextOf(PageOf<HomePage>(*window).login.productNameLabel) == Text("已处理"); },
+        5000));
     EXPECT_EQ(visuals(), before);
     EXPECT_FALSE(window->UpdateRunning());
 
@@ -379,9 +380,9 @@ TEST_F(UpdatePanelTest, AReplyWithoutVersionOrLinkKeepsTheLogInPanelsAndFetchesN
     response.body = ProgramBytes(1000);
     m_http.Serve("/vantiro", response);
     const auto visuals = [&] {
-        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).accountLoginPanel),
-                                    ControlGetVisual(PageOf<HomePage>(*window).qrLoginPanel),
-                                    ControlGetVisual(PageOf<HomePage>(*window).registrationPanel),
+        return std::vector<int32_t>{ControlGetVisual(PageOf<HomePage>(*window).login.accountLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).login.qrLoginPanel),
+                                    ControlGetVisual(PageOf<HomePage>(*window).login.registrationPanel),
                                     ControlGetVisual(window->updatePanel)};
     };
     const std::vector<int32_t> before = visuals();

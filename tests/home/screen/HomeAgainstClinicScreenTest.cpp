@@ -48,7 +48,7 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
 {
     showWindow();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !home().clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }, 5000));
+        [&] { return !home().login.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }, 5000));
 
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());

@@ -65,14 +65,14 @@ void ClinicWindowFixture::logInBySms(const char* account)
 {
     HomePage& home = PageOf<HomePage>(*window);
     ASSERT_TRUE(ExuiTestDriver::WaitFor(
-        [&] { return !home.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }));
-    home.loginAccountBox.SetAttribute(EditBoxEx::kText, Text(account));
-    ExuiTestDriver::Click(home.loginModeLabel);
+        [&] { return !home.login.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }));
+    home.login.loginAccountBox.SetAttribute(EditBoxEx::kText, Text(account));
+    ExuiTestDriver::Click(home.login.loginModeLabel);
     std::optional<std::string> code;
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return (code = clinic->LogOnCode(account)).has_value(); }));
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return window->promptCloseButton.GetVisual(); }));
     ExuiTestDriver::Click(window->promptCloseButton);
-    home.loginPasswordBox.SetAttribute(EditBoxEx::kText, Text::FromUtf8(*code));
-    ExuiTestDriver::Click(home.loginButton);
+    home.login.loginPasswordBox.SetAttribute(EditBoxEx::kText, Text::FromUtf8(*code));
+    ExuiTestDriver::Click(home.login.loginButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return LoginSession::loggedIn == 1; }));
 }
