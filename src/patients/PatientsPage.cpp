@@ -225,7 +225,8 @@ void PatientsPage::layoutFileColumns()
     for (ExuiControl* box : {&form.allergiesBox, &form.historyBox, &form.notesBox}) {
         box->SetWidth(formW - 140);
     }
-    form.idCardBox.SetWidth(300);
+    // 300 wide where the header holds it; on a narrower screen it ends inside the header, 15 from its edge.
+    form.idCardBox.SetWidth(std::min<int32_t>(300, formW - form.idCardBox.GetLeft() - 15));
     form.sideArea.SetTop(15);
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);
