@@ -28,6 +28,7 @@ constexpr uint32_t kBlue = 0xFF0088FFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kIncompleteNoticeMs = 2000;
 constexpr int32_t kLoadedNoticeHoldMs = 1000;
+constexpr int32_t kIdCardMinWidth = 140; // 18 digits of the form's 14 px font, with the box's margins
 // Keys of the patient list (Windows virtual-key codes).
 constexpr int32_t kVirtualEnter = 13;
 constexpr int32_t kVirtualPageUp = 33;
@@ -225,8 +226,10 @@ void PatientsPage::layoutFileColumns()
     for (ExuiControl* box : {&form.allergiesBox, &form.historyBox, &form.notesBox}) {
         box->SetWidth(formW - 140);
     }
-    // 300 wide where the header holds it; on a narrower screen it ends inside the header, 15 from its edge.
-    form.idCardBox.SetWidth(std::min<int32_t>(300, formW - form.idCardBox.GetLeft() - 15));
+    // 300 wide where the header holds it; on a narrower screen it ends inside the header, 15 from its edge, as
+    // long as 18 digits still fit.
+    const int32_t idCardRoom = formW - form.idCardBox.GetLeft() - 15;
+    form.idCardBox.SetWidth(idCardRoom >= kIdCardMinWidth ? std::min<int32_t>(300, idCardRoom) : 300);
     form.sideArea.SetTop(15);
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);
