@@ -5,6 +5,7 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ButtonEx.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
@@ -12,11 +13,13 @@
 #include "common/exui/TreeListEx.h"
 #include "common/report/ReportDesigner.h"
 #include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
+#include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
@@ -69,6 +72,7 @@ constexpr Known kKnown[] = {
      "编辑框EX_登录密码",
      "covered by 标签EX_提示_登录密码",
      "its hint takes the click and opens the box"},
+    {"home", "sign-up", "*", "covered by 标签EX_提示_注册", "each hint takes the click and opens its box"},
     {"templates",
      "library",
      "编辑框Ex_搜索方剂",
@@ -423,4 +427,153 @@ TEST_F(Sweep, ReportDesigner)
     EXPECT_TRUE(area.contains(form->frameGeometry())) << "the designer lies inside the free screen";
     window->reportDesigner->designer->SetDirty(false);
     form->close();
+namespace {
+
+// Where a grid draws an element of a cell (a button in it), on the screen; (-1, -1) when it draws none.
+QPoint elementOnScreen(AdvancedGridEx& grid, int row, int column, int element)
+{
+    const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+    return at.has_value() ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint(-1, -1);
+}
+
+} // namespace
+
+TEST_F(Sweep, PatientsPopUps)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(4);
+    PatientsPage& p = page<PatientsPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, 5000));
+    // A new file: the form in add mode with its placeholders.
+    clickControl(p.newFileButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("新增"); }, 5000));
+    sweep("patients", "new-file");
+    clickControl(p.profile.cancelButton);
+
+    // A patient with packages, her profile in save mode.
+    int row = -1;
+    for (int r = 0; r < GridInspector::RowCount(p.patientListGrid) && row < 0; ++r) {
+        row = GridInspector::ElementText(p.patientListGrid, r, 0, 0) == Text("赵丽华") ? r : -1;
+    }
+    ASSERT_GE(row, 0);
+    clickCell(p.patientListGrid, row, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    clickControl(p.profile.editPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("保存"); }, 5000));
+    sweep("patients", "profile-edit");
+    clickControl(p.profile.cancelButton);
+
+    // The binding box, its code sent.
+    PatientPackagesPart& packages = p.packages;
+    clickControl(p.profile.bindPackageButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.bindWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
+    clickControl(packages.bindAccountEdit);
+    ScreenKeys::Type(QStringLiteral("13957183360"));
+    clickControl(packages.sendCodeButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return packages.sendCodeButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("已发送"); }, 5000));
+    clickControl(packages.bindCodeEdit);
+    ScreenKeys::Type(QStringLiteral("123456"));
+    sweep("patients", "binding", &packages.bindWindow);
+    clickControl(packages.bindCancelButton);
+    ASSERT_FALSE(packages.bindWindow.GetVisual());
+
+    // The package grid's edit box and delete prompt.
+    p.patientDetailNavBar.ChooseButton(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientPackageGrid.Widget()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    clickAt(elementOnScreen(p.patientPackageGrid, 1, 4, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.editWindow.GetVisual(); }, 5000));
+    sweep("patients", "package-edit", &packages.editWindow);
+    clickControl(packages.editCancelButton);
+    ASSERT_FALSE(packages.editWindow.GetVisual());
+    clickAt(elementOnScreen(p.patientPackageGrid, 1, 4, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.deleteBox.GetVisual(); }, 5000));
+    sweep("patients", "package-delete", &packages.deleteBox);
+    clickControl(packages.deleteCancelButton);
+    ASSERT_FALSE(packages.deleteBox.GetVisual());
+
+    // The first patient's visits with their date filter, and her past record in the record view.
+    clickCell(p.patientListGrid, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.selectedPatientId == Text("P1001"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    p.patientDetailNavBar.ChooseButton(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, 5000));
+    QTest::qWait(300);
+    clickControl(p.visitDatePicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.visitDatePopup.GetVisual(); }, 5000));
+    sweep("patients", "visit-date", &p.visitDatePopup);
+    clickControl(p.visitDateCloseButton);
+    ASSERT_FALSE(p.visitDatePopup.GetVisual());
+    const std::optional<QPoint> at = GridInspector::CellPoint(p.patientVisitGrid, 2, 0);
+    ASSERT_TRUE(at.has_value());
+    doubleClickAt(GridInspector::MouseTarget(p.patientVisitGrid)->mapToGlobal(*at));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, 5000));
+    QTest::qWait(300);
+    sweep("patients", "record-view", &p.recordViewBox);
+    clickControl(p.recordViewCloseButton);
+}
+
+TEST_F(Sweep, OutpatientPatientSettings)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(1);
+    OutpatientPage& p = page<OutpatientPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    // A visit that waits for the doctor: opened, its form is open to him, and the panel shows the patient.
+    int row = -1;
+    for (int r = 0; r < GridInspector::RowCount(p.waitingListGrid) && row < 0; ++r) {
+        row = GridInspector::ElementText(p.waitingListGrid, r, 0, 3) == Text("待诊") ? r : -1;
+    }
+    ASSERT_GE(row, 0);
+    clickCell(p.waitingListGrid, row, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !p.consultation.currentRecordNumber.IsEmpty() && !p.scrollRelayPanel.GetVisual(); }, 5000));
+    QTest::qWait(500);
+    clickControl(p.pickers.patientSettingsPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetWidth() != 0; }, 5000));
+    QTest::qWait(300);
+    sweep("outpatient", "patient-settings", &p.patientEditPanel);
+}
+
+TEST_F(Sweep, HomePanels)
+{
+    showWindow();
+    HomePage& home = page<HomePage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    clickControl(home.qrLoginSwitchPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.qrLoginPanel.GetVisual(); }, 5000));
+    QTest::qWait(300);
+    sweep("home", "qr-log-in");
+    clickControl(home.accountLoginSwitchPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
+    clickControl(home.signUpLinkLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.registrationPanel.GetVisual(); }, 5000));
+    sweep("home", "sign-up");
+    clickControl(home.backToLoginPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
+    clickControl(home.updateNotesButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.accountLoginPanel.GetVisual(); }, 5000));
+    sweep("home", "update-notes");
+    clickControl(home.updateNotesButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
+
+    // An account without WeChat: its binding panel, with the code it asks for.
+    logInBySms("13957112345");
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    ASSERT_TRUE(home.wechatBindStatusLabel.GetVisual());
+    clickControl(home.wechatBindStatusLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.wechatBindArea.GetVisual(); }, 5000));
+    sweep("home", "wechat-binding", &home.wechatBindArea);
+    clickControl(home.wechatBindQrLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.BindingPending(); }, 5000));
+    QTest::qWait(300);
+    sweep("home", "wechat-binding-code", &home.wechatBindArea);
+    clickControl(home.wechatBindClosePicture);
+    ASSERT_FALSE(home.wechatBindArea.GetVisual());
 }

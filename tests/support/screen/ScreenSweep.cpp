@@ -217,6 +217,10 @@ void checkGrid(const AdvancedGridEx& grid, std::vector<Offender>& found)
         return;
     }
     for (const GridInspector::CutText& cut : GridInspector::CutTexts(grid)) {
+        // An element given no size is not drawn at all (the record view's remove button): nothing to read.
+        if (cut.box.isEmpty()) {
+            continue;
+        }
         const QRect box(target->mapToGlobal(cut.box.topLeft()), cut.box.size());
         found.push_back(
             {grid.LayoutName().ToUtf8(),
