@@ -427,6 +427,8 @@ TEST_F(Sweep, ReportDesigner)
     EXPECT_TRUE(area.contains(form->frameGeometry())) << "the designer lies inside the free screen";
     window->reportDesigner->designer->SetDirty(false);
     form->close();
+}
+
 namespace {
 
 // Where a grid draws an element of a cell (a button in it), on the screen; (-1, -1) when it draws none.
@@ -545,22 +547,22 @@ TEST_F(Sweep, HomePanels)
     showWindow();
     HomePage& home = page<HomePage>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
-    clickControl(home.qrLoginSwitchPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.qrLoginPanel.GetVisual(); }, 5000));
+    clickControl(home.login.qrLoginSwitchPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.qrLoginPanel.GetVisual(); }, 5000));
     QTest::qWait(300);
     sweep("home", "qr-log-in");
-    clickControl(home.accountLoginSwitchPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
-    clickControl(home.signUpLinkLabel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.registrationPanel.GetVisual(); }, 5000));
+    clickControl(home.login.accountLoginSwitchPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
+    clickControl(home.login.signUpLinkLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.registrationPanel.GetVisual(); }, 5000));
     sweep("home", "sign-up");
-    clickControl(home.backToLoginPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
+    clickControl(home.login.backToLoginPicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
     clickControl(home.updateNotesButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.login.accountLoginPanel.GetVisual(); }, 5000));
     sweep("home", "update-notes");
     clickControl(home.updateNotesButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
 
     // An account without WeChat: its binding panel, with the code it asks for.
     logInBySms("13957112345");
