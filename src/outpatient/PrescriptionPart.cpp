@@ -115,11 +115,9 @@ void PrescriptionPart::buildTileColumns()
         ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
         ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == last ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
         ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
-        // The last tile ends with the grid (two pixels wider than the others on the full-size screen).
-        grid.SetColumnAttribute(c,
-                                c == last
-                                    ? std::max(grid.GetWidth() - last * m_state.herbCellWidth, m_state.herbCellWidth)
-                                    : m_state.herbCellWidth);
+        // The last tile takes up to two pixels the others leave of the grid's width.
+        const int32_t spare = std::clamp(grid.GetWidth() - (last + 1) * m_state.herbCellWidth, 0, 2);
+        grid.SetColumnAttribute(c, c == last ? m_state.herbCellWidth + spare : m_state.herbCellWidth);
     }
 }
 
