@@ -159,11 +159,12 @@ void ConsultationForm::placeSymptomPanel(int32_t row)
     FillSymptomPickLists(cellText(recordModuleGrid, row, 0));
     // Under the module's row, one pixel over its foot; its words under the close button.
     const int32_t below = recordArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition() + rowsHeight(row) + 49;
-    const PickListPlace::Place place = PickListPlace::ByEntry(below,
-                                                              below + 1 - recordModuleGrid.GetItemHeight(row),
-                                                              kSymptomPanelHeight,
-                                                              m_form.GetTop(),
-                                                              m_form.GetTop() + m_form.GetHeight());
+    const PickListPlace::Place place =
+        PickListPlace::ByEntry(below,
+                               below + 1 - recordModuleGrid.GetItemHeight(row),
+                               kSymptomPanelHeight,
+                               m_form.GetTop(),
+                               m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
     symptomPickPanel.SetRect(
         m_form.GetLeft() + kSymptomPanelLeft, place.top, recordModuleEdit.GetWidth(), place.height);
     symptomPickGrid.SetHeight(std::max(place.height - kSymptomWordsTop, 0));

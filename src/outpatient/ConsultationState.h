@@ -28,8 +28,11 @@ struct ConsultationState
     double itemAmount = 0;
 
     // Tile sizes from the page layout.
-    // The page's width: pick lists opened at a tile near its right end stay on it.
+    // The page's size: pick lists opened near its right end or its foot stay on it.
     int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    // Where a pick list under the form may end: the page's foot, or the form's own when the page is not laid out.
+    int32_t PickListFoot(int32_t formFoot) const { return pageHeight > 0 ? pageHeight : formFoot; }
     int32_t herbTilesPerRow = 5;
     int32_t herbCellWidth = 0;
     int32_t herbNameWidth = 0;

@@ -263,11 +263,12 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
         // The list starts two pixels above the entry's foot, over its border.
         const int32_t entryTop =
             m_form.GetTop() - m_form.ScrollPosition() + itemArea.GetTop() + itemGrid.GetTop() + itemEntryEdit.GetTop();
-        const PickListPlace::Place place = PickListPlace::ByEntry(entryTop + itemEntryEdit.GetHeight() - 2,
-                                                                  entryTop,
-                                                                  kItemPickerHeight,
-                                                                  m_form.GetTop(),
-                                                                  m_form.GetTop() + m_form.GetHeight());
+        const PickListPlace::Place place =
+            PickListPlace::ByEntry(entryTop + itemEntryEdit.GetHeight() - 2,
+                                   entryTop,
+                                   kItemPickerHeight,
+                                   m_form.GetTop(),
+                                   m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
         itemPickerGrid.SetRect(m_form.GetLeft() + itemEntryEdit.GetLeft() + 20, place.top, w - 2, place.height);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
         m_state.searches.Sent(SearchLedger::ChargeItem, text);

@@ -105,6 +105,7 @@ void OutpatientPage::LayoutOutpatientPage()
     form.outpatientMask.SetRect(0, 0, sw, sh - 80);
 
     consultation.pageWidth = sw;
+    consultation.pageHeight = form.outpatientMask.GetHeight();
     layOutHerbTiles(consultation, prescription.prescriptionGrid.GetWidth());
     prescription.deletePrescriptionPicture.SetLeft(prescription.herbBar.GetWidth() - 45);
     form.addressSearchEdit.SetWidth(form.deliveryGroup.GetWidth() - 20);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Where a pick list that opens under the entry it serves is placed: under the entry where it ends above the
-// foot of the area it must stay in (the form's view), else above the entry where it fits under the area's top,
+// foot of the area it must stay in (the page), else above the entry where it fits under the area's top,
 // else on the side with more room, shortened to that room.
 namespace PickListPlace {
 

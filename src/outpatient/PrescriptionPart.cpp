@@ -337,11 +337,12 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
             herbPickerGrid.SetVisual(false);
             const int32_t tileTop = prescriptionArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition()
                                     + prescriptionGrid.GetTop() + row * kTileRowHeight;
-            const PickListPlace::Place place = PickListPlace::ByEntry(tileTop + kTileRowHeight + 1,
-                                                                      tileTop,
-                                                                      kDecoctionPanelHeight,
-                                                                      m_form.GetTop(),
-                                                                      m_form.GetTop() + m_form.GetHeight());
+            const PickListPlace::Place place =
+                PickListPlace::ByEntry(tileTop + kTileRowHeight + 1,
+                                       tileTop,
+                                       kDecoctionPanelHeight,
+                                       m_form.GetTop(),
+                                       m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
             decoctionPanel.SetRect(m_form.GetLeft() + column * m_state.herbCellWidth + 19,
                                    place.top,
                                    kDecoctionPanelWidth,
@@ -370,11 +371,12 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
     if (m_state.herbCellElement == 0) {
         const int32_t entryTop = m_form.GetTop() - m_form.ScrollPosition() + prescriptionArea.GetTop()
                                  + prescriptionGrid.GetTop() + herbEntryEdit.GetTop();
-        const PickListPlace::Place place = PickListPlace::ByEntry(entryTop + herbEntryEdit.GetHeight() + 2,
-                                                                  entryTop,
-                                                                  kHerbPickerHeight,
-                                                                  m_form.GetTop(),
-                                                                  m_form.GetTop() + m_form.GetHeight());
+        const PickListPlace::Place place =
+            PickListPlace::ByEntry(entryTop + herbEntryEdit.GetHeight() + 2,
+                                   entryTop,
+                                   kHerbPickerHeight,
+                                   m_form.GetTop(),
+                                   m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
         const int32_t left = m_form.GetLeft() + herbEntryEdit.GetLeft() + 19;
         herbPickerGrid.SetRect(m_state.pageWidth > 0 ? std::min(left, m_state.pageWidth - kHerbPickerWidth - 5) : left,
                                place.top,
