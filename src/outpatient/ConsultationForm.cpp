@@ -10,6 +10,7 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "outpatient/ConsultationState.h"
+#include "outpatient/PickListPlace.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int32_t kModuleTextLeft = 99;
 constexpr int32_t kSymptomPanelLeft = 119;
+constexpr int32_t kSymptomPanelHeight = 450;
+constexpr int32_t kSymptomWordsTop = 50;
 
 bool offersSymptomPicks(const Text& module)
 {
@@ -154,11 +157,17 @@ int32_t ConsultationForm::rowsHeight(int32_t lastRow) const
 void ConsultationForm::placeSymptomPanel(int32_t row)
 {
     FillSymptomPickLists(cellText(recordModuleGrid, row, 0));
-    symptomPickPanel.SetRect(m_form.GetLeft() + kSymptomPanelLeft,
-                             recordArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition() + rowsHeight(row) + 49,
-                             recordModuleEdit.GetWidth(),
-                             450);
-    symptomPickGrid.SetHeight(400);
+    // Under the module's row, one pixel over its foot; its words under the close button.
+    const int32_t below = recordArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition() + rowsHeight(row) + 49;
+    const PickListPlace::Place place =
+        PickListPlace::ByEntry(below,
+                               below + 1 - recordModuleGrid.GetItemHeight(row),
+                               kSymptomPanelHeight,
+                               m_form.GetTop(),
+                               m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
+    symptomPickPanel.SetRect(
+        m_form.GetLeft() + kSymptomPanelLeft, place.top, recordModuleEdit.GetWidth(), place.height);
+    symptomPickGrid.SetHeight(std::max(place.height - kSymptomWordsTop, 0));
     symptomPickPanel.SetVisual(true);
 }
 

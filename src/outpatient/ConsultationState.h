@@ -19,7 +19,7 @@ struct ConsultationState
     Text currentPatientPackages;
     // The searches still waiting for their replies.
     SearchLedger searches;
-    // One herb line (JSON) per prescription tile, in tile order: line k is tile (k / 5, k % 5).
+    // One herb line (JSON) per prescription tile, in tile order: line k is tile (k / n, k % n) for n tiles a row.
     TextArray herbLines;
     // The fee-item lines of the record being loaded.
     TextArray itemLines;
@@ -28,6 +28,12 @@ struct ConsultationState
     double itemAmount = 0;
 
     // Tile sizes from the page layout.
+    // The page's size: pick lists opened near its right end or its foot stay on it.
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    // Where a pick list under the form may end: the page's foot, or the form's own when the page is not laid out.
+    int32_t PickListFoot(int32_t formFoot) const { return pageHeight > 0 ? pageHeight : formFoot; }
+    int32_t herbTilesPerRow = 5;
     int32_t herbCellWidth = 0;
     int32_t herbNameWidth = 0;
     int32_t herbDoseWidth = 0;
@@ -48,5 +54,8 @@ struct ConsultationState
     int32_t recordInfoElement = 0;
 
     // The herb line index of the tile (row, column); -1 for a tile outside the grid.
-    static int32_t HerbIndex(int32_t row, int32_t column) { return row < 0 || column < 0 ? -1 : row * 5 + column; }
+    int32_t HerbIndex(int32_t row, int32_t column) const
+    {
+        return row < 0 || column < 0 ? -1 : row * herbTilesPerRow + column;
+    }
 };

@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "outpatient/ConsultationState.h"
+#include "outpatient/PickListPlace.h"
 #include "shell/api/PageTemplates.h"
 
 using namespace PageTemplates;
@@ -13,6 +14,7 @@ using namespace PageTemplates;
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int32_t kItemPickerHeight = 300;
 constexpr uint32_t kGreen = 0xFF008000u;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 
@@ -258,11 +260,16 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
     if (m_state.itemCellColumn == 1) {
         itemPickerGrid.SetVisual(true);
         const int32_t w = itemGrid.GetWidth() * 750 / 800;
-        itemPickerGrid.SetRect(m_form.GetLeft() + itemEntryEdit.GetLeft() + 20,
-                               m_form.GetTop() - m_form.ScrollPosition() + itemArea.GetTop() + itemEntryEdit.GetTop()
-                                   + 94,
-                               w - 2,
-                               300);
+        // The list starts two pixels above the entry's foot, over its border.
+        const int32_t entryTop =
+            m_form.GetTop() - m_form.ScrollPosition() + itemArea.GetTop() + itemGrid.GetTop() + itemEntryEdit.GetTop();
+        const PickListPlace::Place place =
+            PickListPlace::ByEntry(entryTop + itemEntryEdit.GetHeight() - 2,
+                                   entryTop,
+                                   kItemPickerHeight,
+                                   m_form.GetTop(),
+                                   m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
+        itemPickerGrid.SetRect(m_form.GetLeft() + itemEntryEdit.GetLeft() + 20, place.top, w - 2, place.height);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
         m_state.searches.Sent(SearchLedger::ChargeItem, text);
         Request_outpatient_1014(text);

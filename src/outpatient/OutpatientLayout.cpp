@@ -1,5 +1,6 @@
 // The outpatient page's geometry: three columns from the screen size, the form's panels stacked in its scroll
 // area, and the prescription tile sizes.
+#include "outpatient/ConsultationState.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -15,6 +16,58 @@ constexpr int32_t kBarHeight = 50;
 // The form's panels leave room for the scroll area's vertical bar and keep a gap between them.
 constexpr int32_t kScrollBarRoom = 20;
 constexpr int32_t kPanelGap = 10;
+// A prescription tile holds a herb name of three characters, the dose with its "剂量", the unit and the delete
+// button; five tiles a row where they are that wide, fewer (down to three) on a narrower form.
+constexpr int32_t kHerbTiles = 5;
+constexpr int32_t kFewestHerbTiles = 3;
+constexpr int32_t kHerbTileMinWidth = 140;
+// The unit and the delete button, and the room "剂量" needs in the dose column.
+constexpr int32_t kHerbTileFixed = 50;
+constexpr int32_t kHerbDoseRoom = 34;
+constexpr int32_t kHerbNameRoom = 48;
+// The prescription's usage row, and the line its total takes under it where the row leaves it no room.
+constexpr int32_t kUsageHeight = 50;
+constexpr int32_t kUsageLine = 40;
+constexpr int32_t kPatientPanelWidth = 345;
+
+void layOutHerbTiles(ConsultationState& c, int32_t gridWidth)
+{
+    c.herbTilesPerRow = kHerbTiles;
+    while (c.herbTilesPerRow > kFewestHerbTiles && gridWidth / c.herbTilesPerRow < kHerbTileMinWidth) {
+        --c.herbTilesPerRow;
+    }
+    c.herbCellWidth = gridWidth / c.herbTilesPerRow;
+    c.herbNameWidth = 7 * ((c.herbCellWidth - kHerbTileFixed) / 10);
+    // Seven tenths leave a narrow tile's dose too little for "剂量": the name gives it up while it keeps three
+    // characters.
+    if (c.herbCellWidth - c.herbNameWidth - kHerbTileFixed < kHerbDoseRoom
+        && c.herbCellWidth - kHerbTileFixed - kHerbDoseRoom >= kHerbNameRoom) {
+        c.herbNameWidth = c.herbCellWidth - kHerbTileFixed - kHerbDoseRoom;
+    }
+    c.herbDoseWidth = c.herbCellWidth - c.herbNameWidth - kHerbTileFixed;
+}
+
+// The usage row keeps its fields whole in a narrower panel; the prescription's total stands at its right end
+// where the row leaves it room, else on a line of its own under the row.
+void layOutUsageRow(PrescriptionPart& p, ConsultationForm& form)
+{
+    const int32_t width = p.usageGroup.GetWidth();
+    PageTemplates::FitRow({&p.doseCountEdit,
+                           &p.doseUnitLabel,
+                           &form.decoctionWayBox,
+                           &form.dosesPerDayCombo,
+                           &form.timesPerDayCombo,
+                           &form.amountPerTakeCombo,
+                           &form.whenToTakeCombo},
+                          width - 10);
+    LabelEx& total = p.prescriptionTotalLabel;
+    const int32_t rowTop = p.doseCountEdit.GetTop();
+    const int32_t rowEnd = form.whenToTakeCombo.GetLeft() + form.whenToTakeCombo.GetWidth();
+    const int32_t left = width - total.GetWidth() - 10;
+    const bool ownLine = left < rowEnd + 10;
+    total.SetRect(left, ownLine ? rowTop + kUsageLine : rowTop, total.GetWidth(), total.GetHeight());
+    p.usageGroup.SetHeight(ownLine ? kUsageHeight + kUsageLine : kUsageHeight);
+}
 
 } // namespace
 
@@ -51,15 +104,21 @@ void OutpatientPage::LayoutOutpatientPage()
     layoutMiddleColumn(sw - 773);
     form.outpatientMask.SetRect(0, 0, sw, sh - 80);
 
-    consultation.herbCellWidth = prescription.prescriptionGrid.GetWidth() / 5;
-    consultation.herbNameWidth = 7 * ((consultation.herbCellWidth - 50) / 10);
-    consultation.herbDoseWidth = consultation.herbCellWidth - consultation.herbNameWidth - 50;
+    consultation.pageWidth = sw;
+    consultation.pageHeight = form.outpatientMask.GetHeight();
+    layOutHerbTiles(consultation, prescription.prescriptionGrid.GetWidth());
     prescription.deletePrescriptionPicture.SetLeft(prescription.herbBar.GetWidth() - 45);
     form.addressSearchEdit.SetWidth(form.deliveryGroup.GetWidth() - 20);
     form.addressSearchPicture.SetLeft(form.addressSearchEdit.GetWidth() - form.addressSearchPicture.GetWidth() - 5);
     form.deliveryAddressBox.SetWidth(form.deliveryGroup.GetWidth() - form.deliveryAddressBox.GetLeft() - 10);
 
     layoutRightColumn(sw, columnHeight);
+    // "【自备】" is wider than one of the decoction picker's 58-pixel buttons: it spans the free third column.
+    ExuiControl& ownHerb = prescription.decoctionButtons[10];
+    ownHerb.SetWidth(prescription.decoctionButtons[2].GetLeft() + prescription.decoctionButtons[2].GetWidth()
+                     - ownHerb.GetLeft());
+    // The patient panel opens 345 pixels wide: its 取消 stands at its right end, inside it.
+    patientEditCloseButton.SetLeft(kPatientPanelWidth - patientEditCloseButton.GetWidth() - 10);
     prescription.herbPickerGrid.SetWidth(prescription.prescriptionGrid.GetWidth());
     form.bottomSpacer.SetHeight(350);
     stackForm();
@@ -106,7 +165,6 @@ void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
     p.prescriptionGrid.SetWidth(p.prescriptionArea.GetWidth());
     p.prescriptionGrid.SetHeight(p.prescriptionGrid.GetItemCount() * PrescriptionPart::kTileRowHeight
                                  + PrescriptionPart::kGridExtra);
-    p.prescriptionArea.SetHeight(p.prescriptionGrid.GetHeight() + 148);
     p.prescriptionTitleBar.SetWidth(p.prescriptionArea.GetWidth() - 2);
     p.prescriptionMorePicture.SetLeft(p.prescriptionArea.GetWidth() - p.prescriptionMorePicture.GetWidth() - 10);
     p.prescriptionTemplateButton.SetLeft(p.prescriptionMorePicture.GetLeft() - p.prescriptionTemplateButton.GetWidth()
@@ -115,7 +173,8 @@ void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
     p.herbBar.SetWidth(p.prescriptionArea.GetWidth());
     p.usageGroup.SetTop(p.prescriptionGrid.GetHeight() + PrescriptionPart::kUsageGap);
     p.usageGroup.SetWidth(p.prescriptionArea.GetWidth());
-    p.prescriptionTotalLabel.SetLeft(p.usageGroup.GetWidth() - p.prescriptionTotalLabel.GetWidth() - 10);
+    layOutUsageRow(p, form);
+    p.prescriptionArea.SetHeight(p.usageGroup.GetTop() + p.usageGroup.GetHeight());
     form.adviceCombo.SetWidth(form.adviceArea.GetWidth() - 110);
 }
 

@@ -8,8 +8,11 @@
 #include "core/Requests.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListKeys.h"
+#include "outpatient/PickListPlace.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageTemplates.h"
+
+#include <algorithm>
 
 using namespace PageTemplates;
 
@@ -18,6 +21,10 @@ namespace {
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
 constexpr int32_t kEntryHeight = 58;
+constexpr int32_t kHerbPickerWidth = 661;
+constexpr int32_t kHerbPickerHeight = 285;
+constexpr int32_t kDecoctionPanelWidth = 200;
+constexpr int32_t kDecoctionPanelHeight = 280;
 
 // The methods of the picker's buttons, in their order; "自备" marks a herb the patient brings.
 constexpr std::array<const char*, 11> kMethods{
@@ -96,7 +103,8 @@ void PrescriptionPart::buildTileColumns()
     AdvancedGridEx& grid = prescriptionGrid;
     const int32_t n = m_state.herbNameWidth;
     const int32_t d = m_state.herbDoseWidth;
-    for (int32_t c = 0; c < 5; ++c) {
+    const int32_t last = m_state.herbTilesPerRow - 1;
+    for (int32_t c = 0; c <= last; ++c) {
         grid.InsertColumn(-1, 1, kFirstColumnWidth);
         ControlInsertElement(grid, c, -1, 5);
         ControlSetElementAttribute_Text(grid, c, 0, 1, 10, n, 40, fontYaHei16, kLeftMiddle);
@@ -105,9 +113,11 @@ void PrescriptionPart::buildTileColumns()
         ControlSetElementAttribute_Text(
             grid, c, 1, n - kDoseOverhang, 10, d + 2 * kDoseOverhang, 40, fontYaHei16, kCentre, -1);
         ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
-        ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == 4 ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
+        ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == last ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
         ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
-        grid.SetColumnAttribute(c, c == 4 ? m_state.herbCellWidth + 2 : m_state.herbCellWidth);
+        // The last tile takes up to two pixels the others leave of the grid's width.
+        const int32_t spare = std::clamp(grid.GetWidth() - (last + 1) * m_state.herbCellWidth, 0, 2);
+        grid.SetColumnAttribute(c, c == last ? m_state.herbCellWidth + spare : m_state.herbCellWidth);
     }
 }
 
@@ -177,7 +187,7 @@ void PrescriptionPart::AddHerbRows()
     int32_t row = 0;
     int32_t column = 0;
     for (const Text& line : m_state.herbLines) {
-        if (column == 5) {
+        if (column == m_state.herbTilesPerRow) {
             ++row;
             grid.InsertItem(-1, 1, 0, kTileRowHeight);
             column = 0;
@@ -186,7 +196,7 @@ void PrescriptionPart::AddHerbRows()
         ++column;
     }
     RefreshPrescriptionTotal();
-    if (column == 5) {
+    if (column == m_state.herbTilesPerRow) {
         ++row;
         grid.InsertItem(-1, 1, 0, kTileRowHeight);
         column = 0;
@@ -228,7 +238,7 @@ void PrescriptionPart::showVisitTotal()
 
 void PrescriptionPart::ChangeHerbDecoction(const Text& method, int32_t remember)
 {
-    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
     // The tile may have lost its herb since the picker opened; there is then no line to change.
     if (index < 0 || static_cast<size_t>(index) >= m_state.herbLines.size()) {
         return;
@@ -284,7 +294,7 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
     m_state.herbCellRow = row;
     m_state.herbCellColumn = column;
     m_state.herbCellElement = element;
-    const int32_t index = ConsultationState::HerbIndex(row, column);
+    const int32_t index = m_state.HerbIndex(row, column);
     const Text name = ControlGetElementData_Text(grid, kCellElement, row, column, 0);
     switch (element) {
     case 0:
@@ -325,11 +335,18 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
             decoctionPanel.SetVisual(false);
         } else {
             herbPickerGrid.SetVisual(false);
+            const int32_t tileTop = prescriptionArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition()
+                                    + prescriptionGrid.GetTop() + row * kTileRowHeight;
+            const PickListPlace::Place place =
+                PickListPlace::ByEntry(tileTop + kTileRowHeight + 1,
+                                       tileTop,
+                                       kDecoctionPanelHeight,
+                                       m_form.GetTop(),
+                                       m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
             decoctionPanel.SetRect(m_form.GetLeft() + column * m_state.herbCellWidth + 19,
-                                   prescriptionArea.GetTop() + m_form.GetTop() - m_form.ScrollPosition()
-                                       + row * kTileRowHeight + 159,
-                                   200,
-                                   280);
+                                   place.top,
+                                   kDecoctionPanelWidth,
+                                   kDecoctionPanelHeight);
             decoctionPanel.SetVisual(true);
         }
         break;
@@ -342,7 +359,7 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
 int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
 {
     const Text text = editText(herbEntryEdit);
-    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
     const bool hasLine = index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size();
     if (text.IsEmpty()) {
         if (hasLine && m_state.herbCellElement == 0) {
@@ -352,11 +369,19 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
         return 0;
     }
     if (m_state.herbCellElement == 0) {
-        herbPickerGrid.SetRect(m_form.GetLeft() + herbEntryEdit.GetLeft() + 19,
-                               m_form.GetTop() - m_form.ScrollPosition() + prescriptionArea.GetTop()
-                                   + herbEntryEdit.GetTop() + 158,
-                               661,
-                               285);
+        const int32_t entryTop = m_form.GetTop() - m_form.ScrollPosition() + prescriptionArea.GetTop()
+                                 + prescriptionGrid.GetTop() + herbEntryEdit.GetTop();
+        const PickListPlace::Place place =
+            PickListPlace::ByEntry(entryTop + herbEntryEdit.GetHeight() + 2,
+                                   entryTop,
+                                   kHerbPickerHeight,
+                                   m_form.GetTop(),
+                                   m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
+        const int32_t left = m_form.GetLeft() + herbEntryEdit.GetLeft() + 19;
+        herbPickerGrid.SetRect(m_state.pageWidth > 0 ? std::min(left, m_state.pageWidth - kHerbPickerWidth - 5) : left,
+                               place.top,
+                               kHerbPickerWidth,
+                               place.height);
         decoctionPanel.SetVisual(false);
         herbPickerGrid.SetVisual(true);
         m_state.searches.Sent(SearchLedger::Herb, text);
@@ -407,7 +432,7 @@ void PrescriptionPart::enterDose()
     if (m_state.herbLines.empty()) {
         return;
     }
-    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
     if (index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
         JsonObject old;
         old.Parse(m_state.herbLines[static_cast<size_t>(index)]);
@@ -424,7 +449,7 @@ void PrescriptionPart::enterDose()
     m_state.pickedHerbId = Text();
     m_state.pickedHerbName = Text();
     m_state.herbCellElement = 0;
-    if (++m_state.herbCellColumn > 4) {
+    if (++m_state.herbCellColumn >= m_state.herbTilesPerRow) {
         m_state.herbCellColumn = 0;
         ++m_state.herbCellRow;
     }
@@ -479,7 +504,7 @@ void PrescriptionPart::pickHerb(int32_t row)
     herb.SetString("sale_unit", Text("克"));
     herb.SetString("price_per_unit", price);
     herb.SetString("tisane", Text());
-    const int32_t index = ConsultationState::HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
     if (index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
         m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
     } else {

@@ -55,6 +55,7 @@ public:
     Bound<PictureBoxEx> deletePrescriptionPicture{this, "图片框EX_删除中药处方"};
     Bound<GroupBoxEx> usageGroup{this, "分组框EX_19"};
     Bound<EditBoxEx> doseCountEdit{this, "编辑框EX_门诊_方剂数量"};
+    Bound<LabelEx> doseUnitLabel{this, "标签EX_门诊_剂"};
     Bound<LabelEx> prescriptionTotalLabel{this, "标签EX_门诊_处方总金额"};
     Bound<GroupBoxEx> decoctionPanel{this, "分组框EX_门诊_煎法选择"};
     Bound<CheckBoxEx> rememberDecoctionCheck{this, "选择框EX_门诊_记住煎法"};

@@ -5,6 +5,7 @@
 #include "support/ui/PageOf.h"
 
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -45,16 +46,18 @@ struct ScreenCase
     const char* name;
     int32_t width, height;
     Rect leftColumn, scroll, rightColumn;
-    int32_t tile, nameWidth, doseWidth;
+    int32_t tiles, tile, nameWidth, doseWidth;
 };
 
 TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
 {
     const ScreenCase cases[] = {
-        {"1920x1080", 1920, 1080, {0, 0, 310, 945}, {309, 49, 1147, 895}, {1455, 0, 465, 945}, 225, 119, 56},
-        {"1366x768", 1366, 768, {0, 0, 310, 633}, {309, 49, 593, 583}, {901, 0, 465, 633}, 114, 42, 22},
-        // Tiles narrower than 50 pixels give negative element widths, as computed.
-        {"grid of 200", 993, 768, {0, 0, 310, 633}, {309, 49, 220, 583}, {528, 0, 465, 633}, 40, -7, -3},
+        {"1920x1080", 1920, 1080, {0, 0, 310, 945}, {309, 49, 1147, 895}, {1455, 0, 465, 945}, 5, 225, 119, 56},
+        // Narrower forms take fewer, wider tiles; the name gives the dose room for "剂量" (34 pixels).
+        {"1366x768", 1366, 768, {0, 0, 310, 633}, {309, 49, 593, 583}, {901, 0, 465, 633}, 4, 143, 59, 34},
+        {"1280x800", 1280, 800, {0, 0, 310, 665}, {309, 49, 507, 615}, {815, 0, 465, 665}, 3, 162, 77, 35},
+        // Three tiles at the least; tiles too narrow for the dose's room keep seven tenths for the name.
+        {"grid of 200", 993, 768, {0, 0, 310, 633}, {309, 49, 220, 583}, {528, 0, 465, 633}, 3, 66, 7, 9},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +75,7 @@ TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
         EXPECT_EQ(rectOf(page.outpatientSubPages).height, c.rightColumn.height - 50);
         EXPECT_EQ(rectOf(page.visitHistoryTree), (Rect{0, -1, 465, c.rightColumn.height - 50}));
         EXPECT_EQ(rectOf(page.form.outpatientMask), (Rect{0, 0, c.width, c.height - 80}));
+        EXPECT_EQ(page.consultation.herbTilesPerRow, c.tiles);
         EXPECT_EQ(page.consultation.herbCellWidth, c.tile);
         EXPECT_EQ(page.consultation.herbNameWidth, c.nameWidth);
         EXPECT_EQ(page.consultation.herbDoseWidth, c.doseWidth);
@@ -109,6 +113,49 @@ TEST_F(OutpatientLayoutTest, TheGridsAndPanelsTakeTheirHeightsFromTheirRows)
     EXPECT_EQ(page.form.recordArea.GetTop(),
               page.form.patientInfoGroup.GetTop() + page.form.patientInfoGroup.GetHeight() + 10);
     EXPECT_EQ(page.fees.itemArea.GetTop(), page.form.recordArea.GetTop() + page.form.recordArea.GetHeight() + 10);
+}
+
+// The usage row: where the row and the total do not fit side by side, the row's fields shrink to the panel and
+// the total takes a line of its own under them; the prescription's panel grows by that line.
+TEST_F(OutpatientLayoutTest, TheUsageRowKeepsItsFieldsAndTheTotalClearOfEachOther)
+{
+    for (const auto& [width, height, ownLine] : {std::tuple{1920, 1080, false}, {1366, 768, true}, {1280, 800, true}}) {
+        SCOPED_TRACE(width);
+        TearDown();
+        SetUp();
+        OutpatientPage& page = layOut(width, height);
+        page.LayoutOutpatientPage();
+        PrescriptionPart& p = page.prescription;
+        const Rect total = rectOf(p.prescriptionTotalLabel);
+        const Rect last = rectOf(page.form.whenToTakeCombo);
+        const int32_t panel = p.usageGroup.GetWidth();
+        EXPECT_EQ(total.left + total.width, panel - 10);
+        EXPECT_LE(last.left + last.width, panel - 10);
+        if (ownLine) {
+            EXPECT_GE(total.top, last.top + last.height);
+            EXPECT_EQ(p.usageGroup.GetHeight(), 90);
+        } else {
+            EXPECT_EQ(last, (Rect{475, 10, 100, 30}));
+            EXPECT_EQ(total.top, last.top);
+            EXPECT_EQ(p.usageGroup.GetHeight(), 50);
+        }
+        EXPECT_EQ(p.prescriptionArea.GetHeight(), p.usageGroup.GetTop() + p.usageGroup.GetHeight());
+        // Each field keeps its place in the row, left of the next one.
+        const std::array<const ExuiControl*, 7> row{&p.doseCountEdit,
+                                                    &p.doseUnitLabel,
+                                                    &page.form.decoctionWayBox,
+                                                    &page.form.dosesPerDayCombo,
+                                                    &page.form.timesPerDayCombo,
+                                                    &page.form.amountPerTakeCombo,
+                                                    &page.form.whenToTakeCombo};
+        for (size_t i = 1; i < row.size(); ++i) {
+            EXPECT_LE(row[i - 1]->GetLeft() + row[i - 1]->GetWidth(), row[i]->GetLeft()) << i;
+        }
+        // A new herb row keeps the usage row under the grid and the panel around both.
+        p.prescriptionGrid.InsertItem(-1, 1, 0, PrescriptionPart::kTileRowHeight);
+        p.FitPanels();
+        EXPECT_EQ(p.prescriptionArea.GetHeight(), p.usageGroup.GetTop() + p.usageGroup.GetHeight());
+    }
 }
 
 TEST_F(OutpatientLayoutTest, AnOpenVisitHidesTheHintAndKeepsTheBarsControls)

@@ -16,7 +16,9 @@ TEST(PageGeometry, PickListColumnsFollowTheScreenWidth)
 {
     const PickListCase cases[] = {
         {1920, {415, 124, 124, 124, 124, 123}, {69, 172, 241, 604, 0}},
-        {1366, {207, 62, 62, 62, 62, 61}, {34, 87, 120, 301, 0}},
+        // Narrower screens keep the figures' four-character captions on one line; the name gives up the room.
+        {1366, {178, 68, 68, 68, 68, 67}, {34, 87, 120, 301, 0}},
+        {1280, {97, 68, 68, 68, 68, 67}, {29, 74, 101, 254, 0}},
         // Exactly as wide as the columns beside the lists: nothing is left for them.
         {815, {1, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0}},
         // Narrower still: no width goes below zero.

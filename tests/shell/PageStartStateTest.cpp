@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens,
     PageStartStateOnScreen,
     ::testing::Values(ScreenCase{"FullHd", {1920, 1080}, {415, 124, 124, 124, 124, 123}, {69, 172, 241, 604, 0}},
-                      ScreenCase{"Laptop", {1366, 768}, {207, 62, 62, 62, 62, 61}, {34, 87, 120, 301, 0}},
+                      ScreenCase{"Laptop", {1366, 768}, {178, 68, 68, 68, 68, 67}, {34, 87, 120, 301, 0}},
                       ScreenCase{"Narrow", {800, 600}, {1, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<ScreenCase>& row) { return std::string(row.param.name); });
 

@@ -2,6 +2,7 @@
 
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ElementGridWidget.h"
+#include "common/exui/ElementPainter.h"
 #include "common/exui/TreeListEx.h"
 #include "common/exui/TreeListWidget.h"
 
@@ -217,6 +218,24 @@ std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx
         }
     }
     return cut;
+}
+
+std::optional<QRect> GridInspector::ElementTextRect(const AdvancedGridEx& grid, int row, int column, int element)
+{
+    const ElementGridWidget* widget = grid.GridWidget();
+    if (!widget || !widget->Model().IsColumn(column) || element < 0) {
+        return std::nullopt;
+    }
+    const std::vector<ElementStyle>& styles = widget->Model().Styles(column);
+    const ElementSpan data = widget->Model().Cell(row, column);
+    const auto e = static_cast<size_t>(element);
+    if (e >= styles.size() || e >= data.size() || !data[e].written || data[e].text.isEmpty()) {
+        return std::nullopt;
+    }
+    const QRect box = styles[e].rect.translated(widget->CellRect(row, column).topLeft());
+    const QFontMetrics metrics(styles[e].hasFont ? styles[e].font : widget->font());
+    return metrics.boundingRect(
+        box, ElementPainter::AlignmentFlags(styles[e].align) | Qt::TextSingleLine, data[e].text);
 }
 
 std::optional<QPoint> GridInspector::ElementPoint(AdvancedGridEx& grid, int row, int column, int element)

@@ -56,6 +56,9 @@ public:
     static QWidget* MouseTarget(const AdvancedGridEx& grid);
     static std::optional<QPoint> CellPoint(AdvancedGridEx& grid, int row, int column);
     static std::optional<QPoint> ElementPoint(AdvancedGridEx& grid, int row, int column, int element);
+    // Where the written text of an element is drawn, in the mouse target's coordinates (its alignment in the
+    // element's rectangle, one line); nothing when the element is not written or its text is empty.
+    static std::optional<QRect> ElementTextRect(const AdvancedGridEx& grid, int row, int column, int element);
 
     static int ItemCount(const TreeListEx& tree);
     static int ItemHeight(const TreeListEx& tree, int index);

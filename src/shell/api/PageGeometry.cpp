@@ -5,6 +5,9 @@
 namespace {
 
 constexpr int32_t kBesideThePickLists = 815;
+// A caption of four 16-pixel characters ("销售价格") with its margins, and a name of six.
+constexpr int32_t kFigureColumn = 68;
+constexpr int32_t kItemNameColumn = 96;
 
 // w × n / d, computed wide so that no screen width overflows; the fraction is dropped.
 int32_t share(int32_t w, int32_t n, int32_t d)
@@ -22,10 +25,14 @@ int32_t PageGeometry::PickListWidth(int32_t screenWidth)
 std::array<int32_t, 6> PageGeometry::ChargeItemPickerColumns(int32_t screenWidth)
 {
     const int32_t w = PickListWidth(screenWidth);
-    const int32_t name = share(w, 300, 800);
+    int32_t name = share(w, 300, 800);
     const int32_t margin = share(w, 50, 800);
-    const int32_t rest = w - name - margin;
-    const int32_t figure = share(rest, 100, 500);
+    int32_t figure = share(w - name - margin, 100, 500);
+    // On a narrower screen the figures keep their captions on one line while the name keeps six characters.
+    if (figure < kFigureColumn && w - margin - 5 * kFigureColumn >= kItemNameColumn) {
+        figure = kFigureColumn;
+        name = w - margin - 5 * figure;
+    }
     return {name + 1, figure, figure, figure, figure, std::max(figure - 1, 0)};
 }
 

@@ -362,8 +362,9 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     herbDose("gancao", "6");
     ASSERT_EQ(o.consultation.herbLines.size(), 3u);
 
-    // The doses: the box selected whole and typed over.
-    scrollFormTo([&] { return onScreen("编辑框EX_门诊_方剂数量"); });
+    // The doses: the box selected whole and typed over, with the usage row and its total in view (on a narrower
+    // screen the total stands on a line under the row).
+    scrollFormTo([&] { return onScreen("分组框EX_19"); });
     clickAt(onScreen("编辑框EX_门诊_方剂数量").center());
     pressKey(Qt::Key_A, Qt::ControlModifier);
     step(

@@ -26,6 +26,7 @@
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -34,6 +35,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -578,4 +580,229 @@ TEST_F(Sweep, HomePanels)
     sweep("home", "wechat-binding-code", &home.wechatBindArea);
     clickControl(home.wechatBindClosePicture);
     ASSERT_FALSE(home.wechatBindArea.GetVisual());
+}
+
+namespace {
+
+// The outpatient form as a person works it: the wheel turned over the form until a part is in view, a bar
+// item or a cell clicked where it is drawn.
+class OutpatientSweep : public Sweep
+{
+protected:
+    OutpatientPage& outpatient() { return page<OutpatientPage>(); }
+
+    QPoint cellAt(AdvancedGridEx& grid, int row, int column, int element = -1)
+    {
+        const std::optional<QPoint> at = element < 0 ? GridInspector::CellPoint(grid, row, column)
+                                                     : GridInspector::ElementPoint(grid, row, column, element);
+        EXPECT_TRUE(at.has_value()) << grid.LayoutName().ToUtf8() << " " << row << "," << column;
+        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
+    }
+
+    // Turns the wheel over the form until `target` (asked again after every notch) lies inside its view.
+    void wheelFormTo(const std::function<QRect()>& target)
+    {
+        const QRect view = onScreen("滚动布局框EX_门诊_中间布局");
+        for (int notch = 0; notch < 40; ++notch) {
+            const QRect now = target();
+            if (now.top() >= view.top() && now.bottom() <= view.bottom()) {
+                QTest::qWait(100);
+                return;
+            }
+            wheelAt(view.center(), now.bottom() > view.bottom() ? 1 : -1);
+            QTest::qWait(20);
+        }
+        ADD_FAILURE() << "the form does not scroll its part into view";
+    }
+
+    void clickBarItem(const ExuiControl& bar, const char* caption)
+    {
+        const QPoint at = ScreenKeys::BarItem(bar, QString::fromUtf8(caption));
+        ASSERT_NE(at, QPoint(-1, -1)) << caption;
+        clickAt(at);
+        QTest::qWait(300);
+    }
+
+    static std::string nameOfWidget(const QWidget* w)
+    {
+        for (; w != nullptr; w = w->parentWidget()) {
+            if (const ExuiControl* c = ExuiControl::FromWidget(w)) {
+                return c->LayoutName().ToUtf8();
+            }
+        }
+        return "nothing";
+    }
+
+    static int rowReading(const AdvancedGridEx& grid, const char* caption)
+    {
+        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
+            if (GridInspector::ElementText(grid, row, 0, 0) == Text(caption)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // A herb typed into the tile (`typed` null: the list is open already) the editor stands on, taken from the pick
+    // list with Enter, then its dose.
+    void addHerb(const char* typed, const char* name, const char* dose)
+    {
+        OutpatientPage& p = outpatient();
+        const size_t before = p.consultation.herbLines.size();
+        if (typed != nullptr) {
+            typeText(typed);
+        }
+        AdvancedGridEx& picker = p.prescription.herbPickerGrid;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker.GetVisual() && rowInPicker(name) > 0; }, 5000)) << name;
+        // A double click takes the row (the list another search fills again shows it in the same place).
+        doubleClickAt(cellAt(picker, rowInPicker(name), 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbLines.size() == before + 1; }, 3000)) << name;
+        typeKeys(dose);
+        pressKey(Qt::Key_Return);
+        QTest::qWait(100);
+    }
+
+    int rowInPicker(const char* name)
+    {
+        const AdvancedGridEx& picker = outpatient().prescription.herbPickerGrid;
+        for (int row = 1; row < GridInspector::RowCount(picker); ++row) {
+            if (GridInspector::ElementText(picker, row, 1, 0) == Text(name)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(OutpatientSweep, OutpatientPopups)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(1);
+    OutpatientPage& p = outpatient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    // A visit still waiting: its form is open to changes.
+    int waiting = -1;
+    for (int row = 0; row < GridInspector::RowCount(p.waitingListGrid) && waiting < 0; ++row) {
+        if (GridInspector::ElementText(p.waitingListGrid, row, 0, 3) == Text("待诊")) {
+            waiting = row;
+        }
+    }
+    ASSERT_GE(waiting, 0);
+    clickCell(p.waitingListGrid, waiting, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0; },
+        5000));
+    QTest::qWait(500);
+    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
+
+    // The right column's pages.
+    clickBarItem(p.outpatientSubNavBar, "Vantiro智脑");
+    sweep("outpatient", "assistant");
+    clickBarItem(p.outpatientSubNavBar, "影像资料");
+    sweep("outpatient", "record-images");
+    clickBarItem(p.outpatientSubNavBar, "历史病历");
+    sweep("outpatient", "history");
+
+    // The patient-settings panel and the upload window, from the form's top.
+    clickControl(control("图片框EX_门诊_就诊_添加患者"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetVisual(); }, 3000));
+    sweep("outpatient", "patient-settings", &p.patientEditPanel);
+    // Its 取消 lies inside the panel, where a click finds it (else the icon closes the panel again).
+    const QWidget* cancel = p.patientEditCloseButton.Widget();
+    const QPoint cancelAt = cancel->mapToGlobal(cancel->rect().center());
+    const QWidget* found = QApplication::widgetAt(cancelAt);
+    const bool reachable = found == cancel || cancel->isAncestorOf(found);
+    EXPECT_TRUE(reachable) << "取消 at " << cancelAt.x() << "," << cancelAt.y() << " finds " << nameOfWidget(found);
+    if (reachable) {
+        clickAt(cancelAt);
+    } else {
+        clickControl(control("图片框EX_门诊_就诊_添加患者"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.patientEditPanel.GetVisual(); }, 3000));
+    clickControl(p.form.uploadButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.uploadWindow.GetVisual(); }, 3000));
+    sweep("outpatient", "upload", &p.uploadWindow);
+    clickControl(p.uploadCloseButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadWindow.GetVisual(); }, 3000));
+
+    // The chief complaint's symptom words.
+    AdvancedGridEx& modules = p.form.recordModuleGrid;
+    const int complaint = rowReading(modules, "主诉");
+    ASSERT_GE(complaint, 0);
+    wheelFormTo([&] { return QRect(cellAt(modules, complaint, 1), QSize(1, 1)); });
+    clickAt(cellAt(modules, complaint, 1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.form.symptomPickPanel.GetVisual() && p.form.symptomPickGrid.GetItemCount() > 0; }, 3000));
+    sweep("outpatient", "symptom-picks", &p.form.symptomPickPanel);
+    clickControl(p.form.symptomPickCloseButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 3000));
+
+    // The fee items' pick list, taken with Enter.
+    AdvancedGridEx& items = p.fees.itemGrid;
+    const int entry = GridInspector::RowCount(items) - 1;
+    wheelFormTo([&] { return QRect(cellAt(items, entry, 1), QSize(1, 1)); });
+    clickAt(cellAt(items, entry, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual(); }, 3000));
+    typeText("挂号");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.fees.itemPickerGrid.GetVisual() && p.fees.itemPickerGrid.GetItemCount() > 1; }, 5000));
+    sweep("outpatient", "fee-picks", &p.fees.itemPickerGrid);
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == entry + 2; }, 3000));
+
+    // The herbs' pick list, then three herbs with their doses.
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    wheelFormTo([&] { return QRect(cellAt(tiles, 0, 0, 0), QSize(1, 1)); });
+    clickAt(cellAt(tiles, 0, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbEntryEdit.GetVisual(); }, 3000));
+    typeText("黄");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.prescription.herbPickerGrid.GetVisual() && p.prescription.herbPickerGrid.GetItemCount() > 1; },
+        5000));
+    sweep("outpatient", "herb-picks", &p.prescription.herbPickerGrid);
+    addHerb(nullptr, "黄芪", "15");
+    ASSERT_FALSE(HasFatalFailure());
+    addHerb("黄", "熟地黄", "10");
+    ASSERT_FALSE(HasFatalFailure());
+    addHerb("甘草", "甘草", "6");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The editor waits on the next tile's name: its box leaves the tile's "剂量" whole.
+    ASSERT_TRUE(p.prescription.herbEntryEdit.GetVisual());
+    const QWidget* editor = p.prescription.herbEntryEdit.Widget();
+    const QRect box(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    const int perRow = p.consultation.herbTilesPerRow;
+    const std::optional<QRect> dose = GridInspector::ElementTextRect(tiles, 3 / perRow, 3 % perRow, 1);
+    ASSERT_TRUE(dose.has_value());
+    const QRect doseText(GridInspector::MouseTarget(tiles)->mapToGlobal(dose->topLeft()), dose->size());
+    EXPECT_FALSE(box.intersects(doseText))
+        << "name box " << box.x() << "+" << box.width() << " over 剂量 at " << doseText.x() << "+" << doseText.width();
+
+    // The prescription and its usage row in view.
+    wheelFormTo([&] { return onScreen("分组框EX_19"); });
+    sweep("outpatient", "prescription");
+
+    // The decoction picker of the first herb.
+    wheelFormTo([&] { return QRect(cellAt(tiles, 0, 0, 4), QSize(1, 1)); });
+    clickAt(cellAt(tiles, 0, 0, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.decoctionPanel.GetVisual(); }, 3000));
+    sweep("outpatient", "decoction", &p.prescription.decoctionPanel);
+    clickControl(p.prescription.decoctionButtons[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.prescription.decoctionPanel.GetVisual(); }, 3000));
+    EXPECT_EQ(GridInspector::ElementText(tiles, 0, 0, 4), Text("先煎"));
+
+    // 完成接诊 asks first.
+    clickControl(p.finishConsultationButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual() || p.form.consultNoticeBox.GetVisual(); }, 3000));
+    if (p.finishConfirmBox.GetVisual()) {
+        sweep("outpatient", "finish-confirm", &p.finishConfirmBox);
+        clickControl(p.finishCancelButton);
+    } else {
+        sweep("outpatient", "consult-notice", &p.form.consultNoticeBox);
+        clickControl(p.form.consultNoticeCloseButton);
+    }
 }

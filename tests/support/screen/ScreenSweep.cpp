@@ -252,7 +252,8 @@ void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, 
         return;
     }
     if (clicks) {
-        const QScreen* screen = QGuiApplication::screenAt(rect.center());
+        // The screen that shows what is seen of it (a tall grid's centre may lie below the screen's foot).
+        const QScreen* screen = QGuiApplication::screenAt(seen.center());
         const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
         // A scroll box hides what one scrolls to; what it shows must lie on the screen.
         if (!screenRect.contains(seen)) {
