@@ -59,6 +59,8 @@ protected:
 
 private:
     void createControls();
+    // Fits the window to a screen lower than it.
+    void fitToScreen();
     void onButtonClicked();
     void runNextStep();
     void finishJob();
