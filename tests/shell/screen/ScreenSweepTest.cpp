@@ -96,7 +96,6 @@ constexpr Known kKnown[] = {
     {"*", "*", "*", "covered by 分组框EX_药房_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_患者_顶部提示框", "a notice over the bar for three seconds, then gone"},
     // Not mended yet.
-    {"inventory", "*", "高级表格EX_库存_药品管理表", "cell text cut", "below 1920 the origin column is too narrow"},
     // Mended on other branches.
     {"templates",
      "library",
