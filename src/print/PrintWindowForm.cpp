@@ -139,6 +139,11 @@ void PrintWindowForm::createControls()
     printStatusLabel->raise();
 }
 
+int PrintWindowForm::HeightLacking(int windowHeight, int availableHeight, double displayScale)
+{
+    return std::max(0, windowHeight - (availableHeight - Scaled(kFrameRoom, displayScale)));
+}
+
 void PrintWindowForm::fitToScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -146,8 +151,8 @@ void PrintWindowForm::fitToScreen()
         return;
     }
     const QRect available = screen->availableGeometry();
-    const int lack = height() - (available.height() - Scaled(kFrameRoom, m_displayScale));
-    if (lack <= 0) {
+    const int lack = HeightLacking(height(), available.height(), m_displayScale);
+    if (lack == 0) {
         return;
     }
     // A screen lower than the window (768 or 800 pixels): the preview, which scrolls, gives up what the screen
