@@ -1,5 +1,4 @@
 #include "app/pages.h"
-#include "common/exui/ChineseLocale.h"
 #include "common/exui/MessageBox.h"
 #include "core/ApplicationBase.h"
 #include "core/rg_startup_class.h"
@@ -69,8 +68,7 @@ int main(int argc, char** argv)
 {
     try {
         Application application(argc, argv);
-        UseChineseLocale(application);
-        UsePagesInEveryWindow();
+        PrepareApplication(application);
         rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
                                          [&application](std::function<void()> call) {
                                              QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #include "admin/ManagementPage.h"
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
+#include "common/exui/ChineseLocale.h"
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
 #include "inventory/PurchasingPage.h"
@@ -32,4 +33,10 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
 void UsePagesInEveryWindow()
 {
     rg_ExuiQiDongChuangKou::SetPageInstaller(&InstallPages);
+}
+
+void PrepareApplication(QCoreApplication& application)
+{
+    UseChineseLocale(application);
+    UsePagesInEveryWindow();
 }

@@ -16,6 +16,7 @@
 #include "shell/api/ReplyTable.h"
 #include "shell/api/SearchHints.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace PageTemplates;
@@ -29,10 +30,48 @@ constexpr int32_t kBarHeight = 50;
 // The sheet's panels leave room for the scroll box's vertical bar.
 constexpr int32_t kScrollBarRoom = 20;
 const char* const kPrintSeparator = "\r\n分割\r\n";
+// The bar's items as the layout places them on its one row.
+constexpr int32_t kTitleWidth = 300;
+constexpr int32_t kBarItemTop = 8;
+constexpr int32_t kDetailsPictureTop = 13;
+constexpr int32_t kRefundTop = 7;
+constexpr int32_t kArrearsMargin = 15;
 
 void setText(ExuiControl& control, int32_t attribute, const Text& text)
 {
     control.SetAttribute(attribute, ExuiValue(text));
+}
+
+// Where the arrears are shown: on the one row, the width of the amount and 60 more left of it; on a folded bar,
+// at the first row's right end, the visit's title ending where they start.
+void placeArrears(ChargePage& p)
+{
+    if (p.chargeWorkArea.GetHeight() <= kBarHeight) {
+        p.arrearsLabel.SetLeft(p.chargeAmountEdit.GetLeft() - p.chargeAmountEdit.GetWidth() - 60);
+        p.chargeTitleLabel.SetWidth(kTitleWidth);
+        return;
+    }
+    p.arrearsLabel.SetLeft(p.chargeWorkArea.GetWidth() - p.arrearsLabel.GetWidth() - kArrearsMargin);
+    p.chargeTitleLabel.SetWidth(std::min(kTitleWidth, p.arrearsLabel.GetLeft() - p.chargeTitleLabel.GetLeft()));
+}
+
+// Below 1920 the arrears, the amount and the three buttons leave no room beside the stamp and the visit's title:
+// the bar folds into two rows, the amount and the buttons on the second, and the sheet starts under it. Where the
+// one row holds them all (1920 and wider) the bar is the layout's.
+void foldBar(ChargePage& p, int32_t sheetTop, int32_t sheetHeight)
+{
+    const int32_t arrearsLeft = p.chargeAmountEdit.GetLeft() - p.chargeAmountEdit.GetWidth() - 60;
+    const int32_t lower = arrearsLeft < p.chargeTitleLabel.GetLeft() + kTitleWidth ? kBarHeight : 0;
+    for (ExuiControl* item : std::initializer_list<ExuiControl*>{
+             &p.chargeAmountEdit, &p.checkoutButton, &p.printButton, &p.closeSheetButton}) {
+        item->SetTop(kBarItemTop + lower);
+    }
+    p.detailsPicture.SetTop(kDetailsPictureTop + lower);
+    p.refundButton.SetTop(kRefundTop + lower);
+    p.chargeWorkArea.SetHeight(kBarHeight + lower);
+    p.chargeScrollBox.SetRect(
+        p.chargeScrollBox.GetLeft(), sheetTop + lower, p.chargeScrollBox.GetWidth(), sheetHeight - lower);
+    placeArrears(p);
 }
 
 } // namespace
@@ -120,9 +159,10 @@ void ChargePage::FillChargePage()
     checkoutButton.SetLeft(printButton.GetLeft() - checkoutButton.GetWidth() - 15);
     // The refund button takes the charge button's place; only one of them shows at a time.
     refundButton.SetLeft(printButton.GetLeft() - checkoutButton.GetWidth() - 15);
-    refundButton.SetTop(7);
+    refundButton.SetTop(kRefundTop);
     detailsPicture.SetLeft(checkoutButton.GetLeft() - detailsPicture.GetWidth() - 20);
     chargeAmountEdit.SetLeft(detailsPicture.GetLeft() - chargeAmountEdit.GetWidth());
+    foldBar(*this, 49, sh - nb - 125);
 
     // The sheet's panels span the scroll box less its bar.
     const int32_t panelWidth = chargeScrollBox.GetWidth() - kScrollBarRoom;
@@ -249,7 +289,7 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
     setText(recipientPhoneEdit, EditBoxEx::kText, address.phoneNumber);
     setText(deliveryAddressEdit, EditBoxEx::kText, address.address);
 
-    arrearsLabel.SetLeft(chargeAmountEdit.GetLeft() - chargeAmountEdit.GetWidth() - 60);
+    placeArrears(*this);
     setText(arrearsLabel, LabelEx::kText, sheet->arrearsText);
     arrearsLabel.SetVisual(!sheet->arrearsText.IsEmpty());
     setText(chargeAmountEdit, EditBoxEx::kText, sheet->amount);

@@ -5,6 +5,8 @@
 #include "core/AppGlobals.h"
 #include "shell/api/PageTemplates.h"
 
+#include <algorithm>
+
 using namespace PageTemplates;
 
 namespace DeskSheet {
@@ -15,6 +17,9 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 constexpr int32_t kStampWidth = 80;
 constexpr int32_t kStampHeight = 40;
+// The kit's scroll-bar flag of a grid's vertical bar, and the room its bar takes beside the columns.
+constexpr int64_t kVerticalScrollBarFlag = 1;
+constexpr int32_t kVerticalBarRoom = 16;
 
 void setText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
 {
@@ -85,6 +90,16 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
     if (widths[0] < kCheckColumnWidth) {
         widths[2] -= kCheckColumnWidth - widths[0];
         widths[0] = kCheckColumnWidth;
+    }
+    // A grid that shows its scroll bars as needed keeps room for the vertical one: columns wider than what is left
+    // beside it bring up the horizontal bar, whose height then keeps the vertical one up for good (the pharmacy's
+    // sheet at 1366 and 1280). The fee name gives up the excess; at 1920 the columns fit as computed.
+    if ((grid.GetAttribute(AdvancedGridEx::kAttributeScrollBars).ToInt() & kVerticalScrollBarFlag) != 0) {
+        int32_t total = 0;
+        for (const int32_t width : widths) {
+            total += width;
+        }
+        widths[2] -= std::max(0, total - (w - kVerticalBarRoom));
     }
     grid.LockUpdate();
     for (int32_t c = 0; c < 8; ++c) {

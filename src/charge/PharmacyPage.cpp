@@ -14,6 +14,9 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 using namespace PageTemplates;
 
 namespace {
@@ -24,6 +27,10 @@ constexpr int32_t kScrollBarRoom = 20;
 constexpr int32_t kConfirmWidth = 330;
 constexpr int32_t kConfirmHeight = 210;
 const char* const kPrintSeparator = "\r\n分割\r\n";
+// The bar's title and buttons as the layout places them on its one row.
+constexpr int32_t kTitleWidth = 300;
+constexpr int32_t kButtonTop = 8;
+constexpr int32_t kTitleMargin = 15;
 
 Text textOf(const ExuiControl& control, int32_t attribute)
 {
@@ -33,6 +40,23 @@ Text textOf(const ExuiControl& control, int32_t attribute)
 void setText(ExuiControl& control, int32_t attribute, const Text& text)
 {
     control.SetAttribute(attribute, ExuiValue(text));
+}
+
+// Below 1920 the three buttons reach back over the visit's title: the bar folds into two rows, the buttons on the
+// second, and the sheet starts under it. Where the one row holds them (1920 and wider) the bar is the layout's.
+void foldBar(PharmacyPage& p, int32_t sheetTop, int32_t sheetHeight)
+{
+    const int32_t lower = p.dispenseButton.GetLeft() < p.dispensingTitleLabel.GetLeft() + kTitleWidth ? kBarHeight : 0;
+    for (ExuiControl* button :
+         std::initializer_list<ExuiControl*>{&p.dispenseButton, &p.printButton, &p.closeSheetButton}) {
+        button->SetTop(kButtonTop + lower);
+    }
+    const int32_t barWidth = p.pharmacyWorkArea.GetWidth();
+    p.dispensingTitleLabel.SetWidth(
+        lower == 0 ? kTitleWidth : std::min(kTitleWidth, barWidth - p.dispensingTitleLabel.GetLeft() - kTitleMargin));
+    p.pharmacyWorkArea.SetHeight(kBarHeight + lower);
+    p.dispensingScrollBox.SetRect(
+        p.dispensingScrollBox.GetLeft(), sheetTop + lower, p.dispensingScrollBox.GetWidth(), sheetHeight - lower);
 }
 
 } // namespace
@@ -102,11 +126,12 @@ void PharmacyPage::FillPharmacyPage()
     searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
     dispensingHintLabel.SetRect(wl, 2, sw - 2 * wl - wl / 2 - 1, sh);
     // The sheet starts one pixel above the bottom of the bar as the layout sized it.
-    dispensingScrollBox.SetRect(wl - 1, pharmacyWorkArea.GetHeight() - 1, sw - 2 * wl - wl / 2, sh - nb - 126);
+    dispensingScrollBox.SetRect(wl - 1, kBarHeight - 1, sw - 2 * wl - wl / 2, sh - nb - 126);
     pharmacyWorkArea.SetRect(wl - 1, 0, dispensingScrollBox.GetWidth(), kBarHeight);
     closeSheetButton.SetLeft(pharmacyWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
     printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
     dispenseButton.SetLeft(printButton.GetLeft() - dispenseButton.GetWidth() - 15);
+    foldBar(*this, kBarHeight - 1, sh - nb - 126);
     // The sheet's panel spans the scroll box less its bar.
     sheetPanel.SetWidth(dispensingScrollBox.GetWidth() - kScrollBarRoom);
     sheetBox.SetWidth(sheetPanel.GetWidth());

@@ -10,8 +10,9 @@
 namespace {
 
 constexpr int32_t kNoticeMs = 2000;
-// The calendar inside the form, beside the date box it fills.
-constexpr int32_t kCalendarLeft = 405;
+// The calendar inside the form, above the two date boxes and over the left-hand column: the right-hand column
+// (拼音简码 to 存储条件) and both date boxes stay in sight while a date is picked.
+constexpr int32_t kCalendarLeft = 10;
 constexpr int32_t kCalendarWidth = 390;
 constexpr int32_t kCalendarHeight = 285;
 constexpr int32_t kCalendarTops[2] = {73, 118};

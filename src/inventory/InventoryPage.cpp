@@ -31,6 +31,10 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 // Column shares of the two lists on a design width of 1200.
 constexpr int32_t kDesignWidth = 1200;
 constexpr int32_t kDrugShares[] = {50, 170, 70, 80, 80, 140, 80, 80, 80, 80, 80, 80, 130, 0};
+constexpr int32_t kOriginColumn = 2;
+constexpr int32_t kSpecificationColumn = 4;
+// Four characters of 16 pixels and their margin, beside the 20 pixels of the sort mark.
+constexpr int32_t kShortTextMinWidth = 90;
 constexpr const char* kDrugHeaders[] = {"序",
                                         "药品名",
                                         "产地",
@@ -275,8 +279,20 @@ void InventoryPage::sizeDrugGrid()
     const int32_t width = grid.GetWidth();
     // The light skin: the blue and red captions of "编辑" and "删除" stay readable on it.
     const ByteBuffer& skin = host().ElementSkin(508);
+    int32_t widths[14];
     for (int32_t c = 0; c < 14; ++c) {
-        const int32_t w = share(width, kDrugShares[c]);
+        widths[c] = share(width, kDrugShares[c]);
+    }
+    // Below 1920 the shares cut the origin, kind and specification ("甘肃陇西", "1000g/袋"): each keeps room for
+    // its text beside its sort mark, and the drug name, whose share leaves it the most to spare, gives what they take.
+    for (int32_t c = kOriginColumn; c <= kSpecificationColumn; ++c) {
+        if (widths[c] < kShortTextMinWidth) {
+            widths[kNameColumn] -= kShortTextMinWidth - widths[c];
+            widths[c] = kShortTextMinWidth;
+        }
+    }
+    for (int32_t c = 0; c < 14; ++c) {
+        const int32_t w = widths[c];
         if (c >= 1 && c <= 5) {
             ControlSetElementAttribute_Text(grid, c, 0, 0, 0, w - 20, kRowHeight, fontYaHei16, kLeftMiddle);
             ControlSetElementAttribute_Imsge(grid, c, 1, w - 20, 12, 20, 16);

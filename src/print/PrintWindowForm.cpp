@@ -7,14 +7,21 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
+
+// What a window manager's title bar and borders take of the screen's height, in design units.
+constexpr int kFrameRoom = 40;
 
 QFont yaHei(int points)
 {
@@ -53,6 +60,7 @@ PrintWindowForm::PrintWindowForm(rg_BaoBiaoDaYinXianShiQiChuangKou& owner, doubl
     m_countdownTimer = new QTimer(this);
     connect(m_countdownTimer, &QTimer::timeout, this, &PrintWindowForm::countdownTick);
     createControls();
+    fitToScreen();
 }
 
 PrintWindowForm::~PrintWindowForm() = default;
@@ -129,6 +137,36 @@ void PrintWindowForm::createControls()
     viewer->setGeometry(0, 0, previewPanel->width(), previewPanel->height());
     viewer->raise();
     printStatusLabel->raise();
+}
+
+int PrintWindowForm::HeightLacking(int windowHeight, int availableHeight, double displayScale)
+{
+    return std::max(0, windowHeight - (availableHeight - Scaled(kFrameRoom, displayScale)));
+}
+
+void PrintWindowForm::fitToScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const int lack = HeightLacking(height(), available.height(), m_displayScale);
+    if (lack == 0) {
+        return;
+    }
+    // A screen lower than the window (768 or 800 pixels): the preview, which scrolls, gives up what the screen
+    // lacks, the row under it moves up with it, and the window opens at the screen's top, so that all of it is
+    // on the screen. A screen that holds the window keeps it as laid out, at the default place.
+    setFixedSize(width(), height() - lack);
+    previewPanel->resize(previewPanel->width(), previewPanel->height() - lack);
+    viewer->resize(previewPanel->size());
+    for (QWidget* below : std::initializer_list<QWidget*>{settingsNoteLabel, pageSetupButton, printerSetupButton}) {
+        below->move(below->x(), below->y() - lack);
+    }
+    m_statusArea.translate(0, -lack / 2);
+    printStatusLabel->setGeometry(m_statusArea);
+    move(available.left() + std::max(0, (available.width() - width()) / 2), available.top());
 }
 
 void PrintWindowForm::onButtonClicked()

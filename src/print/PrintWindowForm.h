@@ -36,6 +36,9 @@ public:
 
     // A design length in pixels at the display scale.
     static int Scaled(double value, double displayScale);
+    // What a screen whose free height is `availableHeight` lacks for a window `windowHeight` high and a window
+    // manager's frame around it; 0 when the screen holds them.
+    static int HeightLacking(int windowHeight, int availableHeight, double displayScale);
 
     QLabel* settingsNoteLabel = nullptr;
     QPushButton* pageSetupButton = nullptr;
@@ -59,6 +62,8 @@ protected:
 
 private:
     void createControls();
+    // Fits the window to a screen lower than it.
+    void fitToScreen();
     void onButtonClicked();
     void runNextStep();
     void finishJob();

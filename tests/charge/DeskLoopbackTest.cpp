@@ -298,9 +298,10 @@ TEST_F(DeskLoopback, HeaderColumnsOfAGridSixHundredWide)
     ASSERT_EQ(charge().chargeDetailGrid.GetWidth(), 600);
     ASSERT_EQ(pharmacy().pharmacyDetailGrid.GetWidth(), 600);
     // The check column holds its box and "选" (36 pixels), taken from the fee name; the pharmacy's columns are
-    // the charge page's, which leave the grid's frame room (at 280/600 − 1 they overflowed it).
+    // the charge page's, which leave the grid's frame room (at 280/600 − 1 they overflowed it), less what its
+    // vertical scroll bar would need beside them (593 of 600 leave 7, the bar takes 16: the fee name gives 9).
     const int chargeWidths[8] = {36, 30, 254, 60, 50, 50, 60, 53};
-    const int pharmacyWidths[8] = {36, 30, 254, 60, 50, 50, 60, 53};
+    const int pharmacyWidths[8] = {36, 30, 245, 60, 50, 50, 60, 53};
     for (int column = 0; column < 8; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(charge().chargeDetailGrid.GetColumnWidth(column), chargeWidths[column]);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -80,7 +81,9 @@ TEST_F(PrintWindowTest, OpensWithItsControlsAndPreviewsTheRecordSheet)
 {
     PrintWindowForm& form = open();
     EXPECT_FALSE(form.isModal());
-    EXPECT_EQ(form.size(), QSize(930, 826));
+    // The design size on a screen that holds it; on a lower one the preview gives up what the screen lacks.
+    const int lack = PrintWindowForm::HeightLacking(826, form.screen()->availableGeometry().height(), 1.0);
+    EXPECT_EQ(form.size(), QSize(930, 826 - lack));
     const std::vector<std::pair<QWidget*, QString>> texts = {
         {form.viewRecordButton, QStringLiteral("查看病历表")},
         {form.viewPrescriptionButton, QStringLiteral("查看处方笺")},
@@ -103,7 +106,9 @@ TEST_F(PrintWindowTest, OpensWithItsControlsAndPreviewsTheRecordSheet)
               QStringLiteral("此处设置用于特殊需求时设置，请勿随意修改（如需修改请联系客服）"));
     EXPECT_FALSE(form.printStatusLabel->isVisible());
     EXPECT_EQ(form.printButton->geometry(), QRect(715, 15, 200, 30));
-    EXPECT_EQ(form.viewer->geometry(), QRect(0, 0, 900, 700));
+    EXPECT_EQ(form.viewer->geometry(), QRect(0, 0, 900, 700 - lack));
+    EXPECT_EQ(form.pageSetupButton->geometry(), QRect(815, 792 - lack, 100, 30));
+    EXPECT_EQ(form.settingsNoteLabel->geometry(), QRect(149, 792 - lack, 544, 30));
 
     // For a person to look at: VANTIRO_PRINT_PDFS names a folder that keeps a picture of the window.
     if (const char* keep = std::getenv("VANTIRO_PRINT_PDFS")) {
@@ -118,6 +123,18 @@ TEST_F(PrintWindowTest, OpensWithItsControlsAndPreviewsTheRecordSheet)
     m_window.Open();
     EXPECT_EQ(&form, m_window.Form());
     EXPECT_EQ(m_window.printRecord.patientName, Text("张秀英"));
+}
+
+// A screen of 1080 keeps the window's 826 as laid out; the 768 and 800 screens, less a frame of 40, take the
+// difference from its preview.
+TEST_F(PrintWindowTest, ALowScreenTakesWhatItLacksFromThePreview)
+{
+    EXPECT_EQ(PrintWindowForm::HeightLacking(826, 1080, 1.0), 0);
+    EXPECT_EQ(PrintWindowForm::HeightLacking(826, 866, 1.0), 0);
+    EXPECT_EQ(PrintWindowForm::HeightLacking(826, 865, 1.0), 1);
+    EXPECT_EQ(PrintWindowForm::HeightLacking(826, 800, 1.0), 66);
+    EXPECT_EQ(PrintWindowForm::HeightLacking(826, 768, 1.0), 98);
+    EXPECT_EQ(PrintWindowForm::HeightLacking(1239, 1080, 1.5), 219);
 }
 
 TEST_F(PrintWindowTest, DesignSizesFollowTheDisplayScale)

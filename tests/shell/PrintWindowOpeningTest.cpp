@@ -41,6 +41,11 @@ TEST_F(PrintWindowOpeningTest, TheHostOpensOnePrintWindowOnTheShippedTemplates)
     EXPECT_TRUE(page.contains(QStringLiteral("姓名：张秀英"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("胃痞病")));
 
+    // Its layout gives it no title: it carries the main window's, not the program's file name.
+    const QString mainTitle = window->TopWidget()->windowTitle();
+    EXPECT_FALSE(mainTitle.isEmpty());
+    EXPECT_EQ(form->windowTitle(), mainTitle);
+
     host.OpenPrintWindow();
     EXPECT_EQ(window->printWindow->Form(), form) << "a second click neither reloads nor opens another";
 }

@@ -17,6 +17,8 @@
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
+#include "print/PrintWindowForm.h"
+#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
 #include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
@@ -26,9 +28,17 @@
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
 #include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -51,8 +61,8 @@ namespace {
 
 constexpr const char* kOwner = "13800138000";
 
-// Faults the sweep knows and that are mended on other branches; each names why it is still here. An entry
-// matches the page and state ("*" for any), the control's layout name and the start of the fault.
+// What the sweep sees that is so by design (a hint over its box, a notice or a picker that goes away); each
+// names why. An entry matches the page and state ("*" for any), the control's layout name and the start of the fault.
 struct Known
 {
     const char* page;
@@ -63,7 +73,6 @@ struct Known
 };
 
 constexpr Known kKnown[] = {
-    // By design.
     {"home",
      "log-in",
      "编辑框EX_登录账号",
@@ -80,22 +89,21 @@ constexpr Known kKnown[] = {
      "编辑框Ex_搜索方剂",
      "covered by 标签Ex_提示_搜索内容",
      "its hint takes the click and opens the box"},
+    {"inventory",
+     "*",
+     "*",
+     "covered by 日历框EX_库存_药品时间",
+     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
+    {"inventory",
+     "*",
+     "*",
+     "text overlapped by 日历框EX_库存_药品时间",
+     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
     {"*", "*", "*", "covered by 标签EX_195", "the outpatient notice's text, gone after three seconds"},
     {"*", "*", "*", "covered by 分组框EX_门诊_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_收费_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_药房_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_患者_顶部提示框", "a notice over the bar for three seconds, then gone"},
-    // Not mended yet.
-    {"charge",
-     "*",
-     "标签EX_收费_病历编号",
-     "text overlapped by ",
-     "below 1920 the bar's own numbers leave no room beside the amount and three buttons: needs a second row"},
-    {"charge", "*", "标签EX_收费_欠费金额", "text cut by ", "the same bar, see above"},
-    {"charge", "*", "编辑框EX_收费_收费金额", "covered by 图片框EX_收费_欠费", "the same bar, see above"},
-    {"pharmacy", "*", "标签EX_药房_发药编号", "text overlapped by ", "the same bar on the pharmacy page"},
-    {"inventory", "*", "高级表格EX_库存_药品管理表", "cell text cut", "below 1920 the origin column is too narrow"},
-    // Mended on other branches.
 };
 
 bool matches(const Known& known, const std::string& page, const std::string& state, const ScreenSweep::Offender& o)
@@ -805,4 +813,182 @@ TEST_F(OutpatientSweep, OutpatientPopups)
         sweep("outpatient", "consult-notice", &p.form.consultNoticeBox);
         clickControl(p.form.consultNoticeCloseButton);
     }
+}
+
+// The checkout in each of its payment methods: a package's counts, the amounts of the others.
+TEST_F(Sweep, ChargePopUps)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(2);
+    ChargePage& p = page<ChargePage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, 5000));
+    clickCell(p.chargeQueueGrid, 3, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; }, 5000));
+    clickControl(p.checkoutButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, 5000));
+    AdvancedGridEx& methods = p.checkoutGrid;
+    for (int row = 0; row < methods.GetItemCount(); ++row) {
+        for (int column = 0; column < methods.GetColumnCount(); ++column) {
+            const Text caption = GridInspector::ElementText(methods, row, column, 0);
+            if (caption.IsEmpty()) {
+                continue;
+            }
+            const std::optional<QPoint> at = GridInspector::ElementPoint(methods, row, column, 0);
+            ASSERT_TRUE(at.has_value()) << caption.ToUtf8();
+            clickAt(GridInspector::MouseTarget(methods)->mapToGlobal(*at));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return GridInspector::CurrentRow(methods) == row && GridInspector::CurrentColumn(methods) == column;
+                },
+                5000))
+                << caption.ToUtf8();
+            // The pictures are named by the method's place: checkout-method0 (the member's account) to -method5.
+            sweep("charge",
+                  "checkout-method" + std::to_string(row * methods.GetColumnCount() + column),
+                  &p.checkout.checkoutPopup);
+        }
+    }
+    clickControl(p.checkout.closePicture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.checkout.checkoutPopup.GetVisual(); }, 5000));
+}
+
+// The print window over the pharmacy: on every screen it lies whole, its buttons where they are drawn, its captions
+// whole; it carries the main window's title, as its layout gives it none.
+TEST_F(Sweep, PharmacyPrintWindow)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(3);
+    PharmacyPage& p = page<PharmacyPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 2; }, 5000));
+    clickCell(p.pharmacyQueueGrid, 2, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.printButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() > 1; }, 5000));
+    QTest::qWait(300);
+    // The sheet's grid is as tall as its rows and its columns leave room beside a vertical bar: it shows no
+    // scroll bar, which would hide its last row.
+    const auto* sheetArea =
+        qobject_cast<const QAbstractScrollArea*>(GridInspector::MouseTarget(p.pharmacyDetailGrid)->parentWidget());
+    ASSERT_NE(sheetArea, nullptr);
+    EXPECT_FALSE(sheetArea->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(sheetArea->verticalScrollBar()->isVisible());
+    clickControl(p.printButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, 5000));
+    PrintWindowForm& form = *window->printWindow->Form();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
+    QTest::qWait(300);
+    sweep("pharmacy", "print-window");
+    const std::vector<const QWidget*> controls = {form.viewRecordButton,
+                                                  form.viewPrescriptionButton,
+                                                  form.viewBillButton,
+                                                  form.viewDecoctionButton,
+                                                  form.printButton,
+                                                  form.printRecordCheck,
+                                                  form.printPrescriptionCheck,
+                                                  form.printBillCheck,
+                                                  form.printDecoctionCheck,
+                                                  form.printHintLabel,
+                                                  form.settingsNoteLabel,
+                                                  form.printerSetupButton,
+                                                  form.pageSetupButton};
+    for (const ScreenSweep::Offender& o : ScreenSweep::CheckPlainWindow(&form, controls)) {
+        ADD_FAILURE() << "pharmacy/print-window " << screenW << "x" << screenH << ": " << ScreenSweep::Describe(o);
+    }
+    // The preview shows its sheet above the buttons' row.
+    EXPECT_LT(form.previewPanel->geometry().bottom(), form.printerSetupButton->geometry().top());
+    EXPECT_GE(form.previewPanel->height(), 500);
+    const QString mainTitle = window->TopWidget()->windowTitle();
+    EXPECT_FALSE(mainTitle.isEmpty());
+    EXPECT_EQ(form.windowTitle(), mainTitle);
+    form.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
+}
+
+// The drug form's calendar for each date box, in Chinese and beside the right-hand column; the delete prompt and
+// the change form of a catalogue row; a receipt's detail.
+TEST_F(Sweep, InventoryPopUps)
+{
+    enter();
+    ASSERT_FALSE(HasFatalFailure());
+    choosePage(6);
+    InventoryPage& p = page<InventoryPage>();
+    DrugFormPart& f = p.drugForm;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); }, 5000));
+    clickControl(p.newRecordButton);
+    QTest::qWait(100);
+    clickControl(p.newDrugButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugFormWindow.GetVisual(); }, 5000));
+    // A click into a date box gives it the keyboard focus, which opens the calendar: the window takes the focus.
+    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
+    const auto* calendar = static_cast<const QCalendarWidget*>(f.drugDateCalendar.Widget());
+    // The right-hand column and both date boxes stay in sight while a date is picked.
+    const std::initializer_list<const ExuiControl*> inSight = {&f.acronymEdit,
+                                                               &f.saleUnitEdit,
+                                                               &f.usageEdit,
+                                                               &f.effectEdit,
+                                                               &f.externalSaleCombo,
+                                                               &f.pricingValueBox,
+                                                               &f.storageEdit,
+                                                               &f.productionDateEdit,
+                                                               &f.expiryDateEdit};
+    const std::pair<const EditBoxEx*, const char*> dates[] = {{&f.productionDateEdit, "calendar-production"},
+                                                              {&f.expiryDateEdit, "calendar-expiry"}};
+    for (const auto& [box, state] : dates) {
+        clickControl(*box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugDateCalendar.GetVisual(); }, 5000)) << state;
+        QTest::qWait(200);
+        sweep("inventory", state, &f.drugFormWindow);
+        const QRect drawn(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
+        for (const ExuiControl* field : inSight) {
+            const QWidget* w = field->Widget();
+            EXPECT_FALSE(drawn.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+                << state << ": the calendar covers " << field->LayoutName().ToUtf8();
+        }
+        // Qt's own texts of the calendar: the month and the days of the week in Chinese.
+        const auto* month = calendar->findChild<const QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_TRUE(month->text().endsWith(QStringLiteral("月"))) << month->text().toStdString();
+        const auto* days = calendar->findChild<const QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(days, nullptr);
+        const QString monday = days->model()->index(0, 0).data().toString();
+        EXPECT_TRUE(monday.startsWith(QStringLiteral("周"))) << monday.toStdString();
+        clickControl(f.calendarCloseButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugDateCalendar.GetVisual(); }, 5000)) << state;
+    }
+    clickControl(control("图片框EX_库存_药品_关闭新增窗口"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, 5000));
+
+    const auto clickElement = [&](AdvancedGridEx& grid, int row, int column, int element) {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    };
+    clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugDeleteBox.GetVisual(); }, 5000));
+    sweep("inventory", "delete-prompt");
+    clickControl(p.drugDeleteCancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.drugDeleteBox.GetVisual(); }, 5000));
+    clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.drugFormWindow.GetVisual() && !f.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty();
+        },
+        5000));
+    QTest::qWait(200);
+    sweep("inventory", "drug-change-form", &f.drugFormWindow);
+    clickControl(control("图片框EX_库存_药品_关闭新增窗口"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, 5000));
+
+    p.inventorySubNavBar.ChooseButton(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.receiptListGrid.GetItemCount() > 1 && !p.receiptListGrid.GetDisabled(); }, 5000));
+    const std::optional<QPoint> first = GridInspector::CellPoint(p.receiptListGrid, 1, 1);
+    ASSERT_TRUE(first.has_value());
+    QTest::mouseDClick(GridInspector::MouseTarget(p.receiptListGrid), Qt::LeftButton, {}, *first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() > 1; }, 5000));
+    QTest::qWait(200);
+    sweep("inventory", "receipt-detail", &p.receiptDetailWindow);
 }

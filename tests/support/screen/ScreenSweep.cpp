@@ -361,6 +361,50 @@ std::vector<Offender> Check(const QWidget* popup)
     return found;
 }
 
+std::vector<Offender> CheckPlainWindow(const QWidget* window, const std::vector<const QWidget*>& controls)
+{
+    std::vector<Offender> found;
+    const QScreen* screen = window->screen();
+    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
+    const QRect frame = window->frameGeometry();
+    if (!screenRect.contains(frame)) {
+        found.push_back({window->objectName().toStdString(), "not inside the screen", frame, {}});
+    }
+    for (const QWidget* w : controls) {
+        const bool button = qobject_cast<const QAbstractButton*>(w) != nullptr;
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (!w->isVisible()) {
+            continue;
+        }
+        const std::string name = w->objectName().toStdString();
+        const QRect rect = global(w);
+        if (button && w->isEnabled()) {
+            const QWidget* hit = QApplication::widgetAt(rect.center());
+            if (!screenRect.contains(rect)) {
+                found.push_back({name, "not inside the screen", rect, {}});
+            } else if (hit != w && !w->isAncestorOf(hit)) {
+                found.push_back({name, "covered by " + nameOf(hit), rect, {}});
+            }
+        }
+        QString text;
+        if (!captionFits(w, &text)) {
+            found.push_back({name, "text cut", rect, text.toStdString()});
+        } else if (label != nullptr && !text.isEmpty()) {
+            const QRect drawn = textRect(label).translated(rect.topLeft());
+            for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
+                                    drawn.center(),
+                                    QPoint(drawn.right() - 2, drawn.center().y())}) {
+                const QWidget* hit = QApplication::widgetAt(p);
+                if (hit != w && !w->isAncestorOf(hit)) {
+                    found.push_back({name, "text overlapped by " + nameOf(hit), drawn, text.toStdString()});
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 std::string Describe(const Offender& offender)
 {
     const QRect& r = offender.rect;

@@ -1,5 +1,4 @@
 #include "app/pages.h"
-#include "common/exui/ChineseLocale.h"
 #include "support/screen/XvfbDisplay.h"
 
 #include <QApplication>
@@ -40,8 +39,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         // As the program runs: in the Chinese locale with Qt's own texts in Chinese.
-        UseChineseLocale(app);
-        UsePagesInEveryWindow();
+        PrepareApplication(app);
         result = RUN_ALL_TESTS();
     }
     return result;
