@@ -95,6 +95,7 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
 namespace {
 
 constexpr int32_t kDoseOverhang = 6;
+constexpr int32_t kCloseButtonSize = 20;
 
 } // namespace
 
@@ -113,11 +114,14 @@ void PrescriptionPart::buildTileColumns()
         ControlSetElementAttribute_Text(
             grid, c, 1, n - kDoseOverhang, 10, d + 2 * kDoseOverhang, 40, fontYaHei16, kCentre, -1);
         ControlSetElementAttribute_Text(grid, c, 2, n + d, 10, 30, 40, fontYaHei16, kCentre);
-        ControlSetElementAttribute_Button(grid, c, 3, n + d + (c == last ? 32 : 30), -1, 20, 20, m_skin, fontYaHei16);
-        ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
-        // The last tile takes up to two pixels the others leave of the grid's width.
+        // The last tile takes up to two pixels the others leave of the grid's width; the × ends inside its tile.
         const int32_t spare = std::clamp(grid.GetWidth() - (last + 1) * m_state.herbCellWidth, 0, 2);
-        grid.SetColumnAttribute(c, c == last ? m_state.herbCellWidth + spare : m_state.herbCellWidth);
+        const int32_t tileWidth = c == last ? m_state.herbCellWidth + spare : m_state.herbCellWidth;
+        const int32_t closeLeft = std::min(n + d + (c == last ? 32 : 30), tileWidth - kCloseButtonSize);
+        ControlSetElementAttribute_Button(
+            grid, c, 3, closeLeft, -1, kCloseButtonSize, kCloseButtonSize, m_skin, fontYaHei16);
+        ControlSetElementAttribute_Text(grid, c, 4, 2, 40, n - 3, 20, fontYaHei14, kLeftMiddle);
+        grid.SetColumnAttribute(c, tileWidth);
     }
 }
 
