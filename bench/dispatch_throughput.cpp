@@ -12,8 +12,8 @@
 #include "common/EventTarget.h"
 #include "common/Text.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "core/ClientApplication.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 
 #include <QApplication>
@@ -44,20 +44,20 @@ void BM_ClientToReplyDispatcher(benchmark::State& state)
     LoopbackServer server;
     serverAddress = LoopbackServer::Address();
     serverPort = server.Port();
-    rg_startup_class::SetEnvironment(
-        [] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
+    ClientApplication::SetEnvironment(
+        [] { return std::make_unique<MainWindow>(); },
         [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
-    auto app = std::make_unique<rg_startup_class>();
-    auto* window = dynamic_cast<rg_ExuiQiDongChuangKou*>(app->MainWindow());
+    auto app = std::make_unique<ClientApplication>();
+    auto* window = dynamic_cast<MainWindow*>(app->MainWindow());
 
     // The window's receive handler, bound as the window binds it, counting what it has dispatched.
     struct Receiver
     {
-        rg_ExuiQiDongChuangKou* window;
+        MainWindow* window;
         uint64_t dispatched = 0;
     } receiver{window};
     EventTarget* target = EventTarget::Create(&receiver);
-    rg_TongXunShiJianLei* copy = app->SubscribeClientEvents(window->eventSubscriber, window->subscriptionIndex);
+    ConnectionEvents* copy = app->SubscribeClientEvents(window->eventSubscriber, window->subscriptionIndex);
     copy->DataReceived.Bind(
         [](void* self, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t length) {
             auto* r = static_cast<Receiver*>(self);
@@ -84,7 +84,7 @@ void BM_ClientToReplyDispatcher(benchmark::State& state)
     app->UnsubscribeClientEvents(window->subscriptionIndex);
     target->CloseForOwnerDestruction();
     app.reset();
-    rg_startup_class::SetEnvironment({}, {});
+    ClientApplication::SetEnvironment({}, {});
 }
 
 void BM_BareAsioReader(benchmark::State& state)

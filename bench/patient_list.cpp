@@ -15,9 +15,9 @@
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
+#include "core/ClientApplication.h"
 #include "patients/PatientsPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractScrollArea>
@@ -91,11 +91,11 @@ void BM_PatientsPageFromFrameToPaint(benchmark::State& state)
     ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string() + "/"));
     screenWidth = 1920;
     screenHeight = 1080;
-    rg_startup_class::SetEnvironment(
-        [] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
+    ClientApplication::SetEnvironment(
+        [] { return std::make_unique<MainWindow>(); },
         [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); });
-    auto app = std::make_unique<rg_startup_class>();
-    auto* window = dynamic_cast<rg_ExuiQiDongChuangKou*>(app->MainWindow());
+    auto app = std::make_unique<ClientApplication>();
+    auto* window = dynamic_cast<MainWindow*>(app->MainWindow());
     Text error;
     if (window == nullptr || !window->BuildFromLayout(&error)) {
         state.SkipWithError("the window could not be built");
@@ -127,7 +127,7 @@ void BM_PatientsPageFromFrameToPaint(benchmark::State& state)
     g_pageMs = times[times.size() / 2];
     delete window->TopWidget();
     app.reset();
-    rg_startup_class::SetEnvironment({}, {});
+    ClientApplication::SetEnvironment({}, {});
     ProgramFolder::SetForTesting(Text());
 }
 

@@ -1,8 +1,8 @@
 #include "app/pages.h"
 #include "common/exui/MessageBox.h"
 #include "core/ApplicationBase.h"
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "core/ClientApplication.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -69,13 +69,13 @@ int main(int argc, char** argv)
     try {
         Application application(argc, argv);
         PrepareApplication(application);
-        rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
-                                         [&application](std::function<void()> call) {
-                                             QMetaObject::invokeMethod(
-                                                 &application, std::move(call), Qt::QueuedConnection);
-                                         });
+        ClientApplication::SetEnvironment([] { return std::make_unique<MainWindow>(); },
+                                          [&application](std::function<void()> call) {
+                                              QMetaObject::invokeMethod(
+                                                  &application, std::move(call), Qt::QueuedConnection);
+                                          });
 
-        std::unique_ptr<ObjectBase> object = rg_startup_class::GetClassInfo().factory();
+        std::unique_ptr<ObjectBase> object = ClientApplication::GetClassInfo().factory();
         auto* program = dynamic_cast<ApplicationBase*>(object.get());
         if (program == nullptr || !object->IsKindOf(ApplicationBase::GetClassInfo())) {
             ObjectBase::Delete(object.release());

@@ -10,13 +10,13 @@
 #include "inventory/PurchasingPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
+#include "shell/MainWindow.h"
 #include "shell/TaskbarThickness.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include <memory>
 
-void InstallPages(rg_ExuiQiDongChuangKou& window)
+void InstallPages(MainWindow& window)
 {
     // In page order: the window's stream writes the pages' values in this order.
     window.AddPage(std::make_unique<HomePage>(window));
@@ -27,12 +27,12 @@ void InstallPages(rg_ExuiQiDongChuangKou& window)
     window.AddPage(std::make_unique<InventoryPage>(window));
     window.AddPage(std::make_unique<PurchasingPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
-    window.SetTemplateLibrary(std::make_unique<rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi>(&GetTaskbarThickness));
+    window.SetTemplateLibrary(std::make_unique<HerbTemplateLibraryWindow>(&GetTaskbarThickness));
 }
 
 void UsePagesInEveryWindow()
 {
-    rg_ExuiQiDongChuangKou::SetPageInstaller(&InstallPages);
+    MainWindow::SetPageInstaller(&InstallPages);
 }
 
 void PrepareApplication(QCoreApplication& application)

@@ -1,10 +1,10 @@
 #pragma once
 
 class QCoreApplication;
-class rg_ExuiQiDongChuangKou;
+class MainWindow;
 
 // Hands every page to `window`, in page order.
-void InstallPages(rg_ExuiQiDongChuangKou& window);
+void InstallPages(MainWindow& window);
 // Makes every main window created from now on (the program's, and a copy of it) get its pages.
 void UsePagesInEveryWindow();
 // Prepares the application as the program runs: in the Chinese locale with Qt's own texts (dialogs, the calendar)

@@ -8,7 +8,7 @@
 // can construct a standard string at compile time), and the two built-in texts take their value before any
 // other dynamic initialisation of the program, so no code sees them empty.
 
-constinit rg_startup_class* appInstance = nullptr;
+constinit ClientApplication* appInstance = nullptr;
 constinit std::atomic<int32_t> connectionUp{0};
 [[gnu::init_priority(101)]] Text serverAddress(VANTIRO_SERVER_ADDRESS);
 constinit uint16_t serverPort = 20061;

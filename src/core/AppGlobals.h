@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-class rg_startup_class;
+class ClientApplication;
 
 // The application's process-wide values. Each holds its initial value before any other code of the program
 // runs (constant initialisation, or the earliest dynamic initialisation for the two built-in texts) and
@@ -17,7 +17,7 @@ class rg_startup_class;
 // Connection and process.
 // The one start-up object; set once, first thing when it is constructed (before any thread that reads it
 // starts), and never cleared.
-extern rg_startup_class* appInstance;
+extern ClientApplication* appInstance;
 // 1 from the moment a connect has been asked for, 0 once the client reports the connection closed
 // (including a failed attempt).
 extern std::atomic<int32_t> connectionUp;

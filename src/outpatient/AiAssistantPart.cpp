@@ -113,7 +113,7 @@ bool AiAssistantPart::AskAiAssistant(const Text& question, const AiServiceConfig
     }
     const Text model = aiModelCombo.GetAttribute(ComboBoxEx::kText).ToText();
     // The previous client has raised its reply and is idle: replacing it only joins its ended worker.
-    aiChat = std::make_unique<rg_AIDuiHua_ALiJieKou>(service, m_chatOptions);
+    aiChat = std::make_unique<AiChatClient>(service, m_chatOptions);
     QObject* context = m_context.get();
     aiChat->BindStreamEvent([this, context](const ChatStreamPiece& piece) {
         QMetaObject::invokeMethod(

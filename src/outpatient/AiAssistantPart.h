@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
-#include "common/ai/rg_AIDuiHua_ALiJieKou.h"
+#include "common/ai/AiChatClient.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
@@ -46,7 +46,7 @@ public:
     static constexpr std::chrono::milliseconds kPiecePace{50};
 
     // Tests point the chat client at their own server and certificate authority and shorten its limits.
-    void SetChatOptionsForTesting(const rg_AIDuiHua_ALiJieKou::Options& options) { m_chatOptions = options; }
+    void SetChatOptionsForTesting(const AiChatClient::Options& options) { m_chatOptions = options; }
 
     Bound<ComboBoxEx> aiModelCombo{this, "组合框EX_门诊_辅助_AI模型选择"};
     Bound<EditBoxEx> aiAnswerBox{this, "编辑框EX_辅助AI_回答"};
@@ -68,7 +68,7 @@ private:
     std::deque<Text> m_pending;
     std::optional<AiChatReply> m_reply;
     bool m_answering = false;
-    rg_AIDuiHua_ALiJieKou::Options m_chatOptions;
+    AiChatClient::Options m_chatOptions;
     // Last, so that it goes first: its destruction cancels a running question and joins its worker.
-    std::unique_ptr<rg_AIDuiHua_ALiJieKou> aiChat;
+    std::unique_ptr<AiChatClient> aiChat;
 };

@@ -3,7 +3,7 @@
 #include "common/exui/ExuiFont.h"
 #include "common/exui/MessageBox.h"
 #include "common/report/ReportViewer.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+#include "print/PrintWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,12 +46,12 @@ QString sheetName(PrintWindowForm::Sheet sheet)
 
 } // namespace
 
-PrintWindowForm::PrintWindowForm(rg_BaoBiaoDaYinXianShiQiChuangKou& owner, double displayScale)
+PrintWindowForm::PrintWindowForm(PrintWindow& owner, double displayScale)
     : QWidget(nullptr)
     , m_owner(owner)
     , m_displayScale(displayScale)
 {
-    setObjectName(QStringLiteral("rg_BaoBiaoDaYinXianShiQiChuangKou"));
+    setObjectName(QStringLiteral("PrintWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Scaled(930, displayScale), Scaled(826, displayScale));
     m_stepTimer = new QTimer(this);

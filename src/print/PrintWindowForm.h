@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class ReportViewer;
-class rg_BaoBiaoDaYinXianShiQiChuangKou;
+class PrintWindow;
 
 // The print window's on-screen form: its controls, created in code at their design places, and the print job.
 // The job runs on the UI thread as a chain of steps (fill a sheet, its print dialog, the next sheet, the
@@ -25,7 +25,7 @@ public:
         Bill,
     };
 
-    PrintWindowForm(rg_BaoBiaoDaYinXianShiQiChuangKou& owner, double displayScale);
+    PrintWindowForm(PrintWindow& owner, double displayScale);
     ~PrintWindowForm() override;
 
     // Starts printing the ticked sheets; nothing while a job runs (its countdown included).
@@ -73,7 +73,7 @@ private:
     // Sets the notice's text and fits the notice to it, centred where the layout puts it.
     void setStatusText(const QString& text);
 
-    rg_BaoBiaoDaYinXianShiQiChuangKou& m_owner;
+    PrintWindow& m_owner;
     double m_displayScale;
     bool m_jobRunning = false;
     std::vector<Sheet> m_queue;

@@ -1,13 +1,13 @@
 #include "common/exui/ExuiOperations.h"
+#include "shell/MainWindow.h"
 #include "shell/NoticePanels.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <QThread>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
-NoticePanels::NoticePanels(rg_ExuiQiDongChuangKou& window)
+NoticePanels::NoticePanels(MainWindow& window)
     : m_window(window)
 {
     // Each panel lies over its page's work area, which the shell knows only by its layout name.
@@ -195,7 +195,7 @@ void NoticePanels::fadeOut(Panel& panel, int32_t durationMs)
     fade->start();
 }
 
-void rg_ExuiQiDongChuangKou::ShowNotice(const Text& text, int32_t mode)
+void MainWindow::ShowNotice(const Text& text, int32_t mode)
 {
     noticeText = text;
     noticeMode = mode;
@@ -206,18 +206,18 @@ void rg_ExuiQiDongChuangKou::ShowNotice(const Text& text, int32_t mode)
     m_notices->Show(text, mode);
 }
 
-void rg_ExuiQiDongChuangKou::FadeOutNotice(int32_t mode, int32_t delayMs)
+void MainWindow::FadeOutNotice(int32_t mode, int32_t delayMs)
 {
     m_notices->FadeOut(mode, delayMs);
 }
 
-void rg_ExuiQiDongChuangKou::FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs)
+void MainWindow::FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs)
 {
     m_notices->SetText(mode, text);
     m_notices->FadeOut(mode, delayMs);
 }
 
-void rg_ExuiQiDongChuangKou::SetNoticeTimingForTesting(int32_t fadeMs, int32_t holdMs)
+void MainWindow::SetNoticeTimingForTesting(int32_t fadeMs, int32_t holdMs)
 {
     m_notices->SetTiming(fadeMs, holdMs);
 }

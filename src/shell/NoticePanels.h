@@ -9,7 +9,7 @@
 class ExuiControl;
 class QTimer;
 class QVariantAnimation;
-class rg_ExuiQiDongChuangKou;
+class MainWindow;
 
 // The four notice panels of the main window (outpatient, charge, pharmacy, patients), each a box with an icon
 // and a text laid over the top of its page's work area. A notice fades the three in, holds and fades them out;
@@ -17,7 +17,7 @@ class rg_ExuiQiDongChuangKou;
 class NoticePanels
 {
 public:
-    explicit NoticePanels(rg_ExuiQiDongChuangKou& window);
+    explicit NoticePanels(MainWindow& window);
     ~NoticePanels();
     NoticePanels(const NoticePanels&) = delete;
     NoticePanels& operator=(const NoticePanels&) = delete;
@@ -47,7 +47,7 @@ private:
     void stop(Panel& panel);
     void fadeOut(Panel& panel, int32_t durationMs);
 
-    rg_ExuiQiDongChuangKou& m_window;
+    MainWindow& m_window;
     std::array<Panel, 4> m_panels;
     int32_t m_fadeMs = 255;
     int32_t m_holdMs = 1000;

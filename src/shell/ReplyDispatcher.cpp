@@ -1,8 +1,8 @@
 #include "common/exui/MessageBox.h"
 #include "core/ServerReply.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
-int32_t rg_ExuiQiDongChuangKou::OnClientReceive(
+int32_t MainWindow::OnClientReceive(
     void* /*sender*/, int32_t /*userValue*/, uint64_t /*connectionId*/, const ByteBuffer& body, int32_t /*length*/)
 {
     return DispatchServerReply(body);
@@ -12,7 +12,7 @@ int32_t rg_ExuiQiDongChuangKou::OnClientReceive(
 // handles, and a reply without a type, are dropped. The finished consultation goes to the outpatient page,
 // which decides by its outcome. A box that a handler opens is shown after it has returned: no handler waits on a
 // person, and the next reply is read while the box is open.
-int32_t rg_ExuiQiDongChuangKou::DispatchServerReply(const ByteBuffer& body)
+int32_t MainWindow::DispatchServerReply(const ByteBuffer& body)
 {
     const MessageBox::Deferral boxesAfterTheHandler;
     const ServerReply reply = ServerReply::Decode(body);

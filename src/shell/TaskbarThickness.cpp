@@ -1,6 +1,6 @@
 #include "shell/TaskbarThickness.h"
 
-#include "shell/rg_BingMu_FenBianLu.h"
+#include "shell/DisplayMode.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,6 +53,6 @@ int32_t GetTaskbarThickness()
                 TaskbarRectFrom({g.left(), g.top(), g.width(), g.height()}, {a.left(), a.top(), a.width(), a.height()});
         }
     }
-    const rg_BingMu_FenBianLu mode;
+    const DisplayMode mode;
     return TaskbarThicknessFor(bar, mode.width, mode.height);
 }

@@ -4,7 +4,7 @@
 #include "common/NotesHtml.h"
 #include "common/exui/WebBrowserEx.h"
 #include "common/http/PageFetches.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
 #include <QCoreApplication>
 
@@ -26,12 +26,12 @@ void cancelPageFetches()
 
 } // namespace
 
-Text rg_ExuiQiDongChuangKou::NotesPageAddress() const
+Text MainWindow::NotesPageAddress() const
 {
     return Text("http://") + Text(VANTIRO_NOTES_HOST) + Text("/update/update_pc.html");
 }
 
-void rg_ExuiQiDongChuangKou::InstallPageFetcher()
+void MainWindow::InstallPageFetcher()
 {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -3,12 +3,12 @@
 // timer, never by sleeping.
 #include "common/exui/ExuiOperations.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "core/ClientApplication.h"
+#include "shell/MainWindow.h"
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 Text countdownText(int32_t step)
 {
@@ -17,12 +17,12 @@ Text countdownText(int32_t step)
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::SetCountdownStepForTesting(int32_t stepMs)
+void MainWindow::SetCountdownStepForTesting(int32_t stepMs)
 {
     m_countdownStepMs = stepMs;
 }
 
-int32_t rg_ExuiQiDongChuangKou::WatchConnection(void* clock)
+int32_t MainWindow::WatchConnection(void* clock)
 {
     if (clock != &watchdogClock) {
         return 0;
@@ -52,7 +52,7 @@ int32_t rg_ExuiQiDongChuangKou::WatchConnection(void* clock)
     return 0;
 }
 
-void rg_ExuiQiDongChuangKou::countdownStep()
+void MainWindow::countdownStep()
 {
     if (m_countdownStep <= 0) {
         m_countdownClock.Kill();
@@ -66,7 +66,7 @@ void rg_ExuiQiDongChuangKou::countdownStep()
     finishCountdown();
 }
 
-void rg_ExuiQiDongChuangKou::finishCountdown()
+void MainWindow::finishCountdown()
 {
     m_countdownClock.Kill();
     m_countdownStep = 0;

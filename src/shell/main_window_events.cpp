@@ -8,8 +8,8 @@
 #include "common/exui/MessageBoxKeys.h"
 #include "common/exui/WebBrowserEx.h"
 #include "shell/MainLayoutPackage.h"
+#include "shell/MainWindow.h"
 #include "shell/UntitledWindows.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <cstdlib>
 #include <exception>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 std::mutex fatalExitMutex;
 W::FatalExit fatalExit;
@@ -73,13 +73,13 @@ int32_t answerZero(void*, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::SetFatalExitForTesting(FatalExit exit)
+void MainWindow::SetFatalExitForTesting(FatalExit exit)
 {
     std::lock_guard lock(fatalExitMutex);
     fatalExit = std::move(exit);
 }
 
-int32_t rg_ExuiQiDongChuangKou::RunGuarded(const std::function<int32_t()>& handler)
+int32_t MainWindow::RunGuarded(const std::function<int32_t()>& handler)
 {
     try {
         return handler();
@@ -90,7 +90,7 @@ int32_t rg_ExuiQiDongChuangKou::RunGuarded(const std::function<int32_t()>& handl
     }
 }
 
-void rg_ExuiQiDongChuangKou::EndProcess(int code)
+void MainWindow::EndProcess(int code)
 {
     FatalExit exit;
     {
@@ -104,7 +104,7 @@ void rg_ExuiQiDongChuangKou::EndProcess(int code)
     std::_Exit(code);
 }
 
-void rg_ExuiQiDongChuangKou::initAndBindEvents()
+void MainWindow::initAndBindEvents()
 {
     windowEventTarget = EventTarget::Create(this);
     if (windowEventTarget == nullptr) {
@@ -149,7 +149,7 @@ void rg_ExuiQiDongChuangKou::initAndBindEvents()
     const auto runEntry = [](void* target, void* sender, int32_t, int64_t value) {
         return static_cast<W*>(target)->RunWorkerThread(sender, value);
     };
-    for (rg_XianChengLei* thread : {&versionThread, &installThread, &noticeThread, &spareThread}) {
+    for (WorkerThread* thread : {&versionThread, &installThread, &noticeThread, &spareThread}) {
         thread->Run.Bind(runEntry, holder);
     }
     const auto tickEntry = [](void* target, void* sender, int32_t) {
@@ -161,7 +161,7 @@ void rg_ExuiQiDongChuangKou::initAndBindEvents()
     registerShellActions();
 }
 
-void rg_ExuiQiDongChuangKou::BindControlEvents()
+void MainWindow::BindControlEvents()
 {
     EventTarget* holder = windowEventTarget;
     for (ExuiControl* control : Controls()) {
@@ -235,7 +235,7 @@ void rg_ExuiQiDongChuangKou::BindControlEvents()
     }
 }
 
-bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
+bool MainWindow::BuildFromLayout(Text* error)
 {
     const std::optional<ExuiLayout> layout = MainLayoutPackage::Load(error);
     if (!layout || !Build(*layout, error)) {
@@ -252,7 +252,7 @@ bool rg_ExuiQiDongChuangKou::BuildFromLayout(Text* error)
     return true;
 }
 
-int32_t rg_ExuiQiDongChuangKou::ServeControlEvent(ControlEventKind kind, void* sender, const ControlEventArgs& args)
+int32_t MainWindow::ServeControlEvent(ControlEventKind kind, void* sender, const ControlEventArgs& args)
 {
     const ControlActionTable::Action* action = controlActions.Find(kind, static_cast<const ExuiControl*>(sender));
     return action ? (*action)(args) : 0;

@@ -3,15 +3,15 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/platform/SingleInstance.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/Requests.h"
-#include "core/rg_startup_class.h"
+#include "shell/MainWindow.h"
 #include "shell/TaskbarThickness.h"
 #include "shell/api/Page.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 std::string& instanceName()
 {
@@ -21,12 +21,12 @@ std::string& instanceName()
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::SetInstanceNameForTesting(const std::string& name)
+void MainWindow::SetInstanceNameForTesting(const std::string& name)
 {
     instanceName() = name;
 }
 
-int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
+int32_t MainWindow::OnMainWindowCreated(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
@@ -36,7 +36,7 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
         EndProcess(0);
         return 0;
     }
-    rg_TongXunShiJianLei* registered = nullptr;
+    ConnectionEvents* registered = nullptr;
     if (appInstance != nullptr) {
         appInstance->ConnectServer();
         registered = appInstance->SubscribeClientEvents(eventSubscriber, subscriptionIndex);
@@ -67,7 +67,7 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowCreated(void* sender)
     return 0;
 }
 
-int32_t rg_ExuiQiDongChuangKou::OnMainWindowClosing(void* sender)
+int32_t MainWindow::OnMainWindowClosing(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
@@ -88,7 +88,7 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowClosing(void* sender)
     return 0;
 }
 
-int32_t rg_ExuiQiDongChuangKou::OnMainWindowResized(void* sender)
+int32_t MainWindow::OnMainWindowResized(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
@@ -111,7 +111,7 @@ int32_t rg_ExuiQiDongChuangKou::OnMainWindowResized(void* sender)
     return 0;
 }
 
-int32_t rg_ExuiQiDongChuangKou::OnClientConnected(void* /*sender*/, int32_t /*userValue*/, uint64_t /*connectionId*/)
+int32_t MainWindow::OnClientConnected(void* /*sender*/, int32_t /*userValue*/, uint64_t /*connectionId*/)
 {
     versionThread.Start();
     return 0;

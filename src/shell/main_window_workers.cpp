@@ -1,8 +1,8 @@
 // The body of the main window's four worker threads: each thread object has its own job.
 #include "core/Requests.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
-int32_t rg_ExuiQiDongChuangKou::RunWorkerThread(void* thread, int64_t userValue)
+int32_t MainWindow::RunWorkerThread(void* thread, int64_t userValue)
 {
     if (thread == &noticeThread) {
         // The panel lives on the UI thread, which also owns noticeText: the thread hands over only the mode it

@@ -1,14 +1,14 @@
 // The user-interface builder: the main navigation bar, each page's own building, and the shell's start state.
 #include "common/exui/ExuiOperations.h"
 #include "core/AppGlobals.h"
+#include "shell/MainWindow.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageTemplates.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 using namespace PageTemplates;
 
-void rg_ExuiQiDongChuangKou::BuildMainUi()
+void MainWindow::BuildMainUi()
 {
     FillBar(mainNavBar,
             fontYaHei18,

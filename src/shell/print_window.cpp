@@ -1,10 +1,10 @@
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "print/PrintWindow.h"
+#include "shell/MainWindow.h"
 
-void rg_ExuiQiDongChuangKou::OpenPrintWindow()
+void MainWindow::OpenPrintWindow()
 {
     if (!printWindow) {
-        printWindow = std::make_unique<rg_BaoBiaoDaYinXianShiQiChuangKou>();
+        printWindow = std::make_unique<PrintWindow>();
     }
     printWindow->Open();
 }

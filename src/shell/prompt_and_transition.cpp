@@ -2,9 +2,9 @@
 #include "common/exui/WindowAnimation.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
-void rg_ExuiQiDongChuangKou::ShowPrompt(bool success, const Text& message)
+void MainWindow::ShowPrompt(bool success, const Text& message)
 {
     promptBox.SetVisual(true);
     (success ? promptOkIcon : promptErrorIcon).SetVisual(true);
@@ -12,7 +12,7 @@ void rg_ExuiQiDongChuangKou::ShowPrompt(bool success, const Text& message)
     promptBox.SetRect((screenWidth - 310) / 2, (screenHeight - 240) / 2 - 100, 310, 240);
 }
 
-void rg_ExuiQiDongChuangKou::PlayLoginTransition()
+void MainWindow::PlayLoginTransition()
 {
     updatePanel.SetVisual(false);
     PlayWindowAnimationEx(mainFrame, 1000, -8, 34, 0, -300, 50, 1, 1, 0);

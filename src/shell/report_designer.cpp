@@ -1,10 +1,10 @@
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
+#include "shell/MainWindow.h"
 
-void rg_ExuiQiDongChuangKou::OpenReportDesigner(std::vector<std::pair<Text, Text>> fields)
+void MainWindow::OpenReportDesigner(std::vector<std::pair<Text, Text>> fields)
 {
     if (!reportDesigner) {
-        reportDesigner = std::make_unique<rg_BaoBiaoSheJiQiChuangKou>();
+        reportDesigner = std::make_unique<ReportDesignerWindow>();
     }
     reportDesigner->Open(std::move(fields));
 }

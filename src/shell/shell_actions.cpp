@@ -1,9 +1,9 @@
 // What the shell's own controls do: the main navigation bar and the prompt box's close button.
 #include "common/exui/Notification.h"
 #include "core/LoginSession.h"
+#include "shell/MainWindow.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageTemplates.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr int32_t kLoginNoticeMs = 1500;
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::registerShellActions()
+void MainWindow::registerShellActions()
 {
     controlActions.Add(ControlEventKind::ButtonClicked, promptCloseButton, [this](const ControlEventArgs&) {
         promptBox.SetVisual(false);
@@ -19,12 +19,11 @@ void rg_ExuiQiDongChuangKou::registerShellActions()
         promptErrorIcon.SetVisual(false);
         return 0;
     });
-    controlActions.Add(
-        ControlEventKind::ToolBarButtonSelected, mainNavBar, this, &rg_ExuiQiDongChuangKou::onMainNavigation);
+    controlActions.Add(ControlEventKind::ToolBarButtonSelected, mainNavBar, this, &MainWindow::onMainNavigation);
 }
 
 // The bar's item index is the page index. Nobody sees a page but the home page before logging in.
-int32_t rg_ExuiQiDongChuangKou::onMainNavigation(const ControlEventArgs& args)
+int32_t MainWindow::onMainNavigation(const ControlEventArgs& args)
 {
     const int32_t chosen = args.values[0];
     if (LoginSession::loggedIn != 1) {

@@ -1,7 +1,7 @@
 // The prescription-template library that the program hands to the window, and its opening from a page.
 #include "common/exui/Notification.h"
 #include "core/LoginSession.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
 // The template windows' layout packages are compiled into the window's library: registered by hand before the
 // first read (outside any namespace, as the resource macro needs).
@@ -16,13 +16,13 @@ constexpr int32_t kLoginNoticeMs = 1500;
 
 } // namespace
 
-void rg_ExuiQiDongChuangKou::SetTemplateLibrary(std::unique_ptr<TemplateLibraryWindow> library)
+void MainWindow::SetTemplateLibrary(std::unique_ptr<TemplateLibraryWindow> library)
 {
     registerTemplateLayouts();
     m_templateLibrary = std::move(library);
 }
 
-void rg_ExuiQiDongChuangKou::OpenTemplateLibrary()
+void MainWindow::OpenTemplateLibrary()
 {
     if (LoginSession::loggedIn != 1) {
         Notification::PopUp(Text(), Text("请先登录账号"), Text("确定&&取消"), 1, pageContainer, kLoginNoticeMs);

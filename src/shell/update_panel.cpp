@@ -5,9 +5,9 @@
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "shell/MainWindow.h"
 #include "shell/UpdateDownload.h"
 #include "shell/UpdateFailure.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <filesystem>
 #include <utility>
@@ -18,7 +18,7 @@ constexpr int32_t kProgressMaximum = 1000;
 
 } // namespace
 
-bool rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
+bool MainWindow::BeginUpdate(const Text& version, const Text& link)
 {
     // A reply after a reconnect finds the download still running: it goes on, into the same file, alone.
     if (UpdateRunning()) {
@@ -85,26 +85,26 @@ bool rg_ExuiQiDongChuangKou::BeginUpdate(const Text& version, const Text& link)
     return true;
 }
 
-void rg_ExuiQiDongChuangKou::CancelUpdate()
+void MainWindow::CancelUpdate()
 {
     if (m_update) {
         m_update->Cancel();
     }
 }
 
-bool rg_ExuiQiDongChuangKou::UpdateRunning() const
+bool MainWindow::UpdateRunning() const
 {
     return m_update && m_update->IsRunning();
 }
 
-void rg_ExuiQiDongChuangKou::SetUpdateLauncherForTesting(UpdateInstaller::Launcher launcher)
+void MainWindow::SetUpdateLauncherForTesting(UpdateInstaller::Launcher launcher)
 {
     m_updateLauncher = std::move(launcher);
 }
 
 // The log-in panels stay hidden: this version cannot log in. The panel keeps the reason, and the next
 // version reply, after a reconnect, tries again from where the download stopped.
-void rg_ExuiQiDongChuangKou::showUpdateFailure(const UpdateFailure& failure)
+void MainWindow::showUpdateFailure(const UpdateFailure& failure)
 {
     SetAttribute_LabelEx(updateStatusText, LabelEx::kText, ExuiValue(failure.message));
     MessageBox::Show(Text("下载提示"), failure.message, Text("确定"));
@@ -112,7 +112,7 @@ void rg_ExuiQiDongChuangKou::showUpdateFailure(const UpdateFailure& failure)
 
 // The new program is installed and waits for this process to end before it starts: the window goes, and
 // with it the program.
-void rg_ExuiQiDongChuangKou::finishUpdate()
+void MainWindow::finishUpdate()
 {
     updateDownloadFinished = 1;
     ControlDestroy(mainWindowBox);

@@ -1,9 +1,9 @@
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "shell/MainWindow.h"
 #include "shell/WorkingFiles.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
-void rg_ExuiQiDongChuangKou::PrepareWorkingFiles()
+void MainWindow::PrepareWorkingFiles()
 {
     WorkingFiles::CreateFolders();
     WorkingFiles::WriteMissingDefaults();
@@ -15,12 +15,12 @@ void rg_ExuiQiDongChuangKou::PrepareWorkingFiles()
     reportConnectionString = WorkingFiles::ReportConnectionString(ProgramFolder::Path());
 }
 
-ByteBuffer rg_ExuiQiDongChuangKou::LoadingPicture() const
+ByteBuffer MainWindow::LoadingPicture() const
 {
     return WorkingFiles::LoadingPicture();
 }
 
-std::vector<PageHost::DefaultTemplate> rg_ExuiQiDongChuangKou::ReportTemplateDefaults() const
+std::vector<PageHost::DefaultTemplate> MainWindow::ReportTemplateDefaults() const
 {
     // The same list and resources a missing template is first written from.
     std::vector<DefaultTemplate> templates;
@@ -32,7 +32,7 @@ std::vector<PageHost::DefaultTemplate> rg_ExuiQiDongChuangKou::ReportTemplateDef
     return templates;
 }
 
-ByteBuffer rg_ExuiQiDongChuangKou::ListPicture(int32_t number) const
+ByteBuffer MainWindow::ListPicture(int32_t number) const
 {
     switch (number) {
     case 501:

@@ -10,8 +10,8 @@
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/ServerReply.h"
-#include "core/rg_startup_class.h"
 
 #include <QObject>
 #include <QWidget>
@@ -255,7 +255,7 @@ bool TemplateWindow::serverConnected()
     return appInstance != nullptr && appInstance->Client().IsConnected();
 }
 
-void TemplateWindow::subscribe(rg_TongXunShiJianLei& subscriber, int32_t& subscriptionIndex)
+void TemplateWindow::subscribe(ConnectionEvents& subscriber, int32_t& subscriptionIndex)
 {
     if (appInstance == nullptr) {
         return;
@@ -263,7 +263,7 @@ void TemplateWindow::subscribe(rg_TongXunShiJianLei& subscriber, int32_t& subscr
     if (!serverConnected() && connectionUp == 0) {
         appInstance->ConnectServer();
     }
-    rg_TongXunShiJianLei* copy = appInstance->SubscribeClientEvents(subscriber, subscriptionIndex);
+    ConnectionEvents* copy = appInstance->SubscribeClientEvents(subscriber, subscriptionIndex);
     m_subscriptionIndex = subscriptionIndex;
     copy->DataReceived.Bind(
         [](void* target, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {

@@ -3,7 +3,7 @@
 #include "common/ByteBuffer.h"
 #include "common/Text.h"
 #include "common/exui/ExuiWindow.h"
-#include "core/rg_TongXunShiJianLei.h"
+#include "core/ConnectionEvents.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/ReplyTable.h"
 
@@ -45,7 +45,7 @@ protected:
     void openOrRaise(const Text& layoutPath, const Text& cannotOpen);
     // Starts a connection only when none is up or on its way (a live connection may carry a save in flight),
     // then subscribes: replies go to DispatchServerReply, the connect event to onConnected.
-    void subscribe(rg_TongXunShiJianLei& subscriber, int32_t& subscriptionIndex);
+    void subscribe(ConnectionEvents& subscriber, int32_t& subscriptionIndex);
     void unsubscribe(int32_t& subscriptionIndex);
     // Whether the client holds a live connection now.
     static bool serverConnected();

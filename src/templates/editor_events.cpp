@@ -8,7 +8,7 @@
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/TextHelpers.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+#include "templates/HerbTemplateEditorWindow.h"
 
 #include <algorithm>
 #include <string>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using E = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+using E = HerbTemplateEditorWindow;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kGrey = 0xFF606060u;

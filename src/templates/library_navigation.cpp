@@ -4,11 +4,11 @@
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 namespace {
 
-using M = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+using M = HerbTemplateLibraryWindow;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kGrey = 0xFF606060u;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/ManagementPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/ui/ClinicWindowFixture.h"
 #include "support/ui/PageOf.h"
 

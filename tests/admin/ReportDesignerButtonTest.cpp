@@ -1,7 +1,7 @@
 #include "admin/ManagementFixture.h"
 #include "common/report/ReportDesigner.h"
 #include "core/AppGlobals.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 
 #include <QListWidget>
@@ -33,7 +33,7 @@ TEST_F(ReportDesignerButton, OpensTheChosenKindWithItsFields)
     ASSERT_EQ(printTemplateKind, Text("处方笺"));
     ExuiTestDriver::Click(p.designTemplateButton);
     ASSERT_TRUE(window->reportDesigner && window->reportDesigner->IsOpen());
-    rg_BaoBiaoSheJiQiChuangKou& designerWindow = *window->reportDesigner;
+    ReportDesignerWindow& designerWindow = *window->reportDesigner;
     EXPECT_EQ(designerWindow.report.Title, Text("模版_门诊_处方笺"));
     EXPECT_EQ(designerWindow.Caption(), QStringLiteral("Vantiro_报表设计器_模版_门诊_处方笺"));
     ASSERT_EQ(designerWindow.designer->fieldList->count(), 19);

@@ -3,7 +3,7 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/exui/AdvancedGridEx.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/ui/ClinicWindowFixture.h"
 
 #include <gtest/gtest.h>

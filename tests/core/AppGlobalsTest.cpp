@@ -34,7 +34,7 @@ std::string show(const std::atomic<int32_t>& flag)
 {
     return "flag " + std::to_string(flag.load());
 }
-std::string show(const rg_startup_class* pointer)
+std::string show(const ClientApplication* pointer)
 {
     return pointer ? "pointer set" : "pointer null";
 }

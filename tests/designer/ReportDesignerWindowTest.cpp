@@ -1,3 +1,5 @@
+#include "designer/ReportDesignerWindow.h"
+
 #include "common/exui/MessageBox.h"
 #include "common/report/ReportDesignCanvas.h"
 #include "common/report/ReportDesigner.h"
@@ -5,10 +7,9 @@
 #include "core/AppGlobals.h"
 #include "designer/DesignerTestSupport.h"
 #include "designer/ReportPens.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
 #include "print/PrintTestSupport.h"
+#include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* kPrescriptionFile = "data/templates/模版_门诊_处方笺.grf";
 
-class ReportDesignerWindow : public ::testing::Test
+class ReportDesignerWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,7 +56,7 @@ protected:
         PrintData = Text();
     }
 
-    ReportDesigner& open(const char* kind, std::vector<rg_BaoBiaoSheJiQiChuangKou::Field> fields = {})
+    ReportDesigner& open(const char* kind, std::vector<ReportDesignerWindow::Field> fields = {})
     {
         printTemplateKind = Text::FromUtf8(kind);
         m_window.Open(std::move(fields));
@@ -101,7 +102,7 @@ protected:
     static std::string readAll(const std::string& path);
 
     PrintTestFolder m_folder;
-    rg_BaoBiaoSheJiQiChuangKou m_window;
+    ReportDesignerWindow m_window;
     std::vector<std::string> m_boxes;
 };
 
@@ -150,7 +151,7 @@ QString printedText(const ReportObject& report)
     return text;
 }
 
-std::string ReportDesignerWindow::readAll(const std::string& path)
+std::string ReportDesignerWindowTest::readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -160,7 +161,7 @@ std::string ReportDesignerWindow::readAll(const std::string& path)
 
 // Each kind opens its own template, drawn with teal pens, under the caption that names it; closing without a
 // change asks nothing.
-TEST_F(ReportDesignerWindow, EachKindOpensItsTemplateInTeal)
+TEST_F(ReportDesignerWindowTest, EachKindOpensItsTemplateInTeal)
 {
     struct Case
     {
@@ -204,7 +205,7 @@ TEST_F(ReportDesignerWindow, EachKindOpensItsTemplateInTeal)
 }
 
 // With no kind chosen yet nothing is loaded, the caption still follows, and applying writes nothing.
-TEST_F(ReportDesignerWindow, WithoutAKindNothingIsLoadedOrWritten)
+TEST_F(ReportDesignerWindowTest, WithoutAKindNothingIsLoadedOrWritten)
 {
     ReportDesigner& designer = open("");
     EXPECT_EQ(m_window.Caption(), QStringLiteral("Vantiro_报表设计器_"));
@@ -218,7 +219,7 @@ TEST_F(ReportDesignerWindow, WithoutAKindNothingIsLoadedOrWritten)
 
 // A box dragged and given a new text, applied: the caption loses its mark, the file holds the change, and the
 // print window prints the prescription sheet changed.
-TEST_F(ReportDesignerWindow, AMovedBoxIsSavedAndPrintedMoved)
+TEST_F(ReportDesignerWindowTest, AMovedBoxIsSavedAndPrintedMoved)
 {
     ReportDesigner& designer = open("处方笺");
     ReportControl* title = BoxWithText(m_window.report, "标题", "处方笺");
@@ -259,7 +260,7 @@ TEST_F(ReportDesignerWindow, AMovedBoxIsSavedAndPrintedMoved)
     };
     const double before = centreOf(ReportDocument::Build(shipped, time), QStringLiteral("处方笺"));
     PrintData = ChargeVisitPrintData();
-    rg_BaoBiaoDaYinXianShiQiChuangKou printWindow;
+    PrintWindow printWindow;
     printWindow.SetPrintTimeForTesting(time);
     printWindow.Open();
     printWindow.FillPrescriptionReport();
@@ -274,7 +275,7 @@ TEST_F(ReportDesignerWindow, AMovedBoxIsSavedAndPrintedMoved)
 // A template with a chart, a free grid and a sub-report goes through the designer unchanged when applied as it
 // is; then the chart is taken with the mouse, moved and resized, and the applied template reads back with the
 // chart there, its series and axes as they were, and prints it.
-TEST_F(ReportDesignerWindow, AChartIsMovedResizedAndSavedWithTheGridAndSubReport)
+TEST_F(ReportDesignerWindowTest, AChartIsMovedResizedAndSavedWithTheGridAndSubReport)
 {
     const std::string original = prescriptionWithChart();
     m_folder.Write(kPrescriptionFile, original);
@@ -342,7 +343,7 @@ TEST_F(ReportDesignerWindow, AChartIsMovedResizedAndSavedWithTheGridAndSubReport
 
 // The arrow keys nudge the selected box by a millimetre, with Shift they resize it, and a handle drag resizes
 // it from that side; a click on a band's empty area selects the band, whose height the table then edits.
-TEST_F(ReportDesignerWindow, KeysAndHandlesMoveAndResize)
+TEST_F(ReportDesignerWindowTest, KeysAndHandlesMoveAndResize)
 {
     ReportDesigner& designer = open("处方笺");
     ReportDesignCanvas& canvas = *designer.canvas;
@@ -395,7 +396,7 @@ TEST_F(ReportDesignerWindow, KeysAndHandlesMoveAndResize)
 
 // Texts, fonts and alignment change through the property table; a value out of its range is refused and the
 // table shows what the box still holds.
-TEST_F(ReportDesignerWindow, ThePropertyTableChangesTheSelectedBox)
+TEST_F(ReportDesignerWindowTest, ThePropertyTableChangesTheSelectedBox)
 {
     ReportDesigner& designer = open("处方笺");
     ReportControl* title = BoxWithText(m_window.report, "标题", "处方笺");
@@ -452,7 +453,7 @@ TEST_F(ReportDesignerWindow, ThePropertyTableChangesTheSelectedBox)
 
 // A field of the kind's list is placed in the selected band as a box bound to its parameter, which the
 // template then declares, so that the saved template loads and prints it.
-TEST_F(ReportDesignerWindow, AFieldIsPlacedAsABoundBox)
+TEST_F(ReportDesignerWindowTest, AFieldIsPlacedAsABoundBox)
 {
     ReportDesigner& designer =
         open("处方笺", {{Text("*门诊名称"), Text("#参数_门诊名称")}, {Text("*医保卡号"), Text("#参数_医保卡号")}});
@@ -494,7 +495,7 @@ TEST_F(ReportDesignerWindow, AFieldIsPlacedAsABoundBox)
 
 // Closing with changes asks; Yes applies and closes, No closes without writing, Cancel stays with the edits
 // and the mark. A second opening reloads the template from its file.
-TEST_F(ReportDesignerWindow, ClosingWithChangesAnswersEachButton)
+TEST_F(ReportDesignerWindowTest, ClosingWithChangesAnswersEachButton)
 {
     struct Case
     {
@@ -526,7 +527,7 @@ TEST_F(ReportDesignerWindow, ClosingWithChangesAnswersEachButton)
 
         std::string question;
         EXPECT_TRUE(closeAnswering(c.answer, &question));
-        EXPECT_EQ(question, std::string(rg_BaoBiaoSheJiQiChuangKou::kCloseQuestion) + "|应用提示");
+        EXPECT_EQ(question, std::string(ReportDesignerWindow::kCloseQuestion) + "|应用提示");
         if (!c.closes) {
             EXPECT_TRUE(m_window.IsOpen());
             EXPECT_EQ(m_window.Caption(), QStringLiteral("报表设计器应用_模版_门诊_处方笺*"));
@@ -550,7 +551,7 @@ TEST_F(ReportDesignerWindow, ClosingWithChangesAnswersEachButton)
 
 // A template that cannot be written stays as it was: the design keeps its mark, the user is told, and the
 // answer Yes to the close prompt keeps the window open with its edits.
-TEST_F(ReportDesignerWindow, AFailedSaveKeepsTheMarkAndTheOldFile)
+TEST_F(ReportDesignerWindowTest, AFailedSaveKeepsTheMarkAndTheOldFile)
 {
     const std::filesystem::path folder = m_folder.Path() / "data/templates";
     struct Case

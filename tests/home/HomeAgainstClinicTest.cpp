@@ -5,7 +5,7 @@
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "home/HomePage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/ClinicWindowFixture.h"

@@ -7,12 +7,12 @@
 #include "common/exui/WindowAnimation.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
-#include "core/rg_startup_class.h"
 #include "home/HomePage.h"
+#include "shell/MainWindow.h"
 #include "shell/api/ControlActionTable.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackServer.h"
 #include "support/RsaTestKeys.h"
@@ -119,7 +119,7 @@ protected:
     LoopbackServer server;
     LoopbackHttpServer http;
     std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
+    MainWindow* window = nullptr;
     size_t nextFrame = 0;
 };
 

@@ -7,7 +7,7 @@
 #include "core/PasswordEncryption.h"
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"

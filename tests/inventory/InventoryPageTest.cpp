@@ -6,7 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "inventory/PurchasingPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"

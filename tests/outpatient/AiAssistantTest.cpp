@@ -38,7 +38,7 @@ protected:
         open();
         AiAssistantPart& part = PageOf<OutpatientPage>(*window).assistant;
         folder.WriteBytes("test-ca.pem", certificates.authorityPem);
-        rg_AIDuiHua_ALiJieKou::Options options;
+        AiChatClient::Options options;
         options.caFile = (folder.Path() / "test-ca.pem").string();
         options.timeouts.stall = stall;
         part.SetChatOptionsForTesting(options);
@@ -106,7 +106,7 @@ TEST_F(AiAssistantTest, TheAnswerStreamsInReasoningFirstOnePieceAtATime)
     for (size_t at = 0; at < stream.size(); at += 37) {
         response.chunks.push_back(stream.substr(at, 37));
     }
-    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+    service.Serve(AiChatClient::kPath, response);
 
     AiAssistantPart& part = openAssistant();
     writeConfig();
@@ -148,7 +148,7 @@ TEST_F(AiAssistantTest, AnAnswerThatDidNotStreamGoesInWhole)
     response.headers = {"Content-Type: application/json"};
     response.body = R"({"choices":[{"index":0,"message":{"role":"assistant","reasoning_content":"风寒表证，",)"
                     R"("content":"可用桂枝汤。"},"finish_reason":"stop"}]})";
-    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+    service.Serve(AiChatClient::kPath, response);
 
     AiAssistantPart& part = openAssistant();
     writeConfig();
@@ -170,7 +170,7 @@ TEST_F(AiAssistantTest, AStalledStreamEndsWithAMessageAndAsksCanResume)
     LoopbackHttpResponse refused;
     refused.status = 401;
     refused.body = "{\"error\":{\"message\":\"Invalid API-key\"}}";
-    service.Script(rg_AIDuiHua_ALiJieKou::kPath, {stalled, refused});
+    service.Script(AiChatClient::kPath, {stalled, refused});
     stall = 1000ms;
 
     AiAssistantPart& part = openAssistant();
@@ -197,7 +197,7 @@ TEST_F(AiAssistantTest, ClosingTheWindowDuringAnAnswerEndsItWithoutWaitingForThe
     stalled.omitContentLength = true;
     stalled.body = chunkOf("reasoning_content", "思考中");
     stalled.stallAfter = stalled.body.size();
-    service.Serve(rg_AIDuiHua_ALiJieKou::kPath, stalled);
+    service.Serve(AiChatClient::kPath, stalled);
 
     AiAssistantPart& part = openAssistant();
     writeConfig();
@@ -223,7 +223,7 @@ TEST_F(AiAssistantTest, ALineNestedTooDeepEndsTheAnswerWithANote)
     LoopbackHttpResponse plain;
     plain.headers = {"Content-Type: text/event-stream"};
     plain.body = chunkOf("content", "桂枝汤") + "data: [DONE]\n\n";
-    service.Script(rg_AIDuiHua_ALiJieKou::kPath, {hostile, plain});
+    service.Script(AiChatClient::kPath, {hostile, plain});
 
     AiAssistantPart& part = openAssistant();
     writeConfig();

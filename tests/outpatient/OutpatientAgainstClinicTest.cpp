@@ -10,7 +10,7 @@
 #include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/RecordLinesSample.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicData.h"
@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         LoginSession::loggedIn = 0;
-        rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-outpatient-" + std::to_string(::getpid()));
+        MainWindow::SetInstanceNameForTesting("vantiro-test-outpatient-" + std::to_string(::getpid()));
         ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
         SetPasswordKeyFolder(keys.Folder());
         std::filesystem::create_directories(keys.Folder() / "config");
@@ -224,7 +224,7 @@ protected:
     RsaTestKeys keys;
     std::unique_ptr<ClinicServer> clinic;
     std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
+    MainWindow* window = nullptr;
 };
 
 } // namespace

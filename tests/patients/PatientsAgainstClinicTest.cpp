@@ -9,7 +9,7 @@
 #include "core/RowCaches.h"
 #include "home/HomePage.h"
 #include "patients/PatientsPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"

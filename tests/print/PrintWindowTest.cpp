@@ -1,8 +1,9 @@
+#include "print/PrintWindow.h"
+
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
 #include "print/PrintTestSupport.h"
 #include "print/PrintWindowForm.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -68,7 +69,7 @@ protected:
     }
 
     PrintTestFolder m_folder;
-    rg_BaoBiaoDaYinXianShiQiChuangKou m_window;
+    PrintWindow m_window;
     std::vector<std::pair<Text, Text>> m_boxes;
     std::vector<Text> m_printedTitles;
     std::vector<QString> m_pdfs;
@@ -287,7 +288,7 @@ TEST_F(PrintWindowTest, ClosingDuringTheCountdownEndsIt)
 
 TEST_F(PrintWindowTest, TheOwnerGoingDuringAJobTakesTheJobWithIt)
 {
-    auto owner = std::make_unique<rg_BaoBiaoDaYinXianShiQiChuangKou>();
+    auto owner = std::make_unique<PrintWindow>();
     int dialogs = 0;
     owner->SetPrintDialogForTesting([&owner, &dialogs](QPrinter& /*printer*/) {
         ++dialogs;

@@ -6,11 +6,11 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/TreeListEx.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/replies/RevenueChart.h"
-#include "core/rg_startup_class.h"
 #include "home/HomePage.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/MainWindowFixture.h"
@@ -58,7 +58,7 @@ TEST(HostileReplies, DeeplyNestedRepliesAreIgnoredAndTheNextReplyIsServed)
 {
     LoopbackServer server;
     LoopbackClientApp client(server);
-    rg_ExuiQiDongChuangKou* window = client.Window();
+    MainWindow* window = client.Window();
     ASSERT_NE(window, nullptr);
     client.SubscribeWindow();
     client.App().ConnectServer();

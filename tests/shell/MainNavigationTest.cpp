@@ -2,7 +2,7 @@
 #include "common/exui/ToolBarEx.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/ui/MainWindowFixture.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 // The main window's own handling of a few page controls, and its resize, on the created window.
 class MainWindowControlsTest : public MainWindowFixture

@@ -1,3 +1,5 @@
+#include "shell/MainWindow.h"
+
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/JsonObject.h"
@@ -7,12 +9,11 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/platform/SingleInstance.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
+#include "core/ClientApplication.h"
 #include "home/HomePage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainLayoutPackage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -44,7 +45,7 @@ extern char** environ;
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 Text countdown(int step)
 {

@@ -13,7 +13,7 @@
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainLayoutPackage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/TempFolder.h"
 #include "support/ui/PageOf.h"
 
@@ -47,7 +47,7 @@ public:
         ProgramFolder::SetForTesting(Text::FromUtf8(folder.Path().string()));
         screenWidth = screen.width;
         screenHeight = screen.height;
-        m_window = std::make_unique<rg_ExuiQiDongChuangKou>();
+        m_window = std::make_unique<MainWindow>();
         Text error;
         const auto layout = MainLayoutPackage::Load(&error);
         m_built = layout && m_window->Build(*layout, &error);
@@ -70,11 +70,11 @@ public:
         m_window->BuildMainUi();
         return true;
     }
-    rg_ExuiQiDongChuangKou& Window() { return *m_window; }
+    MainWindow& Window() { return *m_window; }
     const ExuiLayout& Layout() const { return m_layout; }
 
 private:
-    std::unique_ptr<rg_ExuiQiDongChuangKou> m_window;
+    std::unique_ptr<MainWindow> m_window;
     ExuiLayout m_layout;
     bool m_built = false;
     std::string m_error;
@@ -147,7 +147,7 @@ TEST_F(PageStartStateTest, FirstStartInAnEmptyFolderCreatesTheWorkingFiles)
     }
     EXPECT_FALSE(fs::exists(m_folder.Path() / "config/basic.ini"));
 
-    rg_ExuiQiDongChuangKou& w = start.Window();
+    MainWindow& w = start.Window();
     EXPECT_EQ(fontYaHei16, ExuiFont::Descriptor("微软雅黑", 16));
     for (const ByteBuffer* skin : {&w.elementSkin505, &w.elementSkin508, &w.elementSkin509, &w.elementSkin510}) {
         EXPECT_FALSE(skin->IsEmpty());
@@ -188,7 +188,7 @@ TEST_F(PageStartStateTest, NavigationBarsCarryTheirItems)
 {
     MainWindowStart start(m_folder, {1920, 1080});
     ASSERT_TRUE(start.Start());
-    rg_ExuiQiDongChuangKou& w = start.Window();
+    MainWindow& w = start.Window();
     constexpr uint32_t grey = 0xFF606060u;
     expectBar(w.mainNavBar,
               {{"首  页", 85},
@@ -265,7 +265,7 @@ TEST_P(PageStartStateOnScreen, ListsHaveTheirColumnsAndHeaderRows)
     const ScreenCase& c = GetParam();
     MainWindowStart start(m_folder, c.screen);
     ASSERT_TRUE(start.Start());
-    rg_ExuiQiDongChuangKou& w = start.Window();
+    MainWindow& w = start.Window();
 
     EXPECT_EQ(columnWidths(PageOf<OutpatientPage>(w).form.patientSearchGrid),
               (std::vector<int>{0, 100, 50, 50, 150, 301, 0}));
@@ -335,7 +335,7 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
 {
     MainWindowStart start(m_folder, {1920, 1080});
     ASSERT_TRUE(start.Start());
-    rg_ExuiQiDongChuangKou& w = start.Window();
+    MainWindow& w = start.Window();
     struct Style
     {
         const AdvancedGridEx* grid;

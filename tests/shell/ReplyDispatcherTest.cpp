@@ -1,8 +1,8 @@
 #include "common/JsonObject.h"
+#include "core/ClientApplication.h"
 #include "core/RequestCapture.h"
-#include "core/rg_startup_class.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/RandomFrames.h"
 #include "support/ui/LoopbackClientApp.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 ByteBuffer bodyOf(const std::string& utf8Json)
 {
@@ -115,7 +115,7 @@ const std::vector<std::string>& serverReplyTypes()
 
 TEST(ReplyTable, EveryHandledTypeIsAServerTypeAndTheRestAreListed)
 {
-    rg_ExuiQiDongChuangKou window;
+    MainWindow window;
     const std::vector<std::string>& all = serverReplyTypes();
     EXPECT_EQ(all.size(), 67u);
     for (const Text& type : window.Replies().Types()) {
@@ -137,7 +137,7 @@ TEST(ReplyTable, EveryHandledTypeIsAServerTypeAndTheRestAreListed)
 
 TEST(ReplyTable, TheHomePageHandlesItsReplies)
 {
-    rg_ExuiQiDongChuangKou window;
+    MainWindow window;
     for (const char* type : {"version",
                              "logon",
                              "register",
@@ -156,7 +156,7 @@ TEST(ReplyTable, TheHomePageHandlesItsReplies)
 
 TEST(ReplyTable, TypesThatAreNotExactlyListedHaveNoHandler)
 {
-    rg_ExuiQiDongChuangKou window;
+    MainWindow window;
     const char* const strangers[] = {
         "",
         "Version",
@@ -184,7 +184,7 @@ protected:
     void SetUp() override
     {
         // A fresh window each time: the kit builds a window's controls once.
-        window = std::make_unique<rg_ExuiQiDongChuangKou>();
+        window = std::make_unique<MainWindow>();
         Text error;
         ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
         // A consultation is open: its form shows the save button and the in-consultation stamp.
@@ -205,7 +205,7 @@ protected:
     }
 
     RequestCapture capture;
-    std::unique_ptr<rg_ExuiQiDongChuangKou> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefreshesTheWaitingList)
@@ -317,7 +317,7 @@ TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWor
 {
     LoopbackServer server;
     LoopbackClientApp client(server);
-    rg_ExuiQiDongChuangKou* window = client.Window();
+    MainWindow* window = client.Window();
     ASSERT_NE(window, nullptr);
 
     client.SubscribeWindow();

@@ -1,5 +1,5 @@
+#include "shell/DisplayMode.h"
 #include "shell/TaskbarThickness.h"
-#include "shell/rg_BingMu_FenBianLu.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +66,9 @@ TEST(GetTaskbarThickness, ThePanelIsTheBandOutsideTheAvailableArea)
     EXPECT_EQ(TaskbarThicknessFor(second, 1280, 1024), 40);
 }
 
-TEST(rg_BingMu_FenBianLu, ReadsThePrimaryDisplay)
+TEST(DisplayMode, ReadsThePrimaryDisplay)
 {
-    const rg_BingMu_FenBianLu mode;
+    const DisplayMode mode;
     EXPECT_GT(mode.width, 0);
     EXPECT_GT(mode.height, 0);
     EXPECT_GT(mode.bitsPerPixel, 0);

@@ -4,11 +4,11 @@
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
+#include "core/ClientApplication.h"
 #include "home/HomePage.h"
+#include "shell/MainWindow.h"
 #include "shell/UpdateDownload.h"
 #include "shell/UpdateFailure.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 #include "support/FileBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackServer.h"
@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 const char* const kNewVersion = "1.0.0.23";
 

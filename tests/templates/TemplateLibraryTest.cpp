@@ -5,10 +5,10 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/Requests.h"
-#include "core/rg_startup_class.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
@@ -16,7 +16,7 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -33,8 +33,8 @@
 
 namespace {
 
-using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
-using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+using Library = HerbTemplateLibraryWindow;
+using Editor = HerbTemplateEditorWindow;
 
 constexpr int32_t kVkEnter = 0x0D;
 constexpr int32_t kVkDown = 0x28;
@@ -47,11 +47,11 @@ Text text(const AdvancedGridEx& grid, int row, int column, int element)
 // Counts the connection's connects and closes as any window subscribed to it sees them.
 struct ConnectionWatch
 {
-    explicit ConnectionWatch(rg_startup_class& app)
+    explicit ConnectionWatch(ClientApplication& app)
         : target(EventTarget::Create(this))
     {
-        rg_TongXunShiJianLei events;
-        rg_TongXunShiJianLei* copy = app.SubscribeClientEvents(events, registration);
+        ConnectionEvents events;
+        ConnectionEvents* copy = app.SubscribeClientEvents(events, registration);
         copy->Connected.Bind(
             [](void* self, void*, int32_t, uint64_t) {
                 ++static_cast<ConnectionWatch*>(self)->connects;

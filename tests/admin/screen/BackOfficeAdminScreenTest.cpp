@@ -8,8 +8,8 @@
 #include "common/report/ReportDocument.h"
 #include "common/report/ReportObject.h"
 #include "core/AppGlobals.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/screen/BackOfficeScreenFixture.h"
 #include "support/screen/ScreenShots.h"
@@ -149,7 +149,7 @@ TEST_F(BackOfficeAdminScreen, TheRecordTemplateOnFirstEntryIsDesignedAndPrintedM
 
     clickDrawn(centreOf("按钮EX_管理_模版设置_设计模版"));
     ASSERT_TRUE(eventually([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); }));
-    rg_BaoBiaoSheJiQiChuangKou& designerWindow = *window->reportDesigner;
+    ReportDesignerWindow& designerWindow = *window->reportDesigner;
     QWidget* form = designerWindow.Form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(designerWindow.report.Title, Text("模版_门诊_病历表"));

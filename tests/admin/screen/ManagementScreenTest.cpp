@@ -3,7 +3,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
 #include "core/RowCaches.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"

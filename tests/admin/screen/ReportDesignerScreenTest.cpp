@@ -6,8 +6,8 @@
 #include "common/report/ReportObject.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
@@ -77,7 +77,7 @@ protected:
     // Logged in as the owner, the prescription kind chosen on the management page and its design button clicked
     // where it is drawn; the designer's window opened and made larger than the default, as a user would make it
     // to work on a whole sheet. Null (with a test failure) when it did not open.
-    rg_BaoBiaoSheJiQiChuangKou* openPrescriptionDesigner(const std::function<bool()>& beforeOpening = {})
+    ReportDesignerWindow* openPrescriptionDesigner(const std::function<bool()>& beforeOpening = {})
     {
         showWindow();
         logInBySms(kOwner);
@@ -109,9 +109,9 @@ protected:
 
 TEST_F(ReportDesignerScreen, ThePrescriptionTemplateInTheDesigner)
 {
-    rg_BaoBiaoSheJiQiChuangKou* opened = openPrescriptionDesigner();
+    ReportDesignerWindow* opened = openPrescriptionDesigner();
     ASSERT_NE(opened, nullptr);
-    rg_BaoBiaoSheJiQiChuangKou& designerWindow = *opened;
+    ReportDesignerWindow& designerWindow = *opened;
     QWidget* form = designerWindow.Form();
     ReportDesigner& designer = *designerWindow.designer;
     ReportSection* band = designerWindow.report.ReportHeader(Text("标题"));
@@ -140,9 +140,9 @@ TEST_F(ReportDesignerScreen, ThePrescriptionTemplateInTheDesigner)
 // axes and the selection's handles. The picture is kept as <size>-...-chart.png.
 TEST_F(ReportDesignerScreen, AChartSelectedInTheDesigner)
 {
-    rg_BaoBiaoSheJiQiChuangKou* opened = openPrescriptionDesigner(addChartBand);
+    ReportDesignerWindow* opened = openPrescriptionDesigner(addChartBand);
     ASSERT_NE(opened, nullptr);
-    rg_BaoBiaoSheJiQiChuangKou& designerWindow = *opened;
+    ReportDesignerWindow& designerWindow = *opened;
     QWidget* form = designerWindow.Form();
     ReportDesigner& designer = *designerWindow.designer;
     ReportSection* band = designerWindow.report.Sections.front().get();

@@ -5,7 +5,7 @@
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/LoginSession.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"

@@ -1,5 +1,6 @@
+#include "common/ai/AiChatClient.h"
+
 #include "common/IniFile.h"
-#include "common/ai/rg_AIDuiHua_ALiJieKou.h"
 #include "common/platform/ProgramFolder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempFolder.h"
@@ -30,7 +31,7 @@ std::string chunkOf(const char* member, const std::string& text)
 class Recorder
 {
 public:
-    void Bind(rg_AIDuiHua_ALiJieKou& client)
+    void Bind(AiChatClient& client)
     {
         client.BindStreamEvent([this](const ChatStreamPiece& piece) {
             const std::lock_guard lock(m_mutex);
@@ -95,13 +96,13 @@ protected:
         LoopbackHttpResponse response;
         response.headers = {"Content-Type: text/event-stream"};
         response.chunks = std::move(chunks);
-        server.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
+        server.Serve(AiChatClient::kPath, response);
     }
 
     TempFolder folder;
     TestCertificates certificates;
     LoopbackHttpServer server;
-    rg_AIDuiHua_ALiJieKou::Options options;
+    AiChatClient::Options options;
     Recorder recorder;
 };
 
@@ -110,7 +111,7 @@ protected:
 TEST_F(AiChatClientTest, PostsTheHeadersInOrderAndTheBodyBytes)
 {
     serveStream({"data: [DONE]\n\n"});
-    rg_AIDuiHua_ALiJieKou client(service(), options);
+    AiChatClient client(service(), options);
     recorder.Bind(client);
     const Text question = OneLineQuestion(Text::FromUtf8("他说\"头痛\"\\发热\r\n已两天"));
     ASSERT_TRUE(client.AskAsync(question, "deepseek-r1-distill-qwen-7b"));
@@ -152,7 +153,7 @@ TEST_F(AiChatClientTest, StreamsReasoningThenContentInOrderWithPiecesSplitAcross
     writes.push_back(stream.substr(from));
     serveStream(writes);
 
-    rg_AIDuiHua_ALiJieKou client(service(), options);
+    AiChatClient client(service(), options);
     recorder.Bind(client);
     ASSERT_TRUE(client.AskAsync("头痛怎么办", "deepseek-r1"));
     const std::optional<AiChatReply> reply = recorder.WaitForReply();
@@ -209,8 +210,8 @@ TEST_F(AiChatClientTest, HowAnAnswerEnds)
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.Reset();
-        server.Serve(rg_AIDuiHua_ALiJieKou::kPath, c.response);
-        rg_AIDuiHua_ALiJieKou client(service(), options);
+        server.Serve(AiChatClient::kPath, c.response);
+        AiChatClient client(service(), options);
         recorder.Bind(client);
         ASSERT_TRUE(client.AskAsync("问", "deepseek-v3"));
         const std::optional<AiChatReply> reply = recorder.WaitForReply();
@@ -266,8 +267,8 @@ TEST_F(AiChatClientTest, AWholeAnswerThatDidNotStreamComesWithTheReply)
         response.headers = {c.contentType};
         response.body = c.body;
         response.closeAfter = c.closeAfter;
-        server.Serve(rg_AIDuiHua_ALiJieKou::kPath, response);
-        rg_AIDuiHua_ALiJieKou client(service(), options);
+        server.Serve(AiChatClient::kPath, response);
+        AiChatClient client(service(), options);
         recorder.Bind(client);
         ASSERT_TRUE(client.AskAsync("恶风汗出", "deepseek-v3"));
         const std::optional<AiChatReply> reply = recorder.WaitForReply();
@@ -286,7 +287,7 @@ TEST_F(AiChatClientTest, AServerThatTheTrustedAuthorityDidNotSignIsNotAsked)
     serveStream({"data: [DONE]\n\n"});
     folder.WriteBytes("other.pem", MakeTestCertificates().authorityPem);
     options.caFile = (folder.Path() / "other.pem").string();
-    rg_AIDuiHua_ALiJieKou client(service(), options);
+    AiChatClient client(service(), options);
     recorder.Bind(client);
     ASSERT_TRUE(client.AskAsync("问", "deepseek-v3"));
     const std::optional<AiChatReply> reply = recorder.WaitForReply();
@@ -302,9 +303,9 @@ TEST_F(AiChatClientTest, OneQuestionAtATimeAndCancelEndsIt)
     stalled.omitContentLength = true;
     stalled.body = chunkOf("content", "一");
     stalled.stallAfter = stalled.body.size();
-    server.Serve(rg_AIDuiHua_ALiJieKou::kPath, stalled);
+    server.Serve(AiChatClient::kPath, stalled);
     options.timeouts.stall = 60s;
-    rg_AIDuiHua_ALiJieKou client(service(), options);
+    AiChatClient client(service(), options);
     recorder.Bind(client);
     ASSERT_TRUE(client.AskAsync("第一问", "deepseek-v3"));
     ASSERT_TRUE(recorder.WaitForPieces(1));
@@ -333,9 +334,9 @@ TEST_F(AiChatClientTest, DestroyingTheClientDuringAnAnswerEndsItWithoutWaitingFo
     stalled.omitContentLength = true;
     stalled.body = chunkOf("content", "一");
     stalled.stallAfter = stalled.body.size();
-    server.Serve(rg_AIDuiHua_ALiJieKou::kPath, stalled);
+    server.Serve(AiChatClient::kPath, stalled);
     options.timeouts.stall = 60s;
-    auto client = std::make_unique<rg_AIDuiHua_ALiJieKou>(service(), options);
+    auto client = std::make_unique<AiChatClient>(service(), options);
     recorder.Bind(*client);
     ASSERT_TRUE(client->AskAsync("问", "deepseek-v3"));
     ASSERT_TRUE(recorder.WaitForPieces(1));

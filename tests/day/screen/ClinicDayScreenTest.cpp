@@ -6,9 +6,9 @@
 #include "common/report/ReportViewer.h"
 #include "core/LoginSession.h"
 #include "outpatient/OutpatientPage.h"
+#include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
@@ -486,7 +486,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { clickAt(onScreen("按钮EX_药房_打印表").center()); },
         [&] { return window->printWindow && window->printWindow->IsOpen(); });
-    rg_BaoBiaoDaYinXianShiQiChuangKou& printing = *window->printWindow;
+    PrintWindow& printing = *window->printWindow;
     PrintWindowForm& form = *printing.Form();
     form.SetCountdownStepForTesting(50);
     QTemporaryDir folder;

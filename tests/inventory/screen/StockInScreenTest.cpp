@@ -4,7 +4,7 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "inventory/InventoryPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"

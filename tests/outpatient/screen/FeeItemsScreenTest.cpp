@@ -1,7 +1,7 @@
 #include "common/exui/GridInspector.h"
 #include "core/LoginSession.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"

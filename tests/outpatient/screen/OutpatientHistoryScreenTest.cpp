@@ -4,7 +4,7 @@
 #include "common/exui/TreeListEx.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"

@@ -3,7 +3,7 @@
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
 #include "outpatient/OutpatientPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/screen/ScreenShots.h"
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"

@@ -2,7 +2,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "patients/PatientsPage.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"

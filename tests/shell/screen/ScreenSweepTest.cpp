@@ -12,21 +12,21 @@
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
 #include "common/report/ReportDesigner.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
 #include "patients/PatientsPage.h"
+#include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateEditorWindow.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
@@ -360,7 +360,7 @@ TEST_F(Sweep, TemplateLibrary)
 {
     enter();
     ASSERT_FALSE(HasFatalFailure());
-    using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+    using Library = HerbTemplateLibraryWindow;
     window->OpenTemplateLibrary();
     auto& library = *static_cast<Library*>(window->TemplateLibrary());
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.topCategoryBar.GetButtonCount() > 0; }, 5000));

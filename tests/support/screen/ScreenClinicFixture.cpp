@@ -2,7 +2,7 @@
 
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenKeys.h"
 

@@ -7,7 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 constexpr int32_t kLabelText = 7;
 

@@ -18,7 +18,7 @@
 class ExuiControl;
 class QWindow;
 class LoopbackClientApp;
-class rg_ExuiQiDongChuangKou;
+class MainWindow;
 
 // The real program on the real (Xvfb) screen, against the loopback server: started as the entry starts it
 // (screen size, layout, created event: maximised, connected), the version answered, and helpers to act and
@@ -83,5 +83,5 @@ protected:
     RsaTestKeys keys;
     LoopbackServer server;
     std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
+    MainWindow* window = nullptr;
 };

@@ -22,7 +22,7 @@ void ClinicWindowFixture::SetUp()
     LoginSession::openId = Text();
     LoginSession::clinicId = Text();
     LoginSession::loggedIn = 0;
-    rg_ExuiQiDongChuangKou::SetInstanceNameForTesting("vantiro-test-" + m_tag + "-" + std::to_string(::getpid()));
+    MainWindow::SetInstanceNameForTesting("vantiro-test-" + m_tag + "-" + std::to_string(::getpid()));
     ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
     SetPasswordKeyFolder(keys.Folder());
 }

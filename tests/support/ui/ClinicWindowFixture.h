@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/LoopbackClientApp.h"
@@ -37,7 +37,7 @@ protected:
     std::string clinicImageHost;
     std::unique_ptr<ClinicServer> clinic;
     std::unique_ptr<LoopbackClientApp> client;
-    rg_ExuiQiDongChuangKou* window = nullptr;
+    MainWindow* window = nullptr;
 
 private:
     std::string m_tag;

@@ -3,8 +3,8 @@
 #include "common/ByteBuffer.h"
 #include "common/EventTarget.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "core/ClientApplication.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 
 #include <QCoreApplication>
@@ -20,13 +20,13 @@ LoopbackClientApp::LoopbackClientApp(const std::string& address, uint16_t port)
 {
     serverAddress = Text::FromUtf8(address);
     serverPort = port;
-    rg_startup_class::SetEnvironment([] { return std::make_unique<rg_ExuiQiDongChuangKou>(); },
-                                     [](std::function<void()> call) {
-                                         QMetaObject::invokeMethod(
-                                             QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-                                     });
-    m_app = std::make_unique<rg_startup_class>();
-    m_window = dynamic_cast<rg_ExuiQiDongChuangKou*>(m_app->MainWindow());
+    ClientApplication::SetEnvironment([] { return std::make_unique<MainWindow>(); },
+                                      [](std::function<void()> call) {
+                                          QMetaObject::invokeMethod(
+                                              QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+                                      });
+    m_app = std::make_unique<ClientApplication>();
+    m_window = dynamic_cast<MainWindow*>(m_app->MainWindow());
 }
 
 LoopbackClientApp::~LoopbackClientApp()
@@ -36,7 +36,7 @@ LoopbackClientApp::~LoopbackClientApp()
         m_target->CloseForOwnerDestruction();
     }
     m_app.reset();
-    rg_startup_class::SetEnvironment({}, {});
+    ClientApplication::SetEnvironment({}, {});
     serverAddress = VANTIRO_SERVER_ADDRESS;
     serverPort = 20061;
 }
@@ -44,11 +44,11 @@ LoopbackClientApp::~LoopbackClientApp()
 void LoopbackClientApp::SubscribeWindow()
 {
     m_target = EventTarget::Create(m_window);
-    rg_TongXunShiJianLei* copy = m_app->SubscribeClientEvents(m_window->eventSubscriber, m_window->subscriptionIndex);
+    ConnectionEvents* copy = m_app->SubscribeClientEvents(m_window->eventSubscriber, m_window->subscriptionIndex);
     copy->DataReceived.Bind(
         [this](void* receiver, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t n) {
             ++m_framesHandled;
-            return static_cast<rg_ExuiQiDongChuangKou*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
+            return static_cast<MainWindow*>(receiver)->OnClientReceive(sender, userValue, id, body, n);
         },
         m_target);
 }

@@ -6,8 +6,8 @@
 
 class EventTarget;
 class LoopbackServer;
-class rg_ExuiQiDongChuangKou;
-class rg_startup_class;
+class MainWindow;
+class ClientApplication;
 
 // The program in-process against a test peer (the loopback server or the scripted clinic): the start-up object
 // with the real main window, pointed at the peer's address and port, its client's events carried to this (the UI)
@@ -22,9 +22,9 @@ public:
     LoopbackClientApp(const LoopbackClientApp&) = delete;
     LoopbackClientApp& operator=(const LoopbackClientApp&) = delete;
 
-    rg_startup_class& App() const { return *m_app; }
+    ClientApplication& App() const { return *m_app; }
     // Null when the start-up object made a main window of another kind.
-    rg_ExuiQiDongChuangKou* Window() const { return m_window; }
+    MainWindow* Window() const { return m_window; }
 
     // Subscribes the window's receive handler to the client's data events, as the window subscribes it,
     // counting every frame handed to it.
@@ -32,8 +32,8 @@ public:
     int FramesHandled() const { return m_framesHandled; }
 
 private:
-    std::unique_ptr<rg_startup_class> m_app;
-    rg_ExuiQiDongChuangKou* m_window = nullptr;
+    std::unique_ptr<ClientApplication> m_app;
+    MainWindow* m_window = nullptr;
     EventTarget* m_target = nullptr;
     int m_framesHandled = 0;
 };

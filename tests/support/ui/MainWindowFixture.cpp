@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 void MainWindowFixture::SetUp()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "core/ClientApplication.h"
+#include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "support/ui/LoopbackClientApp.h"
@@ -27,8 +27,8 @@ protected:
     TempFolder folder;
     LoopbackServer server;
     std::unique_ptr<LoopbackClientApp> client;
-    rg_startup_class* app = nullptr;
-    rg_ExuiQiDongChuangKou* window = nullptr;
+    ClientApplication* app = nullptr;
+    MainWindow* window = nullptr;
 };
 
 // The "type" of a frame the server received, and how many frames of a type it has received.

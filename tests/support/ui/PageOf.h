@@ -1,13 +1,13 @@
 #pragma once
 
+#include "shell/MainWindow.h"
 #include "shell/api/Page.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 // The window's page of type P; the test fails (and aborts) when the window has none.
-template <class P> P& PageOf(const rg_ExuiQiDongChuangKou& window)
+template <class P> P& PageOf(const MainWindow& window)
 {
     for (const std::unique_ptr<Page>& page : window.Pages()) {
         if (auto* typed = dynamic_cast<P*>(page.get())) {

@@ -1,9 +1,9 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/screen/BackOfficeScreenFixture.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
 #include <QWidget>
@@ -17,8 +17,8 @@
 
 namespace {
 
-using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
-using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+using Library = HerbTemplateLibraryWindow;
+using Editor = HerbTemplateEditorWindow;
 
 class BackOfficeTemplatesScreen : public BackOfficeScreenFixture
 {

@@ -3,15 +3,15 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
+#include "core/ClientApplication.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
-#include "core/rg_startup_class.h"
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
 #include <QWidget>
@@ -26,19 +26,19 @@
 
 namespace {
 
-using Library = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
-using Editor = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+using Library = HerbTemplateLibraryWindow;
+using Editor = HerbTemplateEditorWindow;
 
 constexpr const char* kOwner = "13800138000";
 
 // Keeps the log-in reply the clinic sends while it is subscribed.
 struct LogonWatch
 {
-    explicit LogonWatch(rg_startup_class& app)
+    explicit LogonWatch(ClientApplication& app)
         : target(EventTarget::Create(this))
     {
-        rg_TongXunShiJianLei events;
-        rg_TongXunShiJianLei* copy = app.SubscribeClientEvents(events, registration);
+        ConnectionEvents events;
+        ConnectionEvents* copy = app.SubscribeClientEvents(events, registration);
         copy->DataReceived.Bind(
             [](void* self, void*, int32_t, uint64_t, const ByteBuffer& body, int32_t) {
                 const Text text = Text::FromUtf16Bytes(body);

@@ -1,4 +1,4 @@
-#include "core/rg_TongXunShiJianLei.h"
+#include "core/ConnectionEvents.h"
 
 #include "common/ByteBuffer.h"
 #include "common/EventTarget.h"
@@ -35,7 +35,7 @@ struct Window
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    void BindAll(rg_TongXunShiJianLei& events)
+    void BindAll(ConnectionEvents& events)
     {
         events.Connected.Bind(
             [](void* self, void* sender, int32_t, uint64_t id) {
@@ -73,22 +73,22 @@ void* tagOf(uintptr_t value)
 
 } // namespace
 
-TEST(TongXunShiJianLei, ClassInfoNamesTheApplicationClass)
+TEST(ConnectionEvents, ClassInfoNamesTheApplicationClass)
 {
-    const ClassInfo& info = rg_TongXunShiJianLei::GetClassInfo();
+    const ClassInfo& info = ConnectionEvents::GetClassInfo();
     EXPECT_EQ(info.name, "rg_Vantiro_app::rg_TongXunShiJianLei");
     EXPECT_EQ(info.nameLength, 36u);
     EXPECT_EQ(info.nameHash, ClassNameHash("rg_Vantiro_app::rg_TongXunShiJianLei"));
-    const rg_TongXunShiJianLei events;
-    EXPECT_TRUE(events.IsKindOf(rg_TongXunShiJianLei::GetClassInfo()));
+    const ConnectionEvents events;
+    EXPECT_TRUE(events.IsKindOf(ConnectionEvents::GetClassInfo()));
     EXPECT_TRUE(events.IsKindOf(ObjectBase::GetClassInfo()));
     EXPECT_FALSE(events.IsKindOf(OtherRecord::GetClassInfo()));
 }
 
-TEST(TongXunShiJianLei, ANewObjectHasAZeroHeaderAndThreeUnboundEvents)
+TEST(ConnectionEvents, ANewObjectHasAZeroHeaderAndThreeUnboundEvents)
 {
-    const std::unique_ptr<ObjectBase> made = rg_TongXunShiJianLei::GetClassInfo().factory();
-    const auto& events = dynamic_cast<const rg_TongXunShiJianLei&>(*made);
+    const std::unique_ptr<ObjectBase> made = ConnectionEvents::GetClassInfo().factory();
+    const auto& events = dynamic_cast<const ConnectionEvents&>(*made);
     EXPECT_EQ(events.flags, 0u);
     EXPECT_EQ(events.tag, nullptr);
     EXPECT_FALSE(events.Connected.IsBound());
@@ -96,10 +96,10 @@ TEST(TongXunShiJianLei, ANewObjectHasAZeroHeaderAndThreeUnboundEvents)
     EXPECT_FALSE(events.Disconnected.IsBound());
 }
 
-TEST(TongXunShiJianLei, RelaysEachEventWithItsArgumentsToTheBoundWindow)
+TEST(ConnectionEvents, RelaysEachEventWithItsArgumentsToTheBoundWindow)
 {
     Window window;
-    rg_TongXunShiJianLei events;
+    ConnectionEvents events;
     window.BindAll(events);
     EXPECT_TRUE(events.Connected.Deliver(&events, 5));
     EXPECT_TRUE(events.DataReceived.Deliver(&events, 5, ByteBuffer(std::string_view("{}")), 2));
@@ -108,17 +108,17 @@ TEST(TongXunShiJianLei, RelaysEachEventWithItsArgumentsToTheBoundWindow)
     EXPECT_EQ(window.lastSender, &events);
 }
 
-TEST(TongXunShiJianLei, CloneHasNoBoundEventAndEqualsItsSource)
+TEST(ConnectionEvents, CloneHasNoBoundEventAndEqualsItsSource)
 {
     Window window;
-    rg_TongXunShiJianLei events;
+    ConnectionEvents events;
     events.tag = tagOf(0x44);
     events.flags = ObjectBase::kPlaceholder;
     window.BindAll(events);
     EXPECT_EQ(window.target->ReferenceCount(), 4);
 
     const std::unique_ptr<ObjectBase> copy = events.Clone();
-    const auto& clone = dynamic_cast<const rg_TongXunShiJianLei&>(*copy);
+    const auto& clone = dynamic_cast<const ConnectionEvents&>(*copy);
     EXPECT_FALSE(clone.Connected.IsBound());
     EXPECT_FALSE(clone.DataReceived.IsBound());
     EXPECT_FALSE(clone.Disconnected.IsBound());
@@ -128,24 +128,24 @@ TEST(TongXunShiJianLei, CloneHasNoBoundEventAndEqualsItsSource)
     EXPECT_EQ(window.target->ReferenceCount(), 4) << "a clone takes no reference";
 }
 
-TEST(TongXunShiJianLei, ObjectsWithDifferentBindingsAreEqualButNotWithDifferentTags)
+TEST(ConnectionEvents, ObjectsWithDifferentBindingsAreEqualButNotWithDifferentTags)
 {
     Window window;
-    rg_TongXunShiJianLei bound;
+    ConnectionEvents bound;
     window.BindAll(bound);
-    rg_TongXunShiJianLei unbound;
+    ConnectionEvents unbound;
     EXPECT_TRUE(bound.Equals(unbound));
     unbound.tag = tagOf(1);
     EXPECT_FALSE(bound.Equals(unbound));
     EXPECT_FALSE(bound.Equals(OtherRecord()));
 }
 
-TEST(TongXunShiJianLei, AssignCopiesTheHeaderOnlyAndKeepsTheTargetsBindings)
+TEST(ConnectionEvents, AssignCopiesTheHeaderOnlyAndKeepsTheTargetsBindings)
 {
     Window window;
-    rg_TongXunShiJianLei target;
+    ConnectionEvents target;
     window.BindAll(target);
-    rg_TongXunShiJianLei source;
+    ConnectionEvents source;
     source.tag = tagOf(0x55);
     EXPECT_TRUE(target.Assign(source));
     EXPECT_EQ(target.tag, tagOf(0x55));
@@ -162,10 +162,10 @@ TEST(TongXunShiJianLei, AssignCopiesTheHeaderOnlyAndKeepsTheTargetsBindings)
     EXPECT_EQ(record.value, 9);
 }
 
-TEST(TongXunShiJianLei, ResetClearsTheHeaderAndKeepsTheBindings)
+TEST(ConnectionEvents, ResetClearsTheHeaderAndKeepsTheBindings)
 {
     Window window;
-    rg_TongXunShiJianLei events;
+    ConnectionEvents events;
     window.BindAll(events);
     events.flags = ObjectBase::kPlaceholder;
     events.tag = tagOf(0x77);
@@ -178,9 +178,9 @@ TEST(TongXunShiJianLei, ResetClearsTheHeaderAndKeepsTheBindings)
     EXPECT_EQ(window.target->ReferenceCount(), 4);
 }
 
-TEST(TongXunShiJianLei, ItsStreamIsEmpty)
+TEST(ConnectionEvents, ItsStreamIsEmpty)
 {
-    rg_TongXunShiJianLei events;
+    ConnectionEvents events;
     events.tag = tagOf(1);
     MemoryByteStore store;
     ObjectStream stream(&store);
@@ -191,10 +191,10 @@ TEST(TongXunShiJianLei, ItsStreamIsEmpty)
     EXPECT_EQ(events.tag, tagOf(1));
 }
 
-TEST(TongXunShiJianLei, DeleteReleasesTheHolderOfEveryBoundEvent)
+TEST(ConnectionEvents, DeleteReleasesTheHolderOfEveryBoundEvent)
 {
     Window window;
-    auto events = rg_TongXunShiJianLei::CreateObject();
+    auto events = ConnectionEvents::CreateObject();
     window.BindAll(*events);
     EXPECT_EQ(window.target->ReferenceCount(), 4);
     ObjectBase::Delete(events.release());

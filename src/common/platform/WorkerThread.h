@@ -13,18 +13,19 @@
 // thread's 64-bit user value. One run at a time: Start while a run is in progress starts nothing. A body that
 // loops or waits checks StopRequested; Shutdown asks the run to stop and joins it. The thread object is not
 // copied with its owner: copies and comparisons deal with the header only, and a copy starts idle.
-class rg_XianChengLei : public ObjectClass<rg_XianChengLei>
+class WorkerThread : public ObjectClass<WorkerThread>
 {
 public:
+    // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_XianChengLei";
 
-    rg_XianChengLei() = default;
-    ~rg_XianChengLei() override;
-    rg_XianChengLei(const rg_XianChengLei&) = delete;
-    rg_XianChengLei& operator=(const rg_XianChengLei&) = delete;
+    WorkerThread() = default;
+    ~WorkerThread() override;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
 
-    void CopyContent(const rg_XianChengLei& source) { CopyHeaderFrom(source); }
-    bool ContentEquals(const rg_XianChengLei& /*other*/) const { return true; }
+    void CopyContent(const WorkerThread& source) { CopyHeaderFrom(source); }
+    bool ContentEquals(const WorkerThread& /*other*/) const { return true; }
 
     // Starts a run; false, and nothing happens, while a run is in progress or after Shutdown.
     bool Start();

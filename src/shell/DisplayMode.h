@@ -7,16 +7,17 @@
 
 // The current display mode of the primary display: colour depth, resolution and refresh rate. All four are 0
 // when there is no display to ask.
-class rg_BingMu_FenBianLu : public ObjectClass<rg_BingMu_FenBianLu>
+class DisplayMode : public ObjectClass<DisplayMode>
 {
 public:
+    // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_BingMu_FenBianLu";
 
     // Reads the current mode.
-    rg_BingMu_FenBianLu();
+    DisplayMode();
 
-    void CopyContent(const rg_BingMu_FenBianLu& source);
-    bool ContentEquals(const rg_BingMu_FenBianLu& other) const;
+    void CopyContent(const DisplayMode& source);
+    bool ContentEquals(const DisplayMode& other) const;
     void Serialize(ObjectStream& stream) const override;
     void Deserialize(ObjectStream& stream) override;
 

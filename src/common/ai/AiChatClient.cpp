@@ -1,4 +1,4 @@
-#include "common/ai/rg_AIDuiHua_ALiJieKou.h"
+#include "common/ai/AiChatClient.h"
 
 #include "common/ai/ChatAnswer.h"
 
@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-rg_AIDuiHua_ALiJieKou::rg_AIDuiHua_ALiJieKou(AiServiceConfig service, Options options)
+AiChatClient::AiChatClient(AiServiceConfig service, Options options)
     : m_service(std::move(service))
     , m_options(std::move(options))
 {}
 
-rg_AIDuiHua_ALiJieKou::rg_AIDuiHua_ALiJieKou(AiServiceConfig service)
-    : rg_AIDuiHua_ALiJieKou(std::move(service), Options{})
+AiChatClient::AiChatClient(AiServiceConfig service)
+    : AiChatClient(std::move(service), Options{})
 {}
 
-rg_AIDuiHua_ALiJieKou::~rg_AIDuiHua_ALiJieKou()
+AiChatClient::~AiChatClient()
 {
     Cancel();
     const std::lock_guard lock(m_mutex);
@@ -24,24 +24,24 @@ rg_AIDuiHua_ALiJieKou::~rg_AIDuiHua_ALiJieKou()
     }
 }
 
-void rg_AIDuiHua_ALiJieKou::BindStreamEvent(StreamHandler handler)
+void AiChatClient::BindStreamEvent(StreamHandler handler)
 {
     const std::lock_guard lock(m_mutex);
     m_streamHandler = std::move(handler);
 }
 
-void rg_AIDuiHua_ALiJieKou::BindReplyEvent(ReplyHandler handler)
+void AiChatClient::BindReplyEvent(ReplyHandler handler)
 {
     const std::lock_guard lock(m_mutex);
     m_replyHandler = std::move(handler);
 }
 
-std::string rg_AIDuiHua_ALiJieKou::Url() const
+std::string AiChatClient::Url() const
 {
     return "https://" + m_service.host + kPath;
 }
 
-bool rg_AIDuiHua_ALiJieKou::AskAsync(const Text& question, const Text& model)
+bool AiChatClient::AskAsync(const Text& question, const Text& model)
 {
     const std::lock_guard lock(m_mutex);
     bool idle = false;
@@ -77,15 +77,15 @@ bool rg_AIDuiHua_ALiJieKou::AskAsync(const Text& question, const Text& model)
     return true;
 }
 
-void rg_AIDuiHua_ALiJieKou::Cancel()
+void AiChatClient::Cancel()
 {
     m_cancelled = true;
 }
 
-void rg_AIDuiHua_ALiJieKou::RunChatCompletion(const Text& question,
-                                              const Text& model,
-                                              const StreamHandler& onPiece,
-                                              const ReplyHandler& onReply)
+void AiChatClient::RunChatCompletion(const Text& question,
+                                     const Text& model,
+                                     const StreamHandler& onPiece,
+                                     const ReplyHandler& onReply)
 {
     AiChatReply reply;
     ChatStreamParser parser;

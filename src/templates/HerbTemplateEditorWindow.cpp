@@ -1,4 +1,4 @@
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
+#include "templates/HerbTemplateEditorWindow.h"
 
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using E = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi;
+using E = HerbTemplateEditorWindow;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kGrey = 0xFF606060u;
@@ -40,7 +40,7 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t elemen
 
 } // namespace
 
-E::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> readTaskbarThickness)
+E::HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness)
     : m_taskbarThickness(std::move(readTaskbarThickness))
 {
     AddMember(editorWindowBox, "窗口Ex_中药方剂编辑");
@@ -87,7 +87,7 @@ E::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> rea
     m_replies.Add("outpatient_template_1003", this, &E::OnReply_outpatient_template_1003);
 }
 
-E::~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi()
+E::~HerbTemplateEditorWindow()
 {
     CloseWindow();
 }

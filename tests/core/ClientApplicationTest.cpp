@@ -1,4 +1,4 @@
-#include "core/rg_startup_class.h"
+#include "core/ClientApplication.h"
 
 #include "common/EventTarget.h"
 #include "common/JsonObject.h"
@@ -78,9 +78,9 @@ public:
     Subscriber& operator=(const Subscriber&) = delete;
 
     // Registers with `app` and binds the registered copy; on the UI thread.
-    void Subscribe(rg_startup_class& app)
+    void Subscribe(ClientApplication& app)
     {
-        rg_TongXunShiJianLei* copy = app.SubscribeClientEvents(m_events, registration);
+        ConnectionEvents* copy = app.SubscribeClientEvents(m_events, registration);
         copy->Connected.Bind(
             [](void* target, void*, int32_t, uint64_t id) {
                 static_cast<Subscriber*>(target)->record({Kind::Connected, id, {}, 0, std::this_thread::get_id()});
@@ -154,7 +154,7 @@ private:
         }
     }
 
-    rg_TongXunShiJianLei m_events;
+    ConnectionEvents m_events;
     EventTarget* m_target;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -176,14 +176,14 @@ protected:
         serverAddress = LoopbackServer::Address();
         serverPort = server.Port();
         StandInWindow::loads = true;
-        rg_startup_class::SetEnvironment([] { return std::make_unique<StandInWindow>(); }, ui.Executor());
-        ASSERT_TRUE(ui.Run([this] { app = std::make_unique<rg_startup_class>(); }));
+        ClientApplication::SetEnvironment([] { return std::make_unique<StandInWindow>(); }, ui.Executor());
+        ASSERT_TRUE(ui.Run([this] { app = std::make_unique<ClientApplication>(); }));
     }
     void TearDown() override
     {
         // Everything of the start-up object happens on the UI thread, its end included.
         EXPECT_TRUE(ui.Run([this] { app.reset(); }));
-        rg_startup_class::SetEnvironment({}, {});
+        ClientApplication::SetEnvironment({}, {});
         serverAddress = VANTIRO_SERVER_ADDRESS;
         serverPort = 20061;
         connectionUp = 0;
@@ -211,7 +211,7 @@ protected:
 
     LoopbackServer server;
     TaskLoop ui;
-    std::unique_ptr<rg_startup_class> app;
+    std::unique_ptr<ClientApplication> app;
 };
 
 } // namespace
@@ -564,13 +564,13 @@ TEST_F(StartupObject, TheFactoryMakesAnApplicationObjectThatIsTheAppInstance)
 {
     EXPECT_EQ(appInstance, app.get());
     EXPECT_TRUE(app->IsKindOf(ApplicationBase::GetClassInfo()));
-    EXPECT_EQ(rg_startup_class::GetClassInfo().name, "rg_Vantiro_app::rg_startup_class");
+    EXPECT_EQ(ClientApplication::GetClassInfo().name, "rg_Vantiro_app::rg_startup_class");
     const StandInWindow notAnApplication;
     EXPECT_FALSE(notAnApplication.IsKindOf(ApplicationBase::GetClassInfo()));
 
     // A second object (a default one for a copy) neither takes the instance nor the request sender.
     onUi([this] {
-        std::unique_ptr<ObjectBase> other = rg_startup_class::GetClassInfo().factory();
+        std::unique_ptr<ObjectBase> other = ClientApplication::GetClassInfo().factory();
         EXPECT_EQ(appInstance, app.get());
         EXPECT_FALSE(other->Equals(*app));
         EXPECT_TRUE(app->Equals(*app));

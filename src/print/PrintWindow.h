@@ -12,13 +12,13 @@ class PrintWindowForm;
 // The print window from which the charge desk and the pharmacy preview and print a visit's medical-record
 // sheet, prescription sheet and bill. The main window keeps one for the whole run; its form is created on
 // every opening and destroyed when it closes, while the report and the print record live on.
-class rg_BaoBiaoDaYinXianShiQiChuangKou
+class PrintWindow
 {
 public:
-    rg_BaoBiaoDaYinXianShiQiChuangKou();
-    ~rg_BaoBiaoDaYinXianShiQiChuangKou();
-    rg_BaoBiaoDaYinXianShiQiChuangKou(const rg_BaoBiaoDaYinXianShiQiChuangKou&) = delete;
-    rg_BaoBiaoDaYinXianShiQiChuangKou& operator=(const rg_BaoBiaoDaYinXianShiQiChuangKou&) = delete;
+    PrintWindow();
+    ~PrintWindow();
+    PrintWindow(const PrintWindow&) = delete;
+    PrintWindow& operator=(const PrintWindow&) = delete;
 
     // Creates and shows the form, loads the print data and previews the medical-record sheet. Does nothing
     // while the form is open: it keeps the data it loaded.

@@ -4,8 +4,8 @@
 #include "common/EventTarget.h"
 #include "common/pack/PackClient.h"
 #include "core/ApplicationBase.h"
+#include "core/ConnectionEvents.h"
 #include "core/MainWindowHost.h"
-#include "core/rg_TongXunShiJianLei.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +18,10 @@ class ClientEventQueue;
 // and the windows subscribed to connection events, (re)connects the client and relays its connect, receive
 // and close events to every subscriber. Everything here runs on the UI thread: the client's events arrive
 // there through the executor the program entry provides.
-class rg_startup_class : public ObjectClass<rg_startup_class, ApplicationBase>
+class ClientApplication : public ObjectClass<ClientApplication, ApplicationBase>
 {
 public:
+    // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_startup_class";
 
     // What the program entry provides before it creates the object: the maker of the main window, and the
@@ -29,12 +30,12 @@ public:
     static void SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor);
 
     // Construct: the client (stopped), the main window, an empty subscriber list, the client's events bound.
-    rg_startup_class();
+    ClientApplication();
     // Destroy: no relay runs from the first step on; the subscribers, the main window and the client go.
-    ~rg_startup_class() override;
+    ~ClientApplication() override;
 
-    void CopyContent(const rg_startup_class& source);
-    bool ContentEquals(const rg_startup_class& other) const { return this == &other; }
+    void CopyContent(const ClientApplication& source);
+    bool ContentEquals(const ClientApplication& other) const { return this == &other; }
     void Serialize(ObjectStream& stream) const override;
     void Deserialize(ObjectStream& stream) override;
 
@@ -48,7 +49,7 @@ public:
 
     // Registers a copy of `events` (a clone, with three unbound events) and returns it for the caller to bind;
     // `registration` receives a handle that stays valid whatever else subscribes or unsubscribes.
-    rg_TongXunShiJianLei* SubscribeClientEvents(const rg_TongXunShiJianLei& events, int32_t& registration);
+    ConnectionEvents* SubscribeClientEvents(const ConnectionEvents& events, int32_t& registration);
     // Removes the registered copy and clears `registration`; an unknown or cleared handle does nothing.
     void UnsubscribeClientEvents(int32_t& registration);
     size_t SubscriberCount() const { return subscribers.size(); }
@@ -66,7 +67,7 @@ private:
     {
         int32_t registration = 0;
         // Shared so that an entry removed while its event is being delivered lives until the delivery ends.
-        std::shared_ptr<rg_TongXunShiJianLei> events;
+        std::shared_ptr<ConnectionEvents> events;
     };
 
     void BindClientEvents();

@@ -13,9 +13,9 @@
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
-#include "common/platform/rg_XianChengLei.h"
+#include "common/platform/WorkerThread.h"
+#include "core/ConnectionEvents.h"
 #include "core/MainWindowHost.h"
-#include "core/rg_TongXunShiJianLei.h"
 #include "shell/Timer.h"
 #include "shell/UpdateInstaller.h"
 #include "shell/api/ControlActionTable.h"
@@ -37,35 +37,33 @@ class ObjectStream;
 class Page;
 class QObject;
 class UpdateDownload;
-class rg_BaoBiaoDaYinXianShiQiChuangKou;
-class rg_BaoBiaoSheJiQiChuangKou;
+class PrintWindow;
+class ReportDesignerWindow;
 struct UpdateFailure;
 
 // The program's one main window: the shell around the pages (frame, page container, navigation, notice
 // panels, prompt box, reconnect banner, update panel), its life cycle, threads and watchdog, and the reply
 // dispatcher. The pages are handed to it before its layout is built; it reaches them only through `Page`.
-class rg_ExuiQiDongChuangKou : public ExuiWindow,
-                               public ObjectClass<rg_ExuiQiDongChuangKou>,
-                               public MainWindowHost,
-                               public PageHost
+class MainWindow : public ExuiWindow, public ObjectClass<MainWindow>, public MainWindowHost, public PageHost
 {
 public:
+    // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_ExuiQiDongChuangKou";
 
-    rg_ExuiQiDongChuangKou();
-    ~rg_ExuiQiDongChuangKou() override;
+    MainWindow();
+    ~MainWindow() override;
 
     // Takes a page: binds its controls by layout name and registers its actions, replies and hand-overs.
     void AddPage(std::unique_ptr<Page> page);
     // What gives every new window its pages (the program sets it once, before the first window).
-    using PageInstaller = void (*)(rg_ExuiQiDongChuangKou& window);
+    using PageInstaller = void (*)(MainWindow& window);
     static void SetPageInstaller(PageInstaller installer);
     const std::vector<std::unique_ptr<Page>>& Pages() const { return m_pages; }
 
     // --- class protocol: the layout resource id, then the pages' value members, then the shell's --------------
-    void CopyContent(const rg_ExuiQiDongChuangKou& source);
+    void CopyContent(const MainWindow& source);
     // A main window is equal only to itself: its controls and member objects compare by identity.
-    bool ContentEquals(const rg_ExuiQiDongChuangKou& other) const;
+    bool ContentEquals(const MainWindow& other) const;
     void Serialize(ObjectStream& stream) const override;
     void Deserialize(ObjectStream& stream) override;
     int32_t LayoutResourceId() const { return m_layoutResourceId; }
@@ -196,14 +194,14 @@ public:
 
     // --- members that are not controls --------------------------------------------------------------------------
     // The window's connection-event object; a copy of it is registered with the start-up object.
-    rg_TongXunShiJianLei eventSubscriber;
+    ConnectionEvents eventSubscriber;
     // The registration of that copy (0: not registered).
     int32_t subscriptionIndex = 0;
     // The four worker threads share one body, RunWorkerThread; spareThread is never started.
-    rg_XianChengLei versionThread;
-    rg_XianChengLei installThread;
-    rg_XianChengLei noticeThread;
-    rg_XianChengLei spareThread;
+    WorkerThread versionThread;
+    WorkerThread installThread;
+    WorkerThread noticeThread;
+    WorkerThread spareThread;
     // The notice panel's text and mode, as the last ShowNotice set them.
     Text noticeText;
     int32_t noticeMode = 0;
@@ -224,9 +222,9 @@ public:
     // The install step's job, run on installThread.
     std::function<void()> installJob;
     // The one print window of the run (shell/print_window.cpp).
-    std::unique_ptr<rg_BaoBiaoDaYinXianShiQiChuangKou> printWindow;
+    std::unique_ptr<PrintWindow> printWindow;
     // The one report designer window of the run (shell/report_designer.cpp).
-    std::unique_ptr<rg_BaoBiaoSheJiQiChuangKou> reportDesigner;
+    std::unique_ptr<ReportDesignerWindow> reportDesigner;
 
     static constexpr int32_t kLayoutResourceId = 500;
     static constexpr int32_t kWatchdogPeriodMs = 5000;

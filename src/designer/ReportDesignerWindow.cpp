@@ -1,4 +1,4 @@
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
+#include "designer/ReportDesignerWindow.h"
 
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
@@ -51,7 +51,7 @@ QRect openingGeometry(double displayScale)
 class DesignerForm : public QWidget
 {
 public:
-    explicit DesignerForm(rg_BaoBiaoSheJiQiChuangKou& owner)
+    explicit DesignerForm(ReportDesignerWindow& owner)
         : QWidget(nullptr)
         , m_owner(owner)
     {}
@@ -72,32 +72,32 @@ protected:
     }
 
 private:
-    rg_BaoBiaoSheJiQiChuangKou& m_owner;
+    ReportDesignerWindow& m_owner;
 };
 
 } // namespace
 
-rg_BaoBiaoSheJiQiChuangKou::rg_BaoBiaoSheJiQiChuangKou() = default;
+ReportDesignerWindow::ReportDesignerWindow() = default;
 
-rg_BaoBiaoSheJiQiChuangKou::~rg_BaoBiaoSheJiQiChuangKou()
+ReportDesignerWindow::~ReportDesignerWindow()
 {
     // The form goes first: nothing of it runs against a report that is gone.
     delete m_form.data();
 }
 
-QString rg_BaoBiaoSheJiQiChuangKou::Caption() const
+QString ReportDesignerWindow::Caption() const
 {
     return m_form ? m_form->windowTitle() : QString();
 }
 
-void rg_BaoBiaoSheJiQiChuangKou::setCaption(const QString& caption)
+void ReportDesignerWindow::setCaption(const QString& caption)
 {
     if (m_form) {
         m_form->setWindowTitle(caption);
     }
 }
 
-void rg_BaoBiaoSheJiQiChuangKou::Open(std::vector<Field> fields)
+void ReportDesignerWindow::Open(std::vector<Field> fields)
 {
     if (m_form) {
         return;
@@ -106,7 +106,7 @@ void rg_BaoBiaoSheJiQiChuangKou::Open(std::vector<Field> fields)
     const double scale = currentDisplayScale();
     auto* form = new DesignerForm(*this);
     m_form = form;
-    form->setObjectName(QStringLiteral("rg_BaoBiaoSheJiQiChuangKou"));
+    form->setObjectName(QStringLiteral("ReportDesignerWindow"));
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                          | Qt::WindowCloseButtonHint);
@@ -126,7 +126,7 @@ void rg_BaoBiaoSheJiQiChuangKou::Open(std::vector<Field> fields)
     OnResized();
 }
 
-void rg_BaoBiaoSheJiQiChuangKou::LoadTemplateIntoDesigner()
+void ReportDesignerWindow::LoadTemplateIntoDesigner()
 {
     if (!designerPanel) {
         return;
@@ -175,7 +175,7 @@ void rg_BaoBiaoSheJiQiChuangKou::LoadTemplateIntoDesigner()
     setCaption(QStringLiteral("Vantiro_报表设计器_") + toQString(report.Title));
 }
 
-void rg_BaoBiaoSheJiQiChuangKou::OnResized()
+void ReportDesignerWindow::OnResized()
 {
     const QRect client = m_form ? m_form->contentsRect() : QRect();
     if (designerPanel) {
@@ -186,7 +186,7 @@ void rg_BaoBiaoSheJiQiChuangKou::OnResized()
     }
 }
 
-void rg_BaoBiaoSheJiQiChuangKou::OnDesignChanged()
+void ReportDesignerWindow::OnDesignChanged()
 {
     QString caption = QStringLiteral("报表设计器应用_") + toQString(report.Title);
     if (designer && designer->Dirty()) {
@@ -195,7 +195,7 @@ void rg_BaoBiaoSheJiQiChuangKou::OnDesignChanged()
     setCaption(caption);
 }
 
-bool rg_BaoBiaoSheJiQiChuangKou::saveTemplate()
+bool ReportDesignerWindow::saveTemplate()
 {
     if (report.LatestLoadedFile.IsEmpty()) {
         // Nothing was loaded: there is no file to write.
@@ -210,7 +210,7 @@ bool rg_BaoBiaoSheJiQiChuangKou::saveTemplate()
     return false;
 }
 
-bool rg_BaoBiaoSheJiQiChuangKou::ApplyDesign()
+bool ReportDesignerWindow::ApplyDesign()
 {
     if (!designer) {
         return false;
@@ -230,7 +230,7 @@ bool rg_BaoBiaoSheJiQiChuangKou::ApplyDesign()
     return saved;
 }
 
-int32_t rg_BaoBiaoSheJiQiChuangKou::OnCloseRequested()
+int32_t ReportDesignerWindow::OnCloseRequested()
 {
     if (!designer || !designer->Dirty()) {
         return 0;

@@ -10,10 +10,10 @@
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
-#include "core/rg_TongXunShiJianLei.h"
+#include "core/ConnectionEvents.h"
 #include "shell/api/TemplateLibraryWindow.h"
+#include "templates/HerbTemplateEditorWindow.h"
 #include "templates/TemplateWindow.h"
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ class ServerReply;
 // The template manager: the library of classical formulas browsed by a bar of top categories, a bar of left
 // categories, the list of the chosen pair's formulas and the chosen formula's fields and herbs; it opens the
 // editor to add a formula under the chosen pair. The main window owns one for the whole run.
-class rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi : public TemplateWindow, public TemplateLibraryWindow
+class HerbTemplateLibraryWindow : public TemplateWindow, public TemplateLibraryWindow
 {
 public:
     static constexpr const char* kLayoutPath = ":/layouts/template_library.json";
@@ -33,8 +33,8 @@ public:
     static constexpr int32_t kHoverDelayMs = 300;
 
     // `readTaskbarThickness` is handed on to the editor, which lays itself out from it.
-    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(std::function<int32_t()> readTaskbarThickness);
-    ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi() override;
+    explicit HerbTemplateLibraryWindow(std::function<int32_t()> readTaskbarThickness);
+    ~HerbTemplateLibraryWindow() override;
 
     // --- TemplateLibraryWindow ---------------------------------------------------------------------------------
     void OpenLibrary() override;
@@ -79,14 +79,14 @@ public:
     GroupBoxEx categoryNoteBox;           // 分组框EX_说明提示框
     LabelEx categoryNoteLabel;            // 标签Ex_提示说明
 
-    rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi templateEditor;
+    HerbTemplateEditorWindow templateEditor;
     TextArray topCategoryRows;
     TextArray leftCategoryRows;
     int32_t herbGridCellWidth = 0;
     int32_t herbGridNameWidth = 0;
     int32_t herbGridDoseWidth = 0;
     TextArray formulaHerbLines;
-    rg_TongXunShiJianLei librarySubscriber;
+    ConnectionEvents librarySubscriber;
     int32_t librarySubscriptionIndex = 0;
     TextArray formulaRows;
     int32_t hoveredCategoryIndex = 0;

@@ -10,19 +10,20 @@
 // A window's connection-event object: the start-up object relays the PACK client's connect, receive and
 // close events to a registered copy of it, whose events the window binds. Copies, comparisons and resets
 // deal with the object header only: bindings are never copied, so a clone has three unbound events.
-class rg_TongXunShiJianLei : public ObjectClass<rg_TongXunShiJianLei>
+class ConnectionEvents : public ObjectClass<ConnectionEvents>
 {
 public:
+    // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_TongXunShiJianLei";
 
     // Construction: a zero header and three free, unbound events.
-    rg_TongXunShiJianLei() = default;
-    ~rg_TongXunShiJianLei() override;
-    rg_TongXunShiJianLei(const rg_TongXunShiJianLei&) = delete;
-    rg_TongXunShiJianLei& operator=(const rg_TongXunShiJianLei&) = delete;
+    ConnectionEvents() = default;
+    ~ConnectionEvents() override;
+    ConnectionEvents(const ConnectionEvents&) = delete;
+    ConnectionEvents& operator=(const ConnectionEvents&) = delete;
 
-    void CopyContent(const rg_TongXunShiJianLei& source) { CopyHeaderFrom(source); }
-    bool ContentEquals(const rg_TongXunShiJianLei& /*other*/) const { return true; }
+    void CopyContent(const ConnectionEvents& source) { CopyHeaderFrom(source); }
+    bool ContentEquals(const ConnectionEvents& /*other*/) const { return true; }
 
     // Connection id.
     EventSlot<uint64_t> Connected;

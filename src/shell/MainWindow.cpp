@@ -1,11 +1,11 @@
-#include "shell/rg_ExuiQiDongChuangKou.h"
+#include "shell/MainWindow.h"
 
 #include "common/EventTarget.h"
 #include "common/ObjectStream.h"
 #include "core/AppGlobals.h"
-#include "core/rg_startup_class.h"
-#include "designer/rg_BaoBiaoSheJiQiChuangKou.h"
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+#include "core/ClientApplication.h"
+#include "designer/ReportDesignerWindow.h"
+#include "print/PrintWindow.h"
 #include "shell/NoticePanels.h"
 #include "shell/UpdateDownload.h"
 #include "shell/api/Page.h"
@@ -22,15 +22,15 @@
 
 namespace {
 
-std::atomic<rg_ExuiQiDongChuangKou::PageInstaller>& pageInstaller()
+std::atomic<MainWindow::PageInstaller>& pageInstaller()
 {
-    static std::atomic<rg_ExuiQiDongChuangKou::PageInstaller> installer{nullptr};
+    static std::atomic<MainWindow::PageInstaller> installer{nullptr};
     return installer;
 }
 
 } // namespace
 
-rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
+MainWindow::MainWindow()
     : m_notices(std::make_unique<NoticePanels>(*this))
     , m_uiContext(std::make_unique<QObject>())
 {
@@ -41,7 +41,7 @@ rg_ExuiQiDongChuangKou::rg_ExuiQiDongChuangKou()
     }
 }
 
-rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
+MainWindow::~MainWindow()
 {
     flags |= kDestructionBegun;
     // First of all no handler of the window may run any more: deliveries on other threads are waited for.
@@ -66,7 +66,7 @@ rg_ExuiQiDongChuangKou::~rg_ExuiQiDongChuangKou()
     m_notices.reset();
 }
 
-void rg_ExuiQiDongChuangKou::bindShellControls()
+void MainWindow::bindShellControls()
 {
     AddMember(mainWindowBox, Text("Vantiro"));
     AddMember(mainFrame, Text("窗口EX_1"));
@@ -96,12 +96,12 @@ void rg_ExuiQiDongChuangKou::bindShellControls()
     AddMember(noticeLabelPatients, Text("标签EX_30"));
 }
 
-void rg_ExuiQiDongChuangKou::SetPageInstaller(PageInstaller installer)
+void MainWindow::SetPageInstaller(PageInstaller installer)
 {
     pageInstaller().store(installer);
 }
 
-void rg_ExuiQiDongChuangKou::AddPage(std::unique_ptr<Page> page)
+void MainWindow::AddPage(std::unique_ptr<Page> page)
 {
     for (const ControlSet::Binding& binding : page->Bindings()) {
         AddMember(*binding.control, binding.layoutName);
@@ -114,7 +114,7 @@ void rg_ExuiQiDongChuangKou::AddPage(std::unique_ptr<Page> page)
 
 namespace {
 
-using W = rg_ExuiQiDongChuangKou;
+using W = MainWindow;
 
 // The shell's value members in member order, which its copy and its stream follow after the pages' (the open
 // visit's texts): the element skins, the registration of its connection object, the notice and update texts.
@@ -170,7 +170,7 @@ void read(ObjectStream& stream, ByteBuffer& value)
 
 // Controls, threads, clocks and bindings belong to the live window and are not copied: a copy holds the
 // window's layout id and values. The notice mode goes with the notice thread's state, which a copy shares.
-void rg_ExuiQiDongChuangKou::CopyContent(const rg_ExuiQiDongChuangKou& source)
+void MainWindow::CopyContent(const MainWindow& source)
 {
     CopyHeaderFrom(source);
     m_layoutResourceId = source.m_layoutResourceId;
@@ -184,7 +184,7 @@ void rg_ExuiQiDongChuangKou::CopyContent(const rg_ExuiQiDongChuangKou& source)
     noticeMode = source.noticeMode;
 }
 
-bool rg_ExuiQiDongChuangKou::ContentEquals(const rg_ExuiQiDongChuangKou& other) const
+bool MainWindow::ContentEquals(const MainWindow& other) const
 {
     // Controls and member objects compare by identity, so only the window itself is equal to it.
     return this == &other && m_layoutResourceId == other.m_layoutResourceId;
@@ -192,7 +192,7 @@ bool rg_ExuiQiDongChuangKou::ContentEquals(const rg_ExuiQiDongChuangKou& other) 
 
 // The stream is sticky: after the first member that fails, the rest are neither written nor read and keep
 // their values.
-void rg_ExuiQiDongChuangKou::Serialize(ObjectStream& stream) const
+void MainWindow::Serialize(ObjectStream& stream) const
 {
     stream.WriteInt32(m_layoutResourceId);
     for (const std::unique_ptr<Page>& page : m_pages) {
@@ -201,7 +201,7 @@ void rg_ExuiQiDongChuangKou::Serialize(ObjectStream& stream) const
     std::apply([&stream](const auto&... member) { (write(stream, member), ...); }, valueMembers(*this));
 }
 
-void rg_ExuiQiDongChuangKou::Deserialize(ObjectStream& stream)
+void MainWindow::Deserialize(ObjectStream& stream)
 {
     stream.ReadInt32(m_layoutResourceId);
     for (const std::unique_ptr<Page>& page : m_pages) {
@@ -210,7 +210,7 @@ void rg_ExuiQiDongChuangKou::Deserialize(ObjectStream& stream)
     std::apply([&stream](auto&... member) { (read(stream, member), ...); }, valueMembers(*this));
 }
 
-MainWindowHost::ScreenSize rg_ExuiQiDongChuangKou::PrimaryScreenSize() const
+MainWindowHost::ScreenSize MainWindow::PrimaryScreenSize() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
@@ -220,7 +220,7 @@ MainWindowHost::ScreenSize rg_ExuiQiDongChuangKou::PrimaryScreenSize() const
     return {area.width(), area.height()};
 }
 
-bool rg_ExuiQiDongChuangKou::RunMainWindow(Text* error)
+bool MainWindow::RunMainWindow(Text* error)
 {
     if (!BuildFromLayout(error)) {
         return false;
@@ -239,46 +239,46 @@ bool rg_ExuiQiDongChuangKou::RunMainWindow(Text* error)
     return true;
 }
 
-void rg_ExuiQiDongChuangKou::PostToUi(std::function<void()> call)
+void MainWindow::PostToUi(std::function<void()> call)
 {
     if (m_uiContext) {
         QMetaObject::invokeMethod(m_uiContext.get(), std::move(call), Qt::QueuedConnection);
     }
 }
 
-void rg_ExuiQiDongChuangKou::PostToUiAfter(int32_t delayMs, std::function<void()> call)
+void MainWindow::PostToUiAfter(int32_t delayMs, std::function<void()> call)
 {
     if (m_uiContext) {
         QTimer::singleShot(delayMs, m_uiContext.get(), std::move(call));
     }
 }
 
-int32_t rg_ExuiQiDongChuangKou::ScreenWidth() const
+int32_t MainWindow::ScreenWidth() const
 {
     return screenWidth;
 }
 
-int32_t rg_ExuiQiDongChuangKou::ScreenHeight() const
+int32_t MainWindow::ScreenHeight() const
 {
     return screenHeight;
 }
 
-int32_t rg_ExuiQiDongChuangKou::NavigationBarHeight() const
+int32_t MainWindow::NavigationBarHeight() const
 {
     return mainNavBar.GetHeight();
 }
 
-int32_t rg_ExuiQiDongChuangKou::CurrentPage() const
+int32_t MainWindow::CurrentPage() const
 {
     return static_cast<int32_t>(pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt());
 }
 
-void rg_ExuiQiDongChuangKou::SetNavigationVisible(bool visible)
+void MainWindow::SetNavigationVisible(bool visible)
 {
     mainNavBar.SetVisual(visible);
 }
 
-const ByteBuffer& rg_ExuiQiDongChuangKou::ElementSkin(int32_t number) const
+const ByteBuffer& MainWindow::ElementSkin(int32_t number) const
 {
     switch (number) {
     case 505:
@@ -292,17 +292,17 @@ const ByteBuffer& rg_ExuiQiDongChuangKou::ElementSkin(int32_t number) const
     }
 }
 
-bool rg_ExuiQiDongChuangKou::ServerConnected() const
+bool MainWindow::ServerConnected() const
 {
     return appInstance != nullptr && appInstance->Client().IsConnected();
 }
 
-bool rg_ExuiQiDongChuangKou::FlushRequests(std::chrono::milliseconds timeout)
+bool MainWindow::FlushRequests(std::chrono::milliseconds timeout)
 {
     return appInstance != nullptr && appInstance->Client().Flush(timeout);
 }
 
-void rg_ExuiQiDongChuangKou::HandOver(const Text& name, const ServerReply& reply)
+void MainWindow::HandOver(const Text& name, const ServerReply& reply)
 {
     if (const ReplyTable::Handler* handler = m_handOvers.Find(name)) {
         (*handler)(reply);

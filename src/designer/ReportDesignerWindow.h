@@ -16,16 +16,16 @@ class ReportDesigner;
 // The report designer window, in which the clinic lays out one of its three print templates: the one named by
 // `printTemplateKind`. The main window keeps one for the whole run; its form is created on every opening, so
 // each opening reloads the template from its file, and destroyed when it closes.
-class rg_BaoBiaoSheJiQiChuangKou
+class ReportDesignerWindow
 {
 public:
     // A field the clinic can place: its caption and its parameter reference ("#参数_门诊名称").
     using Field = std::pair<Text, Text>;
 
-    rg_BaoBiaoSheJiQiChuangKou();
-    ~rg_BaoBiaoSheJiQiChuangKou();
-    rg_BaoBiaoSheJiQiChuangKou(const rg_BaoBiaoSheJiQiChuangKou&) = delete;
-    rg_BaoBiaoSheJiQiChuangKou& operator=(const rg_BaoBiaoSheJiQiChuangKou&) = delete;
+    ReportDesignerWindow();
+    ~ReportDesignerWindow();
+    ReportDesignerWindow(const ReportDesignerWindow&) = delete;
+    ReportDesignerWindow& operator=(const ReportDesignerWindow&) = delete;
 
     // Creates and shows the form with the designer and loads the template; nothing while the form is open.
     void Open(std::vector<Field> fields = {});

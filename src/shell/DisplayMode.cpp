@@ -1,4 +1,4 @@
-#include "shell/rg_BingMu_FenBianLu.h"
+#include "shell/DisplayMode.h"
 
 #include "common/ObjectStream.h"
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-rg_BingMu_FenBianLu::rg_BingMu_FenBianLu()
+DisplayMode::DisplayMode()
 {
     // Without a GUI application (a window-free caller) there is no display to read.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -23,7 +23,7 @@ rg_BingMu_FenBianLu::rg_BingMu_FenBianLu()
     refreshRate = static_cast<int32_t>(std::lround(screen->refreshRate()));
 }
 
-void rg_BingMu_FenBianLu::CopyContent(const rg_BingMu_FenBianLu& source)
+void DisplayMode::CopyContent(const DisplayMode& source)
 {
     CopyHeaderFrom(source);
     bitsPerPixel = source.bitsPerPixel;
@@ -32,13 +32,13 @@ void rg_BingMu_FenBianLu::CopyContent(const rg_BingMu_FenBianLu& source)
     refreshRate = source.refreshRate;
 }
 
-bool rg_BingMu_FenBianLu::ContentEquals(const rg_BingMu_FenBianLu& other) const
+bool DisplayMode::ContentEquals(const DisplayMode& other) const
 {
     return bitsPerPixel == other.bitsPerPixel && width == other.width && height == other.height
            && refreshRate == other.refreshRate;
 }
 
-void rg_BingMu_FenBianLu::Serialize(ObjectStream& stream) const
+void DisplayMode::Serialize(ObjectStream& stream) const
 {
     stream.WriteInt32(bitsPerPixel);
     stream.WriteInt32(width);
@@ -46,7 +46,7 @@ void rg_BingMu_FenBianLu::Serialize(ObjectStream& stream) const
     stream.WriteInt32(refreshRate);
 }
 
-void rg_BingMu_FenBianLu::Deserialize(ObjectStream& stream)
+void DisplayMode::Deserialize(ObjectStream& stream)
 {
     stream.ReadInt32(bitsPerPixel);
     stream.ReadInt32(width);

@@ -1,4 +1,4 @@
-#include "core/rg_startup_class.h"
+#include "core/ClientApplication.h"
 
 #include "core/AppGlobals.h"
 #include "core/ClientEventQueue.h"
@@ -25,12 +25,12 @@ Environment& environment()
 
 } // namespace
 
-void rg_startup_class::SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor)
+void ClientApplication::SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor)
 {
     environment() = Environment{std::move(mainWindowFactory), std::move(uiExecutor)};
 }
 
-rg_startup_class::rg_startup_class()
+ClientApplication::ClientApplication()
     : m_pendingEvents(std::make_shared<ClientEventQueue>())
 {
     // The first start-up object is the application's; a default one made for a copy or reset must not take
@@ -57,7 +57,7 @@ rg_startup_class::rg_startup_class()
     }
 }
 
-rg_startup_class::~rg_startup_class()
+ClientApplication::~ClientApplication()
 {
     flags |= kDestructionBegun;
     // From here on the client's events reach no relay.
@@ -73,7 +73,7 @@ rg_startup_class::~rg_startup_class()
     }
 }
 
-void rg_startup_class::BindClientEvents()
+void ClientApplication::BindClientEvents()
 {
     eventTarget = EventTarget::Create(this);
     if (eventTarget == nullptr) {
@@ -81,22 +81,22 @@ void rg_startup_class::BindClientEvents()
     }
     client->connected.Bind(
         [](void* target, void* sender, int32_t userValue, uint64_t id) {
-            return static_cast<rg_startup_class*>(target)->RelayClientConnect(sender, userValue, id);
+            return static_cast<ClientApplication*>(target)->RelayClientConnect(sender, userValue, id);
         },
         eventTarget);
     client->received.Bind(
         [](void* target, void* sender, int32_t userValue, uint64_t id, const ByteBuffer& body, int32_t length) {
-            return static_cast<rg_startup_class*>(target)->RelayClientReceive(sender, userValue, id, body, length);
+            return static_cast<ClientApplication*>(target)->RelayClientReceive(sender, userValue, id, body, length);
         },
         eventTarget);
     client->closed.Bind(
         [](void* target, void* sender, int32_t userValue, uint64_t id, int32_t operation, int32_t error) {
-            return static_cast<rg_startup_class*>(target)->RelayClientClose(sender, userValue, id, operation, error);
+            return static_cast<ClientApplication*>(target)->RelayClientClose(sender, userValue, id, operation, error);
         },
         eventTarget);
 }
 
-void rg_startup_class::CopyContent(const rg_startup_class& source)
+void ClientApplication::CopyContent(const ClientApplication& source)
 {
     CopyHeaderFrom(source);
     if (mainWindow && source.mainWindow) {
@@ -112,21 +112,21 @@ void rg_startup_class::CopyContent(const rg_startup_class& source)
     }
 }
 
-void rg_startup_class::Serialize(ObjectStream& stream) const
+void ClientApplication::Serialize(ObjectStream& stream) const
 {
     if (mainWindow) {
         mainWindow->WindowObject().Serialize(stream);
     }
 }
 
-void rg_startup_class::Deserialize(ObjectStream& stream)
+void ClientApplication::Deserialize(ObjectStream& stream)
 {
     if (mainWindow) {
         mainWindow->WindowObject().Deserialize(stream);
     }
 }
 
-int32_t rg_startup_class::OpenMainWindow()
+int32_t ClientApplication::OpenMainWindow()
 {
     if (!mainWindow) {
         throw std::runtime_error("no main window");
@@ -141,7 +141,7 @@ int32_t rg_startup_class::OpenMainWindow()
     return 0;
 }
 
-bool rg_startup_class::ConnectServer()
+bool ClientApplication::ConnectServer()
 {
     client->Stop();
     // Stop has handed over the old connection's close; deliver it now, so that its clearing of the flag comes
@@ -154,26 +154,26 @@ bool rg_startup_class::ConnectServer()
     return started;
 }
 
-void rg_startup_class::deliverPendingEvents()
+void ClientApplication::deliverPendingEvents()
 {
     while (m_pendingEvents->RunNext()) {
     }
 }
 
-rg_TongXunShiJianLei* rg_startup_class::SubscribeClientEvents(const rg_TongXunShiJianLei& events, int32_t& registration)
+ConnectionEvents* ClientApplication::SubscribeClientEvents(const ConnectionEvents& events, int32_t& registration)
 {
     // Handles are never reused (0 means none), so a stale one can never remove another window's entry.
     if (m_lastRegistration == INT32_MAX) {
         m_lastRegistration = 0;
     }
-    Subscriber entry{++m_lastRegistration, std::shared_ptr<rg_TongXunShiJianLei>(events.CloneObject())};
-    rg_TongXunShiJianLei* copy = entry.events.get();
+    Subscriber entry{++m_lastRegistration, std::shared_ptr<ConnectionEvents>(events.CloneObject())};
+    ConnectionEvents* copy = entry.events.get();
     subscribers.push_back(std::move(entry));
     registration = m_lastRegistration;
     return copy;
 }
 
-void rg_startup_class::UnsubscribeClientEvents(int32_t& registration)
+void ClientApplication::UnsubscribeClientEvents(int32_t& registration)
 {
     for (auto it = subscribers.begin(); it != subscribers.end(); ++it) {
         if (it->registration == registration) {
@@ -187,13 +187,13 @@ void rg_startup_class::UnsubscribeClientEvents(int32_t& registration)
     registration = 0;
 }
 
-template <typename Deliver> void rg_startup_class::relayToSubscribers(Deliver deliver)
+template <typename Deliver> void ClientApplication::relayToSubscribers(Deliver deliver)
 {
     // Registrations grow with each subscription and the list keeps subscription order, so "the first entry
     // registered after the last one served" walks the list safely while handlers change it.
     int32_t lastServed = 0;
     for (;;) {
-        std::shared_ptr<rg_TongXunShiJianLei> next;
+        std::shared_ptr<ConnectionEvents> next;
         for (const Subscriber& entry : subscribers) {
             if (entry.registration > lastServed) {
                 next = entry.events;
@@ -208,27 +208,27 @@ template <typename Deliver> void rg_startup_class::relayToSubscribers(Deliver de
     }
 }
 
-int32_t rg_startup_class::RelayClientConnect(void* sender, int32_t /*userValue*/, uint64_t connectionId)
+int32_t ClientApplication::RelayClientConnect(void* sender, int32_t /*userValue*/, uint64_t connectionId)
 {
     if (sender != client.get()) {
         return 0;
     }
-    relayToSubscribers([&](rg_TongXunShiJianLei& entry) { entry.Connected.Deliver(&entry, connectionId); });
+    relayToSubscribers([&](ConnectionEvents& entry) { entry.Connected.Deliver(&entry, connectionId); });
     return 0;
 }
 
-int32_t rg_startup_class::RelayClientReceive(
+int32_t ClientApplication::RelayClientReceive(
     void* sender, int32_t /*userValue*/, uint64_t connectionId, const ByteBuffer& body, int32_t length)
 {
     if (sender != client.get()) {
         return 0;
     }
     relayToSubscribers(
-        [&](rg_TongXunShiJianLei& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
+        [&](ConnectionEvents& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
     return 0;
 }
 
-int32_t rg_startup_class::RelayClientClose(
+int32_t ClientApplication::RelayClientClose(
     void* sender, int32_t /*userValue*/, uint64_t connectionId, int32_t operation, int32_t error)
 {
     if (sender != client.get()) {
@@ -236,6 +236,6 @@ int32_t rg_startup_class::RelayClientClose(
     }
     connectionUp = 0;
     relayToSubscribers(
-        [&](rg_TongXunShiJianLei& entry) { entry.Disconnected.Deliver(&entry, connectionId, operation, error); });
+        [&](ConnectionEvents& entry) { entry.Disconnected.Deliver(&entry, connectionId, operation, error); });
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "templates/rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi.h"
+#include "templates/HerbTemplateLibraryWindow.h"
 
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
@@ -25,8 +25,7 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t elemen
 
 } // namespace
 
-rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi(
-    std::function<int32_t()> readTaskbarThickness)
+HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> readTaskbarThickness)
     : templateEditor(readTaskbarThickness)
     , m_readTaskbarThickness(std::move(readTaskbarThickness))
 {
@@ -58,20 +57,20 @@ rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::rg_ChengXuChuangKou_ZhongYaoCh
     AddMember(categoryNoteBox, "分组框EX_说明提示框");
     AddMember(categoryNoteLabel, "标签Ex_提示说明");
     registerActions();
-    m_replies.Add("outpatient_9000", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9000);
-    m_replies.Add("outpatient_9001", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9001);
-    m_replies.Add("outpatient_9002", this, &rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnReply_outpatient_9002);
+    m_replies.Add("outpatient_9000", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9000);
+    m_replies.Add("outpatient_9001", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9001);
+    m_replies.Add("outpatient_9002", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9002);
 }
 
-rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi()
+HerbTemplateLibraryWindow::~HerbTemplateLibraryWindow()
 {
     templateEditor.CloseWindow();
     CloseWindow();
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::registerActions()
+void HerbTemplateLibraryWindow::registerActions()
 {
-    using M = rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi;
+    using M = HerbTemplateLibraryWindow;
     m_actions.Add(ControlEventKind::ToolBarButtonSelected, topCategoryBar, this, &M::OnTopCategoryClicked);
     m_actions.Add(ControlEventKind::ToolBarButtonSelected, leftCategoryBar, this, &M::OnLeftCategoryClicked);
     m_actions.Add(ControlEventKind::GridItemSelected, formulaListGrid, this, &M::OnFormulaListClicked);
@@ -79,12 +78,12 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::registerActions()
     m_actions.Add(ControlEventKind::ButtonClicked, newFormulaButton, this, &M::OpenFormulaEditor);
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OpenLibrary()
+void HerbTemplateLibraryWindow::OpenLibrary()
 {
     openOrRaise(Text(kLayoutPath), Text("方剂模版窗口无法打开"));
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
+void HerbTemplateLibraryWindow::onWindowCreated()
 {
     subscribe(librarySubscriber, librarySubscriptionIndex);
     SetAttribute_AdvancedGridEx(formulaListGrid, AdvancedGridEx::kAttributeDisplayStyle, 3);
@@ -135,7 +134,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowCreated()
 // The layout draws the window 800 high. On a screen whose free height is less, the window takes that height:
 // the two bottom buttons rise with the foot, and the three columns (the category list, the formula list, the
 // detail panel, which scrolls) give up what it lacks. The width and a screen high enough keep the layout's.
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fitToScreen()
+void HerbTemplateLibraryWindow::fitToScreen()
 {
     const int32_t freeHeight = screenHeight - (m_readTaskbarThickness ? m_readTaskbarThickness() : 0);
     const int32_t lack = libraryWindowBox.GetHeight() - freeHeight;
@@ -157,12 +156,12 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fitToScreen()
     }
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onConnected()
+void HerbTemplateLibraryWindow::onConnected()
 {
     sendFirstRequest();
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::sendFirstRequest()
+void HerbTemplateLibraryWindow::sendFirstRequest()
 {
     if (m_firstRequestSent) {
         return;
@@ -171,7 +170,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::sendFirstRequest()
     Request_outpatient_9000(Text("-1"));
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowClosing()
+void HerbTemplateLibraryWindow::onWindowClosing()
 {
     // The editor is modal over the manager, but a manager closed by other means takes it along, and the editor
     // always leaves the connection first.
@@ -183,7 +182,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onWindowClosing()
 
 // --- category note ------------------------------------------------------------------------------------------
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHover(ExuiControl* bar, int32_t index)
+void HerbTemplateLibraryWindow::onBarHover(ExuiControl* bar, int32_t index)
 {
     if (bar != &topCategoryBar) {
         return;
@@ -198,7 +197,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHover(ExuiControl* b
     m_hoverTimer->start();
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHoverEnd(ExuiControl* bar)
+void HerbTemplateLibraryWindow::onBarHoverEnd(ExuiControl* bar)
 {
     if (bar != &topCategoryBar) {
         return;
@@ -208,17 +207,17 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::onBarHoverEnd(ExuiControl
     categoryNoteBox.SetVisual(false);
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::stopHover()
+void HerbTemplateLibraryWindow::stopHover()
 {
     m_hoverTimer.reset();
 }
 
-bool rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::HoverTimerRunning() const
+bool HerbTemplateLibraryWindow::HoverTimerRunning() const
 {
     return m_hoverTimer && m_hoverTimer->isActive();
 }
 
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::ShowCategoryNote()
+void HerbTemplateLibraryWindow::ShowCategoryNote()
 {
     if (!IsWindowOpen() || categoryNoteBox.GetVisual()) {
         return;
@@ -242,7 +241,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::ShowCategoryNote()
 }
 
 // 255 steps of one unit of opacity, one a millisecond, on the UI thread's clock.
-void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fadeInNote()
+void HerbTemplateLibraryWindow::fadeInNote()
 {
     m_fadeTimer = std::make_unique<QTimer>();
     m_fadeTimer->setInterval(1);
@@ -259,7 +258,7 @@ void rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::fadeInNote()
 
 // --- search hint and the editor -----------------------------------------------------------------------------
 
-int32_t rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnSearchHintClicked(const ControlEventArgs&)
+int32_t HerbTemplateLibraryWindow::OnSearchHintClicked(const ControlEventArgs&)
 {
     searchHintLabel.SetVisual(false);
     formulaSearchBox.SetFocus();
@@ -267,7 +266,7 @@ int32_t rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OnSearchHintClicked(co
     return 0;
 }
 
-int32_t rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_GuanLi::OpenFormulaEditor(const ControlEventArgs&)
+int32_t HerbTemplateLibraryWindow::OpenFormulaEditor(const ControlEventArgs&)
 {
     if (templateTopCategoryName.IsEmpty()) {
         MessageBox::Show(Text("错误操作提示"), Text("请先选择 [顶部] 导航分类！"), Text("确认"));

@@ -1,6 +1,6 @@
-#include "common/platform/rg_XianChengLei.h"
+#include "common/platform/WorkerThread.h"
 
-rg_XianChengLei::~rg_XianChengLei()
+WorkerThread::~WorkerThread()
 {
     Shutdown();
     Run.Unbind();
@@ -10,7 +10,7 @@ rg_XianChengLei::~rg_XianChengLei()
     }
 }
 
-bool rg_XianChengLei::Start()
+bool WorkerThread::Start()
 {
     std::lock_guard lock(m_mutex);
     if (m_stop.load() || m_running.load()) {
@@ -29,7 +29,7 @@ bool rg_XianChengLei::Start()
     return true;
 }
 
-void rg_XianChengLei::Shutdown()
+void WorkerThread::Shutdown()
 {
     std::thread finished;
     {

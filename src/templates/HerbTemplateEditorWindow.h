@@ -13,8 +13,8 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
+#include "core/ConnectionEvents.h"
 #include "core/replies/TemplateReplies.h"
-#include "core/rg_TongXunShiJianLei.h"
 #include "templates/TemplateWindow.h"
 
 #include <array>
@@ -27,14 +27,14 @@ class ServerReply;
 // The template editor: adds one formula (its five fields, its herbs with their quantities and its usage) to
 // the library under the top and left categories chosen in the manager. Herbs are typed into the cells of a
 // grid five to a row, looked up on the server as they are typed and taken from the pop-up list.
-class rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi : public TemplateWindow
+class HerbTemplateEditorWindow : public TemplateWindow
 {
 public:
     static constexpr const char* kLayoutPath = ":/layouts/template_editor.json";
     static constexpr int32_t kLayoutResourceId = 504;
 
-    explicit rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi(std::function<int32_t()> readTaskbarThickness);
-    ~rg_ChengXuChuangKou_ZhongYaoChuFang_MoBan_BianJi() override;
+    explicit HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness);
+    ~HerbTemplateEditorWindow() override;
 
     // Opens the editor modal over the manager and returns at once.
     void OpenEditor();
@@ -119,7 +119,7 @@ public:
     Text pickedHerbName;
     Text pickedHerbId;
     int32_t pickedSearchRow = 0;
-    rg_TongXunShiJianLei editorSubscriber;
+    ConnectionEvents editorSubscriber;
     int32_t editorSubscriptionIndex = 0;
 
 protected:

@@ -1,4 +1,4 @@
-#include "print/rg_BaoBiaoDaYinXianShiQiChuangKou.h"
+#include "print/PrintWindow.h"
 
 #include "common/IniFile.h"
 #include "common/platform/ProgramFolder.h"
@@ -21,25 +21,25 @@ double currentDisplayScale()
 
 } // namespace
 
-rg_BaoBiaoDaYinXianShiQiChuangKou::rg_BaoBiaoDaYinXianShiQiChuangKou() = default;
+PrintWindow::PrintWindow() = default;
 
-rg_BaoBiaoDaYinXianShiQiChuangKou::~rg_BaoBiaoDaYinXianShiQiChuangKou()
+PrintWindow::~PrintWindow()
 {
     // The form and its job go first: nothing of theirs runs against a report that is gone.
     delete m_form.data();
 }
 
-bool rg_BaoBiaoDaYinXianShiQiChuangKou::IsOpen() const
+bool PrintWindow::IsOpen() const
 {
     return !m_form.isNull();
 }
 
-PrintWindowForm* rg_BaoBiaoDaYinXianShiQiChuangKou::Form() const
+PrintWindowForm* PrintWindow::Form() const
 {
     return m_form.data();
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::Open()
+void PrintWindow::Open()
 {
     if (m_form) {
         return;
@@ -57,7 +57,7 @@ void rg_BaoBiaoDaYinXianShiQiChuangKou::Open()
     LoadPrintData();
 }
 
-int32_t rg_BaoBiaoDaYinXianShiQiChuangKou::LoadPrintData()
+int32_t PrintWindow::LoadPrintData()
 {
     const Text clinicName =
         IniFile::Read(ProgramFolder::Path() + Text("config/basic.ini"), "account", "机构名称", Text());
@@ -71,7 +71,7 @@ int32_t rg_BaoBiaoDaYinXianShiQiChuangKou::LoadPrintData()
     return 0;
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::loadTemplate(const char* relativePath)
+void PrintWindow::loadTemplate(const char* relativePath)
 {
     if (m_form) {
         m_form->viewer->Stop();
@@ -80,7 +80,7 @@ void rg_BaoBiaoDaYinXianShiQiChuangKou::loadTemplate(const char* relativePath)
     report.LoadFromFile(ProgramFolder::Path() + Text(relativePath));
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::startPreview()
+void PrintWindow::startPreview()
 {
     if (m_form) {
         m_form->viewer->SetReport(&report);
@@ -88,21 +88,21 @@ void rg_BaoBiaoDaYinXianShiQiChuangKou::startPreview()
     }
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::FillMedicalRecordReport()
+void PrintWindow::FillMedicalRecordReport()
 {
     loadTemplate(PrintSheets::kRecordTemplate);
     PrintSheets::FillMedicalRecord(report, printRecord);
     startPreview();
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::FillPrescriptionReport()
+void PrintWindow::FillPrescriptionReport()
 {
     loadTemplate(PrintSheets::kPrescriptionTemplate);
     freeGrid = PrintSheets::FillPrescription(report, printRecord);
     startPreview();
 }
 
-void rg_BaoBiaoDaYinXianShiQiChuangKou::FillChargeSheetReport()
+void PrintWindow::FillChargeSheetReport()
 {
     loadTemplate(PrintSheets::kChargeTemplate);
     freeGrid = PrintSheets::FillChargeSheet(report, printRecord);

@@ -1,4 +1,4 @@
-#include "common/platform/rg_XianChengLei.h"
+#include "common/platform/WorkerThread.h"
 
 #include "common/EventTarget.h"
 
@@ -21,7 +21,7 @@ struct Body
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
 
-    void BindTo(rg_XianChengLei& thread)
+    void BindTo(WorkerThread& thread)
     {
         thread.Run.Bind(
             [](void* self, void* sender, int32_t, int64_t value) {
@@ -33,7 +33,7 @@ struct Body
                 body->runThread = std::this_thread::get_id();
                 body->changed.notify_all();
                 body->changed.wait(
-                    lock, [&] { return body->released || static_cast<rg_XianChengLei*>(sender)->StopRequested(); });
+                    lock, [&] { return body->released || static_cast<WorkerThread*>(sender)->StopRequested(); });
                 return 0;
             },
             target);
@@ -65,7 +65,7 @@ struct Body
     bool released = false;
 };
 
-bool waitUntilIdle(const rg_XianChengLei& thread)
+bool waitUntilIdle(const WorkerThread& thread)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (thread.IsRunning()) {
@@ -77,10 +77,10 @@ bool waitUntilIdle(const rg_XianChengLei& thread)
     return true;
 }
 
-TEST(rg_XianChengLei, RunsTheBodyOnItsOwnThreadWithTheUserValue)
+TEST(WorkerThread, RunsTheBodyOnItsOwnThreadWithTheUserValue)
 {
     Body body;
-    rg_XianChengLei thread;
+    WorkerThread thread;
     body.BindTo(thread);
     thread.SetUserValue(41);
     ASSERT_TRUE(thread.Start());
@@ -93,10 +93,10 @@ TEST(rg_XianChengLei, RunsTheBodyOnItsOwnThreadWithTheUserValue)
     EXPECT_NE(body.runThread, std::this_thread::get_id());
 }
 
-TEST(rg_XianChengLei, StartWhileRunningStartsNothing)
+TEST(WorkerThread, StartWhileRunningStartsNothing)
 {
     Body body;
-    rg_XianChengLei thread;
+    WorkerThread thread;
     body.BindTo(thread);
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(body.WaitForRuns(1));
@@ -114,10 +114,10 @@ TEST(rg_XianChengLei, StartWhileRunningStartsNothing)
     ASSERT_TRUE(body.WaitForRuns(2));
 }
 
-TEST(rg_XianChengLei, ShutdownStopsTheRunAndRefusesNewOnes)
+TEST(WorkerThread, ShutdownStopsTheRunAndRefusesNewOnes)
 {
     Body body;
-    rg_XianChengLei thread;
+    WorkerThread thread;
     body.BindTo(thread);
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(body.WaitForRuns(1));
@@ -133,17 +133,17 @@ TEST(rg_XianChengLei, ShutdownStopsTheRunAndRefusesNewOnes)
     EXPECT_FALSE(thread.Start());
 }
 
-TEST(rg_XianChengLei, AnUnboundThreadRunsNothing)
+TEST(WorkerThread, AnUnboundThreadRunsNothing)
 {
-    rg_XianChengLei thread;
+    WorkerThread thread;
     ASSERT_TRUE(thread.Start());
     EXPECT_TRUE(waitUntilIdle(thread));
 }
 
-TEST(rg_XianChengLei, CopiesTakeTheHeaderAndStartIdle)
+TEST(WorkerThread, CopiesTakeTheHeaderAndStartIdle)
 {
     Body body;
-    rg_XianChengLei thread;
+    WorkerThread thread;
     body.BindTo(thread);
     thread.tag = &body;
     const auto copy = thread.CloneObject();

@@ -40,7 +40,7 @@ struct AiChatReply
 // is sent alone, streamed, on a worker thread that the object owns; one question runs at a time. The stream
 // and reply events are raised on that worker thread, in order: every piece, then the reply once. Destroying
 // the object cancels a running question and joins its thread, so nothing is raised afterwards.
-class rg_AIDuiHua_ALiJieKou
+class AiChatClient
 {
 public:
     struct Options
@@ -58,11 +58,11 @@ public:
 
     static constexpr const char* kPath = "/compatible-mode/v1/chat/completions";
 
-    rg_AIDuiHua_ALiJieKou(AiServiceConfig service, Options options);
-    explicit rg_AIDuiHua_ALiJieKou(AiServiceConfig service);
-    ~rg_AIDuiHua_ALiJieKou();
-    rg_AIDuiHua_ALiJieKou(const rg_AIDuiHua_ALiJieKou&) = delete;
-    rg_AIDuiHua_ALiJieKou& operator=(const rg_AIDuiHua_ALiJieKou&) = delete;
+    AiChatClient(AiServiceConfig service, Options options);
+    explicit AiChatClient(AiServiceConfig service);
+    ~AiChatClient();
+    AiChatClient(const AiChatClient&) = delete;
+    AiChatClient& operator=(const AiChatClient&) = delete;
 
     // The handlers a question raises; a question takes those bound when it is asked.
     void BindStreamEvent(StreamHandler handler);
