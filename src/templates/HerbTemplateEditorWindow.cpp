@@ -3,6 +3,7 @@
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
 #include "core/replies/TemplateReplies.h"
+#include "templates/TemplateGridText.h"
 
 #include <QWidget>
 
@@ -12,10 +13,10 @@ namespace {
 
 using E = HerbTemplateEditorWindow;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kGrey = 0xFF606060u;
-constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
+using TemplateGridText::kBlack;
+using TemplateGridText::kGrey;
+using TemplateGridText::kLightGrey;
+using TemplateGridText::kMagenta;
 constexpr int32_t kFieldRowHeight = 45;
 constexpr int32_t kHerbRowHeight = 60;
 constexpr int32_t kSearchRowHeight = 41;
@@ -32,11 +33,6 @@ const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
                                           "按钮Ex_编辑_煎法_打粉",
                                           "按钮Ex_编辑_煎法_另包",
                                           "按钮Ex_编辑_煎法_自备"};
-
-void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
-{
-    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
-}
 
 } // namespace
 
@@ -200,7 +196,7 @@ void E::InitGrids()
     formulaFieldEdit.SetVisual(false);
     if (rebuilding) {
         for (int32_t row = 0; row < 5; ++row) {
-            writeText(formulaFieldGrid, row, 1, 0, fields[static_cast<size_t>(row)], kBlack);
+            TemplateGridText::Write(formulaFieldGrid, row, 1, 0, fields[static_cast<size_t>(row)], kBlack);
         }
     }
     AddHerbRowsFromJson();
@@ -237,8 +233,8 @@ void E::BuildFormulaFieldGrid()
     ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kFieldRowHeight, fontYaHei16, 1);
     for (const char* caption : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
         const int32_t row = grid.InsertItem(-1, 1, 0, kFieldRowHeight);
-        writeText(grid, row, 0, 0, Text(caption), kGrey);
-        writeText(grid, row, 1, 0, Text(), kGrey);
+        TemplateGridText::Write(grid, row, 0, 0, Text(caption), kGrey);
+        TemplateGridText::Write(grid, row, 1, 0, Text(), kGrey);
     }
     grid.UnlockUpdate();
 }
@@ -260,11 +256,11 @@ void E::BuildHerbLineGrid()
         ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbNameWidth - 3, 20, fontYaHei14, 1);
     }
     grid.InsertItem(-1, 1, 0, kHerbRowHeight);
-    writeText(grid, 0, 0, 0, Text("药名"), kGrey);
-    writeText(grid, 0, 0, 1, Text("剂量"), kGrey);
-    writeText(grid, 0, 0, 2, Text("克"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 0, Text("药名"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 1, Text("剂量"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 2, Text("克"), kGrey);
     ControlSetElementData_Button(grid, kCellElement, 0, 0, 3, 0, 0, 0, Text("×"), kGrey);
-    writeText(grid, 0, 0, 4, Text("煎法"), kLightGrey);
+    TemplateGridText::Write(grid, 0, 0, 4, Text("煎法"), kLightGrey);
     grid.UnlockUpdate();
     grid.SetHeight(grid.GetItemCount() * kHerbRowHeight + 280);
     herbSection.SetHeight(grid.GetHeight() + 99);
@@ -296,7 +292,7 @@ void E::BuildHerbSearchGrid()
     }
     grid.InsertItem(-1, 1, 0, kSearchRowHeight);
     for (int32_t c = 0; c < 4; ++c) {
-        writeText(grid, 0, c, 0, Text(columns[c].header), kGrey);
+        TemplateGridText::Write(grid, 0, c, 0, Text(columns[c].header), kGrey);
     }
     grid.UnlockUpdate();
 }
@@ -318,12 +314,12 @@ void E::AddHerbRowsFromJson()
         const PrescriptionHerb herb = ParsePrescriptionHerb(line);
         ControlSetElementData_EditText(grid, kCellElement, row, cell, 0, 0, 0, 0, herb.tcmname, kBlack);
         ControlSetElementData_EditText(grid, kCellElement, row, cell, 1, 0, 0, 0, herb.qty, kBlack);
-        writeText(grid, row, cell, 2, herb.saleUnit, kBlack);
+        TemplateGridText::Write(grid, row, cell, 2, herb.saleUnit, kBlack);
         ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
         if (herb.tisane.IsEmpty()) {
-            writeText(grid, row, cell, 4, Text("煎法"), kLightGrey);
+            TemplateGridText::Write(grid, row, cell, 4, Text("煎法"), kLightGrey);
         } else {
-            writeText(grid, row, cell, 4, herb.tisane, kMagenta);
+            TemplateGridText::Write(grid, row, cell, 4, herb.tisane, kMagenta);
         }
         ++cell;
     }
@@ -332,11 +328,11 @@ void E::AddHerbRowsFromJson()
         cell = 0;
         grid.InsertItem(-1, 1, 0, kHerbRowHeight);
     }
-    writeText(grid, row, cell, 0, Text("药名"), kGrey);
-    writeText(grid, row, cell, 1, Text("剂量"), kGrey);
-    writeText(grid, row, cell, 2, Text("克"), kGrey);
+    TemplateGridText::Write(grid, row, cell, 0, Text("药名"), kGrey);
+    TemplateGridText::Write(grid, row, cell, 1, Text("剂量"), kGrey);
+    TemplateGridText::Write(grid, row, cell, 2, Text("克"), kGrey);
     ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
-    writeText(grid, row, cell, 4, Text("煎法"), kLightGrey);
+    TemplateGridText::Write(grid, row, cell, 4, Text("煎法"), kLightGrey);
     herbEntryPart = 0;
     herbEntryEdit.SetVisual(false);
     grid.SetItemSelected(row, cell, row, cell, 1);

@@ -7,6 +7,7 @@
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/TextHelpers.h"
+#include "templates/TemplateGridText.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -16,12 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-
-void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
-{
-    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
-}
+using TemplateGridText::kBlack;
 
 } // namespace
 
@@ -102,8 +98,8 @@ void HerbTemplateLibraryWindow::onWindowCreated()
         ControlSetElementAttribute_Text(formulaListGrid, column, 1, 5, 0, 245, 40, fontYaHei14, 1);
     }
     formulaListGrid.InsertItem(-1, 1, 0, 40);
-    writeText(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
-    writeText(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
+    TemplateGridText::Write(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
+    TemplateGridText::Write(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
     formulaListGrid.UnlockUpdate();
     ResetFormulaDetailGrid();
 

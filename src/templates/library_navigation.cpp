@@ -5,24 +5,20 @@
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "templates/HerbTemplateLibraryWindow.h"
+#include "templates/TemplateGridText.h"
 
 namespace {
 
 using M = HerbTemplateLibraryWindow;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kGrey = 0xFF606060u;
-constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
+using TemplateGridText::kBlack;
+using TemplateGridText::kGrey;
+using TemplateGridText::kLightGrey;
+using TemplateGridText::kMagenta;
 constexpr int32_t kTopButtonWidth = 100;
 constexpr int32_t kLeftButtonHeight = 50;
 constexpr int32_t kHerbRowHeight = 60;
 constexpr int32_t kDetailRowHeight = 45;
-
-void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, int32_t element, const Text& text, uint32_t colour)
-{
-    ControlSetElementData_Text(grid, kCellElement, row, column, element, 0, 0, 0, text, colour);
-}
 
 void deleteRowsBelowHeader(AdvancedGridEx& grid)
 {
@@ -142,8 +138,8 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
     for (const Text& row : formulaRows) {
         const FormulaListEntry entry = ParseFormulaListEntry(row);
         const int32_t r = formulaListGrid.InsertItem(-1, 1, 0, 40);
-        writeText(formulaListGrid, r, 0, 0, entry.name, kGrey);
-        writeText(formulaListGrid, r, 1, 1, entry.source, kGrey);
+        TemplateGridText::Write(formulaListGrid, r, 0, 0, entry.name, kGrey);
+        TemplateGridText::Write(formulaListGrid, r, 1, 1, entry.source, kGrey);
     }
     formulaListGrid.UnlockUpdate();
 }
@@ -154,7 +150,7 @@ void M::OnReply_outpatient_9002(const ServerReply& reply)
     const Text values[] = {
         formula.name, formula.source, formula.indications, formula.functionsAndEffects, formula.adjustmentRules};
     for (int32_t row = 0; row < 5; ++row) {
-        writeText(formulaDetailGrid, row, 1, 0, values[row], kGrey);
+        TemplateGridText::Write(formulaDetailGrid, row, 1, 0, values[row], kGrey);
     }
     formulaHerbLines = formula.herbLines;
     FillHerbGridFromIngredients();
@@ -177,7 +173,7 @@ void M::ResetFormulaDetailGrid()
     ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kDetailRowHeight, fontYaHei16, 1);
     for (const char* label : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
         const int32_t row = grid.InsertItem(-1, 1, 0, kDetailRowHeight);
-        writeText(grid, row, 0, 0, Text(label), kGrey);
+        TemplateGridText::Write(grid, row, 0, 0, Text(label), kGrey);
     }
     grid.UnlockUpdate();
     grid.SetHeight(kDetailRowHeight * 5);
@@ -199,10 +195,10 @@ void M::ResetHerbGrid()
         ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbGridNameWidth - 3, 20, fontYaHei12, 1);
     }
     grid.InsertItem(-1, 1, 0, kHerbRowHeight);
-    writeText(grid, 0, 0, 0, Text("药名"), kGrey);
-    writeText(grid, 0, 0, 1, Text("剂量"), kGrey);
-    writeText(grid, 0, 0, 2, Text("克"), kGrey);
-    writeText(grid, 0, 0, 4, Text("煎法"), kLightGrey);
+    TemplateGridText::Write(grid, 0, 0, 0, Text("药名"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 1, Text("剂量"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 2, Text("克"), kGrey);
+    TemplateGridText::Write(grid, 0, 0, 4, Text("煎法"), kLightGrey);
     grid.UnlockUpdate();
     grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
 }
@@ -220,13 +216,13 @@ void M::FillHerbGridFromIngredients()
         const auto row = static_cast<int32_t>(n / 5);
         const auto column = static_cast<int32_t>(n % 5);
         const PrescriptionHerb herb = ParsePrescriptionHerb(formulaHerbLines.Get(n));
-        writeText(grid, row, column, 0, herb.tcmname, kBlack);
-        writeText(grid, row, column, 1, herb.qty, kBlack);
-        writeText(grid, row, column, 2, herb.saleUnit, kBlack);
+        TemplateGridText::Write(grid, row, column, 0, herb.tcmname, kBlack);
+        TemplateGridText::Write(grid, row, column, 1, herb.qty, kBlack);
+        TemplateGridText::Write(grid, row, column, 2, herb.saleUnit, kBlack);
         if (herb.tisane.IsEmpty()) {
-            writeText(grid, row, column, 4, Text("煎法"), kLightGrey);
+            TemplateGridText::Write(grid, row, column, 4, Text("煎法"), kLightGrey);
         } else {
-            writeText(grid, row, column, 4, herb.tisane, kMagenta);
+            TemplateGridText::Write(grid, row, column, 4, herb.tisane, kMagenta);
         }
     }
     grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
