@@ -20,6 +20,7 @@
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
+#include "shell/api/ControlActionTable.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
@@ -145,7 +146,11 @@ protected:
         settle();
         shot(page + "-" + state);
         const std::string size = std::to_string(screenW) + "x" + std::to_string(screenH);
-        for (const ScreenSweep::Offender& o : ScreenSweep::Check(popup != nullptr ? popup->Widget() : nullptr)) {
+        for (const ScreenSweep::Offender& o :
+             ScreenSweep::Check(popup != nullptr ? popup->Widget() : nullptr, [&](const ExuiControl& c) {
+                 return window->controlActions.Find(ControlEventKind::PictureBoxClicked, &c) != nullptr
+                        || window->controlActions.Find(ControlEventKind::LabelClicked, &c) != nullptr;
+             })) {
             const Known* known = nullptr;
             for (const Known& k : kKnown) {
                 if (matches(k, page, state, o)) {

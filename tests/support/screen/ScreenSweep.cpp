@@ -230,11 +230,15 @@ void checkGrid(const AdvancedGridEx& grid, std::vector<Offender>& found)
     }
 }
 
-void checkControl(const QWidget* w, const ExuiControl& c, const QWidget* popup, std::vector<Offender>& found)
+void checkControl(const QWidget* w,
+                  const ExuiControl& c,
+                  const QWidget* popup,
+                  const TakesClicks& takesClicks,
+                  std::vector<Offender>& found)
 {
     const std::string name = c.LayoutName().ToUtf8();
     const QRect rect = global(w);
-    const bool clicks = clickable(c.Type()) && w->isEnabled();
+    const bool clicks = (clickable(c.Type()) || (takesClicks && takesClicks(c))) && w->isEnabled();
     if (clicks && rect.isEmpty()) {
         found.push_back({name, "clickable but empty", rect, {}});
         return;
@@ -337,7 +341,7 @@ void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
 
 } // namespace
 
-std::vector<Offender> Check(const QWidget* popup)
+std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks)
 {
     std::vector<Offender> found;
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -355,7 +359,7 @@ std::vector<Offender> Check(const QWidget* popup)
             if (c == nullptr || c->Widget() != w || !w->isVisible() || c->Type() == ControlType::WindowBoxEx) {
                 continue;
             }
-            checkControl(w, *c, popup, found);
+            checkControl(w, *c, popup, takesClicks, found);
         }
     }
     return found;

@@ -2,9 +2,11 @@
 
 #include <QRect>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class ExuiControl;
 class QWidget;
 
 // Looks at every shown window as a person does, for the sweep over pages and their pop-ups: whether each
@@ -20,9 +22,13 @@ struct Offender
     std::string text;    // the text concerned, when there is one
 };
 
+// Whether a control that is not of a clicking kind (a picture, a label) answers a click all the same.
+using TakesClicks = std::function<bool(const ExuiControl& control)>;
+
 // Controls under a dimming layer are dimmed, not covered, unless they belong to `popup` (the pop-up the
-// state shows above its layer; null when it shows none).
-std::vector<Offender> Check(const QWidget* popup);
+// state shows above its layer; null when it shows none). Pictures and labels that `takesClicks` names are
+// looked at as buttons are.
+std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks = {});
 
 // The same looks at a window built of Qt's own widgets (the print window), which holds no kit control: the window
 // lies on the screen; of its `controls`, every shown, enabled button and check box lies on the screen and is what a
