@@ -283,7 +283,7 @@ void InventoryPage::sizeDrugGrid()
     for (int32_t c = 0; c < 14; ++c) {
         widths[c] = share(width, kDrugShares[c]);
     }
-    // Below 1920 the shares cut the origin, kind and specification ("甘肃陇西", "1000g/袋"): each keeps room for
+    // Below 1920 the shares cut the origin, kind and pack size ("甘肃陇西", "1000g/袋"): each keeps room for
     // its text beside its sort mark, and the drug name, whose share leaves it the most to spare, gives what they take.
     for (int32_t c = kOriginColumn; c <= kSpecificationColumn; ++c) {
         if (widths[c] < kShortTextMinWidth) {
