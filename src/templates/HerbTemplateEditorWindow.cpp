@@ -15,11 +15,8 @@ using E = HerbTemplateEditorWindow;
 
 using TemplateGridText::kBlack;
 using TemplateGridText::kGrey;
-using TemplateGridText::kLightGrey;
-using TemplateGridText::kMagenta;
-constexpr int32_t kFieldRowHeight = 45;
-constexpr int32_t kHerbRowHeight = 60;
-constexpr int32_t kSearchRowHeight = 41;
+using TemplateGridText::kHerbRowHeight;
+using TemplateGridText::kSearchRowHeight;
 constexpr int32_t kScrollBarRoom = 20;
 
 const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
@@ -220,20 +217,9 @@ std::array<Text, 5> E::FormulaFieldTexts() const
 void E::BuildFormulaFieldGrid()
 {
     AdvancedGridEx& grid = formulaFieldGrid;
-    const int32_t width = grid.GetWidth();
     grid.LockUpdate();
-    grid.DeleteColumn(-1, 0);
-    grid.DeleteItem(-1, 0);
-    grid.InsertColumn(-1, 1, 100);
-    ControlInsertElement(grid, 0, -1, 1);
-    ControlSetElementAttribute_Text(grid, 0, 0, 5, 0, 100, kFieldRowHeight, fontYaHei16, 1);
-    grid.InsertColumn(-1, 1, 100);
-    grid.SetColumnAttribute(1, width - 100);
-    ControlInsertElement(grid, 1, -1, 1);
-    ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kFieldRowHeight, fontYaHei16, 1);
-    for (const char* caption : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
-        const int32_t row = grid.InsertItem(-1, 1, 0, kFieldRowHeight);
-        TemplateGridText::Write(grid, row, 0, 0, Text(caption), kGrey);
+    TemplateGridText::BuildFormulaFieldGrid(grid);
+    for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
         TemplateGridText::Write(grid, row, 1, 0, Text(), kGrey);
     }
     grid.UnlockUpdate();
@@ -256,11 +242,8 @@ void E::BuildHerbLineGrid()
         ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbNameWidth - 3, 20, fontYaHei14, 1);
     }
     grid.InsertItem(-1, 1, 0, kHerbRowHeight);
-    TemplateGridText::Write(grid, 0, 0, 0, Text("药名"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 1, Text("剂量"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 2, Text("克"), kGrey);
+    TemplateGridText::WriteEmptyHerbTile(grid, 0, 0);
     ControlSetElementData_Button(grid, kCellElement, 0, 0, 3, 0, 0, 0, Text("×"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 4, Text("煎法"), kLightGrey);
     grid.UnlockUpdate();
     grid.SetHeight(grid.GetItemCount() * kHerbRowHeight + 280);
     herbSection.SetHeight(grid.GetHeight() + 99);
@@ -316,11 +299,7 @@ void E::AddHerbRowsFromJson()
         ControlSetElementData_EditText(grid, kCellElement, row, cell, 1, 0, 0, 0, herb.qty, kBlack);
         TemplateGridText::Write(grid, row, cell, 2, herb.saleUnit, kBlack);
         ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
-        if (herb.tisane.IsEmpty()) {
-            TemplateGridText::Write(grid, row, cell, 4, Text("煎法"), kLightGrey);
-        } else {
-            TemplateGridText::Write(grid, row, cell, 4, herb.tisane, kMagenta);
-        }
+        TemplateGridText::WriteTisane(grid, row, cell, herb.tisane);
         ++cell;
     }
     if (cell == 5) {
@@ -328,11 +307,8 @@ void E::AddHerbRowsFromJson()
         cell = 0;
         grid.InsertItem(-1, 1, 0, kHerbRowHeight);
     }
-    TemplateGridText::Write(grid, row, cell, 0, Text("药名"), kGrey);
-    TemplateGridText::Write(grid, row, cell, 1, Text("剂量"), kGrey);
-    TemplateGridText::Write(grid, row, cell, 2, Text("克"), kGrey);
+    TemplateGridText::WriteEmptyHerbTile(grid, row, cell);
     ControlSetElementData_Button(grid, kCellElement, row, cell, 3, 0, 0, 0, Text("×"), kGrey);
-    TemplateGridText::Write(grid, row, cell, 4, Text("煎法"), kLightGrey);
     herbEntryPart = 0;
     herbEntryEdit.SetVisual(false);
     grid.SetItemSelected(row, cell, row, cell, 1);

@@ -9,6 +9,7 @@
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/TextHelpers.h"
 #include "templates/HerbTemplateEditorWindow.h"
+#include "templates/TemplateGridText.h"
 
 #include <algorithm>
 #include <string>
@@ -18,10 +19,10 @@ namespace {
 
 using E = HerbTemplateEditorWindow;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kGrey = 0xFF606060u;
-constexpr int32_t kHerbRowHeight = 60;
-constexpr int32_t kSearchRowHeight = 41;
+using TemplateGridText::kBlack;
+using TemplateGridText::kGrey;
+using TemplateGridText::kHerbRowHeight;
+using TemplateGridText::kSearchRowHeight;
 constexpr int32_t kKeyEnter = 0x0D;
 constexpr int32_t kKeyUp = 0x26;
 constexpr int32_t kKeyDown = 0x28;
@@ -73,7 +74,7 @@ void E::placeSearchList()
 int32_t E::OnFieldTextChanged(const ControlEventArgs&)
 {
     const Text text = formulaFieldEdit.GetText();
-    ControlSetElementData_Text(formulaFieldGrid, kCellElement, currentFieldRow, 1, 0, 0, 0, 0, text, kBlack);
+    TemplateGridText::Write(formulaFieldGrid, currentFieldRow, 1, 0, text, kBlack);
     const auto measured = static_cast<int32_t>(MeasureTextHeight(text, formulaFieldEdit.GetWidth()));
     int32_t height = text.Contains(Text("\r\n")) ? measured + 30 : measured + 20;
     if (height < 47) {
@@ -249,9 +250,9 @@ void E::fillSearchList(const std::vector<TemplateHerbRow>& herbs)
     }
     for (const TemplateHerbRow& herb : herbs) {
         const int32_t r = herbSearchGrid.InsertItem(-1, 1, 0, kSearchRowHeight);
-        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 0, 0, 0, 0, 0, herb.id, kGrey);
-        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 1, 0, 0, 0, 0, herb.name, kGrey);
-        ControlSetElementData_Text(herbSearchGrid, kCellElement, r, 2, 0, 0, 0, 0, herb.origin, kGrey);
+        TemplateGridText::Write(herbSearchGrid, r, 0, 0, herb.id, kGrey);
+        TemplateGridText::Write(herbSearchGrid, r, 1, 0, herb.name, kGrey);
+        TemplateGridText::Write(herbSearchGrid, r, 2, 0, herb.origin, kGrey);
     }
 }
 
@@ -303,8 +304,7 @@ void E::TakeSearchRow(int32_t row)
         pickedHerbId = Text();
         pickedHerbName = Text();
     }
-    ControlSetElementData_Text(
-        herbLineGrid, kCellElement, currentHerbRow, currentHerbCell, 0, 0, 0, 0, pickedHerbName, kBlack);
+    TemplateGridText::Write(herbLineGrid, currentHerbRow, currentHerbCell, 0, pickedHerbName, kBlack);
     if (pickedHerbName.IsEmpty()) {
         notice(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), herbLineGrid, kNoticeMs);
         herbEntryEdit.SetFocus();
@@ -465,7 +465,7 @@ void E::OnReply_outpatient_template_1003(const ServerReply& reply)
 int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
 {
     for (int32_t row = 0; row < formulaFieldGrid.GetItemCount(); ++row) {
-        ControlSetElementData_Text(formulaFieldGrid, kCellElement, row, 1, 0, 0, 0, 0, Text(), kBlack);
+        TemplateGridText::Write(formulaFieldGrid, row, 1, 0, Text(), kBlack);
     }
     herbLineTexts.Clear();
     BuildHerbLineGrid();

@@ -12,13 +12,11 @@ namespace {
 using M = HerbTemplateLibraryWindow;
 
 using TemplateGridText::kBlack;
+using TemplateGridText::kFieldRowHeight;
 using TemplateGridText::kGrey;
-using TemplateGridText::kLightGrey;
-using TemplateGridText::kMagenta;
+using TemplateGridText::kHerbRowHeight;
 constexpr int32_t kTopButtonWidth = 100;
 constexpr int32_t kLeftButtonHeight = 50;
-constexpr int32_t kHerbRowHeight = 60;
-constexpr int32_t kDetailRowHeight = 45;
 
 void deleteRowsBelowHeader(AdvancedGridEx& grid)
 {
@@ -161,22 +159,10 @@ void M::OnReply_outpatient_9002(const ServerReply& reply)
 void M::ResetFormulaDetailGrid()
 {
     AdvancedGridEx& grid = formulaDetailGrid;
-    const int32_t width = grid.GetWidth();
     grid.LockUpdate();
-    grid.DeleteColumn(-1, 0);
-    grid.DeleteItem(-1, 0);
-    grid.InsertColumn(-1, 1, 100);
-    ControlInsertElement(grid, 0, -1, 1);
-    ControlSetElementAttribute_Text(grid, 0, 0, 5, 0, 100, kDetailRowHeight, fontYaHei16, 1);
-    grid.InsertColumn(-1, 1, width - 100);
-    ControlInsertElement(grid, 1, -1, 1);
-    ControlSetElementAttribute_Text(grid, 1, 0, 5, 0, width - 104, kDetailRowHeight, fontYaHei16, 1);
-    for (const char* label : {"方剂名称", "来源出处", "主治症状", "功用功效", "加减法则"}) {
-        const int32_t row = grid.InsertItem(-1, 1, 0, kDetailRowHeight);
-        TemplateGridText::Write(grid, row, 0, 0, Text(label), kGrey);
-    }
+    TemplateGridText::BuildFormulaFieldGrid(grid);
     grid.UnlockUpdate();
-    grid.SetHeight(kDetailRowHeight * 5);
+    grid.SetHeight(kFieldRowHeight * 5);
 }
 
 void M::ResetHerbGrid()
@@ -195,10 +181,7 @@ void M::ResetHerbGrid()
         ControlSetElementAttribute_Text(grid, column, 4, 2, 40, herbGridNameWidth - 3, 20, fontYaHei12, 1);
     }
     grid.InsertItem(-1, 1, 0, kHerbRowHeight);
-    TemplateGridText::Write(grid, 0, 0, 0, Text("药名"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 1, Text("剂量"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 2, Text("克"), kGrey);
-    TemplateGridText::Write(grid, 0, 0, 4, Text("煎法"), kLightGrey);
+    TemplateGridText::WriteEmptyHerbTile(grid, 0, 0);
     grid.UnlockUpdate();
     grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
 }
@@ -219,11 +202,7 @@ void M::FillHerbGridFromIngredients()
         TemplateGridText::Write(grid, row, column, 0, herb.tcmname, kBlack);
         TemplateGridText::Write(grid, row, column, 1, herb.qty, kBlack);
         TemplateGridText::Write(grid, row, column, 2, herb.saleUnit, kBlack);
-        if (herb.tisane.IsEmpty()) {
-            TemplateGridText::Write(grid, row, column, 4, Text("煎法"), kLightGrey);
-        } else {
-            TemplateGridText::Write(grid, row, column, 4, herb.tisane, kMagenta);
-        }
+        TemplateGridText::WriteTisane(grid, row, column, herb.tisane);
     }
     grid.SetHeight(kHerbRowHeight * grid.GetItemCount() + 280);
     grid.UnlockUpdate();
