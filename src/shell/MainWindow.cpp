@@ -114,23 +114,11 @@ void MainWindow::AddPage(std::unique_ptr<Page> page)
 
 namespace {
 
-using W = MainWindow;
-
 // The shell's value members in member order, which its copy and its stream follow after the pages' (the open
 // visit's texts): the element skins, the registration of its connection object, the notice and update texts.
 // Controls, threads, clocks and the connection object itself hold no value of the window's own.
-auto valueMembers(W& w)
-{
-    return std::tie(w.elementSkin505,
-                    w.elementSkin508,
-                    w.elementSkin509,
-                    w.elementSkin510,
-                    w.subscriptionIndex,
-                    w.noticeText,
-                    w.updateLink);
-}
-
-auto valueMembers(const W& w)
+// `Window` is the window or a const one: the same members either way.
+template <class Window> auto valueMembers(Window& w)
 {
     return std::tie(w.elementSkin505,
                     w.elementSkin508,
