@@ -885,22 +885,6 @@ TEST_F(Sweep, PharmacyPrintWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
     QTest::qWait(300);
     sweep("pharmacy", "print-window");
-    const std::vector<const QWidget*> controls = {form.viewRecordButton,
-                                                  form.viewPrescriptionButton,
-                                                  form.viewBillButton,
-                                                  form.viewDecoctionButton,
-                                                  form.printButton,
-                                                  form.printRecordCheck,
-                                                  form.printPrescriptionCheck,
-                                                  form.printBillCheck,
-                                                  form.printDecoctionCheck,
-                                                  form.printHintLabel,
-                                                  form.settingsNoteLabel,
-                                                  form.printerSetupButton,
-                                                  form.pageSetupButton};
-    for (const ScreenSweep::Offender& o : ScreenSweep::CheckPlainWindow(&form, controls)) {
-        ADD_FAILURE() << "pharmacy/print-window " << screenW << "x" << screenH << ": " << ScreenSweep::Describe(o);
-    }
     // The preview shows its sheet above the buttons' row.
     EXPECT_LT(form.previewPanel->geometry().bottom(), form.printerSetupButton->geometry().top());
     EXPECT_GE(form.previewPanel->height(), 500);

@@ -299,8 +299,9 @@ void checkControl(const QWidget* w,
     }
 }
 
-// A window of plain widgets (the report designer): the buttons, boxes and lists one uses in it are named by
-// their class and caption, and must lie on the screen, uncut and uncovered, their captions whole.
+// A window of plain widgets (the report designer, the print window): the buttons, boxes and lists one uses in it
+// are named by their class and caption, and must lie on the screen, uncut and uncovered; captions are whole and no
+// label's text lies under another widget.
 void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
 {
     const bool uses = qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr
@@ -336,6 +337,27 @@ void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
     QString text;
     if (!captionFits(w, &text)) {
         found.push_back({name, "text cut", rect, text.toStdString()});
+    } else if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && !text.isEmpty()) {
+        const QRect drawn = textRect(label).translated(rect.topLeft());
+        for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
+                                drawn.center(),
+                                QPoint(drawn.right() - 2, drawn.center().y())}) {
+            const QWidget* hit = QApplication::widgetAt(p);
+            if (hit != w && !w->isAncestorOf(hit)) {
+                found.push_back({name, "text overlapped by " + nameOf(hit), drawn, text.toStdString()});
+                break;
+            }
+        }
+    }
+}
+
+// A window of plain widgets must lie on its screen, frame and all.
+void checkPlainWindowFrame(const QWidget* top, std::vector<Offender>& found)
+{
+    const QScreen* screen = top->screen();
+    const QRect frame = top->frameGeometry();
+    if (screen != nullptr && !screen->geometry().contains(frame)) {
+        found.push_back({top->metaObject()->className(), "not inside the screen", frame, {}});
     }
 }
 
@@ -347,6 +369,9 @@ std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) {
             continue;
+        }
+        if (kitControlOf(top) == nullptr) {
+            checkPlainWindowFrame(top, found);
         }
         QList<QWidget*> widgets = top->findChildren<QWidget*>();
         widgets.prepend(top);
@@ -360,50 +385,6 @@ std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks
                 continue;
             }
             checkControl(w, *c, popup, takesClicks, found);
-        }
-    }
-    return found;
-}
-
-std::vector<Offender> CheckPlainWindow(const QWidget* window, const std::vector<const QWidget*>& controls)
-{
-    std::vector<Offender> found;
-    const QScreen* screen = window->screen();
-    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
-    const QRect frame = window->frameGeometry();
-    if (!screenRect.contains(frame)) {
-        found.push_back({window->objectName().toStdString(), "not inside the screen", frame, {}});
-    }
-    for (const QWidget* w : controls) {
-        const bool button = qobject_cast<const QAbstractButton*>(w) != nullptr;
-        const auto* label = qobject_cast<const QLabel*>(w);
-        if (!w->isVisible()) {
-            continue;
-        }
-        const std::string name = w->objectName().toStdString();
-        const QRect rect = global(w);
-        if (button && w->isEnabled()) {
-            const QWidget* hit = QApplication::widgetAt(rect.center());
-            if (!screenRect.contains(rect)) {
-                found.push_back({name, "not inside the screen", rect, {}});
-            } else if (hit != w && !w->isAncestorOf(hit)) {
-                found.push_back({name, "covered by " + nameOf(hit), rect, {}});
-            }
-        }
-        QString text;
-        if (!captionFits(w, &text)) {
-            found.push_back({name, "text cut", rect, text.toStdString()});
-        } else if (label != nullptr && !text.isEmpty()) {
-            const QRect drawn = textRect(label).translated(rect.topLeft());
-            for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
-                                    drawn.center(),
-                                    QPoint(drawn.right() - 2, drawn.center().y())}) {
-                const QWidget* hit = QApplication::widgetAt(p);
-                if (hit != w && !w->isAncestorOf(hit)) {
-                    found.push_back({name, "text overlapped by " + nameOf(hit), drawn, text.toStdString()});
-                    break;
-                }
-            }
         }
     }
     return found;

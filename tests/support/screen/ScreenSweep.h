@@ -30,12 +30,6 @@ using TakesClicks = std::function<bool(const ExuiControl& control)>;
 // looked at as buttons are.
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks = {});
 
-// The same looks at a window built of Qt's own widgets (the print window), which holds no kit control: the window
-// lies on the screen; of its `controls`, every shown, enabled button and check box lies on the screen and is what a
-// click at its centre finds, every caption is drawn whole, and no label's text lies under another widget.
-// Offenders are named by their object names.
-std::vector<Offender> CheckPlainWindow(const QWidget* window, const std::vector<const QWidget*>& controls);
-
 std::string Describe(const Offender& offender);
 
 } // namespace ScreenSweep
