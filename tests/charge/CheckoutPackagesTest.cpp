@@ -1,5 +1,6 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/JsonObject.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicState.h"
@@ -129,6 +130,61 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
     EXPECT_EQ(panel().packageCombo.ItemCount(), 0);
     EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
+}
+
+// More uses than the chosen package holds (K05: 2 + 0), or fewer than none, are refused with the reason, and the
+// clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
+// package, shows none of these counts.
+TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
+{
+    startAt(2);
+    openCharge(7);
+    openCheckout();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return panel().packageCombo.ItemCount() == 2; }));
+    payFromPackage();
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    choosePackage(0);
+    EXPECT_EQ(text(panel().receivableEdit, EditBoxEx::kText), "2（+0）");
+    const struct
+    {
+        const char* uses;
+        const char* why;
+    } refused[] = {{"99", "套餐剩余次数不足，请核对扣费次数！"},
+                   {"3", "套餐剩余次数不足，请核对扣费次数！"},
+                   {"-1", "扣费次数不能小于 0，请重新输入！"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.uses);
+        for (const Notification::Shown& shown : Notification::Open()) {
+            Notification::Close(shown.handle);
+        }
+        type(panel().receivedEdit, r.uses);
+        serve(ControlEventKind::ButtonClicked, panel().settleButton);
+        EXPECT_FALSE(charge().SettlementPending());
+        const std::vector<Notification::Shown> open = Notification::Open();
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].text.ToUtf8(), r.why);
+        EXPECT_EQ(open[0].title.ToUtf8(), "收费操作");
+    }
+    EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
+
+    type(panel().receivedEdit, "2");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "0.00");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(package("K05")["gift_amount"].asString(), "0.00");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "0.00");
+
+    openCharge(6);
+    openCheckout();
+    EXPECT_FALSE(panel().paymentMethodButton.GetVisual());
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
+    for (const ExuiControl* box : {&panel().receivableEdit, &panel().receivedEdit, &panel().changeEdit}) {
+        EXPECT_EQ(text(*box, EditBoxEx::kText), "");
+    }
+    EXPECT_EQ(panel().packageCombo.ItemCount(), 0);
+    EXPECT_EQ(text(panel().packageCombo, ComboBoxEx::kText), "");
 }
 
 namespace {
