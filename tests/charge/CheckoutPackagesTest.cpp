@@ -252,12 +252,7 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
     page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("3")));
     click(page.checkout.settleButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
-    JsonObject sent;
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        if (TypeOfFrame(frame) == "outpatient_2002") {
-            sent.Parse(Text::FromUtf8(frame.json));
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
     EXPECT_EQ(sent.GetString("payment_method"), Text("会员账号"));
     EXPECT_EQ(sent.GetString("phone_number"), Text("13800000002"));
     // Only B2 lost the three uses; B1 went back as it came.

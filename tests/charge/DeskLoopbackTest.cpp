@@ -200,15 +200,7 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 2; }, 5000));
-    JsonObject sent;
-    sent.Parse(Text::FromUtf8(server.Frames().back().json));
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        JsonObject message;
-        message.Parse(Text::FromUtf8(frame.json));
-        if (message.GetString("type") == Text("outpatient_2002")) {
-            sent = message;
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
     EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
     EXPECT_EQ(sent.GetString("payment_method"), Text("微信支付"));
     EXPECT_EQ(sent.GetString("payment_status"), Text("已收"));
@@ -250,12 +242,7 @@ TEST_F(DeskLoopback, ASettlementSendsTheChangeAsItReads)
         const size_t before = CountOfType(server, "outpatient_2002");
         window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
-        JsonObject sent;
-        for (const LoopbackServer::Frame& frame : server.Frames()) {
-            if (TypeOfFrame(frame) == "outpatient_2002") {
-                sent.Parse(Text::FromUtf8(frame.json));
-            }
-        }
+        const JsonObject sent = LastOfType(server, "outpatient_2002");
         EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
         EXPECT_EQ(sent.GetString("payment_method"), Text("银行卡"));
         EXPECT_EQ(sent.GetString("payment_status"), Text(c.status));
@@ -279,14 +266,7 @@ TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3002") == 1; }, 5000));
-    JsonObject sent;
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        JsonObject message;
-        message.Parse(Text::FromUtf8(frame.json));
-        if (message.GetString("type") == Text("outpatient_3002")) {
-            sent = message;
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_3002");
     EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-B"));
     // Empty boxes still send their three members, as an object.
     EXPECT_TRUE(sent.Root()["address_data"].isObject());
