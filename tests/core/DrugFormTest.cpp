@@ -81,7 +81,10 @@ TEST(DrugFormPrices, ShownAndSentPricesAreInverses)
     }
 }
 
-TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
+namespace {
+
+// A drug as the form shows it, prices per kilogram and dates as dates.
+DrugItem shownDrug()
 {
     DrugItem shown;
     shown.name = "黄芪";
@@ -89,6 +92,14 @@ TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
     shown.salePrice = "120";
     shown.productionDate = "2026年06月04日";
     shown.expirationDate = "2029年06月04日";
+    return shown;
+}
+
+} // namespace
+
+TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
+{
+    DrugItem shown = shownDrug();
     Text refusal;
     const auto sent = DrugForm::ToSent(shown, &refusal);
     ASSERT_TRUE(sent.has_value());
@@ -126,14 +137,10 @@ TEST(DrugFormSending, AFigureThatIsNoNumberOfZeroOrMoreIsRefusedByItsBox)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        DrugItem shown;
-        shown.purchasePrice = "60.00";
-        shown.salePrice = "120";
+        DrugItem shown = shownDrug();
         shown.lossRate = "5";
         shown.markupPercentage = "5";
         shown.stockQuantity = "100";
-        shown.productionDate = "2026年06月04日";
-        shown.expirationDate = "2029年06月04日";
         shown.*c.box = Text::FromUtf8(c.typed);
         Text refusal;
         const auto sent = DrugForm::ToSent(shown, &refusal);

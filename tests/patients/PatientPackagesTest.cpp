@@ -365,6 +365,15 @@ protected:
 
     PatientsPage& page() const { return PageOf<PatientsPage>(*window); }
 
+    // Connected, logged in and on the patients page.
+    PatientsPage& openPatientsPage()
+    {
+        openConnected();
+        LoginSession::loggedIn = 1;
+        window->mainNavBar.ChooseButton(4);
+        return page();
+    }
+
     void press(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
 
     // The picked patient's profile as its reply shows it.
@@ -391,10 +400,7 @@ protected:
 
 TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
 {
-    openConnected();
-    LoginSession::loggedIn = 1;
-    window->mainNavBar.ChooseButton(4);
-    PatientsPage& p = page();
+    PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     p.selectedPatientId = Text("P1");
     showProfile();
@@ -436,10 +442,7 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
 // the picked patient's profile is still on its way, they send nothing, never the boxes' placeholders.
 TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
 {
-    openConnected();
-    LoginSession::loggedIn = 1;
-    window->mainNavBar.ChooseButton(4);
-    PatientsPage& p = page();
+    PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     std::vector<std::string> boxes;
     MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
@@ -482,10 +485,7 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
 
 TEST_F(PackagesLoopback, APackageListRebuildsTheGridAndAMalformedEntryShowsEmptyCells)
 {
-    openConnected();
-    LoginSession::loggedIn = 1;
-    window->mainNavBar.ChooseButton(4);
-    PatientsPage& p = page();
+    PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     const AdvancedGridEx& grid = p.patientPackageGrid;
     auto listReply = [](const char* type, const char* state, const char* data) {
