@@ -634,11 +634,18 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                && received("outpatient_2002") > settlements;
     });
     EXPECT_EQ(received("outpatient_2002"), settlements + 1);
-    // The clinic took the discounted amount as paid in full.
+    // The clinic received one settlement, the discounted amount paid in full, and took it.
+    const std::vector<Json::Value> paid = clinic->Received("outpatient_2002");
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0]["medical_record_number"].asString(), kVisit);
+    EXPECT_EQ(paid[0]["payment_method"].asString(), "微信支付");
+    EXPECT_EQ(paid[0]["payment_status"].asString(), "已收");
+    EXPECT_EQ(paid[0]["actual_received_amount"].asString(), "121.55");
+    EXPECT_EQ(paid[0]["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(paid[0]["project_1"].asString(), "");
     EXPECT_EQ(visitStatus(kVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
     EXPECT_EQ(clinicVisit(kVisit)["actual_received_amount"].asString(), "121.55");
-    EXPECT_EQ(clinicVisit(kVisit)["unpaid_amount"].asString(), "0.00");
 
     // --- 收费: a member pays from her package -------------------------------------------------------------------
     openSheet("member-sheet", kMember, [&] { return c.chargeDetailGrid.GetItemCount() == 10; });
@@ -671,6 +678,17 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                && received("outpatient_2002") > memberSettlements;
     });
     EXPECT_EQ(received("outpatient_2002"), memberSettlements + 1);
+    // One settlement of hers reached the clinic: one use, from the package chosen.
+    const std::vector<Json::Value> twoPaid = clinic->Received("outpatient_2002");
+    ASSERT_EQ(twoPaid.size(), 2u);
+    const Json::Value& fromPackage = twoPaid.back();
+    EXPECT_EQ(fromPackage["medical_record_number"].asString(), kMemberVisit);
+    EXPECT_EQ(fromPackage["payment_method"].asString(), "会员账号");
+    EXPECT_EQ(fromPackage["payment_status"].asString(), "已收");
+    EXPECT_EQ(fromPackage["actual_received_amount"].asString(), "1");
+    EXPECT_EQ(fromPackage["unpaid_amount"].asString(), "1.00");
+    EXPECT_EQ(fromPackage["phone_number"].asString(), "13957183360");
+    EXPECT_NE(fromPackage["package_description"].asString().find(R"("ID":"K05")"), std::string::npos);
     EXPECT_EQ(visitStatus(kMemberVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kMemberVisit + ": 已收 by 会员账号"));
     EXPECT_EQ(clinicPackage("K05")["recharge_amount"].asString(), "1.00");
@@ -734,6 +752,9 @@ TEST_F(ClinicDayScreen, TheWholeDay)
            [&] { return !c.checkout.checkoutPopup.GetVisual() && received("outpatient_2002") > emptySettlements; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "已收"; }, 5000));
     EXPECT_TRUE(consoleHas(std::string("settled ") + kEmptyVisit + ": 已收 by 免单"));
+    // Nothing of the third patient's checkout, which was closed unpaid, reached the clinic.
+    EXPECT_EQ(clinic->Received("outpatient_2002").size(), 3u);
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "0.00");
 
     // --- 药房: dispense ---------------------------------------------------------------------------------------
     PharmacyPage& p = pharmacy();
