@@ -210,32 +210,6 @@ protected:
     // What the control shows, as a person reads it.
     std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
 
-    // The clinic's visit of that number, as it stores it.
-    Json::Value clinicVisit(const std::string& number) const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& visit : state.Data().Root()["visits"]) {
-                if (visit["medical_record_number"].asString() == number) {
-                    found = visit;
-                }
-            }
-        });
-        return found;
-    }
-    Json::Value clinicPackage(const std::string& id) const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& package : state.Data().Root()["packages"]) {
-                if (package["ID"].asString() == id) {
-                    found = package;
-                }
-            }
-        });
-        return found;
-    }
-
     // A timed notice with that text drawn on the screen over the control of that layout name.
     bool noticeOver(const char* text, const char* layoutName) const
     {
@@ -645,7 +619,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_EQ(paid[0]["project_1"].asString(), "");
     EXPECT_EQ(visitStatus(kVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
-    EXPECT_EQ(clinicVisit(kVisit)["actual_received_amount"].asString(), "121.55");
+    EXPECT_EQ(clinicRecord("visits", "medical_record_number", kVisit)["actual_received_amount"].asString(), "121.55");
 
     // --- 收费: a member pays from her package -------------------------------------------------------------------
     openSheet("member-sheet", kMember, [&] { return c.chargeDetailGrid.GetItemCount() == 10; });
@@ -671,7 +645,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     const int memberSettlements = received("outpatient_2002");
     settleRefused("member-uses-refused", "套餐剩余次数不足，请核对扣费次数！");
     EXPECT_EQ(visitStatus(kMemberVisit), "待收");
-    EXPECT_EQ(clinicPackage("K05")["recharge_amount"].asString(), "2");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["recharge_amount"].asString(), "2");
     typeReceived("member-one-use", "1", "1.00");
     settle("member-settled", [&] {
         return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
@@ -691,9 +665,9 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_NE(fromPackage["package_description"].asString().find(R"("ID":"K05")"), std::string::npos);
     EXPECT_EQ(visitStatus(kMemberVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kMemberVisit + ": 已收 by 会员账号"));
-    EXPECT_EQ(clinicPackage("K05")["recharge_amount"].asString(), "1.00");
-    EXPECT_EQ(clinicPackage("K05")["gift_amount"].asString(), "0.00");
-    EXPECT_EQ(clinicPackage("K06")["recharge_amount"].asString(), "5");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["recharge_amount"].asString(), "1.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["gift_amount"].asString(), "0.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K06")["recharge_amount"].asString(), "5");
 
     // --- 收费: the next patient, who has no package -----------------------------------------------------------
     openSheet("other-sheet", kOther, [&] { return shown("编辑框EX_收费_收费金额") == "84.10"; });
@@ -894,7 +868,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         [&] { return !control("信息框_患者_删除会员套餐").GetVisual(); });
     EXPECT_EQ(GridInspector::RowCount(patients.patientPackageGrid), 4);
     EXPECT_EQ(received("outpatient_4009"), 0);
-    EXPECT_FALSE(clinicPackage("K04").isNull());
+    EXPECT_FALSE(clinicRecord("packages", "ID", "K04").isNull());
     printTimes();
 }
 
