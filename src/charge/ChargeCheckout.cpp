@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "core/TypedAmount.h"
 #include "core/replies/ChargeReplies.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 using namespace PageTemplates;
 
@@ -84,9 +86,9 @@ double discountTenths(const Text& text)
     return number(text);
 }
 
-void notice(ExuiControl& anchor, const char* text)
+void notice(ExuiControl& anchor, const Text& text)
 {
-    Notification::PopUp(Text("收费操作"), Text(text), Text("确定&&取消"), 1, anchor, 2000);
+    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, anchor, 2000);
 }
 
 // The payment methods, three a row, with their caption colours.
@@ -359,6 +361,12 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
     if (received.IsEmpty()) {
         notice(c.amountsGroup, "请先输入实收金额！");
+        return 0;
+    }
+    // What is received (or the uses deducted) goes to the clinic as typed: only a number of zero or more.
+    const char* box = c.paymentMethodButton.GetVisual() ? "实收金额" : "扣费次数";
+    if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), received)) {
+        notice(c.amountsGroup, *refusal);
         return 0;
     }
     // The change goes as it reads, change to give back included: the clinic counts arrears only below zero.

@@ -112,10 +112,10 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     const size_t row = *m_chosenPackage;
     const double uses = Number::ParseLeading(received);
     const std::optional<Text> deducted = DeductFromPackage(checkoutPackageRows.Get(row), uses);
-    // Fewer than no uses, or more than the package holds: nothing is sent, and the cashier is told why.
+    // More uses than the package holds: nothing is sent, and the cashier is told why.
     if (!deducted) {
-        const char* why = uses < 0 ? "扣费次数不能小于 0，请重新输入！" : "套餐剩余次数不足，请核对扣费次数！";
-        Notification::PopUp(Text("收费操作"), Text(why), Text("确定&&取消"), 1, c.amountsGroup, 2000);
+        Notification::PopUp(
+            Text("收费操作"), Text("套餐剩余次数不足，请核对扣费次数！"), Text("确定&&取消"), 1, c.amountsGroup, 2000);
         return 0;
     }
     TextArray packagesAfter = checkoutPackageRows;

@@ -330,6 +330,28 @@ TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped
     EXPECT_TRUE(told);
     EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
 
+    // What is received goes only as a number of zero or more.
+    const struct
+    {
+        const char* typed;
+        const char* why;
+    } refused[] = {{"abc", "实收金额只能填写数字，请重新填写！"},
+                   {"-20", "实收金额不能小于0，请重新填写！"},
+                   {"80元", "实收金额只能填写数字，请重新填写！"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        for (const Notification::Shown& shown : Notification::Open()) {
+            Notification::Close(shown.handle);
+        }
+        type(panel().receivedEdit, r.typed);
+        serve(ControlEventKind::ButtonClicked, panel().settleButton);
+        EXPECT_FALSE(charge().SettlementPending());
+        const std::vector<Notification::Shown> open = Notification::Open();
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].text.ToUtf8(), r.why);
+    }
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
+
     // 100 typed: 15.90 to give back. Closed and opened again, the change is what is to be received once more.
     type(panel().receivedEdit, "100");
     EXPECT_EQ(change(), "15.90");

@@ -132,8 +132,8 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 }
 
-// More uses than the chosen package holds (K05: 2 + 0), or fewer than none, are refused with the reason, and the
-// clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
+// More uses than the chosen package holds (K05: 2 + 0), fewer than none or no number, are refused with the reason, and
+// the clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
 // package, shows none of these counts.
 TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
 {
@@ -151,7 +151,8 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
         const char* why;
     } refused[] = {{"99", "套餐剩余次数不足，请核对扣费次数！"},
                    {"3", "套餐剩余次数不足，请核对扣费次数！"},
-                   {"-1", "扣费次数不能小于 0，请重新输入！"}};
+                   {"-1", "扣费次数不能小于0，请重新填写！"},
+                   {"两次", "扣费次数只能填写数字，请重新填写！"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.uses);
         for (const Notification::Shown& shown : Notification::Open()) {
