@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -153,23 +154,20 @@ void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
     QWidget* under = QApplication::widgetAt(global);
     ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    // As Qt passes on a wheel turn from the window system: to the widget under the point, then to its parents
-    // until one takes it (an event sent by the program itself would stop at the first widget).
-    for (QWidget* widget = under; widget != nullptr; widget = widget->parentWidget()) {
-        QWheelEvent wheel(widget->mapFromGlobal(QPointF(global)),
-                          QPointF(global),
-                          QPoint(),
-                          QPoint(0, -120 * notches),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        wheel.ignore();
-        QApplication::sendEvent(widget, &wheel);
-        if (wheel.isAccepted() || widget->isWindow()) {
-            break;
-        }
-    }
+    // As a turn from the window system reaches the program: to the widget under the point, through Qt's own
+    // delivery, which gives the focus to a widget that takes it by the wheel and passes the turn on to the
+    // parents until one takes it.
+    const QPointF at = under->mapFromGlobal(QPointF(global));
+    QWheelEvent wheel(at,
+                      QPointF(global),
+                      QPoint(),
+                      QPoint(0, -120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(under, &wheel);
     QTest::qWait(0);
 }
 
