@@ -112,9 +112,10 @@ void OutpatientPage::Build()
              {"影像资料", kOutpatientCell}});
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
 
+    // The fee grid is always as tall as its rows: a scroll bar there could only hide a row or its delete link.
     ApplyStyles({
         {&form.recordModuleGrid, 7, kAsLaidOut},
-        {&fees.itemGrid, 7, 17},
+        {&fees.itemGrid, 7, 0},
         {&prescription.prescriptionGrid, 7, 1},
         {&waitingListGrid, 1, 1},
         {&form.patientSearchGrid, 3, 1},
