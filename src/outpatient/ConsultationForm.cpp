@@ -70,6 +70,22 @@ void ConsultationForm::RegisterActions(ControlActionTable& actions)
     });
 }
 
+void ConsultationForm::ClearPatientFields()
+{
+    for (EditBoxEx* box : {&patientNameBox,
+                           &patientAgeBox,
+                           &patientPhoneBox,
+                           &patientWeightBox,
+                           &patientOccupationBox,
+                           &patientNationalityBox,
+                           &patientBloodTypeBox,
+                           &patientEmergencyPhoneBox,
+                           &patientIdCardBox,
+                           &patientAddressBox}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+}
+
 bool ConsultationForm::PatientReady() const
 {
     const Text name = Typed(patientNameBox);

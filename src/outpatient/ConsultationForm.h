@@ -34,6 +34,8 @@ public:
     void RegisterActions(ControlActionTable& actions);
     // The page's message box over the dimmed page, sized to its text.
     void ShowOutpatientNotice(const Text& text) { showNotice(text); }
+    // Empties every field of the patient's, so that nothing of one patient stays for the next.
+    void ClearPatientFields();
     // Refuses fee items while the patient's name, gender, age or phone number is missing (with its message).
     bool PatientReady() const;
 

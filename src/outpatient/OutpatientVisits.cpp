@@ -211,6 +211,9 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
                              outpatientScrollBox.GetWidth(),
                              outpatientScrollBox.GetHeight() - 2);
     ResetConsultationForm();
+    // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
+    outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
+    form.ClearPatientFields();
     outpatientHintLabel.SetVisual(false);
     consultationActionBar.SetVisual(true);
     outpatientScrollBox.SetVisual(true);
