@@ -303,10 +303,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
                              outpatientScrollBox.GetWidth(),
                              outpatientScrollBox.GetHeight() - 2);
 
-    constexpr int32_t kGap = 20;
-    deleteVisitButton.SetLeft(consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - kGap);
-    backToWaitingButton.SetLeft(deleteVisitButton.GetLeft() - backToWaitingButton.GetWidth() - kGap);
-    consultationTotalBox.SetLeft(backToWaitingButton.GetLeft() - consultationTotalBox.GetWidth() - kGap);
+    placeActionBar({&deleteVisitButton, &backToWaitingButton, &consultationTotalBox}, 20);
 
     awaitingPaymentStamp.SetVisual(true);
     awaitingPaymentStamp.SetRect(outpatientScrollBox.GetLeft() + 10, consultationActionBar.GetTop() + 5, 80, 40);
