@@ -2,12 +2,9 @@
 #include "SampleWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -30,24 +27,12 @@ protected:
         window.saveButton.Widget()->setFocus();
     }
 
-    // One notch of the wheel over the middle of the combo's text, delivered as the window system delivers a turn:
-    // to the widget under the point, which Qt gives the focus by its policy and passes on to the parents that do
-    // not take it.
+    // The wheel turned over the middle of the combo's text, as a person turns it.
     void turnWheelOverCombo(int notches)
     {
         auto* combo = static_cast<QComboBox*>(window.genderCombo.Widget());
         QWidget* under = combo->lineEdit() != nullptr ? static_cast<QWidget*>(combo->lineEdit()) : combo;
-        const QPointF at(under->width() / 2.0, under->height() / 2.0);
-        QWheelEvent wheel(at,
-                          under->mapToGlobal(at),
-                          QPoint(),
-                          QPoint(0, -120 * notches),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QApplication::instance()->notify(under, &wheel);
+        ExuiTestDriver::TurnWheel(under, QPoint(under->width() / 2, under->height() / 2), notches);
     }
 
     int chosen() const

@@ -109,6 +109,14 @@ protected:
             << "visit " << number << " did not open";
     }
 
+    // The outpatient page with 何秀珍's waiting visit open.
+    void openHerVisit()
+    {
+        openOutpatientPage();
+        ASSERT_FALSE(HasFatalFailure());
+        openVisit(kHeXiuzhen, "MZ20261217010");
+    }
+
     // Turns the wheel over the middle of the form until `target` (asked again after every notch) lies in the
     // upper half of the form's view, or as far as the form scrolls.
     void scrollFormTo(const std::function<QRect()>& target)
@@ -204,9 +212,7 @@ protected:
 
 TEST_F(ConsultationFormScreen, FeeItemsAddedOneAfterAnotherShowWholeAndTheNextRowTakesTheKeys)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     AdvancedGridEx& items = p.fees.itemGrid;
@@ -237,9 +243,7 @@ TEST_F(ConsultationFormScreen, FeeItemsAddedOneAfterAnotherShowWholeAndTheNextRo
 
 TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesItsValue)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     ComboBoxEx& usage = p.form.timesPerDayCombo;
@@ -264,9 +268,7 @@ TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesIts
 
 TEST_F(ConsultationFormScreen, ASecondVisitOpensAtTheTopWithNoneOfTheFirstPatientsFields)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     // The doctor notes the first patient's weight, ethnic group and work unit.
@@ -297,9 +299,7 @@ TEST_F(ConsultationFormScreen, ASecondVisitOpensAtTheTopWithNoneOfTheFirstPatien
 
 TEST_F(ConsultationFormScreen, TheKeysFollowTheModuleBeingWritten)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     AdvancedGridEx& modules = p.form.recordModuleGrid;
@@ -360,9 +360,7 @@ TEST_F(ConsultationFormScreen, TheKeysFollowTheModuleBeingWritten)
 
 TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
@@ -381,9 +379,7 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
 
 TEST_F(ConsultationFormScreen, TheStampStandsClearOfTheActionBarsControls)
 {
-    openOutpatientPage();
-    ASSERT_FALSE(HasFatalFailure());
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     shot("action-bar");

@@ -17,10 +17,8 @@
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QToolButton>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -154,20 +152,7 @@ void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
     QWidget* under = QApplication::widgetAt(global);
     ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    // As a turn from the window system reaches the program: to the widget under the point, through Qt's own
-    // delivery, which gives the focus to a widget that takes it by the wheel and passes the turn on to the
-    // parents until one takes it.
-    const QPointF at = under->mapFromGlobal(QPointF(global));
-    QWheelEvent wheel(at,
-                      QPointF(global),
-                      QPoint(),
-                      QPoint(0, -120 * notches),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(under, &wheel);
+    ExuiTestDriver::TurnWheel(under, under->mapFromGlobal(global), notches);
     QTest::qWait(0);
 }
 
