@@ -164,6 +164,17 @@ protected:
         });
         return record;
     }
+    // The patient text of the last save the clinic received for the visit.
+    std::optional<Json::Value> savedPatient(const std::string& number) const
+    {
+        std::optional<Json::Value> patient;
+        for (const Json::Value& save : clinic->Received("outpatient_1009")) {
+            if (TextMember(save, "medical_record_number") == number) {
+                patient = ParseJsonObject(TextMember(save, "data_patient"));
+            }
+        }
+        return patient;
+    }
     int consoleCount(const std::string& piece) const
     {
         int count = 0;
@@ -326,7 +337,7 @@ TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFiel
     }
     open(10);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
-    const std::optional<Json::Value> first = ParseJsonObject(clinicRecord("MZ20261217010", "data_patient"));
+    const std::optional<Json::Value> first = savedPatient("MZ20261217010");
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(TextMember(*first, "weight"), "63kg");
     EXPECT_EQ(TextMember(*first, "emergency_contact_phone"), "杭州丝绸厂");
@@ -334,7 +345,7 @@ TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFiel
     // Her visit is saved as the next one opens: with her own name and none of the last patient's fields.
     open(11);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
-    const std::optional<Json::Value> second = ParseJsonObject(clinicRecord("MZ20261217011", "data_patient"));
+    const std::optional<Json::Value> second = savedPatient("MZ20261217011");
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(TextMember(*second, "name"), "林婉清");
     for (const char* member : {"weight",

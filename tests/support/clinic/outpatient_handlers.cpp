@@ -204,8 +204,6 @@ void outpatient_1008(ClinicExchange& exchange)
 void keepConsultation(ClinicExchange& exchange, Json::Value& visit)
 {
     visit["record"] = exchange.Member("data");
-    // The patient's text as it came, for a look at what the clinic received.
-    visit["data_patient"] = exchange.Member("data_patient");
     visit["amount_details"] = exchange.Member("amount_details");
     visit["amount"] = TextMember(
         ParseJsonObject(exchange.Member("amount_details")).value_or(Json::Value(Json::objectValue)), "charge_amount");
