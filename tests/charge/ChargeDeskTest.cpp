@@ -340,15 +340,8 @@ TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped
                    {"80元", "实收金额只能填写数字，请重新填写！"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.typed);
-        for (const Notification::Shown& shown : Notification::Open()) {
-            Notification::Close(shown.handle);
-        }
-        type(panel().receivedEdit, r.typed);
-        serve(ControlEventKind::ButtonClicked, panel().settleButton);
+        EXPECT_EQ(noticesOfSettling(r.typed), std::vector<std::string>{r.why});
         EXPECT_FALSE(charge().SettlementPending());
-        const std::vector<Notification::Shown> open = Notification::Open();
-        ASSERT_EQ(open.size(), 1u);
-        EXPECT_EQ(open[0].text.ToUtf8(), r.why);
     }
     EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
 

@@ -1,6 +1,5 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/JsonObject.h"
-#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicState.h"
@@ -155,16 +154,8 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
                    {"两次", "扣费次数只能填写数字，请重新填写！"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.uses);
-        for (const Notification::Shown& shown : Notification::Open()) {
-            Notification::Close(shown.handle);
-        }
-        type(panel().receivedEdit, r.uses);
-        serve(ControlEventKind::ButtonClicked, panel().settleButton);
+        EXPECT_EQ(noticesOfSettling(r.uses), std::vector<std::string>{r.why});
         EXPECT_FALSE(charge().SettlementPending());
-        const std::vector<Notification::Shown> open = Notification::Open();
-        ASSERT_EQ(open.size(), 1u);
-        EXPECT_EQ(open[0].text.ToUtf8(), r.why);
-        EXPECT_EQ(open[0].title.ToUtf8(), "收费操作");
     }
     EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
