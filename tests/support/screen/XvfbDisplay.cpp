@@ -1,5 +1,7 @@
 #include "support/screen/XvfbDisplay.h"
 
+#include "support/screen/ScreenDesktop.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,7 +48,7 @@ std::string readDisplayNumber(int fd)
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay(int width, int height)
+XvfbDisplay::XvfbDisplay(int width, int height, Desktop desktop)
 {
     int pipeFds[2] = {-1, -1};
     if (::pipe(pipeFds) != 0) {
@@ -86,6 +88,13 @@ XvfbDisplay::XvfbDisplay(int width, int height)
         return;
     }
     m_name = ":" + number;
+    if (desktop == Desktop::WindowManagerAndPanel) {
+        m_desktop = std::make_unique<ScreenDesktop>(m_name);
+        if (!m_desktop->Running()) {
+            m_error = m_desktop->Error();
+            stop();
+        }
+    }
 }
 
 XvfbDisplay::~XvfbDisplay()
@@ -95,6 +104,8 @@ XvfbDisplay::~XvfbDisplay()
 
 void XvfbDisplay::stop()
 {
+    // The desktop's programs leave before the display they run on.
+    m_desktop.reset();
     if (m_pid <= 0) {
         return;
     }
