@@ -1,5 +1,7 @@
 #include "support/screen/ScreenDesktop.h"
 
+#include "support/screen/SpawnArguments.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -117,17 +119,9 @@ bool ScreenDesktop::startWindowManager(const std::string& display)
     environment.push_back("XDG_CONFIG_HOME=" + (m_home / "config").string());
     environment.push_back("XDG_CACHE_HOME=" + (m_home / "cache").string());
     environment.push_back("XDG_DATA_HOME=" + (m_home / "data").string());
-    std::vector<char*> envp;
-    for (std::string& line : environment) {
-        envp.push_back(line.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = SpawnArguments(environment);
     std::vector<std::string> args = {"openbox", "--sm-disable"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnArguments(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

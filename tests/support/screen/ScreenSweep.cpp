@@ -92,6 +92,10 @@ QRect seenPart(const QWidget* w, const QWidget** cutter)
                 *cutter = p;
             }
             seen = seen.intersected(area);
+            // Hidden whole here: by a scroll box's view (scrolled away) or by `cutter`; the parents beyond see nothing.
+            if (seen.isEmpty()) {
+                break;
+            }
         }
         if (p->isWindow()) {
             break;
@@ -280,7 +284,14 @@ void checkControl(const QWidget* w,
     const QWidget* cutter = nullptr;
     const QRect seen = seenPart(w, &cutter);
     if (seen.isEmpty()) {
-        return; // scrolled out of its box
+        // Scrolled out of its box, one scrolls to it; a parent that is no scroll box (the window's foot) hides it
+        // for good.
+        QString caption;
+        captionFits(w, &caption);
+        if (cutter != nullptr && !rect.isEmpty() && (clicks || !caption.isEmpty())) {
+            found.push_back({name, "cut off whole by " + nameOf(cutter), rect, caption.toStdString()});
+        }
+        return;
     }
     const QWidget* hit = nullptr;
     // Where a click finds the control: its centre, or the middle of what a scroll box shows of it.
@@ -352,6 +363,9 @@ void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
     const QWidget* cutter = nullptr;
     const QRect seen = seenPart(w, &cutter);
     if (seen.isEmpty()) {
+        if (cutter != nullptr && uses && !rect.isEmpty()) {
+            found.push_back({name, "cut off whole by " + nameOf(cutter), rect, {}});
+        }
         return;
     }
     if (uses) {
@@ -395,9 +409,27 @@ void checkWindowFrame(const QWidget* top, std::vector<Offender>& found)
 
 } // namespace
 
+// The state's pop-up (an in-window box over its dimmed page) is seen whole, border and foot: inside its parents and
+// on the screen above the panel.
+void checkPopup(const QWidget* popup, std::vector<Offender>& found)
+{
+    const QWidget* cutter = nullptr;
+    const QRect rect = global(popup);
+    const QRect seen = seenPart(popup, &cutter);
+    const std::string name = nameOf(popup);
+    if (cutter != nullptr) {
+        found.push_back({name, "pop-up cut by " + nameOf(cutter), rect, {}});
+    } else if (const std::string off = offTheWorkArea(seen); !off.empty()) {
+        found.push_back({name, "pop-up " + off, rect, {}});
+    }
+}
+
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks)
 {
     std::vector<Offender> found;
+    if (popup != nullptr && popup->isVisible()) {
+        checkPopup(popup, found);
+    }
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) {
             continue;

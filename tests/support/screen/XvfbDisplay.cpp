@@ -1,6 +1,7 @@
 #include "support/screen/XvfbDisplay.h"
 
 #include "support/screen/ScreenDesktop.h"
+#include "support/screen/SpawnArguments.h"
 
 #include <cerrno>
 #include <csignal>
@@ -59,11 +60,7 @@ XvfbDisplay::XvfbDisplay(int width, int height, Desktop desktop)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {
         "Xvfb", "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-dpi", "96"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnArguments(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
