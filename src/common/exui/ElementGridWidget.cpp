@@ -2,11 +2,13 @@
 
 #include "common/exui/ElementPainter.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 
@@ -359,6 +361,28 @@ void ElementGridWidget::leaveEvent(QEvent* event)
         m_hoverRow = -1;
         Changed();
     }
+}
+
+bool ElementGridWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    int row = -1;
+    int column = -1;
+    if (!CellAt(help->pos(), &row, &column)
+        || !ElementPainter::ShowCutText(viewport(),
+                                        help->pos(),
+                                        help->globalPos(),
+                                        CellRect(row, column),
+                                        m_model.Styles(column),
+                                        m_model.Cell(row, column),
+                                        font())) {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void ElementGridWidget::keyPressEvent(QKeyEvent* event)
