@@ -1,6 +1,7 @@
 #include "common/exui/ElementGridWidget.h"
 
 #include "common/exui/ElementPainter.h"
+#include "common/exui/ScrollBarLook.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -42,6 +43,7 @@ ElementGridWidget::ElementGridWidget(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
+    ScrollBarLook::Apply(*this);
 }
 
 ElementGridWidget::~ElementGridWidget() = default;

@@ -1,6 +1,7 @@
 #include "common/exui/TreeListWidget.h"
 
 #include "common/exui/ElementPainter.h"
+#include "common/exui/ScrollBarLook.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@ TreeListWidget::TreeListWidget(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(20);
+    ScrollBarLook::Apply(*this);
 }
 
 TreeListWidget::~TreeListWidget() = default;
