@@ -5,11 +5,15 @@
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
+#include "core/TypedAmount.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -120,6 +124,48 @@ Text StockInPart::cell(int32_t row, int32_t column) const
 void StockInPart::setCell(int32_t row, int32_t column, const Text& text, uint32_t colour)
 {
     InventoryGrids::WriteCell(stockInGrid, row, column, text, colour);
+}
+
+void StockInPart::FitToScreen(int32_t screenHeight)
+{
+    // The page below the navigation bar is the screen less 80; centred as the page places it, a window this much
+    // lower than the screen keeps a margin above and below.
+    constexpr int32_t kRoomLeft = 130;
+    // The box keeps its header and a few lines in sight however low the screen.
+    constexpr int32_t kLeastBoxHeight = 160;
+    if (m_layoutHeight == 0) {
+        m_layoutHeight = stockInWindow.GetHeight();
+        m_layoutBoxHeight = receiptScrollBox.GetHeight();
+        const int32_t boxFoot = receiptScrollBox.GetTop() + m_layoutBoxHeight;
+        for (ExuiControl* row : std::initializer_list<ExuiControl*>{&entryHintLabel,
+                                                                    &receiptKindsLabel,
+                                                                    &receiptQuantityLabel,
+                                                                    &receiptTotalLabel,
+                                                                    &supplierCaption,
+                                                                    &supplierCombo,
+                                                                    &receivingClerkCaption,
+                                                                    &receivingClerkCombo,
+                                                                    &checkingClerkCaption,
+                                                                    &checkingClerkCombo,
+                                                                    &deliveryNoteCaption,
+                                                                    &deliveryNoteEdit,
+                                                                    &orderRemarkCaption,
+                                                                    &orderRemarkEdit,
+                                                                    &bookButton,
+                                                                    &stockInCloseTextButton}) {
+            if (row->GetTop() >= boxFoot) {
+                m_footTops.emplace_back(row, row->GetTop());
+            }
+        }
+    }
+    const int32_t lack =
+        std::clamp(m_layoutHeight - (screenHeight - kRoomLeft), 0, m_layoutBoxHeight - kLeastBoxHeight);
+    stockInWindow.SetHeight(m_layoutHeight - lack);
+    receiptScrollBox.SetHeight(m_layoutBoxHeight - lack);
+    stockInSearchGrid.SetHeight(m_layoutBoxHeight - lack);
+    for (const auto& [row, top] : m_footTops) {
+        row->SetTop(top - lack);
+    }
 }
 
 void StockInPart::Open()
@@ -392,10 +438,21 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                                      receivingClerkCombo.GetAttribute(ComboBoxEx::kText).ToText()};
     std::vector<ReceiptLineFields> lines;
     for (int32_t row = 1; row < stockInGrid.GetItemCount(); ++row) {
+        // Each line's quantity and purchase price, named by the line's place and drug. The notice stands over the
+        // hint on quantities and prices, so that the line it names and the buttons stay in sight and can be
+        // clicked.
+        const Text line = Text("第") + Text::FromInt(row) + Text("行（") + cell(row, kName) + Text("）的");
+        for (const auto& [column, what] : {std::pair<int32_t, const char*>{kQuantity, "数量"},
+                                           std::pair<int32_t, const char*>{kPurchasePrice, "进价"}}) {
+            if (const std::optional<Text> refusal = TypedAmount::Refusal(line + Text(what), cell(row, column))) {
+                Notification::PopUp(entryHintLabel, Text(), *refusal, Text(), 1, 2000);
+                return 0;
+            }
+        }
         lines.push_back({cell(row, kHerbId),
                          cell(row, kName),
                          cell(row, kSalePrice),
-                         cell(row, kQuantity),
+                         TypedAmount::Value(cell(row, kQuantity)),
                          cell(row, kPurchasePrice),
                          cell(row, kAmount),
                          cell(row, kStock)});

@@ -94,8 +94,7 @@ protected:
             5000,
             &picture);
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        ScreenShots::Save(picture,
-                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what);
+        ScreenShots::Save(picture, sizeName() + "-" + test->name() + "-" + what);
         return shown;
     }
 };

@@ -132,8 +132,7 @@ protected:
         char number[8];
         std::snprintf(number, sizeof number, "%02zu", m_times.size());
         ScreenShots::Save(picture.isNull() ? ScreenShots::Grab() : picture,
-                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-TheWholeDay-" + number + "-"
-                              + name);
+                          sizeName() + "-TheWholeDay-" + number + "-" + name);
         EXPECT_TRUE(shown) << "step " << name << ": nothing changed on the screen";
         return picture;
     }

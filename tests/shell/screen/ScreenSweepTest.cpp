@@ -53,10 +53,11 @@
 #include <string>
 
 // The sweep: every page and every pop-up a page shows, filled from the scripted clinic, looked at as a person
-// looks at it on this screen size. Every control one can click or type into must be where a click finds it
-// (nothing over its centre, no parent cutting it, inside the screen); every caption and cell text must be drawn
-// whole and uncovered. Offenders are named with page, state, size and rectangle; the pictures are kept as
-// <size>-Sweep...-<page>-<state>.png.
+// looks at it on this screen size, under a window manager with a panel at the screen's foot. Every window's frame
+// lies on the screen above the panel; every control one can click or type into must be where a click finds it
+// (nothing over its centre, not the panel nor another window's frame, no parent cutting it, inside the screen
+// above the panel); every caption and cell text must be drawn whole and uncovered. Offenders are named with page,
+// state, size and rectangle; the pictures are kept as <size>-Sweep...-<page>-<state>.png.
 
 namespace {
 
@@ -94,12 +95,12 @@ constexpr Known kKnown[] = {
      "*",
      "*",
      "covered by 日历框EX_库存_药品时间",
-     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
+     "the drug form's date picker lies over the right-hand column while a date is picked, then closes"},
     {"inventory",
      "*",
      "*",
      "text overlapped by 日历框EX_库存_药品时间",
-     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
+     "the drug form's date picker lies over the right-hand column while a date is picked, then closes"},
     {"*", "*", "*", "covered by 标签EX_195", "the outpatient notice's text, gone after three seconds"},
     {"*", "*", "*", "covered by 分组框EX_门诊_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_收费_顶部提示框", "a notice over the bar for three seconds, then gone"},
@@ -145,7 +146,8 @@ protected:
         QTest::qWait(150);
         settle();
         shot(page + "-" + state);
-        const std::string size = std::to_string(screenW) + "x" + std::to_string(screenH);
+        const std::string size =
+            sizeName() + " (pages " + std::to_string(screenW) + "x" + std::to_string(screenH) + ")";
         for (const ScreenSweep::Offender& o :
              ScreenSweep::Check(popup != nullptr ? popup->Widget() : nullptr, [&](const ExuiControl& c) {
                  return window->controlActions.Find(ControlEventKind::PictureBoxClicked, &c) != nullptr
@@ -895,7 +897,7 @@ TEST_F(Sweep, PharmacyPrintWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
 }
 
-// The drug form's calendar for each date box, in Chinese and beside the right-hand column; the delete prompt and
+// The drug form's calendar for each date box, in Chinese and over the right-hand column; the delete prompt and
 // the change form of a catalogue row; a receipt's detail.
 TEST_F(Sweep, InventoryPopUps)
 {
@@ -913,14 +915,15 @@ TEST_F(Sweep, InventoryPopUps)
     // A click into a date box gives it the keyboard focus, which opens the calendar: the window takes the focus.
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
     const auto* calendar = static_cast<const QCalendarWidget*>(f.drugDateCalendar.Widget());
-    // The right-hand column and both date boxes stay in sight while a date is picked.
-    const std::initializer_list<const ExuiControl*> inSight = {&f.acronymEdit,
-                                                               &f.saleUnitEdit,
-                                                               &f.usageEdit,
-                                                               &f.effectEdit,
-                                                               &f.externalSaleCombo,
-                                                               &f.pricingValueBox,
-                                                               &f.storageEdit,
+    // The calendar lies inside the form at 405 over the right-hand column; the left-hand column and both date
+    // boxes stay in sight while a date is picked.
+    const std::initializer_list<const ExuiControl*> inSight = {&f.drugNameEdit,
+                                                               &f.specificationCombo,
+                                                               &f.drugOriginEdit,
+                                                               &f.lossRateEdit,
+                                                               &f.manufacturerEdit,
+                                                               &f.drugCostEdit,
+                                                               &f.stockEdit,
                                                                &f.productionDateEdit,
                                                                &f.expiryDateEdit};
     const std::pair<const EditBoxEx*, const char*> dates[] = {{&f.productionDateEdit, "calendar-production"},
@@ -931,6 +934,11 @@ TEST_F(Sweep, InventoryPopUps)
         QTest::qWait(200);
         sweep("inventory", state, &f.drugFormWindow);
         const QRect drawn(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
+        const QWidget* form = f.drugFormWindow.Widget();
+        const QRect formDrawn(form->mapToGlobal(QPoint(0, 0)), form->size());
+        EXPECT_EQ(drawn.left() - formDrawn.left(), 405) << state;
+        EXPECT_EQ(drawn.top() - formDrawn.top(), box == &f.productionDateEdit ? 73 : 118) << state;
+        EXPECT_TRUE(formDrawn.contains(drawn)) << state;
         for (const ExuiControl* field : inSight) {
             const QWidget* w = field->Widget();
             EXPECT_FALSE(drawn.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
