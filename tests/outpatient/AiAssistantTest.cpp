@@ -6,6 +6,7 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/platform/ProgramFolder.h"
 #include "outpatient/OutpatientPage.h"
+#include "support/ChatAnswers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestTls.h"
 #include "support/ui/MainWindowFixture.h"
@@ -256,12 +257,10 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
         }
         return text;
     };
-    const std::string head = R"({"choices":[{"index":0,"message":{"role":"assistant","content":")";
-    const std::string tail = R"("},"finish_reason":"stop"}]})";
-    const std::string whole = unbroken(kMaxWholeAnswerBytes - head.size() - tail.size());
+    const std::string whole = unbroken(ChatAnswers::LargestWholeContent());
     LoopbackHttpResponse wholeAnswer;
     wholeAnswer.headers = {"Content-Type: application/json"};
-    wholeAnswer.body = head + whole + tail;
+    wholeAnswer.body = ChatAnswers::WholeAnswer(whole);
     ASSERT_EQ(wholeAnswer.body.size(), kMaxWholeAnswerBytes);
 
     const std::string piece = unbroken(1000000);

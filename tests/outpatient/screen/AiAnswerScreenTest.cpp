@@ -1,9 +1,9 @@
 #include "common/IniFile.h"
 #include "common/ai/AiServiceConfig.h"
-#include "common/ai/ChatAnswer.h"
 #include "common/platform/ProgramFolder.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
+#include "support/ChatAnswers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestTls.h"
 #include "support/screen/BackOfficeScreenFixture.h"
@@ -97,12 +97,10 @@ protected:
 // the bound, and the box shows its start, its end (scrolled there by keys) and every character of it.
 TEST_F(AiAnswerScreen, AWholeAnswerOfTheLargestSizeIsShownWhileTheWindowAnswers)
 {
-    const std::string head = R"({"choices":[{"index":0,"message":{"role":"assistant","content":")";
-    const std::string tail = R"("},"finish_reason":"stop"}]})";
-    const std::string answer = unbrokenChinese(kMaxWholeAnswerBytes - head.size() - tail.size());
+    const std::string answer = unbrokenChinese(ChatAnswers::LargestWholeContent());
     LoopbackHttpResponse whole;
     whole.headers = {"Content-Type: application/json"};
-    whole.body = head + answer + tail;
+    whole.body = ChatAnswers::WholeAnswer(answer);
     service.Serve(AiChatClient::kPath, whole);
     openAssistant();
     ASSERT_FALSE(HasFatalFailure());
