@@ -198,20 +198,6 @@ std::string BackOfficeScreenFixture::cellText(const AdvancedGridEx& grid, int ro
     return GridInspector::ElementText(grid, row, column, element).ToUtf8();
 }
 
-Json::Value BackOfficeScreenFixture::clinicRecord(const char* list, const char* key, const std::string& value) const
-{
-    Json::Value found;
-    clinic->Inspect([&](const ClinicState& state) {
-        for (const Json::Value& record : state.Data().Root()[list]) {
-            if (TextMember(record, key) == value) {
-                found = record;
-                return;
-            }
-        }
-    });
-    return found;
-}
-
 bool BackOfficeScreenFixture::clinicPrinted(const std::string& text) const
 {
     const std::vector<std::string> lines = clinic->ConsoleLines();
