@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -245,9 +246,10 @@ TEST_F(AiAssistantTest, ALineNestedTooDeepEndsTheAnswerWithANote)
     EXPECT_EQ(answerOf(part).ToUtf8(), "桂枝汤\r\n");
 }
 
-// The largest answers the client takes, each one unbroken text: a whole answer of 4 MiB and a streamed piece of
-// a million characters. They are shown whole and in order, while the window keeps serving its timers: no step
-// of the UI thread takes longer than the bound, and the answer is in within two seconds.
+// Large answers up to the largest the client takes, each one unbroken text: whole answers of 256 KiB, 1 MiB and
+// 4 MiB, and a streamed piece of a million characters. They are shown whole and in order, while the window keeps
+// serving its timers: no step of the UI thread takes longer than the bound, and the answer is in within two
+// seconds.
 TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
 {
     const auto unbroken = [](size_t length) {
@@ -257,11 +259,16 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
         }
         return text;
     };
-    const std::string whole = unbroken(ChatAnswers::LargestWholeContent());
-    LoopbackHttpResponse wholeAnswer;
-    wholeAnswer.headers = {"Content-Type: application/json"};
-    wholeAnswer.body = ChatAnswers::WholeAnswer(whole);
-    ASSERT_EQ(wholeAnswer.body.size(), kMaxWholeAnswerBytes);
+    const auto wholeOf = [](const std::string& content) {
+        LoopbackHttpResponse answer;
+        answer.headers = {"Content-Type: application/json"};
+        answer.body = ChatAnswers::WholeAnswer(content);
+        return answer;
+    };
+    const std::string quarter = unbroken(256 * 1024);
+    const std::string mebibyte = unbroken(1024 * 1024);
+    const std::string largest = unbroken(ChatAnswers::LargestWholeContent());
+    ASSERT_EQ(wholeOf(largest).body.size(), kMaxWholeAnswerBytes);
 
     const std::string piece = unbroken(1000000);
     LoopbackHttpResponse streamed;
@@ -272,15 +279,18 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
     const struct
     {
         const char* name;
-        const LoopbackHttpResponse& response;
+        LoopbackHttpResponse response;
         std::string shown;
-    } cases[] = {{"whole answer", wholeAnswer, whole}, {"streamed piece", streamed, piece + "\r\n"}};
+    } cases[] = {{"whole answer of 256 KiB", wholeOf(quarter), quarter},
+                 {"whole answer of 1 MiB", wholeOf(mebibyte), mebibyte},
+                 {"whole answer of 4 MiB", wholeOf(largest), largest},
+                 {"streamed piece of a million characters", streamed, piece + "\r\n"}};
 
     // The longest the window's own work may hold it at a time; and, wider, the longest a timer may wait, which
     // includes the time other programs hold the processor.
     constexpr int kLongestStepMs = UiBounds::kSanitizedBuild ? 250 : 50;
     constexpr int kLongestStallMs = UiBounds::kSanitizedBuild ? 600 : 200;
-    constexpr auto kLongestShowing = UiBounds::kSanitizedBuild ? 20s : 5s;
+    constexpr auto kLongestShowing = UiBounds::kSanitizedBuild ? 20s : 2s;
     AiAssistantPart& part = openAssistant();
     writeConfig();
     // The answer box is shown, as a person has it: the outpatient page on its AI sub-page.
@@ -300,11 +310,17 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
         const auto start = std::chrono::steady_clock::now();
         send(part);
         ASSERT_TRUE(part.Answering());
-        const auto stalls = UiBounds::StallsUntil([&] { return !part.Answering(); }, 600000);
+        const auto stalls = UiBounds::StallsUntil([&] { return !part.Answering(); }, 60000);
         ASSERT_TRUE(stalls.has_value());
+        const auto shown = std::chrono::steady_clock::now() - start;
+        std::printf("%s: in after %lld ms, the longest step %lld ms, the longest wait %lld ms\n",
+                    c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()),
+                    static_cast<long long>(stalls->busy.count()),
+                    static_cast<long long>(stalls->wall.count()));
         EXPECT_LE(stalls->busy.count(), kLongestStepMs);
         EXPECT_LE(stalls->wall.count(), kLongestStallMs);
-        EXPECT_LE(std::chrono::steady_clock::now() - start, kLongestShowing);
+        EXPECT_LE(shown, kLongestShowing);
         EXPECT_TRUE(answerOf(part).ToUtf8() == c.shown) << answerOf(part).Length() << " units shown";
     }
 }

@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -472,7 +473,10 @@ TEST_F(RecordImages, AListOfManyLargePicturesKeepsFewAndSmallOnes)
             return true;
         },
         10000));
-    EXPECT_LT(UiBounds::LiveHeapBytes() - before, int64_t{100} * 1024 * 1024);
+    const int64_t grown = UiBounds::LiveHeapBytes() - before;
+    std::printf("twenty pictures of 2048 by 2048 pixels kept: the live heap grew by %lld KiB\n",
+                static_cast<long long>(grown / 1024));
+    EXPECT_LT(grown, int64_t{100} * 1024 * 1024);
     const RecordImageFetches::Picture* kept = page().images.PictureOf(0);
     EXPECT_EQ(kept->image->size(), QSize(425, 425));
     // The file as fetched is still there to be saved.
