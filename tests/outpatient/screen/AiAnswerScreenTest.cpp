@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "common/ai/AiServiceConfig.h"
+#include "common/exui/WindowAnimation.h"
 #include "common/platform/ProgramFolder.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -11,6 +12,7 @@
 #include "support/ui/PageOf.h"
 #include "support/ui/UiBounds.h"
 
+#include <QAbstractAnimation>
 #include <QTest>
 
 #include <chrono>
@@ -55,6 +57,13 @@ protected:
     {
         logInAsOwner();
         ASSERT_FALSE(HasFatalFailure());
+        // The frame's nudges after the log-in have ended: the page stands where it is drawn to be, and the
+        // measures below count the answer's work alone.
+        ASSERT_TRUE(eventually([&] {
+            const auto* nudges = window->mainFrame.Widget()->findChild<QAbstractAnimation*>();
+            return WindowAnimationCount(window->mainFrame) >= 2
+                   && (nudges == nullptr || nudges->state() != QAbstractAnimation::Running);
+        }));
         clickDrawn(barItem(window->mainNavBar, 1));
         ASSERT_TRUE(eventually([&] { return page().outpatientSubNavBar.Widget()->isVisible(); }));
         clickDrawn(barItem(page().outpatientSubNavBar, 1));
