@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 Text failureNote(const AiChatReply& reply)
@@ -31,9 +34,14 @@ Text failureNote(const AiChatReply& reply)
 AiAssistantPart::AiAssistantPart()
     : m_context(std::make_unique<QObject>())
     , m_pacer(std::make_unique<QTimer>())
+    , m_slicer(std::make_unique<QTimer>())
 {
+    m_pacer->setSingleShot(true);
     m_pacer->setInterval(static_cast<int>(kPiecePace.count()));
-    QObject::connect(m_pacer.get(), &QTimer::timeout, m_context.get(), [this] { onPaceTick(); });
+    QObject::connect(m_pacer.get(), &QTimer::timeout, m_context.get(), [this] { showNext(); });
+    m_slicer->setSingleShot(true);
+    m_slicer->setInterval(0);
+    QObject::connect(m_slicer.get(), &QTimer::timeout, m_context.get(), [this] { showSlice(); });
 }
 
 AiAssistantPart::~AiAssistantPart()
@@ -117,14 +125,20 @@ bool AiAssistantPart::AskAiAssistant(const Text& question, const AiServiceConfig
     QObject* context = m_context.get();
     aiChat->BindStreamEvent([this, context](const ChatStreamPiece& piece) {
         QMetaObject::invokeMethod(
-            context, [this, piece] { onAiStreamPiece(piece); }, Qt::QueuedConnection);
+            context, [this, piece = piece]() mutable { onAiStreamPiece(std::move(piece)); }, Qt::QueuedConnection);
     });
+    // The answer itself may be megabytes: it is copied on the worker (into a copy of its own, not const, so that
+    // it can be moved) and moved from there on.
     aiChat->BindReplyEvent([this, context](const AiChatReply& reply) {
         QMetaObject::invokeMethod(
-            context, [this, reply] { onAiReply(reply); }, Qt::QueuedConnection);
+            context, [this, reply = reply]() mutable { onAiReply(std::move(reply)); }, Qt::QueuedConnection);
     });
     m_pending.clear();
+    m_showing.reset();
     m_reply.reset();
+    m_closing = false;
+    m_pacer->stop();
+    m_slicer->stop();
     if (!aiChat->AskAsync(question, model)) {
         return false;
     }
@@ -133,47 +147,81 @@ bool AiAssistantPart::AskAiAssistant(const Text& question, const AiServiceConfig
     return true;
 }
 
-void AiAssistantPart::onAiStreamPiece(const ChatStreamPiece& piece)
+void AiAssistantPart::onAiStreamPiece(ChatStreamPiece piece)
 {
-    m_pending.push_back(piece.text);
-    if (!m_pacer->isActive()) {
-        onPaceTick();
-        m_pacer->start();
-    }
+    m_pending.push_back(Shown{std::move(piece.text), -1, true});
+    showNext();
 }
 
-void AiAssistantPart::onAiReply(const AiChatReply& reply)
+void AiAssistantPart::onAiReply(AiChatReply reply)
 {
-    m_reply = reply;
-    if (!m_pacer->isActive()) {
-        endAnswer();
-    }
+    m_reply = std::move(reply);
+    showNext();
 }
 
-void AiAssistantPart::onPaceTick()
+void AiAssistantPart::showNext()
 {
-    if (m_pending.empty()) {
-        m_pacer->stop();
-        if (m_reply) {
-            endAnswer();
-        }
+    if (m_showing || m_pacer->isActive()) {
         return;
     }
-    aiAnswerBox.InsertText(-1, m_pending.front());
-    m_pending.pop_front();
+    if (!m_pending.empty()) {
+        m_showing = std::move(m_pending.front());
+        m_pending.pop_front();
+        showSlice();
+    } else if (m_reply) {
+        endAnswer();
+    } else if (m_closing) {
+        m_closing = false;
+        m_answering = false;
+        aiSendButton.SetDisabled(false);
+    }
+}
+
+void AiAssistantPart::showSlice()
+{
+    if (!m_showing) {
+        return;
+    }
+    Shown& shown = *m_showing;
+    const size_t left = shown.text.Length() - shown.done;
+    size_t count = std::min(left, kLongestSlice);
+    // A slice ends neither between the CR and the LF of a line break nor inside a surrogate pair.
+    if (count < left) {
+        const char16_t last = shown.text.At(shown.done + count - 1);
+        if (last == u'\r' || (last >= 0xD800 && last <= 0xDBFF)) {
+            --count;
+        }
+    }
+    const Text slice = count == shown.text.Length() ? shown.text : shown.text.Mid(shown.done, count);
+    const int32_t position = shown.position < 0 ? -1 : shown.position + static_cast<int32_t>(shown.done);
+    shown.done += count;
+    aiAnswerBox.InsertText(position, slice);
+    if (shown.done < shown.text.Length()) {
+        m_slicer->start();
+        return;
+    }
+    const bool paced = shown.paced;
+    m_showing.reset();
+    if (paced) {
+        m_pacer->start();
+    } else {
+        showNext();
+    }
 }
 
 void AiAssistantPart::endAnswer()
 {
-    // An answer that came whole raised no piece: it goes in at the start of the box, all at once.
-    if (!m_reply->streamed && m_reply->status == 200 && m_reply->outcome == AiChatReply::Outcome::Completed) {
-        aiAnswerBox.InsertText(0, m_reply->content);
-    }
-    const Text note = failureNote(*m_reply);
-    if (!note.IsEmpty()) {
-        aiAnswerBox.InsertText(-1, note);
-    }
+    AiChatReply reply = std::move(*m_reply);
     m_reply.reset();
-    m_answering = false;
-    aiSendButton.SetDisabled(false);
+    // An answer that came whole raised no piece: it goes in at the start of the box, at once.
+    if (!reply.streamed && reply.status == 200 && reply.outcome == AiChatReply::Outcome::Completed) {
+        m_pending.push_back(Shown{std::move(reply.content), 0, false});
+    }
+    const Text note = failureNote(reply);
+    if (!note.IsEmpty()) {
+        m_pending.push_back(Shown{note, -1, false});
+    }
+    // The answer has ended once these are in.
+    m_closing = true;
+    showNext();
 }

@@ -201,7 +201,8 @@ void OutpatientPage::buildRecordImageList()
     grid.InsertColumn(-1, 1, kFirstColumnWidth);
     ControlInsertElement(grid, 0, -1, 5);
     ControlSetElementAttribute_Button(grid, 0, 0, 10, 10, 445, h - 20, skin, ByteBuffer());
-    ControlSetElementAttribute_Imsge(grid, 0, 1, 20, 60, 425, h - 80);
+    ControlSetElementAttribute_Imsge(
+        grid, 0, 1, 20, 60, PageGeometry::kRecordImagePictureWidth, PageGeometry::kRecordImagePictureHeight);
     ControlSetElementAttribute_Button(grid, 0, 2, 10, 10, 445, 40, skin, ByteBuffer());
     ControlSetElementAttribute_Imsge(grid, 0, 3, 425, 20, 20, 20);
     ControlSetElementAttribute_Button(grid, 0, 4, 20, 15, 100, 30, skin, fontYaHei16);

@@ -6,6 +6,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
+#include "core/replies/RecordHistory.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
@@ -309,7 +310,7 @@ void OutpatientPage::LoadRecordIntoEditor(const LoadedRecord& record)
     for (size_t i = 0; i < record.usage.size(); ++i) {
         usage[i]->SetAttribute(ComboBoxEx::kText, record.usage[i]);
     }
-    consultation.recordImageUrls = record.images.Split(Text("|"));
+    consultation.recordImageUrls = RecordImageLinks(record.images);
     consultationTotalBox.SetAttribute(EditBoxEx::kText, record.chargeAmount);
     stackForm();
 }

@@ -2,6 +2,8 @@
 
 #include "common/Text.h"
 #include "common/http/HttpRequest.h"
+#include "common/platform/ProgramFolder.h"
+#include "common/platform/SpilledBytes.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +13,9 @@
 #include <QObject>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 // One list of links: the workers take the next link in turn until the list is done or cancelled.
 struct RecordImageFetches::Batch
@@ -24,9 +29,40 @@ struct RecordImageFetches::Batch
 
 namespace {
 
+// One decode at a time: a picture that cannot be decoded straight to its card's size briefly takes its whole size.
+std::mutex& decodeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const QImage>
+decodeFile(const SpilledBytes& file, int width, int height, const RecordImageFetches::Limits& limits)
+{
+    const std::lock_guard lock(decodeMutex());
+    const std::optional<ByteBuffer> bytes = file.ReadAll();
+    return bytes ? RecordImageFetches::Decode(*bytes, width, height, limits) : nullptr;
+}
+
+// The file of a fetch: in data/ under the program folder, else in the system's temporary folder.
+std::unique_ptr<SpilledBytes> spillFile()
+{
+    if (std::unique_ptr<SpilledBytes> file =
+            SpilledBytes::Create(ProgramFolder::ToNative(ProgramFolder::Path() + "data"))) {
+        return file;
+    }
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    return error ? nullptr : SpilledBytes::Create(temporary);
+}
+
 std::optional<RecordImageFetches::Picture>
 fetchOne(const Text& url, const RecordImageFetches::Limits& limits, const std::atomic<bool>& cancelled)
 {
+    std::shared_ptr<SpilledBytes> file = spillFile();
+    if (!file) {
+        return std::nullopt;
+    }
     HttpRequest request(url);
     HttpRequest::Timeouts timeouts;
     timeouts.connect = limits.connect;
@@ -35,22 +71,24 @@ fetchOne(const Text& url, const RecordImageFetches::Limits& limits, const std::a
     request.SetTimeouts(timeouts);
     request.SetMaxBodySize(limits.maxBytes);
     request.SetFollowRedirects(limits.maxRedirects);
+    request.SetWriteCallback([&file](const uint8_t* data, size_t size) { return file->Append(data, size); });
     request.SetProgressCallback([&cancelled](int64_t, int64_t) { return !cancelled.load(); });
-    HttpResult result = request.Perform();
+    const HttpResult result = request.Perform();
     if (!result.Succeeded() || cancelled.load()) {
         return std::nullopt;
     }
-    std::shared_ptr<const QImage> image = RecordImageFetches::Decode(result.body, limits);
+    std::shared_ptr<const QImage> image = decodeFile(*file, limits.shownWidth, limits.shownHeight, limits);
     if (!image) {
         return std::nullopt;
     }
-    return RecordImageFetches::Picture{std::move(result.body), std::move(image)};
+    return RecordImageFetches::Picture{std::move(file), std::move(image)};
 }
 
 } // namespace
 
 RecordImageFetches::RecordImageFetches()
     : m_context(std::make_unique<QObject>())
+    , m_latestDecode(std::make_shared<std::atomic<uint64_t>>(0))
 {}
 
 RecordImageFetches::~RecordImageFetches()
@@ -68,9 +106,10 @@ RecordImageFetches::~RecordImageFetches()
     m_context.reset();
 }
 
-std::shared_ptr<const QImage> RecordImageFetches::Decode(const ByteBuffer& bytes, const Limits& limits)
+std::shared_ptr<const QImage>
+RecordImageFetches::Decode(const ByteBuffer& bytes, int width, int height, const Limits& limits)
 {
-    if (bytes.IsEmpty()) {
+    if (bytes.IsEmpty() || width <= 0 || height <= 0) {
         return nullptr;
     }
     QByteArray data =
@@ -82,12 +121,20 @@ std::shared_ptr<const QImage> RecordImageFetches::Decode(const ByteBuffer& bytes
     QImageReader reader(&buffer);
     reader.setAllocationLimit(limits.allocationLimitMb);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || int64_t{size.width()} * size.height() > limits.maxPixels) {
         return nullptr;
     }
-    if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
-        reader.setScaledSize(size.scaled(limits.maxSide, limits.maxSide, Qt::KeepAspectRatio));
+    // A photo taken on its side is turned as it is read: its box is turned with it.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+        size.transpose();
+    }
+    if (size.width() > width || size.height() > height) {
+        QSize fitted = size.scaled(width, height, Qt::KeepAspectRatio);
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+            fitted.transpose();
+        }
+        reader.setScaledSize(fitted.expandedTo(QSize(1, 1)));
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -98,6 +145,7 @@ std::shared_ptr<const QImage> RecordImageFetches::Decode(const ByteBuffer& bytes
 
 void RecordImageFetches::Cancel()
 {
+    ++*m_latestDecode;
     const std::lock_guard lock(m_mutex);
     if (m_batch) {
         m_batch->cancelled = true;
@@ -143,6 +191,34 @@ void RecordImageFetches::Start(const TextArray& urls, Done done)
         });
         m_workers.push_back({std::move(thread), std::move(ended)});
     }
+}
+
+void RecordImageFetches::DecodeAt(std::shared_ptr<const SpilledBytes> file, int width, int height, Decoded done)
+{
+    joinEnded();
+    const uint64_t id = ++*m_latestDecode;
+    if (!file) {
+        return;
+    }
+    std::shared_ptr<std::atomic<uint64_t>> latest = m_latestDecode;
+    QObject* context = m_context.get();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([file = std::move(file), width, height, limits = m_limits, latest, id, context, ended, done] {
+        if (latest->load() == id) {
+            std::shared_ptr<const QImage> image = decodeFile(*file, width, height, limits);
+            QMetaObject::invokeMethod(
+                context,
+                [latest, id, done, image = std::move(image)] {
+                    if (latest->load() == id) {
+                        done(image);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        ended->store(true);
+    });
+    const std::lock_guard lock(m_mutex);
+    m_workers.push_back({std::move(thread), std::move(ended)});
 }
 
 size_t RecordImageFetches::Running() const

@@ -7,6 +7,7 @@
 #include "common/exui/QrCode.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "common/platform/SpilledBytes.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/replies/RecordHistory.h"
@@ -58,11 +59,7 @@ void RecordImagesPart::RegisterActions(ControlActionTable& actions)
         imageDeleteBox.SetVisual(false);
         return 0;
     });
-    actions.Add(K::PictureBoxClicked, imageViewerClose, [this](const ControlEventArgs&) {
-        imageViewer.SetVisual(false);
-        imageViewerClose.SetVisual(false);
-        return 0;
-    });
+    actions.Add(K::PictureBoxClicked, imageViewerClose, this, &P::onViewerClosed);
 }
 
 void RecordImagesPart::RegisterReplies(ReplyTable& replies)
@@ -172,7 +169,9 @@ void RecordImagesPart::ResetImages()
     m_fetches.Cancel();
     m_pictures.clear();
     imageDeleteBox.SetVisual(false);
+    imageDeletePreview.SetPicture(nullptr);
     imageViewer.SetVisual(false);
+    imageViewer.SetPicture(nullptr);
     imageViewerClose.SetVisual(false);
 }
 
@@ -216,11 +215,30 @@ void RecordImagesPart::showEnlarged(int32_t row)
     if (picture == nullptr) {
         return;
     }
-    imageViewer.SetRect(0, 0, m_host.ScreenWidth(), m_host.ScreenHeight() - taskbarThickness - 30);
+    const int32_t width = m_host.ScreenWidth();
+    const int32_t height = m_host.ScreenHeight() - taskbarThickness - 30;
+    imageViewer.SetRect(0, 0, width, height);
+    // The list keeps the picture at the size of its card: the view shows that at once and the picture decoded
+    // again at the view's size as soon as it is.
     imageViewer.SetPicture(picture->image);
     imageViewer.SetVisual(true);
     imageViewerClose.SetRect(m_host.ScreenWidth() - 45, 10, 35, 35);
     imageViewerClose.SetVisual(true);
+    m_fetches.DecodeAt(picture->file, width, height, [this, file = picture->file](std::shared_ptr<const QImage> image) {
+        const RecordImageFetches::Picture* shown = PictureOf(imageRow);
+        if (image && imageViewer.GetVisual() && shown != nullptr && shown->file == file) {
+            imageViewer.SetPicture(image);
+        }
+    });
+}
+
+int32_t RecordImagesPart::onViewerClosed(const ControlEventArgs& /*args*/)
+{
+    imageViewer.SetVisual(false);
+    imageViewerClose.SetVisual(false);
+    // The enlarged picture is the size of the screen: it is not kept.
+    imageViewer.SetPicture(nullptr);
+    return 0;
 }
 
 void RecordImagesPart::saveImage(int32_t row)
@@ -231,8 +249,9 @@ void RecordImagesPart::saveImage(int32_t row)
         return;
     }
     const Text url = m_consultation.recordImageUrls.Get(static_cast<size_t>(row));
+    const std::optional<ByteBuffer> bytes = picture->file ? picture->file->ReadAll() : std::nullopt;
     // Success is shown only for a file that was really written.
-    if (!RecordImageFile::Save(url, picture->bytes)) {
+    if (!bytes || !RecordImageFile::Save(url, *bytes)) {
         MessageBox::Show(
             Text("下载提示"),
             Text("下载失败！影像未能保存到程序所在文件中（“data/image”文件夹中），请检查磁盘空间和写入权限后重试。"),

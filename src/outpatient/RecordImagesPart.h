@@ -72,6 +72,7 @@ private:
     int32_t onImageClicked(const ControlEventArgs& args);
     int32_t onImageDoubleClicked(const ControlEventArgs& args);
     int32_t onDeleteConfirmed(const ControlEventArgs& args);
+    int32_t onViewerClosed(const ControlEventArgs& args);
     void onPicture(size_t index, std::optional<RecordImageFetches::Picture> picture);
     void saveImage(int32_t row);
     void showEnlarged(int32_t row);

@@ -74,7 +74,9 @@ void readReply(const ServerReply& reply)
         check(visits->size() <= RowSplitter::kMaxRows);
     }
     (void)ParseHistoryRecord(reply);
-    (void)ParseRecordImages(reply);
+    if (const auto images = ParseRecordImages(reply)) {
+        check(images->urls.size() <= kMostRecordImages);
+    }
     (void)ParseUploadLink(reply);
     if (const std::optional<RevenueChart> chart = ParseRevenueChart(reply)) {
         check(chart->bars.size() <= kMostBuckets);
@@ -127,6 +129,7 @@ void readRow(const Text& row)
     (void)PatientRowId(row);
     (void)ReadRecordView(row, row);
     (void)HistoryHerbLine(row);
+    check(RecordImageLinks(row).size() <= kMostRecordImages);
     (void)ParseTemplateCategory(row);
     (void)ParseFormulaListEntry(row);
     (void)ParsePrescriptionHerb(row);

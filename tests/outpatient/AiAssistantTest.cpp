@@ -1,16 +1,24 @@
 #include "common/IniFile.h"
 #include "common/ai/AiServiceConfig.h"
+#include "common/ai/ChatAnswer.h"
+#include "common/ai/ChatStream.h"
 #include "common/exui/Notification.h"
+#include "common/exui/TabPanelEx.h"
 #include "common/platform/ProgramFolder.h"
 #include "outpatient/OutpatientPage.h"
+#include "support/ChatAnswers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestTls.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
+#include "support/ui/UiBounds.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -236,4 +244,83 @@ TEST_F(AiAssistantTest, ALineNestedTooDeepEndsTheAnswerWithANote)
     send(part);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !part.Answering(); }, 10000));
     EXPECT_EQ(answerOf(part).ToUtf8(), "桂枝汤\r\n");
+}
+
+// Large answers up to the largest the client takes, each one unbroken text: whole answers of 256 KiB, 1 MiB and
+// 4 MiB, and a streamed piece of a million characters. They are shown whole and in order, while the window keeps
+// serving its timers: no step of the UI thread takes longer than the bound, and the answer is in within two
+// seconds.
+TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
+{
+    const auto unbroken = [](size_t length) {
+        std::string text(length, 'a');
+        for (size_t i = 0; i < length; ++i) {
+            text[i] = static_cast<char>('a' + i % 26);
+        }
+        return text;
+    };
+    const auto wholeOf = [](const std::string& content) {
+        LoopbackHttpResponse answer;
+        answer.headers = {"Content-Type: application/json"};
+        answer.body = ChatAnswers::WholeAnswer(content);
+        return answer;
+    };
+    const std::string quarter = unbroken(256 * 1024);
+    const std::string mebibyte = unbroken(1024 * 1024);
+    const std::string largest = unbroken(ChatAnswers::LargestWholeContent());
+    ASSERT_EQ(wholeOf(largest).body.size(), kMaxWholeAnswerBytes);
+
+    const std::string piece = unbroken(1000000);
+    LoopbackHttpResponse streamed;
+    streamed.headers = {"Content-Type: text/event-stream"};
+    streamed.body = chunkOf("content", piece) + "data: [DONE]\n\n";
+    ASSERT_LT(streamed.body.size(), ChatStreamParser::kMaxLineBytes);
+
+    const struct
+    {
+        const char* name;
+        LoopbackHttpResponse response;
+        std::string shown;
+    } cases[] = {{"whole answer of 256 KiB", wholeOf(quarter), quarter},
+                 {"whole answer of 1 MiB", wholeOf(mebibyte), mebibyte},
+                 {"whole answer of 4 MiB", wholeOf(largest), largest},
+                 {"streamed piece of a million characters", streamed, piece + "\r\n"}};
+
+    // The longest the window's own work may hold it at a time; and, wider, the longest a timer may wait, which
+    // includes the time other programs hold the processor.
+    constexpr int kLongestStepMs = UiBounds::kSanitizedBuild ? 250 : 50;
+    constexpr int kLongestStallMs = UiBounds::kSanitizedBuild ? 600 : 200;
+    constexpr auto kLongestShowing = UiBounds::kSanitizedBuild ? 20s : 2s;
+    AiAssistantPart& part = openAssistant();
+    writeConfig();
+    // The answer box is shown, as a person has it: the outpatient page on its AI sub-page.
+    SetAttribute_TabPanelEx(window->pageContainer, TabPanelEx::kCurrentPage, 1);
+    OutpatientPage& page = PageOf<OutpatientPage>(*window);
+    page.LayoutOutpatientPage();
+    ControlEventArgs item;
+    item.values[0] = 1;
+    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &page.outpatientSubNavBar, item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part.aiAnswerBox.Widget()->isVisible(); }, 5000));
+    // What opening the window posted has run: the measure starts from a window at rest.
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.Serve(AiChatClient::kPath, c.response);
+        part.aiQuestionBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text("问")));
+        const auto start = std::chrono::steady_clock::now();
+        send(part);
+        ASSERT_TRUE(part.Answering());
+        const auto stalls = UiBounds::StallsUntil([&] { return !part.Answering(); }, 60000);
+        ASSERT_TRUE(stalls.has_value());
+        const auto shown = std::chrono::steady_clock::now() - start;
+        std::printf("%s: in after %lld ms, the longest step %lld ms, the longest wait %lld ms\n",
+                    c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()),
+                    static_cast<long long>(stalls->busy.count()),
+                    static_cast<long long>(stalls->wall.count()));
+        EXPECT_LE(stalls->busy.count(), kLongestStepMs);
+        EXPECT_LE(stalls->wall.count(), kLongestStallMs);
+        EXPECT_LE(shown, kLongestShowing);
+        EXPECT_TRUE(answerOf(part).ToUtf8() == c.shown) << answerOf(part).Length() << " units shown";
+    }
 }

@@ -1,5 +1,6 @@
 #include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/TabPanelEx.h"
@@ -15,11 +16,13 @@
 #include "support/ui/PageOf.h"
 #include "support/ui/QrReader.h"
 #include "support/ui/TestImages.h"
+#include "support/ui/UiBounds.h"
 
 #include <QBuffer>
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -50,6 +53,24 @@ std::string pngOf(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A PNG of `width` by `height` pixels in black and white columns one pixel wide: fitted into a smaller box it
+// turns grey, shown at its own size (or blown up) its columns stay apart.
+std::string stripesOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const QRgb colour = x % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int y = 0; y < height; ++y) {
+            image.setPixel(x, y, colour);
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -220,6 +241,43 @@ TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
     EXPECT_EQ(kept, images.Url("/record-images/tongue.png"));
 }
 
+// The list keeps each picture at the size of its card; the enlarged view decodes the file again at its own size,
+// so that what a doctor enlarges is sharp, and lets the large picture go when it closes.
+TEST_F(RecordImages, TheEnlargedViewShowsThePictureAtItsOwnSize)
+{
+    startProgram();
+    images.Serve("/record-images/stripes.png", png(stripesOf(800, 600)));
+    page().consultation.currentRecordNumber = Text("MZ20261217009");
+    page().consultation.recordImageUrls = {Text::FromUtf8(images.Url("/record-images/stripes.png"))};
+    page().images.FillRecordImageGrid();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return pictureIn(0); }));
+    EXPECT_EQ(page().images.PictureOf(0)->image->size(), QSize(425, 318));
+
+    ControlEventArgs twice;
+    twice.values = {0, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridItemDoubleClicked, &grid(), twice);
+    PictureBoxEx& viewer = page().images.imageViewer;
+    ASSERT_TRUE(viewer.GetVisual());
+    // Along a row through the middle, the picture's columns come apart once the view has the file's own pixels.
+    const auto columnsShown = [&viewer] {
+        const QImage shown = ExuiInspector::Grab(viewer);
+        int changes = 0;
+        int last = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            const int grey = qGray(shown.pixel(x, shown.height() / 2));
+            const int now = grey < 64 ? -1 : grey > 192 ? 1 : 0;
+            changes += now != 0 && last != 0 && now != last ? 1 : 0;
+            last = now != 0 ? now : last;
+        }
+        return changes;
+    };
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return columnsShown() > 400; })) << columnsShown();
+
+    window->ServeControlEvent(ControlEventKind::PictureBoxClicked, &page().images.imageViewerClose, {});
+    EXPECT_FALSE(viewer.GetVisual());
+    EXPECT_FALSE(viewer.HasPicture());
+}
+
 TEST_F(RecordImages, AnAnnouncedListAppliesOnlyToTheOpenRecord)
 {
     startProgram();
@@ -268,9 +326,8 @@ TEST_F(RecordImages, HostileLinksNeitherEscapeDataImageNorHoldTheWindow)
     limits.stall = std::chrono::milliseconds(1000);
     limits.total = std::chrono::milliseconds(3000);
     limits.maxBytes = 1024u * 1024u;
-    // A picture that decodes to 4 MB is a bomb for a decoder allowed 2 MB.
-    limits.allocationLimitMb = 2;
-    limits.maxSide = 4096;
+    // A picture of a million pixels is a bomb for a decoder allowed less.
+    limits.maxPixels = 1000 * 1000 - 1;
     limits.workers = 10;
     page().images.Fetches().SetLimits(limits);
 
@@ -354,21 +411,79 @@ TEST(RecordImageFile, ASavedNameIsACleanedLastPathSegment)
     EXPECT_EQ(longName.Length(), RecordImageFile::kMaxNameLength);
 }
 
-TEST(RecordImageFetches, PicturesAreDecodedWithinTheirLimits)
+TEST(RecordImageFetches, PicturesAreDecodedWithinTheirLimitsToTheSizeTheyAreShown)
 {
     RecordImageFetches::Limits limits;
     const auto decode = [&limits](const std::string& bytes) {
-        return RecordImageFetches::Decode(ByteBuffer(std::string_view(bytes)), limits);
+        return RecordImageFetches::Decode(ByteBuffer(std::string_view(bytes)), 425, 524, limits);
     };
-    ASSERT_NE(decode(pngOf(16, 16)), nullptr);
     EXPECT_EQ(decode(pngBomb()), nullptr);
     EXPECT_EQ(decode("not a picture"), nullptr);
-    // A large picture is scaled to the display size as it is decoded.
-    const auto wide = decode(pngOf(3000, 100));
-    ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(wide->width(), limits.maxSide);
+    // A picture larger than its card is fitted into it as it is decoded, its proportions kept; a smaller one is
+    // kept as it is.
+    const struct
+    {
+        int width;
+        int height;
+        QSize kept;
+    } cases[] = {{16, 16, {16, 16}}, {3000, 100, {425, 14}}, {100, 3000, {17, 524}}, {2048, 2048, {425, 425}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto image = decode(pngOf(c.width, c.height));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), c.kept);
+    }
+    // Decoded whole (it fits the box) it takes 4 MB, more than the decoder may; it has more pixels than allowed.
+    const ByteBuffer large(pngOf(1000, 1000));
     limits.allocationLimitMb = 2;
-    EXPECT_EQ(decode(pngOf(1000, 1000)), nullptr);
+    EXPECT_EQ(RecordImageFetches::Decode(large, 1000, 1000, limits), nullptr);
+    EXPECT_NE(RecordImageFetches::Decode(large, 425, 524, limits), nullptr);
+    limits.maxPixels = 1000 * 1000 - 1;
+    EXPECT_EQ(RecordImageFetches::Decode(large, 425, 524, limits), nullptr);
+}
+
+// However many links an announced list holds, the open record keeps the first twenty, each picture at the size
+// of its card: a list of sixty links to a picture of 2048 by 2048 pixels (16 MB decoded whole) leaves the heap
+// well under 100 MB above where it was.
+TEST_F(RecordImages, AListOfManyLargePicturesKeepsFewAndSmallOnes)
+{
+    startProgram();
+    images.Serve("/record-images/large.png", png(pngOf(2048, 2048)));
+    page().consultation.currentRecordNumber = Text("MZ20261217009");
+    Text links;
+    for (int i = 0; i < 60; ++i) {
+        links += Text::FromUtf8(images.Url("/record-images/large.png")) + "|";
+    }
+    JsonObject reply;
+    reply.SetString("type", "outpatient_1018");
+    reply.SetString("state", "1");
+    reply.SetString("images", links);
+    const int64_t before = UiBounds::LiveHeapBytes();
+    page().images.OnReply_outpatient_1018(ServerReply::FromText(reply.ToText()));
+    ASSERT_EQ(GridInspector::RowCount(grid()), static_cast<int>(kMostRecordImages));
+    ASSERT_EQ(page().consultation.recordImageUrls.size(), kMostRecordImages);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return fetchesDone(); }, 60000));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] {
+            for (int32_t row = 0; row < static_cast<int32_t>(kMostRecordImages); ++row) {
+                if (page().images.PictureOf(row) == nullptr) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10000));
+    const int64_t grown = UiBounds::LiveHeapBytes() - before;
+    std::printf("twenty pictures of 2048 by 2048 pixels kept: the live heap grew by %lld KiB\n",
+                static_cast<long long>(grown / 1024));
+    EXPECT_LT(grown, int64_t{100} * 1024 * 1024);
+    const RecordImageFetches::Picture* kept = page().images.PictureOf(0);
+    EXPECT_EQ(kept->image->size(), QSize(425, 425));
+    // The file as fetched is still there to be saved.
+    clickElement(0, 4);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "下载提示|下载成功！数据存放在程序所在文件中（“data/image”文件夹中）");
+    EXPECT_EQ(fileBytes(keys.Folder() / "data" / "image" / "large.png"), pngOf(2048, 2048));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
+#include "support/ui/UiBounds.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,38 +27,20 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <optional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTIRO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTIRO_TEST_ASAN 1
-#endif
-#endif
-#if VANTIRO_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
 
-// The longest a hostile reply may hold the window. A sanitizer build runs the same work several times slower (and
-// CI runs it beside other tests), so the bound grows with it; the faults it guards against held the window for
-// seconds to minutes either way.
-#if VANTIRO_TEST_ASAN
-constexpr int kLongestStallMs = 600;
-#else
-constexpr int kLongestStallMs = 200;
-#endif
+using UiBounds::LiveHeapBytes;
+using UiBounds::LongestStallUntil;
+
+// The longest a hostile reply may hold the window, wider in a sanitizer build; the faults it guards against held
+// the window for seconds to minutes either way.
+constexpr int kLongestStallMs = UiBounds::kSanitizedBuild ? 600 : 200;
 // The longest a chart reply of a year's buckets may hold the window: within a frame or two, the sanitizer's
 // slowdown allowed for.
-#if VANTIRO_TEST_ASAN
-constexpr int kChartFillMs = 200;
-#else
-constexpr int kChartFillMs = 50;
-#endif
+constexpr int kChartFillMs = UiBounds::kSanitizedBuild ? 200 : 50;
 
 // A reply nested past the JSON parser's limit is ignored like any reply that does not parse: nothing escapes
 // the dispatcher, and the client still answers the next reply.
@@ -108,42 +91,6 @@ protected:
     {
         closeOpenBoxes();
         MainWindowFixture::TearDown();
-    }
-
-    // The longest time the UI thread let a 10 ms timer wait, from now until `done` holds and the timer has
-    // ticked a few more times; nothing when `done` never held within `limitMs`.
-    static std::optional<std::chrono::milliseconds> longestStallUntil(const std::function<bool()>& done, int limitMs)
-    {
-        QTimer ticker;
-        ticker.setInterval(10);
-        auto last = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longest{};
-        int ticks = 0;
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, now - last);
-            last = now;
-            ++ticks;
-        });
-        ticker.start();
-        if (!QTest::qWaitFor(done, limitMs)) {
-            return std::nullopt;
-        }
-        const int seen = ticks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= seen + 3; }, 5000));
-        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
-    }
-
-    // The bytes the program's heap holds in live allocations (under AddressSanitizer its own count, which leaves
-    // out the freed blocks it keeps in quarantine).
-    static int64_t liveHeapBytes()
-    {
-#if VANTIRO_TEST_ASAN
-        return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-        const struct mallinfo2 info = ::mallinfo2();
-        return static_cast<int64_t>(info.uordblks + info.hblkhd);
-#endif
     }
 
     static QWidget* openBox()
@@ -220,7 +167,7 @@ TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
     data += "]\"";
     const BarChartEx& chart = PageOf<HomePage>(*window).revenueChart;
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_101","state":"1","data":)" + data + "}"));
-    const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);
+    const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);
     ASSERT_TRUE(stall.has_value());
     EXPECT_LE(stall->count(), kLongestStallMs);
     EXPECT_EQ(chart.GraphValue(0, 0), 9);
@@ -242,9 +189,9 @@ TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
     const BarChartEx& chart = home.revenueChart;
     // The month drawn, and the page's first paint over, before the year comes.
     ASSERT_TRUE(server.SendJson(buckets(31)));
-    ASSERT_TRUE(longestStallUntil([&] { return chart.BarCount() == 31; }, 10000).has_value());
+    ASSERT_TRUE(LongestStallUntil([&] { return chart.BarCount() == 31; }, 10000).has_value());
     ASSERT_TRUE(server.SendJson(buckets(kMostBuckets)));
-    const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
+    const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
     ASSERT_TRUE(stall.has_value());
     EXPECT_LE(stall->count(), kChartFillMs);
     EXPECT_EQ(chart.GraphValue(0, 365), 115);
@@ -259,12 +206,12 @@ TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindow
         rows += i == 0 ? "1" : "|1";
     }
     const TreeListEx& tree = PageOf<OutpatientPage>(*window).visitHistoryTree;
-    const int64_t before = liveHeapBytes();
+    const int64_t before = LiveHeapBytes();
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_1012","state":"1","data":")" + rows + "\"}"));
-    const auto stall = longestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);
+    const auto stall = LongestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);
     ASSERT_TRUE(stall.has_value());
     EXPECT_LE(stall->count(), kLongestStallMs);
-    EXPECT_LT(liveHeapBytes() - before, int64_t{50} * 1024 * 1024);
+    EXPECT_LT(LiveHeapBytes() - before, int64_t{50} * 1024 * 1024);
 }
 
 // A failure reply to a delete nobody asked for shows nothing, and the client goes on reading: the next reply is

@@ -2,10 +2,13 @@
 
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiLayout.h"
+#include "common/exui/LongParagraphs.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -25,6 +28,22 @@ QString toCodeBreaks(QString text)
     return text;
 }
 
+// A box of several lines whose copied text leaves out the soft breaks of its long paragraphs.
+class TextArea : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor selection = textCursor();
+        auto* data = new QMimeData;
+        data->setText(LongParagraphs::PlainText(*document(), selection.selectionStart(), selection.selectionEnd()));
+        return data;
+    }
+};
+
 } // namespace
 
 EditBoxEx::EditBoxEx()
@@ -39,7 +58,7 @@ void EditBoxEx::Configure(const ExuiLayoutEntry& entry)
 QWidget* EditBoxEx::createWidget(QWidget* parent)
 {
     if (m_multiline) {
-        auto* edit = new QPlainTextEdit(parent);
+        auto* edit = new TextArea(parent);
         edit->setTabChangesFocus(true);
         return edit;
     }
@@ -74,6 +93,7 @@ void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
 {
     ExuiControl::ApplyLayout(entry);
     const bool readOnly = entry.Option("readonly") == Text("1");
+    m_readOnly = readOnly;
     if (QLineEdit* edit = line()) {
         edit->setReadOnly(readOnly);
         if (entry.Option("password") == Text("1")) {
@@ -82,6 +102,8 @@ void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
         edit->setPlaceholderText(toQString(entry.Option("placeholder")));
     } else if (QPlainTextEdit* box = block()) {
         box->setReadOnly(readOnly);
+        // Nothing to undo in a box that only shows: its changes keep no record.
+        box->setUndoRedoEnabled(!readOnly);
         box->setPlaceholderText(toQString(entry.Option("placeholder")));
     }
     setText(entry.text);
@@ -99,7 +121,14 @@ void EditBoxEx::setText(const Text& text)
             edit->setCursorPosition(0);
         }
     } else if (QPlainTextEdit* box = block()) {
-        box->setPlainText(qt);
+        box->setPlainText(QString());
+        // As setPlainText: the program's text is not a step the person can undo.
+        QTextDocument& document = *box->document();
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
+        LongParagraphs::Insert(document, 0, qt, m_readOnly);
+        document.setUndoRedoEnabled(undo);
+        box->moveCursor(QTextCursor::Start);
     }
     m_settingText = false;
 }
@@ -110,7 +139,7 @@ Text EditBoxEx::GetText() const
         return fromQString(edit->text());
     }
     if (const QPlainTextEdit* edit = block()) {
-        return fromQString(toCodeBreaks(edit->toPlainText()));
+        return fromQString(toCodeBreaks(LongParagraphs::PlainText(*edit->document())));
     }
     return Text();
 }
@@ -157,10 +186,8 @@ void EditBoxEx::InsertText(int32_t position, const Text& text)
         edit->setText(all);
         edit->setCursorPosition(static_cast<int>(at + piece.size()));
     } else if (QPlainTextEdit* box = block()) {
-        QTextCursor cursor(box->document());
-        const int length = box->document()->characterCount() - 1;
-        cursor.setPosition(position < 0 || position > length ? length : position);
-        cursor.insertText(piece);
+        // A box that only shows (an answer of the AI service) takes a paragraph of any length in bounded time.
+        LongParagraphs::Insert(*box->document(), position, piece, m_readOnly);
     }
     m_settingText = false;
 }
@@ -185,8 +212,7 @@ void EditBoxEx::SetInsertCursor(int32_t position)
         edit->setCursorPosition(position < 0 || position > length ? length : position);
     } else if (QPlainTextEdit* box = block()) {
         QTextCursor cursor = box->textCursor();
-        const int length = box->document()->characterCount() - 1;
-        cursor.setPosition(position < 0 || position > length ? length : position);
+        cursor.setPosition(LongParagraphs::DocumentPosition(*box->document(), position));
         box->setTextCursor(cursor);
     }
 }
@@ -197,7 +223,7 @@ int32_t EditBoxEx::InsertCursor() const
         return edit->cursorPosition();
     }
     if (const QPlainTextEdit* edit = block()) {
-        return edit->textCursor().position();
+        return LongParagraphs::TextPosition(*edit->document(), edit->textCursor().position());
     }
     return 0;
 }

@@ -9,6 +9,8 @@ class QPlainTextEdit;
 // Attributes: 8 text (line breaks read as CR LF), 10 style flags (kept), 13 font. Own event 0: the content
 // changed by the user (typing, pasting, an input method's commit); the program's own changes raise nothing.
 // Layout options: "password" = "1" hides the characters, "readonly" = "1", "placeholder" = a hint text.
+// Text positions are code units of the box's text, a line break counting as its CR LF. A read-only box of
+// several lines takes a paragraph of any length in time linear in it (see LongParagraphs).
 class EditBoxEx : public ExuiControl
 {
 public:
@@ -42,6 +44,7 @@ private:
     QPlainTextEdit* block() const;
 
     bool m_multiline = false;
+    bool m_readOnly = false;
     bool m_settingText = false;
 };
 

@@ -123,12 +123,22 @@ HistoryRecord ParseHistoryRecord(const ServerReply& reply)
     return sheet;
 }
 
+TextArray RecordImageLinks(const Text& images)
+{
+    TextArray links = images.Split("|");
+    if (links.size() > kMostRecordImages) {
+        links.resize(kMostRecordImages);
+    }
+    return links;
+}
+
 std::optional<RecordImageList> ParseRecordImages(const ServerReply& reply)
 {
     if (!ReplySucceeded(reply)) {
         return std::nullopt;
     }
-    return RecordImageList{reply.json.GetString("medical_record_number"), reply.json.GetString("images").Split("|")};
+    return RecordImageList{reply.json.GetString("medical_record_number"),
+                           RecordImageLinks(reply.json.GetString("images"))};
 }
 
 std::optional<Text> ParseUploadLink(const ServerReply& reply)

@@ -4,6 +4,7 @@
 #include "common/TextArray.h"
 #include "core/ServerReply.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -55,6 +56,15 @@ Text HistoryAmountText(const Text& chargeAmount, const Text& dayStatus);
 // One herb line of the sheet from a herb's JSON text.
 Text HistoryHerbLine(const Text& herbJson);
 
+// The most images one record lists. They come from a phone that scans the record's upload code in WeChat or QQ,
+// whose picture pickers hand over nine pictures at a time: twenty is two full uploads and then some, more than a
+// consultation's tongue pictures and reports come to. Each is a card of about 600 pixels in the record's list
+// and is fetched again whenever the list is rebuilt; links past the twentieth are not listed.
+constexpr size_t kMostRecordImages = 20;
+
+// The links of a record's "images" cut at "|" (trimmed, empty pieces dropped), at most kMostRecordImages.
+TextArray RecordImageLinks(const Text& images);
+
 // The image links of a record as "outpatient_1018" and "outpatient_1019" carry them.
 struct RecordImageList
 {
@@ -63,7 +73,7 @@ struct RecordImageList
     TextArray urls;
 };
 
-// The links of "images" cut at "|" (trimmed, empty pieces dropped); nothing when the reply failed.
+// The links of "images" as RecordImageLinks reads them; nothing when the reply failed.
 std::optional<RecordImageList> ParseRecordImages(const ServerReply& reply);
 // The upload link ("url") of "outpatient_1017"; nothing when the reply failed.
 std::optional<Text> ParseUploadLink(const ServerReply& reply);

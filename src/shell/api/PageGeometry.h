@@ -18,10 +18,12 @@ public:
     // Columns of the patient-search pick list; the first and the last are hidden.
     static std::array<int32_t, 7> PatientSearchColumns();
 
-    // The record-image list: its own width, its one column, and the height of one image card.
+    // The record-image list: its own width, its one column, the height of one image card and the picture in it.
     static constexpr int32_t kRecordImageListWidth = 465;
     static constexpr int32_t kRecordImageColumnWidth = kRecordImageListWidth - 10;
     static constexpr int32_t kRecordImageCardHeight = kRecordImageListWidth * 13 / 10;
+    static constexpr int32_t kRecordImagePictureWidth = kRecordImageColumnWidth - 30;
+    static constexpr int32_t kRecordImagePictureHeight = kRecordImageCardHeight - 80;
 
     // The reconnect banner spans the screen 80 pixels below its top.
     static constexpr int32_t kReconnectBannerTop = 80;

@@ -26,6 +26,7 @@ TEST(ExuiLayout, SampleLoadsAndBindsEveryMemberByName)
         {&window.title, "标签EX_标题"},
         {&window.nameEdit, "编辑框EX_姓名"},
         {&window.recordEdit, "编辑框EX_病历"},
+        {&window.answerEdit, "编辑框EX_回答"},
         {&window.saveButton, "按钮EX_保存"},
         {&window.panel, "分组框EX_面板"},
         {&window.icon, "图片框EX_图标"},

@@ -41,6 +41,7 @@ struct SampleWindow : ExuiWindow
     LabelEx title;
     EditBoxEx nameEdit;
     EditBoxEx recordEdit;
+    EditBoxEx answerEdit;
     ButtonEx saveButton;
     GroupBoxEx panel;
     PictureBoxEx icon;
@@ -65,6 +66,7 @@ struct SampleWindow : ExuiWindow
         AddMember(title, "标签EX_标题");
         AddMember(nameEdit, "编辑框EX_姓名");
         AddMember(recordEdit, "编辑框EX_病历");
+        AddMember(answerEdit, "编辑框EX_回答");
         AddMember(saveButton, "按钮EX_保存");
         AddMember(panel, "分组框EX_面板");
         AddMember(icon, "图片框EX_图标");

@@ -2,6 +2,7 @@
 
 #include "common/JsonObject.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,34 @@ TEST(RecordHistoryTest, ImageListsAndTheUploadLinkNeedASucceededReply)
     reply.SetString("state", "2");
     EXPECT_FALSE(ParseRecordImages(replyOf(reply)).has_value());
     EXPECT_FALSE(ParseUploadLink(replyOf(reply)).has_value());
+}
+
+// A list as long as a frame can carry (about 2,500 links) keeps only the first links a record sensibly holds,
+// in their order; a record's own "images" is read the same way.
+TEST(RecordHistoryTest, AnImageListKeepsAtMostTheFirstLinksARecordHolds)
+{
+    const auto linksOf = [](size_t count) {
+        Text images;
+        for (size_t i = 0; i < count; ++i) {
+            images += Text("http://img.example/") + Text::FromInt(static_cast<int32_t>(i)) + ".png|";
+        }
+        return images;
+    };
+    for (const size_t count :
+         {size_t{0}, size_t{1}, kMostRecordImages - 1, kMostRecordImages, kMostRecordImages + 1, size_t{2500}}) {
+        SCOPED_TRACE(count);
+        JsonObject reply;
+        reply.SetString("state", "1");
+        reply.SetString("images", linksOf(count));
+        const auto images = ParseRecordImages(replyOf(reply));
+        ASSERT_TRUE(images.has_value());
+        const size_t kept = std::min(count, kMostRecordImages);
+        ASSERT_EQ(images->urls.size(), kept);
+        for (size_t i = 0; i < kept; ++i) {
+            EXPECT_EQ(images->urls[i], Text("http://img.example/") + Text::FromInt(static_cast<int32_t>(i)) + ".png");
+        }
+        EXPECT_EQ(RecordImageLinks(linksOf(count)), images->urls);
+    }
 }
 
 } // namespace
