@@ -12,6 +12,8 @@
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
+#include "support/TestBounds.h"
+#include "support/ui/LongestStall.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
@@ -26,31 +28,13 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <optional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTIRO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTIRO_TEST_ASAN 1
-#endif
-#endif
-#if VANTIRO_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
 
-// The longest a hostile reply may hold the window. A sanitizer build runs the same work several times slower (and
-// CI runs it beside other tests), so the bound grows with it; the faults it guards against held the window for
-// seconds to minutes either way.
-#if VANTIRO_TEST_ASAN
-constexpr int kLongestStallMs = 600;
-#else
-constexpr int kLongestStallMs = 200;
-#endif
+// The longest a hostile reply may hold the window (longer in a sanitizer build).
+const int kLongestStallMs = LongestStallMs();
 
 // A reply nested past the JSON parser's limit is ignored like any reply that does not parse: nothing escapes
 // the dispatcher, and the client still answers the next reply.
@@ -103,41 +87,11 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The longest time the UI thread let a 10 ms timer wait, from now until `done` holds and the timer has
-    // ticked a few more times; nothing when `done` never held within `limitMs`.
     static std::optional<std::chrono::milliseconds> longestStallUntil(const std::function<bool()>& done, int limitMs)
     {
-        QTimer ticker;
-        ticker.setInterval(10);
-        auto last = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration longest{};
-        int ticks = 0;
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, now - last);
-            last = now;
-            ++ticks;
-        });
-        ticker.start();
-        if (!QTest::qWaitFor(done, limitMs)) {
-            return std::nullopt;
-        }
-        const int seen = ticks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= seen + 3; }, 5000));
-        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+        return LongestStall(done, limitMs);
     }
-
-    // The bytes the program's heap holds in live allocations (under AddressSanitizer its own count, which leaves
-    // out the freed blocks it keeps in quarantine).
-    static int64_t liveHeapBytes()
-    {
-#if VANTIRO_TEST_ASAN
-        return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-        const struct mallinfo2 info = ::mallinfo2();
-        return static_cast<int64_t>(info.uordblks + info.hblkhd);
-#endif
-    }
+    static int64_t liveHeapBytes() { return LiveHeapBytes(); }
 
     static QWidget* openBox()
     {
