@@ -5,10 +5,12 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/TypedAmount.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -26,9 +28,18 @@ bool checked(const RadioBoxEx& radio)
     return radio.GetAttribute(RadioBoxEx::kState).ToInt() == 1;
 }
 
-void notice(ExuiControl& anchor, const char* text)
+void notice(ExuiControl& anchor, const Text& text)
 {
-    Notification::PopUp(anchor, Text(), Text(text), Text("确定&&取消"), 1, kNoticeMs);
+    Notification::PopUp(anchor, Text(), text, Text("确定&&取消"), 1, kNoticeMs);
+}
+
+// Shows the notice of a refused box, if any; true when there was one.
+bool refused(ExuiControl& anchor, const std::optional<Text>& refusal)
+{
+    if (refusal) {
+        notice(anchor, *refusal);
+    }
+    return refusal.has_value();
 }
 
 void place(ExuiControl& control, const AdminGrids::Rect& rect)
@@ -253,6 +264,9 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         break;
     }
     case FeeList::Treatment:
+        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(treatmentNameEdit, EditBoxEx::kText)))) {
+            return std::nullopt;
+        }
         // An item of neither kind would belong to no list: nobody could see, change or delete it.
         if (checked(treatmentRadio)) {
             item.serviceType = Text("治疗费");
@@ -268,6 +282,9 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         item.priceUnit = textOf(treatmentUnitCombo, ComboBoxEx::kText);
         break;
     case FeeList::Other:
+        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(otherNameEdit, EditBoxEx::kText)))) {
+            return std::nullopt;
+        }
         item.serviceType = Text("其他费用");
         item.projectName = textOf(otherNameEdit, EditBoxEx::kText);
         item.priceUnit = textOf(otherUnitCombo, ComboBoxEx::kText);
@@ -285,6 +302,9 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
             notice(c.window, "请设置销售价格！");
             return std::nullopt;
         }
+        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(cardNameEdit, EditBoxEx::kText)))) {
+            return std::nullopt;
+        }
         item.serviceType = Text("办卡套餐");
         item.projectName = textOf(cardNameEdit, EditBoxEx::kText);
         item.priceUnit = textOf(cardUnitCombo, ComboBoxEx::kText);
@@ -293,6 +313,23 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         item.consumptionAmount = textOf(cardConsumptionEdit, EditBoxEx::kText);
         item.priorityDeduction = textOf(cardPriorityCombo, ComboBoxEx::kText);
         break;
+    }
+    // The figures, top to bottom as the editor shows them; each goes without the blanks around it.
+    const std::pair<const char*, std::optional<Text>*> figures[] = {
+        {"成本价格", &item.costPrice},
+        {"销售价格", &item.sellingPrice},
+        {"充值数量", &item.rechargeAmount},
+        {"赠送数量", &item.giftAmount},
+        {"消费数量", &item.consumptionAmount},
+    };
+    for (const auto& [box, value] : figures) {
+        if (!value->has_value()) {
+            continue;
+        }
+        if (refused(c.window, TypedAmount::Refusal(Text(box), **value))) {
+            return std::nullopt;
+        }
+        *value = TypedAmount::Value(**value);
     }
     return item;
 }

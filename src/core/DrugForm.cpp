@@ -1,6 +1,7 @@
 #include "core/DrugForm.h"
 
 #include "common/Number.h"
+#include "core/TypedAmount.h"
 
 #include <cstdio>
 #include <ctime>
@@ -138,6 +139,27 @@ Text SentPrice(const Text& perKilogram)
 
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal)
 {
+    using TypedAmount::EmptyIs;
+    const struct
+    {
+        const char* box;
+        const Text& typed;
+        EmptyIs empty;
+    } numbers[] = {
+        {"损耗率", shown.lossRate, EmptyIs::Allowed},
+        {"加成倍数", shown.markupPercentage, EmptyIs::Allowed},
+        {"成本价格", shown.purchasePrice, EmptyIs::Refused},
+        {"零售价格", shown.salePrice, EmptyIs::Refused},
+        {"当前库存", shown.stockQuantity, EmptyIs::Allowed},
+    };
+    for (const auto& number : numbers) {
+        if (const std::optional<Text> notice = TypedAmount::Refusal(Text(number.box), number.typed, number.empty)) {
+            if (refusal != nullptr) {
+                *refusal = *notice;
+            }
+            return std::nullopt;
+        }
+    }
     const auto produced = ParseDateBox(shown.productionDate);
     const auto expires = ParseDateBox(shown.expirationDate);
     if (!produced || !expires) {
@@ -150,7 +172,12 @@ std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal)
     DrugItem sent = shown;
     sent.purchasePrice = SentPrice(shown.purchasePrice);
     sent.salePrice = SentPrice(shown.salePrice);
-    sent.stockQuantity = shown.stockQuantity.IsEmpty() ? Text("0") : shown.stockQuantity;
+    sent.lossRate = TypedAmount::Value(shown.lossRate);
+    sent.markupPercentage = TypedAmount::Value(shown.markupPercentage);
+    sent.stockQuantity = TypedAmount::Value(shown.stockQuantity);
+    if (sent.stockQuantity.IsEmpty()) {
+        sent.stockQuantity = Text("0");
+    }
     sent.productionDate = Text::FromUtf8(std::to_string(LocalMidnightUnixSeconds(*produced)));
     sent.expirationDate = Text::FromUtf8(std::to_string(LocalMidnightUnixSeconds(*expires)));
     return sent;

@@ -96,13 +96,8 @@ Text BuildReceiptText(const ReceiptHeaderFields& header, const std::vector<Recei
     JsonObject object;
     object.SetString("item_type", after(header.kindsLabel, colon));
     object.SetString("inbound_quantity", after(header.quantityLabel, colon));
-    // The label shows the amount with its currency; the receipt stores the number alone, as the list and the
-    // totals elsewhere do.
-    Text amount = after(header.amountLabel, colon);
-    if (const Text yuan(" 元"); amount.EndsWith(yuan)) {
-        amount = amount.Left(amount.Length() - yuan.Length());
-    }
-    object.SetString("inbound_total_amount", amount);
+    // The amount goes as the label shows it, with its currency ("36.00 元").
+    object.SetString("inbound_total_amount", after(header.amountLabel, colon));
     object.SetString("type", "采购入库");
     object.SetString("Supplier", header.supplier);
     object.SetString("delivery_note_number", header.deliveryNoteNumber);

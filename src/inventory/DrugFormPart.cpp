@@ -10,9 +10,10 @@
 namespace {
 
 constexpr int32_t kNoticeMs = 2000;
-// The calendar inside the form, above the two date boxes and over the left-hand column: the right-hand column
-// (拼音简码 to 存储条件) and both date boxes stay in sight while a date is picked.
-constexpr int32_t kCalendarLeft = 10;
+// The calendar inside the form, above the two date boxes and over the right-hand column. A form too narrow to
+// hold it there, or cut by the page's right edge, has it over the left-hand column instead.
+constexpr int32_t kCalendarLeft = 405;
+constexpr int32_t kNarrowCalendarLeft = 10;
 constexpr int32_t kCalendarWidth = 390;
 constexpr int32_t kCalendarHeight = 285;
 constexpr int32_t kCalendarTops[2] = {73, 118};
@@ -343,7 +344,10 @@ int32_t DrugFormPart::onCostOrMarkupChanged(const ControlEventArgs& /*args*/)
 int32_t DrugFormPart::onDateBoxFocus(const ControlEventArgs& /*args*/, int32_t target)
 {
     drugDateTarget = target;
-    drugDateCalendar.SetRect(kCalendarLeft, kCalendarTops[target], kCalendarWidth, kCalendarHeight);
+    const int32_t right = kCalendarLeft + kCalendarWidth;
+    const bool fits = drugFormWindow.GetWidth() >= right && drugFormWindow.GetLeft() + right <= m_cover.GetWidth();
+    drugDateCalendar.SetRect(
+        fits ? kCalendarLeft : kNarrowCalendarLeft, kCalendarTops[target], kCalendarWidth, kCalendarHeight);
     drugDateCalendar.SetVisual(true);
     return 0;
 }

@@ -5,11 +5,13 @@
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
+#include "core/TypedAmount.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -392,10 +394,21 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                                      receivingClerkCombo.GetAttribute(ComboBoxEx::kText).ToText()};
     std::vector<ReceiptLineFields> lines;
     for (int32_t row = 1; row < stockInGrid.GetItemCount(); ++row) {
+        // Each line's quantity and purchase price, named by the line's place and drug. The notice stands over the
+        // hint on quantities and prices, so that the line it names and the buttons stay in sight and can be
+        // clicked.
+        const Text line = Text("第") + Text::FromInt(row) + Text("行（") + cell(row, kName) + Text("）的");
+        for (const auto& [column, what] : {std::pair<int32_t, const char*>{kQuantity, "数量"},
+                                           std::pair<int32_t, const char*>{kPurchasePrice, "进价"}}) {
+            if (const std::optional<Text> refusal = TypedAmount::Refusal(line + Text(what), cell(row, column))) {
+                Notification::PopUp(entryHintLabel, Text(), *refusal, Text(), 1, 2000);
+                return 0;
+            }
+        }
         lines.push_back({cell(row, kHerbId),
                          cell(row, kName),
                          cell(row, kSalePrice),
-                         cell(row, kQuantity),
+                         TypedAmount::Value(cell(row, kQuantity)),
                          cell(row, kPurchasePrice),
                          cell(row, kAmount),
                          cell(row, kStock)});

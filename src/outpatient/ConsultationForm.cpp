@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/Keyboard.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "common/platform/ProgramFolder.h"
@@ -26,6 +27,7 @@ constexpr int32_t kModuleTextLeft = 99;
 constexpr int32_t kSymptomPanelLeft = 119;
 constexpr int32_t kSymptomPanelHeight = 450;
 constexpr int32_t kSymptomWordsTop = 50;
+constexpr int32_t kEscapeKey = 27;
 
 bool offersSymptomPicks(const Text& module)
 {
@@ -56,6 +58,7 @@ void ConsultationForm::RegisterActions(ControlActionTable& actions)
     actions.Add(K::EditBoxTextChanged, patientNameBox, this, &F::onNameChanged);
     actions.Add(K::EditBoxTextChanged, patientPhoneBox, this, &F::onPhoneChanged);
     actions.Add(K::EditBoxTextChanged, recordModuleEdit, this, &F::onModuleChanged);
+    actions.Add(K::EditBoxKeyDown, recordModuleEdit, this, &F::onModuleKey);
     actions.Add(K::EditBoxTextChanged, addressSearchEdit, this, &F::onAddressSearchChanged);
     actions.Add(K::GridElementClicked, recordModuleGrid, this, &F::onModuleClicked);
     actions.Add(K::GridElementClicked, symptomPickGrid, this, &F::onSymptomPicked);
@@ -68,6 +71,22 @@ void ConsultationForm::RegisterActions(ControlActionTable& actions)
         consultNoticeBox.SetVisual(false);
         return 0;
     });
+}
+
+void ConsultationForm::ClearPatientFields()
+{
+    for (EditBoxEx* box : {&patientNameBox,
+                           &patientAgeBox,
+                           &patientPhoneBox,
+                           &patientWeightBox,
+                           &patientOccupationBox,
+                           &patientNationalityBox,
+                           &patientBloodTypeBox,
+                           &patientEmergencyPhoneBox,
+                           &patientIdCardBox,
+                           &patientAddressBox}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
 }
 
 bool ConsultationForm::PatientReady() const
@@ -177,6 +196,30 @@ int32_t ConsultationForm::onModuleChanged(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// Escape closes the symptom panel and leaves the doctor writing the module.
+int32_t ConsultationForm::onModuleKey(const ControlEventArgs& args)
+{
+    if (args.values[2] == kEscapeKey && Keyboard::IsDown(kEscapeKey) && symptomPickPanel.GetVisual()) {
+        CloseSymptomPanel();
+    }
+    return 0;
+}
+
+void ConsultationForm::CloseSymptomPanel()
+{
+    symptomPickPanel.SetVisual(false);
+    focusModuleEditor();
+}
+
+// The keys go back to the open module editor, the caret after its text (-1).
+void ConsultationForm::focusModuleEditor()
+{
+    if (recordModuleEdit.GetVisual()) {
+        recordModuleEdit.SetFocus();
+        recordModuleEdit.SetInsertCursor(-1);
+    }
+}
+
 void ConsultationForm::WriteModules()
 {
     AdvancedGridEx& grid = recordModuleGrid;
@@ -252,6 +295,7 @@ int32_t ConsultationForm::onSymptomPicked(const ControlEventArgs& args)
     recordModuleEdit.SetAttribute(EditBoxEx::kText, text + word + "，");
     // The program's own change raises no text event, so the module and its draft follow here.
     WriteModules();
+    focusModuleEditor();
     return 0;
 }
 

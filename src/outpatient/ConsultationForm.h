@@ -34,6 +34,8 @@ public:
     void RegisterActions(ControlActionTable& actions);
     // The page's message box over the dimmed page, sized to its text.
     void ShowOutpatientNotice(const Text& text) { showNotice(text); }
+    // Empties every field of the patient's, so that nothing of one patient stays for the next.
+    void ClearPatientFields();
     // Refuses fee items while the patient's name, gender, age or phone number is missing (with its message).
     bool PatientReady() const;
 
@@ -101,6 +103,8 @@ public:
     void LoadRecordTemplateModules();
     // The module rows of a stored record; the draft takes its module list and texts.
     void LoadRecordModules(const LoadedRecord& record);
+    // Closes the symptom panel; the keys go back to the module being written.
+    void CloseSymptomPanel();
     // The symptom words of a module ("主诉", "现病史", "望闻问切") in the pick grid; any other leaves it empty.
     void FillSymptomPickLists(const Text& caption);
     static Text TemplatePath();
@@ -127,6 +131,8 @@ private:
     int32_t onNameChanged(const ControlEventArgs& args);
     int32_t onPhoneChanged(const ControlEventArgs& args);
     int32_t onModuleChanged(const ControlEventArgs& args);
+    int32_t onModuleKey(const ControlEventArgs& args);
+    void focusModuleEditor();
     int32_t onAddressSearchChanged(const ControlEventArgs& args);
     int32_t onModuleClicked(const ControlEventArgs& args);
     int32_t onSymptomPicked(const ControlEventArgs& args);

@@ -429,6 +429,8 @@ void ConsultationPickers::PickChargeItem(int32_t row)
     }
     m_fees.itemArea.SetHeight(grid.GetHeight() + FeeItemPart::kAreaExtra);
     m_fees.SumItemGrid();
+    // The doctor goes on with the next item: the keys go to the empty row, not to whatever follows the closed box.
+    m_fees.OpenEntryRow();
 }
 
 void ConsultationPickers::PickAddress(int32_t row)

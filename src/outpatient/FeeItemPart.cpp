@@ -9,12 +9,16 @@
 #include "outpatient/PickListPlace.h"
 #include "shell/api/PageTemplates.h"
 
+#include <algorithm>
+
 using namespace PageTemplates;
 
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kItemPickerHeight = 300;
+// The close cross at the list's right end: 25 pixels from 30 before the end, with a gap before it.
+constexpr int32_t kCrossRoom = 35;
 constexpr uint32_t kGreen = 0xFF008000u;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 
@@ -193,15 +197,9 @@ int32_t FeeItemPart::onGridElement(const ControlEventArgs& args)
     m_state.itemCellRow = row;
     m_state.itemCellColumn = column;
     m_state.itemCellElement = element;
-    const int32_t w = grid.GetWidth();
     switch (column) {
     case 1:
-        itemEntryEdit.SetRect(w * 50 / 800 + 2, row * kRowHeight - 1, w * 300 / 800 + 1, 46);
-        itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 0);
-        itemEntryEdit.SetAttribute(EditBoxEx::kText, clicked);
-        itemEntryEdit.SetVisual(true);
-        itemEntryEdit.SetFocus();
-        itemEntryEdit.SetInsertCursor(0);
+        openEntryBox(row, column, clicked);
         break;
     case 2:
         itemEntryEdit.SetVisual(false);
@@ -209,12 +207,7 @@ int32_t FeeItemPart::onGridElement(const ControlEventArgs& args)
         if (ControlGetElementData_Text(grid, kCellElement, row, 1, element).IsEmpty()) {
             break;
         }
-        itemEntryEdit.SetRect(w * 350 / 800 + 2, row * kRowHeight - 1, w * 80 / 800 + 1, 46);
-        itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 1);
-        itemEntryEdit.SetAttribute(EditBoxEx::kText, clicked);
-        itemEntryEdit.SetVisual(true);
-        itemEntryEdit.SetFocus();
-        itemEntryEdit.SetInsertCursor(0);
+        openEntryBox(row, column, clicked);
         break;
     case 3:
     case 4:
@@ -249,6 +242,34 @@ int32_t FeeItemPart::onGridElement(const ControlEventArgs& args)
     return 0;
 }
 
+// The entry box over the name (column 1) or the quantity (column 2) of a row, with the keyboard in it.
+void FeeItemPart::openEntryBox(int32_t row, int32_t column, const Text& text)
+{
+    const int32_t w = itemGrid.GetWidth();
+    m_state.itemCellRow = row;
+    m_state.itemCellColumn = column;
+    if (column == 1) {
+        itemEntryEdit.SetRect(w * 50 / 800 + 2, row * kRowHeight - 1, w * 300 / 800 + 1, 46);
+        itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 0);
+    } else {
+        itemEntryEdit.SetRect(w * 350 / 800 + 2, row * kRowHeight - 1, w * 80 / 800 + 1, 46);
+        itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 1);
+    }
+    itemEntryEdit.SetAttribute(EditBoxEx::kText, text);
+    itemEntryEdit.SetVisual(true);
+    itemEntryEdit.SetFocus();
+    itemEntryEdit.SetInsertCursor(0);
+}
+
+void FeeItemPart::OpenEntryRow()
+{
+    const int32_t row = itemGrid.GetItemCount() - 1;
+    if (row >= 1 && cell(itemGrid, row, 1).IsEmpty()) {
+        m_state.itemCellElement = 0;
+        openEntryBox(row, 1, Text());
+    }
+}
+
 int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
 {
     const Text text = itemEntryEdit.GetAttribute(EditBoxEx::kText).ToText();
@@ -269,8 +290,22 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
                                    kItemPickerHeight,
                                    m_form.GetTop(),
                                    m_state.PickListFoot(m_form.GetTop() + m_form.GetHeight()));
-        itemPickerGrid.SetRect(m_form.GetLeft() + itemEntryEdit.GetLeft() + 20, place.top, w - 2, place.height);
+        // The list is wide enough for its columns and, right of them, its close cross (which would lie on the last
+        // heading in a form narrowed by its scroll bar); it stays on the page.
+        int32_t columns = 0;
+        for (int32_t c = 0; c < itemPickerGrid.GetColumnCount(); ++c) {
+            columns += itemPickerGrid.GetColumnWidth(c);
+        }
+        const int32_t width = std::max(w - 2, columns + kCrossRoom);
+        int32_t left = m_form.GetLeft() + itemEntryEdit.GetLeft() + 20;
+        if (m_state.pageWidth > 0) {
+            left = std::max(0, std::min(left, m_state.pageWidth - width - 5));
+        }
+        itemPickerGrid.SetRect(left, place.top, width, place.height);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
+        // Until the list answers this text it still shows the last one's rows: none of them is picked, so an Enter
+        // meanwhile takes nothing rather than an item of the text typed before.
+        itemPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
         m_state.searches.Sent(SearchLedger::ChargeItem, text);
         Request_outpatient_1014(text);
     } else if (m_state.itemCellColumn == 2) {

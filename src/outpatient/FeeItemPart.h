@@ -33,6 +33,8 @@ public:
     Text SumItemGrid();
     // Appends the empty row where the next item is typed, numbered `number`.
     void AppendEntryRow(int32_t number) { appendEntryRow(number); }
+    // Opens the entry box on the name of the grid's last row, the empty one, with the keyboard there.
+    void OpenEntryRow();
 
     static constexpr int32_t kRowHeight = 45;
     static constexpr int32_t kAreaExtra = 50;
@@ -47,6 +49,7 @@ public:
 
 private:
     void appendEntryRow(int32_t number);
+    void openEntryBox(int32_t row, int32_t column, const Text& text);
     void fitHeights();
     int32_t onGridElement(const ControlEventArgs& args);
     int32_t onItemEntryChanged(const ControlEventArgs& args);

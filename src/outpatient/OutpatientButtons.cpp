@@ -162,7 +162,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
         return 0;
     });
     actions.Add(K::ButtonClicked, form.symptomPickCloseButton, [this](const ControlEventArgs&) {
-        form.symptomPickPanel.SetVisual(false);
+        form.CloseSymptomPanel();
         return 0;
     });
     actions.Add(K::PictureBoxClicked, form.recordSettingsPicture, [this](const ControlEventArgs&) {

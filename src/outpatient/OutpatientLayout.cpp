@@ -93,13 +93,8 @@ void OutpatientPage::LayoutOutpatientPage()
     consultationActionBar.SetRect(309, 0, sw - 773, kBarHeight);
     outpatientScrollBox.SetRect(309, 49, sw - 773, sh - nb - 125);
     if (consultation.currentRecordNumber.IsEmpty()) {
-        int32_t left = consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - 20;
-        deleteVisitButton.SetLeft(left);
-        for (ExuiControl* control : std::initializer_list<ExuiControl*>{
-                 &finishConsultationButton, &consultationOpenButton, &consultationTotalBox}) {
-            left -= control->GetWidth() + 10;
-            control->SetLeft(left);
-        }
+        placeActionBar({&deleteVisitButton, &finishConsultationButton, &consultationOpenButton, &consultationTotalBox},
+                       10);
     }
     layoutMiddleColumn(sw - 773);
     form.outpatientMask.SetRect(0, 0, sw, sh - 80);

@@ -112,9 +112,10 @@ void OutpatientPage::Build()
              {"影像资料", kOutpatientCell}});
     outpatientSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
 
+    // The fee grid is always as tall as its rows: a scroll bar there could only hide a row or its delete link.
     ApplyStyles({
         {&form.recordModuleGrid, 7, kAsLaidOut},
-        {&fees.itemGrid, 7, 17},
+        {&fees.itemGrid, 7, 0},
         {&prescription.prescriptionGrid, 7, 1},
         {&waitingListGrid, 1, 1},
         {&form.patientSearchGrid, 3, 1},
@@ -302,10 +303,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
                              outpatientScrollBox.GetWidth(),
                              outpatientScrollBox.GetHeight() - 2);
 
-    constexpr int32_t kGap = 20;
-    deleteVisitButton.SetLeft(consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - kGap);
-    backToWaitingButton.SetLeft(deleteVisitButton.GetLeft() - backToWaitingButton.GetWidth() - kGap);
-    consultationTotalBox.SetLeft(backToWaitingButton.GetLeft() - consultationTotalBox.GetWidth() - kGap);
+    placeActionBar({&deleteVisitButton, &backToWaitingButton, &consultationTotalBox}, 20);
 
     awaitingPaymentStamp.SetVisual(true);
     awaitingPaymentStamp.SetRect(outpatientScrollBox.GetLeft() + 10, consultationActionBar.GetTop() + 5, 80, 40);

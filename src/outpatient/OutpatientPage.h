@@ -29,6 +29,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 
 class ServerReply;
 struct LoadedRecord;
@@ -193,6 +195,8 @@ private:
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
     void showStamp(PictureBoxEx& stamp);
+    // Lays the action bar's controls right to left from its right edge, `gap` apart, clear of the stamp.
+    void placeActionBar(std::initializer_list<ExuiControl*> rightToLeft, int32_t gap);
     // The patient and the amounts of the open consultation, as its finish and save send them.
     struct ConsultationTexts
     {
@@ -217,5 +221,7 @@ private:
 
     std::function<int64_t()> m_now;
     Pending m_pending = Pending::None;
+    // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
+    std::map<const ExuiControl*, int32_t> m_barWidths;
     uint64_t m_pendingTicket = 0;
 };

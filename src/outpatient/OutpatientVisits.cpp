@@ -77,10 +77,12 @@ void setElement(AdvancedGridEx& grid, int32_t row, int32_t index, const Text& te
     ControlSetElementData_Text(grid, kCellElement, row, 0, index, ElementProperty::kAll, 1, 0, text, colour);
 }
 
-void placeLeftOf(ExuiControl& control, const ExuiControl& other, int32_t gap)
-{
-    control.SetLeft(other.GetLeft() - control.GetWidth() - gap);
-}
+// The action bar's stamp stands at its left end (the status of the open record); its controls begin after it.
+constexpr int32_t kStampRoom = 100;
+constexpr int32_t kBarRightMargin = 20;
+// What a button keeps on a narrow bar (four characters of its caption), and the amount box (seven figures).
+constexpr int32_t kNarrowestButton = 72;
+constexpr int32_t kNarrowestAmount = 90;
 
 } // namespace
 
@@ -211,6 +213,9 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
                              outpatientScrollBox.GetWidth(),
                              outpatientScrollBox.GetHeight() - 2);
     ResetConsultationForm();
+    // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
+    outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
+    form.ClearPatientFields();
     outpatientHintLabel.SetVisual(false);
     consultationActionBar.SetVisual(true);
     outpatientScrollBox.SetVisual(true);
@@ -318,10 +323,48 @@ void OutpatientPage::showStamp(PictureBoxEx& stamp)
     stamp.SetRect(outpatientScrollBox.GetLeft() + 10, consultationActionBar.GetTop() + 5, 80, 40);
 }
 
+void OutpatientPage::placeActionBar(std::initializer_list<ExuiControl*> rightToLeft, int32_t gap)
+{
+    if (m_barWidths.empty()) {
+        for (const ExuiControl* control : std::initializer_list<const ExuiControl*>{&deleteVisitButton,
+                                                                                    &finishConsultationButton,
+                                                                                    &consultationOpenButton,
+                                                                                    &backToWaitingButton,
+                                                                                    &consultationTotalBox}) {
+            m_barWidths[control] = control->GetWidth();
+        }
+    }
+    // Where the bar is too narrow (a 1280 screen) the buttons give up width first, then the amount box; nothing
+    // lies under the stamp.
+    int32_t needed = static_cast<int32_t>(rightToLeft.size() - 1) * gap;
+    for (ExuiControl* control : rightToLeft) {
+        control->SetWidth(m_barWidths[control]);
+        needed += control->GetWidth();
+    }
+    int32_t over = needed - (consultationActionBar.GetWidth() - kBarRightMargin - kStampRoom);
+    for (const bool amount : {false, true}) {
+        for (bool gave = true; over > 0 && gave;) {
+            gave = false;
+            for (ExuiControl* control : rightToLeft) {
+                const bool isAmount = control == &consultationTotalBox;
+                const int32_t narrowest = isAmount ? kNarrowestAmount : kNarrowestButton;
+                if (over > 0 && isAmount == amount && control->GetWidth() > narrowest) {
+                    control->SetWidth(control->GetWidth() - 1);
+                    --over;
+                    gave = true;
+                }
+            }
+        }
+    }
+    int32_t right = consultationActionBar.GetWidth() - kBarRightMargin;
+    for (ExuiControl* control : rightToLeft) {
+        control->SetLeft(right - control->GetWidth());
+        right = control->GetLeft() - gap;
+    }
+}
+
 void OutpatientPage::ArrangeActionBar(const Text& status)
 {
-    const int32_t width = consultationActionBar.GetWidth();
-    auto atRightEdge = [width](ExuiControl& control) { control.SetLeft(width - control.GetWidth() - 20); };
     auto cover = [this](bool shown) {
         scrollRelayPanel.SetVisual(shown);
         if (shown) {
@@ -337,10 +380,8 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
         consultationOpenButton.SetVisual(true);
         deleteVisitButton.SetVisual(true);
         backToWaitingButton.SetVisual(false);
-        atRightEdge(deleteVisitButton);
-        placeLeftOf(finishConsultationButton, deleteVisitButton, 10);
-        placeLeftOf(consultationOpenButton, finishConsultationButton, 10);
-        placeLeftOf(consultationTotalBox, consultationOpenButton, 10);
+        placeActionBar({&deleteVisitButton, &finishConsultationButton, &consultationOpenButton, &consultationTotalBox},
+                       10);
         showStamp(inConsultationStamp);
         return;
     }
@@ -350,9 +391,7 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
         consultationOpenButton.SetVisual(false);
         deleteVisitButton.SetVisual(true);
         backToWaitingButton.SetVisual(true);
-        atRightEdge(deleteVisitButton);
-        placeLeftOf(backToWaitingButton, deleteVisitButton, 20);
-        placeLeftOf(consultationTotalBox, backToWaitingButton, 20);
+        placeActionBar({&deleteVisitButton, &backToWaitingButton, &consultationTotalBox}, 20);
         showStamp(awaitingPaymentStamp);
         return;
     }
@@ -371,7 +410,7 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
          {&finishConsultationButton, &consultationOpenButton, &deleteVisitButton, &backToWaitingButton}) {
         button->SetVisual(false);
     }
-    atRightEdge(consultationTotalBox);
+    placeActionBar({&consultationTotalBox}, 20);
     showStamp(*stamp);
 }
 
@@ -388,8 +427,5 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
     deleteVisitButton.SetVisual(true);
     backToWaitingButton.SetVisual(false);
     scrollRelayPanel.SetVisual(false);
-    deleteVisitButton.SetLeft(consultationActionBar.GetWidth() - deleteVisitButton.GetWidth() - 20);
-    placeLeftOf(finishConsultationButton, deleteVisitButton, 10);
-    placeLeftOf(consultationOpenButton, finishConsultationButton, 10);
-    placeLeftOf(consultationTotalBox, consultationOpenButton, 10);
+    placeActionBar({&deleteVisitButton, &finishConsultationButton, &consultationOpenButton, &consultationTotalBox}, 10);
 }

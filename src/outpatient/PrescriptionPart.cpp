@@ -486,8 +486,9 @@ void PrescriptionPart::pickHerb(int32_t row)
     setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);
     if (name.IsEmpty()) {
         Notification::PopUp(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), 1, prescriptionGrid, 2000);
+        // The doctor goes on typing the name where it stands: the caret after what was typed (-1).
         herbEntryEdit.SetFocus();
-        herbEntryEdit.SetInsertCursor(0);
+        herbEntryEdit.SetInsertCursor(-1);
         return;
     }
     // A herb is in the prescription when a line carries its very ID, not when the ID merely occurs in the text.

@@ -4,14 +4,18 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiValue.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/TypedAmount.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -21,10 +25,12 @@ constexpr int32_t kRowHeight = 45;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kPatientsNotice = 41;
+constexpr int32_t kNoticeMs = 2000;
 const char* const kBindTitle = "绑定套餐";
 const char* const kUnknownAccount = "当前套餐账号未查询到，请输入正确的套餐账号！";
 const char* const kSendCodeCaption = "发送验证码";
 const char* const kNoPackageAccount = "暂无套餐";
+const char* const kProfileNotShown = "患者信息尚未显示，请稍后再试！";
 
 Text textOf(const ExuiControl& control, int32_t attribute)
 {
@@ -175,6 +181,13 @@ void PatientPackagesPart::openEditWindow(int32_t row)
 
 int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
 {
+    for (const auto& [box, edit] : {std::pair<const char*, EditBoxEx*>{"充值数量", &rechargeEdit},
+                                    std::pair<const char*, EditBoxEx*>{"赠送数量", &giftEdit}}) {
+        if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), textOf(*edit, EditBoxEx::kText))) {
+            Notification::PopUp(editWindow, Text(), *refusal, Text("确定&&取消"), 1, kNoticeMs);
+            return 0;
+        }
+    }
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
                                                    textOf(packageIdLabel, LabelEx::kText),
@@ -223,6 +236,12 @@ int32_t PatientPackagesPart::onSendCode(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text("发送短信验证码"), Text("您输入的账号（手机号）有误！"), Text("确认"));
         return 0;
     }
+    // The code goes out under the patient's name: until the profile has come, the name box holds only its
+    // placeholder.
+    if (!m_profile.ProfileLoaded()) {
+        MessageBox::Show(Text("发送短信验证码"), Text(kProfileNotShown), Text("确认"));
+        return 0;
+    }
     m_codePending = true;
     sendCodeButton.SetDisabled(true);
     const uint64_t ticket = ++m_codeTicket;
@@ -251,6 +270,11 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
     }
     if (code.IsEmpty()) {
         MessageBox::Show(Text(kBindTitle), Text("请先输入短信验证码"), Text("确认"));
+        return 0;
+    }
+    // The binding names the patient by the phone the profile shows.
+    if (!m_profile.ProfileLoaded()) {
+        MessageBox::Show(Text(kBindTitle), Text(kProfileNotShown), Text("确认"));
         return 0;
     }
     m_bindingAccount = account;

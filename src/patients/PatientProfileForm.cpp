@@ -7,9 +7,10 @@ namespace {
 
 const char* const kMaritalEntries[] = {"未婚", "已婚", "离异", "丧偶", "保密"};
 constexpr uint32_t kPlaceholderGrey = 0xFFA0A0A0u;
+const char* const kDash = "-";
 
-// The placeholder a box of the form shows while it is empty, null for a box without one.
-const char* placeholderOf(const PatientProfileForm& form, const ExuiControl& box)
+// The name a box of the form shows while it is empty, null for a box without one.
+const char* namedPlaceholderOf(const PatientProfileForm& form, const ExuiControl& box)
 {
     if (&box == &form.nameBox) {
         return "姓名";
@@ -26,6 +27,13 @@ const char* placeholderOf(const PatientProfileForm& form, const ExuiControl& box
     return nullptr;
 }
 
+// The boxes that a profile shows as "-" when the patient's file has nothing for them.
+bool dashBox(const PatientProfileForm& form, const ExuiControl& box)
+{
+    return &box == &form.idCardBox || &box == &form.weightBox || &box == &form.addressBox || &box == &form.allergiesBox
+           || &box == &form.historyBox || &box == &form.notesBox;
+}
+
 Text textOf(const ExuiControl& box)
 {
     return box.GetAttribute(EditBoxEx::kText).ToText();
@@ -36,25 +44,22 @@ void setText(ExuiControl& box, const Text& text)
     box.SetAttribute(EditBoxEx::kText, ExuiValue(text));
 }
 
-// A box still holding its placeholder holds nothing the patient said.
-Text valueOf(const ExuiControl& box, const char* placeholder)
+bool holdsPlaceholder(const PatientProfileForm& form, const ExuiControl& box, const Text& text)
+{
+    const char* named = namedPlaceholderOf(form, box);
+    return (named != nullptr && text == Text(named)) || (dashBox(form, box) && text == Text(kDash));
+}
+
+// A box still holding a placeholder holds nothing the patient said.
+Text valueOf(const PatientProfileForm& form, const ExuiControl& box)
 {
     const Text text = textOf(box);
-    return text == Text(placeholder) ? Text() : text;
+    return holdsPlaceholder(form, box, text) ? Text() : text;
 }
 
-bool filled(const ExuiControl& box, const char* placeholder)
+bool filled(const PatientProfileForm& form, const ExuiControl& box)
 {
-    return !valueOf(box, placeholder).IsEmpty();
-}
-
-// Written, then read back: a box left empty shows "-".
-void setOrDash(ExuiControl& box, const Text& text)
-{
-    setText(box, text);
-    if (textOf(box).IsEmpty()) {
-        setText(box, Text("-"));
-    }
+    return !valueOf(form, box).IsEmpty();
 }
 
 } // namespace
@@ -76,7 +81,8 @@ std::array<ExuiControl*, 11> PatientProfileForm::Inputs()
 
 void PatientProfileForm::RegisterActions(ControlActionTable& actions)
 {
-    for (EditBoxEx* box : {&nameBox, &ageBox, &phoneBox, &idCardBox}) {
+    for (EditBoxEx* box :
+         {&nameBox, &ageBox, &phoneBox, &idCardBox, &weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
         actions.Add(ControlEventKind::EditBoxFocusChanged, *box, [this, box](const ControlEventArgs& args) {
             return onPlaceholderFocus(*box, args);
         });
@@ -89,20 +95,28 @@ void PatientProfileForm::RegisterActions(ControlActionTable& actions)
 
 int32_t PatientProfileForm::onPlaceholderFocus(EditBoxEx& box, const ControlEventArgs& args)
 {
-    const Text placeholder(placeholderOf(*this, box));
-    if (args.values[0] == ExuiCommonEvent::kFocusReceived && textOf(box) == placeholder) {
+    if (args.values[0] == ExuiCommonEvent::kFocusReceived && holdsPlaceholder(*this, box, textOf(box))) {
         showText(box, Text());
     } else if (args.values[0] == ExuiCommonEvent::kFocusLost && textOf(box).IsEmpty()) {
-        showText(box, placeholder);
+        showText(box, placeholderOf(box));
     }
     return 0;
+}
+
+Text PatientProfileForm::placeholderOf(const ExuiControl& box) const
+{
+    // A profile shows "-" for what the file lacks; a new file shows the names of the boxes it needs.
+    if (m_profileLoaded && dashBox(*this, box)) {
+        return Text(kDash);
+    }
+    const char* named = namedPlaceholderOf(*this, box);
+    return named != nullptr ? Text(named) : Text();
 }
 
 void PatientProfileForm::showText(EditBoxEx& box, const Text& text)
 {
     setText(box, text);
-    const char* placeholder = placeholderOf(*this, box);
-    box.SetTextColor(placeholder != nullptr && text == Text(placeholder) ? kPlaceholderGrey : 0);
+    box.SetTextColor(holdsPlaceholder(*this, box, text) ? kPlaceholderGrey : 0);
 }
 
 void PatientProfileForm::showGender(int32_t index)
@@ -136,8 +150,8 @@ void PatientProfileForm::ResetPatientProfileForm()
     showText(ageBox, Text("年龄"));
     showText(phoneBox, Text("手机号"));
     showText(idCardBox, Text("身份证"));
-    for (ExuiControl* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
-        setText(*box, Text());
+    for (EditBoxEx* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
+        showText(*box, Text());
     }
 }
 
@@ -148,9 +162,8 @@ void PatientProfileForm::ShowProfile(const PatientProfile& profile)
     genderCombo.SetTextColor(0);
     showText(ageBox, profile.age);
     showText(phoneBox, profile.phoneNumber);
-    setOrDash(idCardBox, profile.idCardNumber);
-    idCardBox.SetTextColor(0);
-    setOrDash(weightBox, profile.weight);
+    showOrDash(idCardBox, profile.idCardNumber);
+    showOrDash(weightBox, profile.weight);
     // An unknown status clears the box, so that it can never show, and a save never send, the status of the
     // patient shown before.
     if (profile.maritalIndex) {
@@ -160,20 +173,29 @@ void PatientProfileForm::ShowProfile(const PatientProfile& profile)
         maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
         maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
     }
-    setText(addressBox, profile.address);
-    setText(allergiesBox, profile.allergies);
-    setText(historyBox, profile.medicalHistory);
-    setText(notesBox, profile.notes);
+    showText(addressBox, profile.address);
+    showText(allergiesBox, profile.allergies);
+    showText(historyBox, profile.medicalHistory);
+    showText(notesBox, profile.notes);
     packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(profile.packagesId));
     if (packageIdLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty()) {
         packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("暂无套餐")));
     }
-    for (ExuiControl* box : {&addressBox, &allergiesBox, &historyBox, &notesBox}) {
+    for (EditBoxEx* box : {&addressBox, &allergiesBox, &historyBox, &notesBox}) {
         if (textOf(*box).IsEmpty()) {
-            setText(*box, Text("-"));
+            showText(*box, Text(kDash));
         }
     }
     m_profileLoaded = true;
+}
+
+// Written, then read back: a box left empty shows "-".
+void PatientProfileForm::showOrDash(EditBoxEx& box, const Text& text)
+{
+    showText(box, text);
+    if (textOf(box).IsEmpty()) {
+        showText(box, Text(kDash));
+    }
 }
 
 void PatientProfileForm::EnterSaveMode()
@@ -187,6 +209,8 @@ void PatientProfileForm::EnterSaveMode()
 
 void PatientProfileForm::EnterAddMode()
 {
+    // The boxes now hold a new file, no longer the picked patient's profile.
+    m_profileLoaded = false;
     editPicture.SetVisual(false);
     saveButton.SetVisual(true);
     cancelButton.SetVisual(true);
@@ -199,8 +223,8 @@ void PatientProfileForm::EnterAddMode()
     showText(idCardBox, Text("身份证"));
     maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
     maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
-    for (ExuiControl* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
-        setText(*box, Text());
+    for (EditBoxEx* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
+        showText(*box, Text());
     }
 }
 
@@ -214,8 +238,9 @@ void PatientProfileForm::LeaveEditMode()
 
 bool PatientProfileForm::Complete() const
 {
-    return filled(nameBox, "姓名") && filled(genderCombo, "性别") && filled(ageBox, "年龄")
-           && filled(phoneBox, "手机号");
+    const Text gender = genderCombo.GetAttribute(ComboBoxEx::kText).ToText();
+    return filled(*this, nameBox) && !gender.IsEmpty() && gender != Text("性别") && filled(*this, ageBox)
+           && filled(*this, phoneBox);
 }
 
 Text PatientProfileForm::Mode() const
@@ -226,11 +251,11 @@ Text PatientProfileForm::Mode() const
 PatientFileFields PatientProfileForm::Fields() const
 {
     PatientFileFields fields;
-    fields.name = valueOf(nameBox, "姓名");
+    fields.name = valueOf(*this, nameBox);
     fields.gender = Text::FromInt(static_cast<int32_t>(genderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt()));
-    fields.age = valueOf(ageBox, "年龄");
-    fields.phoneNumber = valueOf(phoneBox, "手机号");
-    fields.weight = textOf(weightBox);
+    fields.age = valueOf(*this, ageBox);
+    fields.phoneNumber = valueOf(*this, phoneBox);
+    fields.weight = valueOf(*this, weightBox);
     const Text marital = maritalCombo.GetAttribute(ComboBoxEx::kText).ToText();
     int32_t maritalIndex = -1;
     for (int32_t i = 0; i < 5; ++i) {
@@ -239,10 +264,10 @@ PatientFileFields PatientProfileForm::Fields() const
         }
     }
     fields.maritalStatus = Text::FromInt(maritalIndex);
-    fields.address = textOf(addressBox);
-    fields.allergies = textOf(allergiesBox);
-    fields.medicalHistory = textOf(historyBox);
-    fields.notes = textOf(notesBox);
-    fields.idCardNumber = valueOf(idCardBox, "身份证");
+    fields.address = valueOf(*this, addressBox);
+    fields.allergies = valueOf(*this, allergiesBox);
+    fields.medicalHistory = valueOf(*this, historyBox);
+    fields.notes = valueOf(*this, notesBox);
+    fields.idCardNumber = valueOf(*this, idCardBox);
     return fields;
 }

@@ -21,7 +21,7 @@ class PatientProfileForm : public ControlSet
 {
 public:
     // A box that holds its placeholder shows it in grey; entering it empties it for typing, and leaving it empty
-    // puts the placeholder back.
+    // puts the placeholder back. A profile's "-" for what the file lacks is such a placeholder too.
     void RegisterActions(ControlActionTable& actions);
     // Back to read-only with the placeholders; the caption of the add/save button is emptied, so that the
     // button does nothing until the form enters a mode again.
@@ -40,8 +40,8 @@ public:
 
     // Name, gender, age and phone are each neither empty nor their placeholder.
     bool Complete() const;
-    // The values as the requests carry them: a box holding its placeholder counts as empty, and the marital
-    // status is the entry of the text shown.
+    // The values as the requests carry them: a box holding its placeholder (its name or "-") counts as empty,
+    // and the marital status is the entry of the text shown.
     PatientFileFields Fields() const;
     // "新增", "保存" or empty.
     Text Mode() const;
@@ -77,7 +77,11 @@ private:
     void setInputsDisabled(bool disabled);
     // Writes a box and draws it grey while it holds its placeholder.
     void showText(EditBoxEx& box, const Text& text);
+    void showOrDash(EditBoxEx& box, const Text& text);
     void showGender(int32_t index);
+    // The placeholder a box takes back when it is left empty: "-" in a profile's boxes of what a file may
+    // lack, else the box's name; empty for a box without one.
+    Text placeholderOf(const ExuiControl& box) const;
     int32_t onPlaceholderFocus(EditBoxEx& box, const ControlEventArgs& args);
 
     bool m_profileLoaded = false;

@@ -59,16 +59,18 @@ void PrintSheets::FillMedicalRecord(ReportObject& report, const PrintRecord& rec
 {
     setVisitParticulars(report, record, Text("参数_"));
     setParameter(report, "参数_住址", "住址：");
-    setParameter(report, "数据_发病时间", record.onsetDate);
-    setParameter(report, "数据_主诉", record.chiefComplaint);
-    setParameter(report, "数据_望闻问切", record.fourExaminations);
-    setParameter(report, "数据_现病史", record.presentIllness);
-    setParameter(report, "数据_既往史", record.pastHistory);
-    setParameter(report, "数据_过敏史", record.allergies);
-    setParameter(report, "数据_辩证", record.patternDifferentiation);
-    setParameter(report, "数据_治法", record.treatmentMethods);
-    setParameter(report, "数据_方药", record.formulaName);
-    setParameter(report, "数据_诊断", record.diagnosis);
+    // A record text keeps its line breaks as "//"; the sheet breaks the line there, as the form shows it.
+    const auto asWritten = [](const Text& text) { return text.Replaced(Text("//"), Text("\r\n")); };
+    setParameter(report, "数据_发病时间", asWritten(record.onsetDate));
+    setParameter(report, "数据_主诉", asWritten(record.chiefComplaint));
+    setParameter(report, "数据_望闻问切", asWritten(record.fourExaminations));
+    setParameter(report, "数据_现病史", asWritten(record.presentIllness));
+    setParameter(report, "数据_既往史", asWritten(record.pastHistory));
+    setParameter(report, "数据_过敏史", asWritten(record.allergies));
+    setParameter(report, "数据_辩证", asWritten(record.patternDifferentiation));
+    setParameter(report, "数据_治法", asWritten(record.treatmentMethods));
+    setParameter(report, "数据_方药", asWritten(record.formulaName));
+    setParameter(report, "数据_诊断", asWritten(record.diagnosis));
 }
 
 Text PrintSheets::HerbCellText(const Text& herbJson)

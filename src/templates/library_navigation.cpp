@@ -33,12 +33,12 @@ void deleteRowsBelowHeader(AdvancedGridEx& grid)
 int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
 {
     const int32_t chosen = args.values[0];
-    // A new top category starts a new pair: the left category, its bar and the formula list of the old pair go,
-    // so that the editor cannot file a formula under a left category of another top category.
+    // The left bar goes until the new top category's children arrive. The left position is kept: the list is
+    // asked for at once for the new top category with it. Its caption named a child of the old top category,
+    // so the editor waits for a left category of the new one.
     leftCategoryBar.DeleteButton(-1);
     leftCategoryRows.Clear();
     templateLeftCategoryName = Text();
-    templateLeftCategoryId = Text();
     formulaListGrid.LockUpdate();
     deleteRowsBelowHeader(formulaListGrid);
     formulaListGrid.UnlockUpdate();

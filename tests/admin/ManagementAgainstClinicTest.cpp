@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/FileBytes.h"
+#include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
@@ -347,6 +348,76 @@ TEST_F(ManagementAgainstClinic, OneFeeItemOfEachKindIsAddedChangedAndDeleted)
     ExuiTestDriver::Click(f.card.saveButton);
     ASSERT_TRUE(waitForRows(f.card.grid, 3));
     EXPECT_EQ(rowOf(f.card.grid, 3), (Row{"艾灸五次卡", "280.00", "次", "5", "1", "1", "充值数量", "0.00", ""}));
+}
+
+// A fee item goes only with a name and with figures that are numbers of zero or more: a refused box is named in
+// the editor's notice, the editor stays open and nothing reaches the clinic.
+TEST_F(ManagementAgainstClinic, AFeeItemGoesOnlyWithANameAndFiguresOfZeroOrMore)
+{
+    openManagementPage();
+    FeeListsPart& f = page().fees;
+    serve(ControlEventKind::TreeListItemSelected, page().managementTree, {1});
+    ASSERT_TRUE(waitForRows(f.registration.grid, 2));
+    // Each editor opened for an addition and filled as it may go.
+    const auto openFilled = [&](FeeList list) {
+        FeeListControls& c = f.Of(list);
+        ExuiTestDriver::Click(c.addButton);
+        ASSERT_TRUE(c.window.GetVisual());
+        type(c.costEdit, "0.00");
+        type(c.saleEdit, "25.00");
+        setText(f.registrationDepartmentCombo, "针灸推拿科");
+        setText(f.registrationDoctorCombo, "周慧敏");
+        type(f.treatmentNameEdit, "刮痧");
+        f.physiotherapyRadio.SetAttribute(RadioBoxEx::kState, 1);
+        type(f.otherNameEdit, "包装费");
+        type(f.cardNameEdit, "艾灸五次卡");
+        setText(f.cardUnitCombo, "次");
+        type(f.cardRechargeEdit, "5");
+        type(f.cardGiftEdit, "0");
+        type(f.cardConsumptionEdit, "1");
+    };
+    const struct
+    {
+        FeeList list;
+        EditBoxEx* box;
+        const char* typed;
+        const char* notice;
+    } cases[] = {
+        {FeeList::Registration, &f.registration.costEdit, "-30", "成本价格不能小于0，请重新填写！"},
+        {FeeList::Registration, &f.registration.saleEdit, "abc", "销售价格只能填写数字，请重新填写！"},
+        {FeeList::Registration, &f.registration.saleEdit, "", "请填写销售价格！"},
+        {FeeList::Treatment, &f.treatmentNameEdit, "", "请填写项目名称！"},
+        {FeeList::Treatment, &f.treatment.costEdit, "1e3", "成本价格只能填写数字，请重新填写！"},
+        {FeeList::Other, &f.otherNameEdit, "  ", "请填写项目名称！"},
+        {FeeList::Other, &f.other.saleEdit, "abc", "销售价格只能填写数字，请重新填写！"},
+        {FeeList::CardPackage, &f.cardNameEdit, "", "请填写项目名称！"},
+        {FeeList::CardPackage, &f.cardRechargeEdit, "-5", "充值数量不能小于0，请重新填写！"},
+        {FeeList::CardPackage, &f.cardGiftEdit, "abc", "赠送数量只能填写数字，请重新填写！"},
+        {FeeList::CardPackage, &f.cardConsumptionEdit, "", "请填写消费数量！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.notice) + " <- " + c.typed);
+        openFilled(c.list);
+        type(*c.box, c.typed);
+        ExuiTestDriver::Click(f.Of(c.list).saveButton);
+        ASSERT_FALSE(notices().empty());
+        EXPECT_EQ(notices().back(), c.notice);
+        EXPECT_TRUE(f.Of(c.list).window.GetVisual());
+        ExuiTestDriver::Click(f.Of(c.list).closeButton);
+    }
+
+    // The one item that passes goes with its figures as numbers, without the blanks around them.
+    page().feeKindNavBar.ChooseButton(2);
+    ASSERT_TRUE(waitForRows(f.other.grid, 2));
+    openFilled(FeeList::Other);
+    type(f.other.saleEdit, " 1.00 ");
+    ExuiTestDriver::Click(f.other.saveButton);
+    ASSERT_TRUE(waitForRows(f.other.grid, 3));
+    const std::vector<Json::Value> added = clinic->Received("outpatient_8008");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]["data"].asString(),
+              R"({"ServiceType":"其他费用","cost_price":"0.00","price_unit":"次","project_name":"包装费",)"
+              R"("selling_price":"1.00"})");
 }
 
 TEST_F(ManagementAgainstClinic, TheProfileLandsInBasicIniAsTyped)

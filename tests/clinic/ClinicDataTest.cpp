@@ -3,7 +3,10 @@
 #include "support/clinic/ClinicJson.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -95,6 +98,62 @@ TEST_F(ClinicDataSet, RecordsAreWellFormed)
     for (const Json::Value& payment : list("payments")) {
         EXPECT_TRUE(isAmount(TextMember(payment, "amount")));
         EXPECT_TRUE(ClinicData::ParseDate(TextMember(payment, "time")).has_value());
+    }
+}
+
+// Every stored medical record carries what the client reads of it: the record view and the visit history of an
+// earlier day's record, the editor of a day's visit.
+TEST_F(ClinicDataSet, MedicalRecordsCarryWhatTheirReadersRead)
+{
+    const auto expectRecord = [](const Json::Value& record, std::initializer_list<const char*> members) {
+        for (const char* member : members) {
+            EXPECT_TRUE(record.isMember(member)) << member;
+        }
+        const std::string doses = TextMember(record, "project_2_number");
+        EXPECT_TRUE(!doses.empty() && doses.find_first_not_of("0123456789") == std::string::npos && doses != "0")
+            << "doses " << doses;
+        const std::optional<Json::Value> amounts = ParseJsonObject(TextMember(record, "amount_details"));
+        ASSERT_TRUE(amounts.has_value());
+        for (const char* amount : {"charge_amount", "item_amount", "prescription_amount"}) {
+            EXPECT_TRUE(isAmount(TextMember(*amounts, amount))) << amount;
+        }
+        const std::string items = TextMember(record, "project_1");
+        size_t from = 0;
+        for (size_t bar = items.find('|'); bar != std::string::npos; from = bar + 1, bar = items.find('|', from)) {
+            const std::optional<Json::Value> item = ParseJsonObject(items.substr(from, bar - from));
+            ASSERT_TRUE(item.has_value()) << items;
+            const std::string status = TextMember(*item, "5");
+            EXPECT_TRUE(status == "-" || status == "充值" || status == "消费") << status;
+            EXPECT_TRUE(isAmount(TextMember(*item, "4")));
+        }
+        EXPECT_EQ(from, items.size()) << "each item ends with |";
+    };
+    for (const Json::Value& record : list("records")) {
+        SCOPED_TRACE(TextMember(record, "medical_record_number"));
+        expectRecord(record,
+                     {"name",
+                      "gender",
+                      "age",
+                      "phone_number",
+                      "doctor",
+                      "time_appointment",
+                      "module_list",
+                      "project_1",
+                      "project_2",
+                      "project_2_number",
+                      "project_2_med_instr",
+                      "amount_details"});
+    }
+    for (const std::string& number : list("visit_records").getMemberNames()) {
+        SCOPED_TRACE(number);
+        expectRecord(list("visit_records")[number],
+                     {"module_list",
+                      "project_1",
+                      "project_2",
+                      "project_2_number",
+                      "project_2_med_instr",
+                      "amount_details",
+                      "address_id"});
     }
 }
 

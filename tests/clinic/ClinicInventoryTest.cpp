@@ -136,7 +136,7 @@ TEST_F(ClinicInventory, ABookedReceiptRaisesTheStockAndIsListedFirst)
     ASSERT_EQ(receipts.size(), 4u);
     const std::string id = TextMember(receipts[0], "purchase_receipt_ID");
     EXPECT_EQ(id, "R2026121704");
-    EXPECT_EQ(TextMember(receipts[0], "total_amount"), "30.00 元");
+    EXPECT_EQ(TextMember(receipts[0], "total_amount"), "30.00");
 
     Request_outpatient_6009(Text::FromUtf8(id));
     std::vector<Json::Value> pieces = rowsOf(next());

@@ -53,6 +53,24 @@ TEST_F(ClinicOutpatient, SearchesAnswerWithTheMatchingRowsOfTheirData)
     EXPECT_EQ(member(next(), "data"), "");
 }
 
+// The search hints promise 拼音首字母: a person types them in lower case, as the server finds them.
+TEST_F(ClinicOutpatient, PinyinInitialsAreFoundInEitherCase)
+{
+    // The herb searches of the consultation, the stock-in, the catalogue and the formula editor.
+    const auto findsAstragalus = [&] { return member(next(), "data").find("黄芪") != std::string::npos; };
+    for (const char* typed : {"hq", "HQ", "Hq"}) {
+        SCOPED_TRACE(typed);
+        Request_outpatient_1002(Text(typed));
+        EXPECT_TRUE(findsAstragalus());
+        Request_outpatient_6003(Text(typed));
+        EXPECT_TRUE(findsAstragalus());
+        Request_outpatient_6001(Text(typed), 1, Text(), Text("ASC"));
+        EXPECT_TRUE(findsAstragalus());
+        Request_outpatient_template_1002(Text(typed));
+        EXPECT_TRUE(findsAstragalus());
+    }
+}
+
 TEST_F(ClinicOutpatient, ARememberedDecoctionGetsNoReply)
 {
     Request_outpatient_1005(Text("H0001"), Text("先煎"));

@@ -100,6 +100,9 @@ TEST_F(ClinicPatients, FilesAreAddedAndChanged)
     ASSERT_EQ(rows.size(), 21u);
     EXPECT_EQ(TextMember(rows[20], "patient_id"), "P1021");
     EXPECT_EQ(TextMember(rows[20], "name"), "钱多多");
+    // The clinic lives on its own day: a new file is dated the clinic's today, whatever the machine's date.
+    EXPECT_EQ(TextMember(rows[20], "created_at").substr(0, 11), "2026-12-17 ");
+    EXPECT_EQ(TextMember(rows[20], "created_at").size(), 19u);
 
     Request_outpatient_4003(Text(R"({"patient_id":"P1021","name":"钱多多","age":"34"})"));
     EXPECT_EQ(member(next(), "state"), "1");

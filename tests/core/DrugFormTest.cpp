@@ -81,7 +81,10 @@ TEST(DrugFormPrices, ShownAndSentPricesAreInverses)
     }
 }
 
-TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
+namespace {
+
+// A drug as the form shows it, prices per kilogram and dates as dates.
+DrugItem shownDrug()
 {
     DrugItem shown;
     shown.name = "黄芪";
@@ -89,6 +92,14 @@ TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
     shown.salePrice = "120";
     shown.productionDate = "2026年06月04日";
     shown.expirationDate = "2029年06月04日";
+    return shown;
+}
+
+} // namespace
+
+TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
+{
+    DrugItem shown = shownDrug();
     Text refusal;
     const auto sent = DrugForm::ToSent(shown, &refusal);
     ASSERT_TRUE(sent.has_value());
@@ -104,6 +115,42 @@ TEST(DrugFormSending, TheSentDrugCarriesPricesPerGramDatesInSecondsAndAStock)
     shown.productionDate = "";
     EXPECT_FALSE(DrugForm::ToSent(shown, &refusal).has_value());
     EXPECT_EQ(refusal, Text("请输入正确的生产日期（例如2025年01月02日）！"));
+}
+
+TEST(DrugFormSending, AFigureThatIsNoNumberOfZeroOrMoreIsRefusedByItsBox)
+{
+    const struct
+    {
+        Text DrugItem::*box;
+        const char* typed;
+        const char* refusal; // null: sent
+    } cases[] = {
+        {&DrugItem::purchasePrice, "-5", "成本价格不能小于0，请重新填写！"},
+        {&DrugItem::purchasePrice, "", "请填写成本价格！"},
+        {&DrugItem::salePrice, "abc", "零售价格只能填写数字，请重新填写！"},
+        {&DrugItem::stockQuantity, "-200", "当前库存不能小于0，请重新填写！"},
+        {&DrugItem::stockQuantity, "", nullptr},
+        {&DrugItem::lossRate, "5%", "损耗率只能填写数字，请重新填写！"},
+        {&DrugItem::lossRate, "", nullptr},
+        {&DrugItem::markupPercentage, "-1.5", "加成倍数不能小于0，请重新填写！"},
+        {&DrugItem::markupPercentage, "1.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DrugItem shown = shownDrug();
+        shown.lossRate = "5";
+        shown.markupPercentage = "5";
+        shown.stockQuantity = "100";
+        shown.*c.box = Text::FromUtf8(c.typed);
+        Text refusal;
+        const auto sent = DrugForm::ToSent(shown, &refusal);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(sent.has_value());
+        } else {
+            EXPECT_FALSE(sent.has_value());
+            EXPECT_EQ(refusal.ToUtf8(), c.refusal);
+        }
+    }
 }
 
 TEST(DrugFormShowing, TheDetailIsShownPerKilogramWithDatesAsDates)

@@ -157,7 +157,7 @@ TEST(ReceiptText, HeaderThenOneLinePerReceiptLineEachEndedByCrLf)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].ToUtf8(),
               R"({"Supplier":"供应商厂家","delivery_note_number":"SH001","inbound_quantity":"1300.00",)"
-              R"("inbound_total_amount":"36.00","item_type":"3","operator_id":"陈立新","order_remark":"补货",)"
+              R"("inbound_total_amount":"36.00 元","item_type":"3","operator_id":"陈立新","order_remark":"补货",)"
               R"("type":"采购入库"})");
     EXPECT_EQ(lines[1].ToUtf8(),
               R"({"herbid":"H0001","inbound_amount":"30.00","inbound_qty":"1000","inbound_unit_price":"0.03000",)"

@@ -358,7 +358,7 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     EXPECT_EQ(TextMember(receipt, "id"), "R2026121704");
     EXPECT_EQ(TextMember(receipt, "item_type"), "3");
     EXPECT_EQ(TextMember(receipt, "inbound_quantity"), "1300.00");
-    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "33.70");
+    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "33.70 元");
     EXPECT_EQ(TextMember(receipt, "type"), "采购入库");
     EXPECT_EQ(TextMember(receipt, "operator_id"), "陈立新");
     ASSERT_EQ(receipt["lines"].size(), 3u);
@@ -424,8 +424,34 @@ TEST_F(InventoryAgainstClinic, LinesAreDeletedAsRecordedAndARefusedReceiptKeepsT
     ExuiTestDriver::Click(s.receiptDeleteConfirm);
     EXPECT_EQ(s.stockInGrid.GetItemCount(), 2);
 
-    // A line without a quantity is refused by the clinic: the failure shows and the lines stay.
+    // A line without a quantity, or with one below zero, is refused by the window, which names the line; nothing
+    // goes to the clinic.
     addLine("GC", "", "12");
+    const auto refusedWith = [&](const char* notice) {
+        ExuiTestDriver::Click(s.bookButton);
+        EXPECT_FALSE(s.BookingPending());
+        EXPECT_FALSE(s.stockInResultBox.GetVisual());
+        ASSERT_FALSE(Notification::Open().empty());
+        EXPECT_EQ(Notification::Open().back().text.ToUtf8(), notice);
+        EXPECT_EQ(Notification::Open().back().anchorName.ToUtf8(), "标签EX_101");
+    };
+    // A cell of line 2 entered again: a click on it, its text, Enter.
+    const auto enter = [&](int32_t column, const char* typed) {
+        elementClick(s.stockInGrid, 2, column, 0);
+        ASSERT_TRUE(s.receiptCellEdit.GetVisual());
+        s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text(typed));
+        press(s.receiptCellEdit, 13);
+    };
+    refusedWith("请填写第2行（甘草）的数量！");
+    enter(4, "-200");
+    refusedWith("第2行（甘草）的数量不能小于0，请重新填写！");
+    enter(5, "abc");
+    enter(4, "0");
+    refusedWith("第2行（甘草）的进价只能填写数字，请重新填写！");
+    EXPECT_TRUE(clinic->Received("outpatient_6004").empty());
+
+    // A line of no quantity is refused by the clinic: the failure shows and the lines stay.
+    enter(5, "12");
     ExuiTestDriver::Click(s.bookButton);
     ASSERT_TRUE(WaitFor([&] { return s.stockInResultBox.GetVisual(); }));
     EXPECT_TRUE(s.stockInFailurePicture.GetVisual());

@@ -2,7 +2,9 @@
 
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/ExuiEvents.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "inventory/PurchasingPage.h"
@@ -11,6 +13,7 @@
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -253,4 +256,78 @@ TEST_F(InventoryPageTest, ANewDrugIsSentWithoutAnIdentifierAndItsPricesPerGram)
     reply(R"({"type":"outpatient_6000","state":"0"})");
     ASSERT_TRUE(WaitFor([&] { return form.drugFailurePicture.GetVisual(); }));
     EXPECT_EQ(form.drugStatusLabel.GetAttribute(LabelEx::kText).ToText(), Text("抱歉，药品新增失败！"));
+}
+
+// A figure of the drug form that is no number of zero or more stops the save with a notice naming its box; the
+// drug goes only once every figure is one, and then without the blanks around them.
+TEST_F(InventoryPageTest, ADrugGoesOnlyWithFiguresOfZeroOrMore)
+{
+    window->mainNavBar.ChooseButton(6);
+    DrugFormPart& form = page().drugForm;
+    click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+    form.drugNameEdit.SetAttribute(EditBoxEx::kText, Text("新药"));
+    form.acronymEdit.SetAttribute(EditBoxEx::kText, Text("XY"));
+    const size_t from = server.FrameCount();
+    const struct
+    {
+        EditBoxEx* box;
+        const char* typed;
+        const char* notice;
+    } cases[] = {
+        {&form.drugCostEdit, "-5", "成本价格不能小于0，请重新填写！"},
+        {&form.pricingValueBox, "abc", "零售价格只能填写数字，请重新填写！"},
+        {&form.stockEdit, "-200", "当前库存不能小于0，请重新填写！"},
+        {&form.lossRateEdit, "5%", "损耗率只能填写数字，请重新填写！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        const Text before = c.box->GetAttribute(EditBoxEx::kText).ToText();
+        c.box->SetAttribute(EditBoxEx::kText, Text::FromUtf8(c.typed));
+        click(form.drugSaveButton);
+        EXPECT_FALSE(form.drugStatusBox.GetVisual());
+        ASSERT_FALSE(Notification::Open().empty());
+        EXPECT_EQ(Notification::Open().back().text.ToUtf8(), c.notice);
+        EXPECT_EQ(Notification::Open().back().anchorName.ToUtf8(), "分组框EX_库存_药品_新增药品窗口");
+        c.box->SetAttribute(EditBoxEx::kText, before);
+    }
+    form.drugCostEdit.SetAttribute(EditBoxEx::kText, Text("12"));
+    form.stockEdit.SetAttribute(EditBoxEx::kText, Text(" 300 "));
+    click(form.drugSaveButton);
+    const std::optional<JsonObject> sent = request("outpatient_6000", from);
+    ASSERT_TRUE(sent.has_value());
+    JsonObject drug;
+    ASSERT_TRUE(drug.Parse(sent->GetString("data")));
+    EXPECT_EQ(drug.GetString("purchase_price"), Text("0.01200"));
+    EXPECT_EQ(drug.GetString("stock_quantity"), Text("300"));
+    EXPECT_EQ(drug.GetString("loss_rate"), Text("5"));
+    EXPECT_EQ(CountOfType(server, "outpatient_6000"), 1u);
+}
+
+// The date picker opens inside the form at 405, beside the left-hand column, at the height of the box it fills;
+// a form too narrow to hold it there has it at 10.
+TEST_F(InventoryPageTest, TheDatePickerStandsInsideTheFormBesideTheLeftColumn)
+{
+    window->mainNavBar.ChooseButton(6);
+    DrugFormPart& form = page().drugForm;
+    click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+    const auto enter = [&](EditBoxEx& box) {
+        ControlEventArgs args;
+        args.values[0] = ExuiCommonEvent::kFocusReceived;
+        window->ServeControlEvent(ControlEventKind::EditBoxFocusChanged, &box, args);
+    };
+    const CalendarBoxEx& calendar = form.drugDateCalendar;
+    enter(form.productionDateEdit);
+    ASSERT_TRUE(calendar.GetVisual());
+    EXPECT_EQ(form.drugDateTarget, 0);
+    EXPECT_EQ((std::array{calendar.GetLeft(), calendar.GetTop(), calendar.GetWidth(), calendar.GetHeight()}),
+              (std::array{405, 73, 390, 285}));
+    enter(form.expiryDateEdit);
+    EXPECT_EQ(form.drugDateTarget, 1);
+    EXPECT_EQ((std::array{calendar.GetLeft(), calendar.GetTop()}), (std::array{405, 118}));
+
+    form.drugFormWindow.SetWidth(700);
+    enter(form.expiryDateEdit);
+    EXPECT_EQ((std::array{calendar.GetLeft(), calendar.GetTop()}), (std::array{10, 118}));
 }

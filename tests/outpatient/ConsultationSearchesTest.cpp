@@ -334,6 +334,29 @@ TEST_F(ConsultationSearches, FeeItemPicksFollowTheServiceTypeAndThePatientsPacka
     }
 }
 
+// Enter pressed on a new text before its list has come takes nothing of the last text's list.
+TEST_F(ConsultationSearches, AnEnterBeforeTheNewTextsListTakesNothing)
+{
+    OutpatientPage& p = page();
+    AdvancedGridEx& list = p.fees.itemPickerGrid;
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    typeItem("挂号");
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows(list) == 3 && GridInspector::CurrentRow(list) == 1; }));
+    EXPECT_EQ(cell(list, 1, 0), "医生挂号费");
+
+    p.fees.itemEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+    ExuiTestDriver::TypeCommitted(p.fees.itemEntryEdit, Text("针灸"));
+    ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
+    EXPECT_EQ(cell(p.fees.itemGrid, 1, 4), "-") << "an item was taken";
+    EXPECT_EQ(rows(p.fees.itemGrid), 2);
+    // Once the list shows the new text's items, Enter takes its first.
+    ASSERT_TRUE(
+        ExuiTestDriver::WaitFor([&] { return cell(list, 1, 0) == "针灸" && GridInspector::CurrentRow(list) == 1; }));
+    ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
+    EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "针灸");
+    EXPECT_EQ(cell(p.fees.itemGrid, 1, 4), "80.00");
+}
+
 TEST_F(ConsultationSearches, EachPickedFeeItemPushesThePanelsBelowDown)
 {
     OutpatientPage& p = page();

@@ -29,8 +29,10 @@
 #include <iterator>
 #include <json/value.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The outpatient page against the scripted clinic: the day's waiting list, opening, saving, finishing, sending
@@ -161,6 +163,17 @@ protected:
             }
         });
         return record;
+    }
+    // The patient text of the last save the clinic received for the visit.
+    std::optional<Json::Value> savedPatient(const std::string& number) const
+    {
+        std::optional<Json::Value> patient;
+        for (const Json::Value& save : clinic->Received("outpatient_1009")) {
+            if (TextMember(save, "medical_record_number") == number) {
+                patient = ParseJsonObject(TextMember(save, "data_patient"));
+            }
+        }
+        return patient;
     }
     int consoleCount(const std::string& piece) const
     {
@@ -304,6 +317,46 @@ TEST_F(OutpatientAgainstClinic, PickingAVisitSavesTheOpenOneAndLoadsTheTemplateM
                && GridInspector::ElementText(p.form.recordModuleGrid, 1, 1, 0) == Text("头痛三天");
     }));
     EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("主诉")), Text("头痛三天"));
+}
+
+// One patient's data never goes into another's: the next visit opens with none of the fields of the last.
+TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFields)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(9);
+    const std::pair<EditBoxEx*, const char*> typed[] = {{&p.form.patientWeightBox, "63kg"},
+                                                        {&p.form.patientOccupationBox, "退休"},
+                                                        {&p.form.patientNationalityBox, "汉族"},
+                                                        {&p.form.patientBloodTypeBox, "A"},
+                                                        {&p.form.patientEmergencyPhoneBox, "杭州丝绸厂"},
+                                                        {&p.form.patientIdCardBox, "330106195801011234"},
+                                                        {&p.form.patientAddressBox, "杭州市西湖区"}};
+    for (const auto& [box, text] : typed) {
+        ExuiTestDriver::TypeCommitted(*box, Text(text));
+    }
+    open(10);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
+    const std::optional<Json::Value> first = savedPatient("MZ20261217010");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(TextMember(*first, "weight"), "63kg");
+    EXPECT_EQ(TextMember(*first, "emergency_contact_phone"), "杭州丝绸厂");
+
+    // Her visit is saved as the next one opens: with her own name and none of the last patient's fields.
+    open(11);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
+    const std::optional<Json::Value> second = savedPatient("MZ20261217011");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(TextMember(*second, "name"), "林婉清");
+    for (const char* member : {"weight",
+                               "occupation",
+                               "nationality",
+                               "blood_type",
+                               "emergency_contact_phone",
+                               "id_card_number",
+                               "address"}) {
+        EXPECT_EQ(TextMember(*second, member), "") << member;
+    }
 }
 
 TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingRestoresTheBar)

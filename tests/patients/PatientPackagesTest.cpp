@@ -3,6 +3,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/LoginSession.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -188,7 +189,7 @@ TEST_F(PatientPackages, TheGridShowsEachPackageAndItsBalancesAreSavedThenOneIsDe
     pressPackageButton(0, 1);
     EXPECT_FALSE(part().editWindow.GetVisual());
 
-    // The second 针灸 package, edited: 12.5 and a text that is no number.
+    // The second 针灸 package, edited: 12.5 and a text that is no number, which its box refuses.
     pressPackageButton(3, 1);
     PatientPackagesPart& box = part();
     ASSERT_TRUE(box.editWindow.GetVisual());
@@ -203,6 +204,15 @@ TEST_F(PatientPackages, TheGridShowsEachPackageAndItsBalancesAreSavedThenOneIsDe
     EXPECT_EQ(box.boundPatientsCombo.ItemText(0).ToUtf8(), "赵丽华");
     setText(box.rechargeEdit, "12.5");
     setText(box.giftEdit, "abc");
+    press(box.saveButton);
+    EXPECT_TRUE(box.editWindow.GetVisual());
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "赠送数量只能填写数字，请重新填写！");
+    EXPECT_EQ(Notification::Open().back().anchorName.ToUtf8(), "分组框EX_患者_套餐_修改窗口");
+    setText(box.giftEdit, "-1");
+    press(box.saveButton);
+    EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "赠送数量不能小于0，请重新填写！");
+    setText(box.giftEdit, "0");
     press(box.saveButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !box.editWindow.GetVisual(); }));
     EXPECT_EQ(textOf(window->noticeLabelPatients), "恭喜您，套餐数据修改成功！");
@@ -347,6 +357,7 @@ class PackagesLoopback : public MainWindowFixture
 protected:
     void TearDown() override
     {
+        MessageBox::SetTestAnswerer(nullptr);
         LoginSession::loggedIn = 0;
         patientPackageRows.Clear();
         MainWindowFixture::TearDown();
@@ -354,7 +365,26 @@ protected:
 
     PatientsPage& page() const { return PageOf<PatientsPage>(*window); }
 
+    // Connected, logged in and on the patients page.
+    PatientsPage& openPatientsPage()
+    {
+        openConnected();
+        LoginSession::loggedIn = 1;
+        window->mainNavBar.ChooseButton(4);
+        return page();
+    }
+
     void press(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
+
+    // The picked patient's profile as its reply shows it.
+    void showProfile()
+    {
+        JsonObject reply;
+        reply.SetString("type", Text("outpatient_4002"));
+        reply.SetString("state", Text("1"));
+        reply.SetString("data", Text(R"({"patient_id":"P1","name":"赵丽华","phone_number":"13957183360"})"));
+        page().OnReply_outpatient_4002(ServerReply::FromText(reply.ToText()));
+    }
 
     static ServerReply codeReply(const char* state, const char* tips)
     {
@@ -370,12 +400,10 @@ protected:
 
 TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
 {
-    openConnected();
-    LoginSession::loggedIn = 1;
-    window->mainNavBar.ChooseButton(4);
-    PatientsPage& p = page();
+    PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     p.selectedPatientId = Text("P1");
+    showProfile();
     press(p.profile.bindPackageButton);
     setText(box.bindAccountEdit, "13957183360");
 
@@ -410,12 +438,54 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
     EXPECT_FALSE(box.CodeRequestPending());
 }
 
+// The code and the binding go out under the patient's name and phone, which the profile shows: pressed while
+// the picked patient's profile is still on its way, they send nothing, never the boxes' placeholders.
+TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
+{
+    PatientsPage& p = openPatientsPage();
+    PatientPackagesPart& box = p.packages;
+    std::vector<std::string> boxes;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        boxes.push_back(title.ToUtf8() + "|" + text.ToUtf8());
+        return 0;
+    });
+    p.OnReply_outpatient_4000(ServerReply::FromText(
+        Text(R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})")));
+    AdvancedGridEx& list = p.patientListGrid;
+    const size_t picked = server.FrameCount();
+    list.Own(AdvancedGridEx::kOwnItemSelected)
+        .Deliver(&list,
+                 &list,
+                 ExuiCommonEvent::kCount + AdvancedGridEx::kOwnItemSelected,
+                 0,
+                 0,
+                 0,
+                 AdvancedGridEx::kItemPickCode);
+    ASSERT_TRUE(server.WaitForFrameCount(picked + 2));
+    ASSERT_EQ(textOf(p.profile.nameBox), "姓名");
+    press(p.profile.bindPackageButton);
+    ASSERT_TRUE(box.bindWindow.GetVisual());
+    setText(box.bindAccountEdit, "13957183360");
+    setText(box.bindCodeEdit, "123456");
+    press(box.sendCodeButton);
+    press(box.bindConfirmButton);
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"发送短信验证码|患者信息尚未显示，请稍后再试！",
+                                        "绑定套餐|患者信息尚未显示，请稍后再试！"}));
+    EXPECT_FALSE(box.CodeRequestPending());
+
+    showProfile();
+    const size_t before = server.FrameCount();
+    press(box.sendCodeButton);
+    ASSERT_TRUE(server.WaitForFrameCount(before + 1));
+    EXPECT_EQ(server.Frames()[before].json,
+              R"({"name":"赵丽华","phone_number":"13957183360","type":"outpatient_4007_code"})");
+    EXPECT_EQ(CountOfType(server, "outpatient_4008"), 0u);
+}
+
 TEST_F(PackagesLoopback, APackageListRebuildsTheGridAndAMalformedEntryShowsEmptyCells)
 {
-    openConnected();
-    LoginSession::loggedIn = 1;
-    window->mainNavBar.ChooseButton(4);
-    PatientsPage& p = page();
+    PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     const AdvancedGridEx& grid = p.patientPackageGrid;
     auto listReply = [](const char* type, const char* state, const char* data) {

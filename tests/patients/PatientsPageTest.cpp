@@ -372,8 +372,8 @@ TEST_F(PatientsPageTest, SaveModeSendsThePatientAndTheStatusShown)
     click(form.saveButton);
     ASSERT_TRUE(server.WaitForFrameCount(before + 1));
     EXPECT_EQ(requestsOf("outpatient_4003").back().GetString("data"),
-              Text(R"({"address":"文三路 1 号","age":"40","allergies":"-","gender":"1","id_card_number":"-",)"
-                   R"("marital_status":"4","medical_history":"-","name":"张三","notes":"-","patient_id":"P1",)"
+              Text(R"({"address":"文三路 1 号","age":"40","allergies":"","gender":"1","id_card_number":"",)"
+                   R"("marital_status":"4","medical_history":"","name":"张三","notes":"","patient_id":"P1",)"
                    R"("phone_number":"138","weight":"60"})"));
 
     // A refused change leaves the form editing; a good one ends the edit with the values kept.
@@ -515,6 +515,70 @@ TEST_F(PatientsPageTest, ADoubleClickOnAVisitOpensTheRecordView)
     click(p.recordViewCloseButton);
     EXPECT_FALSE(p.recordViewBox.GetVisual());
     EXPECT_FALSE(p.recordViewMask.GetVisual());
+}
+
+// What the file lacks shows as a grey "-": entering such a box empties it for typing, leaving it empty puts the
+// "-" back, and a box still showing it is saved as empty.
+TEST_F(PatientsPageTest, TheDashOfAnEmptyFieldIsNeverSaved)
+{
+    openWithList();
+    PatientsPage& p = page();
+    PatientProfileForm& form = p.profile;
+    pick(0);
+    p.OnReply_outpatient_4002(replyOf(
+        "outpatient_4002",
+        profileText(
+            {{"patient_id", "P1"}, {"name", "张三"}, {"gender", "1"}, {"age", "40"}, {"phone_number", "138"}})));
+    for (const EditBoxEx* box :
+         {&form.idCardBox, &form.weightBox, &form.addressBox, &form.allergiesBox, &form.historyBox, &form.notesBox}) {
+        EXPECT_EQ(textOf(*box), Text("-")) << box->LayoutName().ToUtf8();
+    }
+    click(form.editPicture);
+    const auto focus = [](EditBoxEx& box, int state) {
+        box.Common(ExuiCommonEvent::kFocus).Deliver(&box, &box, ExuiCommonEvent::kFocus, state, 0, 0, 0);
+    };
+    focus(form.weightBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_EQ(textOf(form.weightBox), Text());
+    ExuiTestDriver::TypeCommitted(form.weightBox, Text("70kg"));
+    focus(form.weightBox, ExuiCommonEvent::kFocusLost);
+    focus(form.addressBox, ExuiCommonEvent::kFocusReceived);
+    EXPECT_EQ(textOf(form.addressBox), Text());
+    focus(form.addressBox, ExuiCommonEvent::kFocusLost);
+    EXPECT_EQ(textOf(form.addressBox), Text("-"));
+    const size_t before = server.FrameCount();
+    click(form.saveButton);
+    ASSERT_TRUE(server.WaitForFrameCount(before + 1));
+    EXPECT_EQ(requestsOf("outpatient_4003").back().GetString("data"),
+              Text(R"({"address":"","age":"40","allergies":"","gender":"1","id_card_number":"","marital_status":"-1",)"
+                   R"("medical_history":"","name":"张三","notes":"","patient_id":"P1","phone_number":"138",)"
+                   R"("weight":"70kg"})"));
+}
+
+// A new file shows the new patient, not the one picked: saving it over the picked patient, or sending a binding
+// code under its name, must wait until a patient's own profile is shown again.
+TEST_F(PatientsPageTest, ANewFileIsNeverSavedOverThePickedPatient)
+{
+    openWithList();
+    PatientsPage& p = page();
+    PatientProfileForm& form = p.profile;
+    pick(0);
+    p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
+    click(p.newFileButton);
+    setText(form.nameBox, "王五");
+    setText(form.ageBox, "30");
+    setText(form.phoneBox, "13900000000");
+    form.genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    click(form.cancelButton);
+    // The edit picture no longer turns the new file's boxes into a change of 张三's file.
+    click(form.editPicture);
+    EXPECT_TRUE(form.editPicture.GetVisual());
+    EXPECT_FALSE(form.saveButton.GetVisual());
+    EXPECT_NE(form.Mode(), Text("保存"));
+    // Picked again, the patient's own profile may be changed.
+    pick(0);
+    p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
+    click(form.editPicture);
+    EXPECT_EQ(form.Mode(), Text("保存"));
 }
 
 TEST_F(PatientsPageTest, TheSearchHintLiesOverTheEmptyBoxOnly)

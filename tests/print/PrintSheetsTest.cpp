@@ -130,6 +130,30 @@ TEST_F(PrintSheetsTest, MedicalRecordSheetGetsEveryParameterAndPrintsThem)
                     "打印时间：2026年12月17日 10:00:00"});
 }
 
+TEST_F(PrintSheetsTest, RecordTextsBreakTheirLinesWhereTheFormDoes)
+{
+    load(PrintSheets::kRecordTemplate);
+    m_record.fourExaminations = Text("舌淡红，苔薄白//脉浮");
+    m_record.presentIllness = Text("两天前受凉//头痛，鼻塞//流清涕");
+    PrintSheets::FillMedicalRecord(m_report, m_record);
+    EXPECT_EQ(parameter("数据_望闻问切"), Text("舌淡红，苔薄白\r\n脉浮"));
+    EXPECT_EQ(parameter("数据_现病史"), Text("两天前受凉\r\n头痛，鼻塞\r\n流清涕"));
+    EXPECT_EQ(parameter("数据_主诉"), m_record.chiefComplaint);
+
+    const std::string text = pdfOf("record-lines.pdf", 1);
+    EXPECT_EQ(text.find("//"), std::string::npos) << text;
+    // Each piece on a line of its own, in order.
+    size_t from = 0;
+    for (const char* piece : {"舌淡红，苔薄白", "脉浮", "两天前受凉", "头痛，鼻塞", "流清涕"}) {
+        const size_t at = text.find(piece, from);
+        ASSERT_NE(at, std::string::npos) << piece << "\n--- in ---\n" << text;
+        if (from > 0) {
+            EXPECT_NE(text.substr(from, at - from).find('\n'), std::string::npos) << "no line break before " << piece;
+        }
+        from = at + std::string(piece).size();
+    }
+}
+
 TEST_F(PrintSheetsTest, PrescriptionSheetGetsItsParametersAndHerbTable)
 {
     load(PrintSheets::kPrescriptionTemplate);

@@ -343,7 +343,8 @@ TEST_F(PageStartStateTest, StyleSettingsOfTheLists)
         int scrollBars;
     };
     const Style styles[] = {
-        {&PageOf<OutpatientPage>(w).fees.itemGrid, 7, 17},
+        // The fee grid is always as tall as its rows: it draws no scroll bar, which could only hide a row.
+        {&PageOf<OutpatientPage>(w).fees.itemGrid, 7, 0},
         {&PageOf<OutpatientPage>(w).prescription.prescriptionGrid, 7, 1},
         {&PageOf<OutpatientPage>(w).waitingListGrid, 1, 1},
         {&PageOf<OutpatientPage>(w).prescription.herbPickerGrid, 3, 1},

@@ -291,18 +291,31 @@ TEST_F(TemplateLibrary, BrowsingShowsAFormulasDetailsAndHerbsFiveToARow)
     EXPECT_EQ(text(herbs, 1, 1, 0), Text("大枣"));
 }
 
-TEST_F(TemplateLibrary, ATopClickDropsTheLeftCategoryAndTheList)
+// A click on another top category keeps the left position: the clinic is asked for the new top category's
+// children and at once for the list of the new top position with the kept left position.
+TEST_F(TemplateLibrary, ATopClickKeepsTheLeftPositionAndAsksForTheListAtOnce)
 {
     openLibrary();
     choosePair(0, 3);
+    const size_t lists = clinic->Received("outpatient_9001").size();
     library().topCategoryBar.ChooseButton(1);
-    EXPECT_TRUE(templateLeftCategoryName.IsEmpty());
-    EXPECT_TRUE(templateLeftCategoryId.IsEmpty());
+    EXPECT_EQ(templateTopCategoryId, Text("1"));
+    EXPECT_EQ(templateLeftCategoryId, Text("0"));
+    // The list shown belonged to the old pair.
     EXPECT_EQ(GridInspector::RowCount(library().formulaListGrid), 1);
-    EXPECT_EQ(library().formulaRows.Count(), 0u);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_9001").size() == lists + 1; }));
+    const Json::Value list = clinic->Received("outpatient_9001").back();
+    EXPECT_EQ(CompactJson(list), R"({"ID_1":"1","ID_2":"0","account":"13800138000","type":"outpatient_9001"})");
+    const Json::Value children = clinic->Received("outpatient_9000").back();
+    EXPECT_EQ(CompactJson(children), R"({"ID":"2","account":"13800138000","type":"outpatient_9000"})");
+
+    // The list of the new pair arrives with the new top category's children.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().formulaRows.Count() == 1; }));
+    EXPECT_EQ(text(library().formulaListGrid, 1, 0, 0), Text("健脾和胃方"));
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
     EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(0), Text("脾胃调理"));
-    // The editor needs the left category of this top category.
+    // The left caption named a child of the old top category: the editor waits for one of the new.
+    EXPECT_TRUE(templateLeftCategoryName.IsEmpty());
     serve(ControlEventKind::ButtonClicked, library().newFormulaButton, {});
     EXPECT_FALSE(editor().IsWindowOpen());
     ASSERT_EQ(boxes.size(), 1u);

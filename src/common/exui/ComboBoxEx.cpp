@@ -3,9 +3,38 @@
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiLayout.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QWheelEvent>
+
+namespace {
+
+// A combo takes the wheel only while its list is open or it has the keyboard focus; otherwise the turn goes on to
+// what holds it (the form around it scrolls), and the wheel never gives it the focus.
+class WheelFollowingCombo : public QComboBox
+{
+public:
+    explicit WheelFollowingCombo(QWidget* parent)
+        : QComboBox(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const bool focused = hasFocus() || (lineEdit() != nullptr && lineEdit()->hasFocus());
+        if (!focused && !view()->isVisible()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+} // namespace
 
 ComboBoxEx::ComboBoxEx()
     : ExuiControl(ControlType::ComboBoxEx, 3)
@@ -13,7 +42,7 @@ ComboBoxEx::ComboBoxEx()
 
 QWidget* ComboBoxEx::createWidget(QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new WheelFollowingCombo(parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;

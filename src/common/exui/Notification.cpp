@@ -57,6 +57,9 @@ void show(int64_t handle, ExuiControl* anchor, const Text& title, const Text& te
     }
     auto* panel = new QFrame(host);
     panel->setObjectName(QStringLiteral("exuiNotification"));
+    // A notice only tells: a click on it reaches the control drawn under it, so a person can mend the box it
+    // names at once.
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setStyleSheet(QStringLiteral("QFrame#exuiNotification { background: #FFFFFF; border: 1px solid #C9CFD8;"
                                         " border-radius: 6px; }"));
     QPalette palette = panel->palette();

@@ -2,6 +2,7 @@
 #include "common/Text.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportDesignCanvas.h"
 #include "common/report/ReportDesigner.h"
@@ -320,6 +321,14 @@ TEST_F(BackOfficeAdminScreen, ADepartmentAStaffMemberAndOneItemOfEachFeeList)
     typeInto("编辑框EX_管理_诊疗项目_办卡套餐_赠送数量", "1");
     typeInto("编辑框EX_管理_诊疗项目_办卡套餐_消费数量", "1");
     shot("card-editor");
+    // A gift that is no number is refused by its box's name, and the box under the notice takes the mend.
+    typeInto("编辑框EX_管理_诊疗项目_办卡套餐_赠送数量", "abc");
+    clickDrawn(centreOf("按钮EX_管理_诊疗项目_办卡套餐_新增"));
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "赠送数量只能填写数字，请重新填写！");
+    EXPECT_TRUE(ExuiInspector::IsShown(f.card.window));
+    shot("card-refused");
+    typeInto("编辑框EX_管理_诊疗项目_办卡套餐_赠送数量", "1");
     saveAndWaitForRows("按钮EX_管理_诊疗项目_办卡套餐_新增", f.card.grid, 3);
     EXPECT_EQ(cellText(f.card.grid, 3, 0), "艾灸五次卡");
     EXPECT_EQ(cellText(f.card.grid, 3, 1), "280.00");

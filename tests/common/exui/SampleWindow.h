@@ -22,14 +22,13 @@
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
 
-#include <filesystem>
 #include <string>
 
-// The sample layout beside the tests: one control of every kind of this folder.
+// The sample layout beside the tests: one control of every kind of this folder. Its path comes from the build,
+// not from __FILE__, which a compiler cache may have made relative to the build folder.
 inline Text SampleLayoutPath()
 {
-    const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    return Text::FromUtf8((here / "layouts" / "sample.json").string());
+    return Text::FromUtf8(VANTIRO_SAMPLE_LAYOUT);
 }
 
 // A window with one member of every kind, named as in the sample layout.

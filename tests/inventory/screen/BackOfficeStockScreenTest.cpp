@@ -2,6 +2,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "inventory/InventoryPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -129,12 +130,26 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     ScreenKeys::Type(QStringLiteral("ZSY"));
     clickBox("编辑框EX_库存_新增药品_产地");
     ScreenKeys::Type(QStringLiteral("江苏"));
+    // A cost below zero is refused by its box's name; typed again, the drug goes.
+    clickBox("编辑框EX_库存_新增药品_成本价格");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("-5"));
+    clickBox("按钮EX_库存_药品_新增");
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text, Text("成本价格不能小于0，请重新填写！"));
+    EXPECT_FALSE(p.drugForm.drugStatusBox.GetVisual());
+    shot("refused-cost");
+    clickBox("编辑框EX_库存_新增药品_成本价格");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("30"));
     clickBox("按钮EX_库存_药品_新增");
     ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_52") == Text("恭喜您，药品添加成功！"); }, 5000));
     const Json::Value added = clinicHerb("紫苏叶");
     ASSERT_FALSE(added.isNull());
     EXPECT_EQ(TextMember(added, "acronym"), "ZSY");
     EXPECT_EQ(TextMember(added, "origin"), "江苏");
+    EXPECT_EQ(TextMember(added, "purchase_price"), "0.03000");
+    EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
     clickBox("图片框EX_库存_药品_关闭新增");
     // Fifty to a page: the count under the list tells the new drug.
     ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_库存_品种数量") == Text("共 51 个品种"); }, 5000));
@@ -175,6 +190,53 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinicHerb("紫苏叶").isNull(); }, 5000));
     waitForCatalogue(1);
     EXPECT_EQ(label("标签EX_库存_品种数量"), Text("共 0 个品种"));
+}
+
+// A line whose quantity is below zero, or whose price is no number, is refused by its place and drug before
+// anything is booked; mended, the receipt goes.
+TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
+{
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    StockInPart& s = p.stockIn;
+    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
+    ASSERT_GE(receipts.x(), 0);
+    clickAt(receipts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
+    clickBox("按钮EX_库存_入库_操作_采购入库");
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    typeHerb(QStringLiteral("hq"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.GetItemCount() >= 2; }, 5000));
+    EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("黄芪"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    ScreenKeys::Type(QStringLiteral("-200"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Type(QStringLiteral("30"));
+    ScreenKeys::Press(Qt::Key_Return);
+    clickBox("按钮EX_库存_入库_确认入库");
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text, Text("第1行（黄芪）的数量不能小于0，请重新填写！"));
+    EXPECT_FALSE(s.stockInResultBox.GetVisual());
+    shot("refused-line");
+
+    // The quantity cell clicked and typed again.
+    clickElement(s.stockInGrid, 1, StockInPart::kQuantity, 0);
+    ASSERT_TRUE(s.receiptCellEdit.GetVisual());
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("200"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Press(Qt::Key_Return);
+    clickBox("按钮EX_库存_入库_确认入库");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
+    const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_NE(TextMember(booked[0], "data").find(R"("inbound_qty":"200")"), std::string::npos);
+    EXPECT_NE(TextMember(booked[0], "data").find(R"("inbound_total_amount":"6.00 元")"), std::string::npos);
 }
 
 TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
@@ -234,7 +296,7 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
     EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
     const Json::Value receipt = lastReceipt();
-    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "75.00");
+    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "75.00 元");
     EXPECT_EQ(TextMember(receipt, "delivery_note_number"), "SH20261215001");
     ASSERT_EQ(receipt["lines"].size(), 2u);
     EXPECT_EQ(TextMember(receipt["lines"][0], "inbound_unit_price"), "0.06000");
@@ -247,6 +309,7 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.receiptListGrid.GetItemCount() == 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
     EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("75.00"));
+    shot("receipt-list-booked");
     const std::optional<QPoint> first = GridInspector::CellPoint(p.receiptListGrid, 1, 1);
     ASSERT_TRUE(first.has_value());
     QTest::mouseDClick(GridInspector::MouseTarget(p.receiptListGrid), Qt::LeftButton, {}, *first);

@@ -1,5 +1,6 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/RowCaches.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -95,6 +96,12 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(packages.editWindow); }));
     EXPECT_EQ(shown(packages.memberAccountEdit), kAccount);
     EXPECT_EQ(shown(packages.packageNameEdit), "推拿");
+    typeInto("编辑框EX_患者_套餐_充值数量", "-12");
+    clickDrawn(centreOf("按钮EX_患者_套餐_保存更新"));
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "充值数量不能小于0，请重新填写！");
+    EXPECT_TRUE(ExuiInspector::IsShown(packages.editWindow));
+    shot("edit-refused");
     typeInto("编辑框EX_患者_套餐_充值数量", "12");
     shot("edit");
     clickDrawn(centreOf("按钮EX_患者_套餐_保存更新"));

@@ -221,3 +221,53 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
     EXPECT_EQ(p.profile.allergiesBox.GetAttribute(EditBoxEx::kText).ToText(), Text("花粉过敏"));
     shot("profile-read-back");
 }
+
+// What a patient's file lacks shows as a grey "-". A click into such a box empties it for typing, a box left
+// empty takes the "-" back, and a box still showing it is saved as empty: the dash never reaches the clinic.
+TEST_F(BackOfficePatients, TheDashOfAnEmptyFieldIsAPlaceholderNotAValue)
+{
+    openPatientsPage();
+    ASSERT_FALSE(HasFatalFailure());
+    PatientsPage& p = page();
+    const std::optional<QPoint> row = listRowOnScreen(1);
+    ASSERT_TRUE(row.has_value());
+    clickAt(*row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("李建国"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    const auto shownIn = [&](const EditBoxEx& box) { return box.GetAttribute(EditBoxEx::kText).ToText(); };
+    ASSERT_EQ(shownIn(p.profile.allergiesBox), Text("-"));
+    const QRect allergies = onScreen("编辑框EX_患者_信息_过敏史").adjusted(2, 2, -2, -2);
+    QImage picture;
+    const bool grey = ScreenShots::WaitUntilShown(
+        [&](const QImage& shot) { return CountPixels(shot, allergies, placeholderGrey) >= 2; }, 5000, &picture);
+    ScreenShots::Save(picture, std::to_string(screenW) + "x" + std::to_string(screenH) + "-BackOfficePatients-dashes");
+    ASSERT_TRUE(grey) << CountPixels(picture, allergies, placeholderGrey);
+    EXPECT_EQ(CountPixels(picture, allergies, ink), 0);
+
+    clickBox("图片框EX_患者_修改患者信息");
+    ASSERT_EQ(p.profile.Mode(), Text("保存"));
+    clickBox("编辑框EX_患者_信息_过敏史");
+    EXPECT_EQ(shownIn(p.profile.allergiesBox), Text());
+    ScreenKeys::Type(QStringLiteral("青霉素过敏"));
+    clickBox("编辑框EX_患者_信息_既往史");
+    EXPECT_EQ(shownIn(p.profile.historyBox), Text());
+    shot("dash-entered");
+    clickBox("编辑框EX_患者_信息_备注");
+    EXPECT_EQ(shownIn(p.profile.historyBox), Text("-"));
+    EXPECT_EQ(shownIn(p.profile.notesBox), Text());
+    clickBox("按钮EX_患者_信息_操作");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(p.profile.saveButton) == 0; }, 5000));
+
+    const std::vector<Json::Value> saves = clinic->Received("outpatient_4003");
+    ASSERT_EQ(saves.size(), 1u);
+    const std::optional<Json::Value> sent = ParseJsonObject(TextMember(saves[0], "data"));
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(TextMember(*sent, "allergies"), "青霉素过敏");
+    EXPECT_EQ(TextMember(*sent, "medical_history"), "");
+    EXPECT_EQ(TextMember(*sent, "notes"), "");
+    EXPECT_EQ(TextMember(*sent, "address"), "浙江省杭州市拱墅区湖墅南路 56 号");
+    const Json::Value stored = clinicPatient("P1002");
+    EXPECT_EQ(TextMember(stored, "allergies"), "青霉素过敏");
+    EXPECT_EQ(TextMember(stored, "notes"), "");
+    shot("dash-saved");
+}

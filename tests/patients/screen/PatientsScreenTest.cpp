@@ -99,6 +99,10 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
         [&](const QImage& shot) { return CountPixels(shot, herbs, ScreenShots::Dark) > 100; }, 10000, &picture);
     ScreenShots::Save(picture, "PatientsScreen-record-view");
     ASSERT_TRUE(drawn);
+    // The record was taken for seven doses.
+    EXPECT_EQ(p.recordViewDosesLabel.GetAttribute(LabelEx::kText).ToText().ToUtf8(), "剂数：7 剂");
+    const QRect doses = onScreen("标签EX_收费_剂数1").intersected(onScreen("滚动布局框EX_患者_病历详情"));
+    EXPECT_GT(CountPixels(picture, doses, ScreenShots::Dark), 20) << "the doses are not drawn";
 }
 
 TEST_F(PatientsScreen, APatientsPackagesWithTheirRemainingCounts)

@@ -94,12 +94,12 @@ constexpr Known kKnown[] = {
      "*",
      "*",
      "covered by 日历框EX_库存_药品时间",
-     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
+     "the drug form's date picker lies over the right-hand column while a date is picked, then closes"},
     {"inventory",
      "*",
      "*",
      "text overlapped by 日历框EX_库存_药品时间",
-     "the drug form's date picker lies over the left-hand column while a date is picked, then closes"},
+     "the drug form's date picker lies over the right-hand column while a date is picked, then closes"},
     {"*", "*", "*", "covered by 标签EX_195", "the outpatient notice's text, gone after three seconds"},
     {"*", "*", "*", "covered by 分组框EX_门诊_顶部提示框", "a notice over the bar for three seconds, then gone"},
     {"*", "*", "*", "covered by 分组框EX_收费_顶部提示框", "a notice over the bar for three seconds, then gone"},
@@ -895,7 +895,7 @@ TEST_F(Sweep, PharmacyPrintWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
 }
 
-// The drug form's calendar for each date box, in Chinese and beside the right-hand column; the delete prompt and
+// The drug form's calendar for each date box, in Chinese and over the right-hand column; the delete prompt and
 // the change form of a catalogue row; a receipt's detail.
 TEST_F(Sweep, InventoryPopUps)
 {
@@ -913,14 +913,15 @@ TEST_F(Sweep, InventoryPopUps)
     // A click into a date box gives it the keyboard focus, which opens the calendar: the window takes the focus.
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
     const auto* calendar = static_cast<const QCalendarWidget*>(f.drugDateCalendar.Widget());
-    // The right-hand column and both date boxes stay in sight while a date is picked.
-    const std::initializer_list<const ExuiControl*> inSight = {&f.acronymEdit,
-                                                               &f.saleUnitEdit,
-                                                               &f.usageEdit,
-                                                               &f.effectEdit,
-                                                               &f.externalSaleCombo,
-                                                               &f.pricingValueBox,
-                                                               &f.storageEdit,
+    // The calendar lies inside the form at 405 over the right-hand column; the left-hand column and both date
+    // boxes stay in sight while a date is picked.
+    const std::initializer_list<const ExuiControl*> inSight = {&f.drugNameEdit,
+                                                               &f.specificationCombo,
+                                                               &f.drugOriginEdit,
+                                                               &f.lossRateEdit,
+                                                               &f.manufacturerEdit,
+                                                               &f.drugCostEdit,
+                                                               &f.stockEdit,
                                                                &f.productionDateEdit,
                                                                &f.expiryDateEdit};
     const std::pair<const EditBoxEx*, const char*> dates[] = {{&f.productionDateEdit, "calendar-production"},
@@ -931,6 +932,11 @@ TEST_F(Sweep, InventoryPopUps)
         QTest::qWait(200);
         sweep("inventory", state, &f.drugFormWindow);
         const QRect drawn(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
+        const QWidget* form = f.drugFormWindow.Widget();
+        const QRect formDrawn(form->mapToGlobal(QPoint(0, 0)), form->size());
+        EXPECT_EQ(drawn.left() - formDrawn.left(), 405) << state;
+        EXPECT_EQ(drawn.top() - formDrawn.top(), box == &f.productionDateEdit ? 73 : 118) << state;
+        EXPECT_TRUE(formDrawn.contains(drawn)) << state;
         for (const ExuiControl* field : inSight) {
             const QWidget* w = field->Widget();
             EXPECT_FALSE(drawn.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))

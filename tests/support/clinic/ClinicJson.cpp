@@ -1,5 +1,6 @@
 #include "support/clinic/ClinicJson.h"
 
+#include <algorithm>
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
@@ -43,4 +44,12 @@ std::string JoinRows(const std::vector<Json::Value>& rows, std::string_view sepa
         joined += CompactJson(rows[i]);
     }
     return joined;
+}
+
+bool ContainsAnyCase(std::string_view text, std::string_view part)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto found = std::search(
+        text.begin(), text.end(), part.begin(), part.end(), [&](char a, char b) { return lower(a) == lower(b); });
+    return found != text.end() || part.empty();
 }

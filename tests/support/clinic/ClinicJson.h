@@ -15,3 +15,6 @@ std::optional<Json::Value> ParseJsonObject(std::string_view text);
 std::string TextMember(const Json::Value& object, const char* key);
 // The compact texts of the objects, joined by `separator` (the form of every list reply).
 std::string JoinRows(const std::vector<Json::Value>& rows, std::string_view separator);
+// Whether `text` holds `part`, Latin letters matched regardless of case, as the server searches: "hq" finds the
+// pinyin initials "HQ".
+bool ContainsAnyCase(std::string_view text, std::string_view part);

@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kConsoleLinesKept = 10000;
+constexpr size_t kKeptRequests = 5000;
 
 // The members that carry a password, a code's encryption or a credential: shown on the console only as hidden.
 bool isSecret(const std::string& key)
@@ -235,6 +236,12 @@ void ClinicServer::handleFrame(uint64_t id, const std::vector<uint8_t>& body)
         print("无法读取的请求（" + std::to_string(body.size()) + " 字节），未应答");
         return;
     }
+    Json::Value kept = *request;
+    kept.removeMember("password");
+    m_received.push_back(std::move(kept));
+    if (m_received.size() > kKeptRequests) {
+        m_received.pop_front();
+    }
     const ClinicHandlerTable::Entry* entry = m_table.Find(type);
     if (entry == nullptr) {
         m_unknownTypes.push_back(type);
@@ -351,6 +358,18 @@ std::vector<std::string> ClinicServer::UnknownTypes() const
 {
     std::lock_guard lock(m_mutex);
     return m_unknownTypes;
+}
+
+std::vector<Json::Value> ClinicServer::Received(const std::string& type) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Json::Value> found;
+    for (const Json::Value& request : m_received) {
+        if (TextMember(request, "type") == type) {
+            found.push_back(request);
+        }
+    }
+    return found;
 }
 
 std::optional<std::string> ClinicServer::LogOnCode(const std::string& phone) const

@@ -59,6 +59,9 @@ public:
     std::vector<std::string> ConsoleLines() const;
     // The types of the requests that got no reply because the clinic does not know them, in arrival order.
     std::vector<std::string> UnknownTypes() const;
+    // The requests of `type` the clinic has received, oldest first, each with its members as they came but the
+    // password; the last few thousand requests of any type are kept.
+    std::vector<Json::Value> Received(const std::string& type) const;
     // The SMS code last sent to a phone and not yet used (what the demo prints on its console).
     std::optional<std::string> LogOnCode(const std::string& phone) const;
     std::optional<std::string> RegisterCode(const std::string& phone) const;
@@ -118,6 +121,7 @@ private:
     uint64_t m_lastTicket = 0;
     std::deque<std::string> m_console;
     std::vector<std::string> m_unknownTypes;
+    std::deque<Json::Value> m_received;
 
     std::thread m_thread;
 };

@@ -24,9 +24,19 @@ Json::Value state(const char* value)
     return reply;
 }
 
+// A receipt's amount as the client sends it carries its currency ("36.00 元"); the clinic lists the figure.
+std::string amountOf(std::string amount)
+{
+    const std::string yuan = " 元";
+    if (amount.size() >= yuan.size() && amount.compare(amount.size() - yuan.size(), yuan.size(), yuan) == 0) {
+        amount.resize(amount.size() - yuan.size());
+    }
+    return amount;
+}
+
 bool contains(const std::string& text, const std::string& part)
 {
-    return text.find(part) != std::string::npos;
+    return ContainsAnyCase(text, part);
 }
 
 double numberOf(const std::string& text)
@@ -332,7 +342,7 @@ void outpatient_6008(ClinicExchange& exchange)
             row["Supplier"] = TextMember(receipt, "Supplier");
             row["item_code"] = TextMember(receipt, "item_type");
             row["inbound_quantity"] = TextMember(receipt, "inbound_quantity");
-            row["total_amount"] = TextMember(receipt, "inbound_total_amount");
+            row["total_amount"] = amountOf(TextMember(receipt, "inbound_total_amount"));
             row["operator_id"] = TextMember(receipt, "operator_id");
             row["receipt_date"] = TextMember(receipt, "time");
             rows.push_back(row);

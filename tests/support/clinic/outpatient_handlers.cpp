@@ -18,7 +18,7 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part)
 {
-    return !part.empty() && text.find(part) != std::string::npos;
+    return !part.empty() && ContainsAnyCase(text, part);
 }
 
 // The rows of a data set whose members named by `keys` hold the searched text; nothing for a clinic that

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,21 +54,23 @@ Json::Value asListed(const Json::Value& patient)
     return row;
 }
 
-std::string nowText()
+// The clinic lives on its own day: a file made now is dated the clinic's today, at the machine's time of day.
+std::string createdNow(ClinicExchange& exchange)
 {
-    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    const std::chrono::year_month_day day(std::chrono::floor<std::chrono::days>(now));
-    const std::chrono::hh_mm_ss time(now - std::chrono::floor<std::chrono::days>(now));
+    const std::chrono::year_month_day day = exchange.State().Data().Today();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
     char text[32];
     std::snprintf(text,
                   sizeof text,
-                  "%04d-%02u-%02u %02ld:%02ld:%02ld",
+                  "%04d-%02u-%02u %02d:%02d:%02d",
                   static_cast<int>(day.year()),
                   static_cast<unsigned>(day.month()),
                   static_cast<unsigned>(day.day()),
-                  static_cast<long>(time.hours().count()),
-                  static_cast<long>(time.minutes().count()),
-                  static_cast<long>(time.seconds().count()));
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec);
     return text;
 }
 
@@ -99,7 +102,7 @@ void outpatient_4001(ClinicExchange& exchange)
     for (const char* member : kFileMembers) {
         patient[member] = TextMember(*sent, member);
     }
-    patient["created_time"] = nowText();
+    patient["created_time"] = createdNow(exchange);
     patients.append(patient);
     exchange.Print("patient file added: " + TextMember(patient, "patient_id"));
     replyState(exchange, "1");

@@ -135,8 +135,8 @@ void outpatient_template_1002(ClinicExchange& exchange)
     std::vector<Json::Value> rows;
     if (servesData(exchange) && !searched.empty()) {
         for (const Json::Value& herb : exchange.State().Data().Root()["herbs"]) {
-            if (TextMember(herb, "name").find(searched) != std::string::npos
-                || TextMember(herb, "acronym").find(searched) != std::string::npos) {
+            if (ContainsAnyCase(TextMember(herb, "name"), searched)
+                || ContainsAnyCase(TextMember(herb, "acronym"), searched)) {
                 Json::Value row;
                 row["ID"] = TextMember(herb, "herbid");
                 row["name"] = TextMember(herb, "name");

@@ -17,7 +17,6 @@
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QToolButton>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -153,23 +152,7 @@ void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
     QWidget* under = QApplication::widgetAt(global);
     ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    // As Qt passes on a wheel turn from the window system: to the widget under the point, then to its parents
-    // until one takes it (an event sent by the program itself would stop at the first widget).
-    for (QWidget* widget = under; widget != nullptr; widget = widget->parentWidget()) {
-        QWheelEvent wheel(widget->mapFromGlobal(QPointF(global)),
-                          QPointF(global),
-                          QPoint(),
-                          QPoint(0, -120 * notches),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        wheel.ignore();
-        QApplication::sendEvent(widget, &wheel);
-        if (wheel.isAccepted() || widget->isWindow()) {
-            break;
-        }
-    }
+    ExuiTestDriver::TurnWheel(under, under->mapFromGlobal(global), notches);
     QTest::qWait(0);
 }
 

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,20 @@ void TypeCommitted(ExuiControl& control, const Text& text)
 void PressKey(ExuiControl& control, int qtKey)
 {
     QTest::keyClick(inputWidget(control), static_cast<Qt::Key>(qtKey));
+}
+
+void TurnWheel(QWidget* widget, const QPoint& at, int notches)
+{
+    QWheelEvent wheel(QPointF(at),
+                      QPointF(widget->mapToGlobal(at)),
+                      QPoint(),
+                      QPoint(0, -120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
 }
 
 void AnswerNextMessageBox(int32_t index)

@@ -7,6 +7,7 @@
 
 class ExuiControl;
 class ExuiWindow;
+class QPoint;
 class QWidget;
 
 // Drives kit windows the way a person would, for the GUI tests.
@@ -23,6 +24,10 @@ void ClickWidget(QWidget* widget);
 void TypeCommitted(ExuiControl& control, const Text& text);
 // Presses the key (a Qt::Key) on the control's input widget.
 void PressKey(ExuiControl& control, int qtKey);
+// Turns the mouse wheel by `notches` (positive: towards the person) over `at` in `widget`, as a turn from the window
+// system arrives: through Qt's own delivery, which gives the focus to a widget that takes it by the wheel and passes
+// the turn on to the parents until one takes it.
+void TurnWheel(QWidget* widget, const QPoint& at, int notches);
 // Presses button `index` of the next kit message box once it is shown (-1 closes it with no button).
 void AnswerNextMessageBox(int32_t index);
 // Waits for a condition on the UI thread's loop, at most `ms`.

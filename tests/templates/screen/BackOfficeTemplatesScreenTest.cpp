@@ -65,7 +65,8 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
     choosePair(0, 0, 3);
     ASSERT_FALSE(HasFatalFailure());
 
-    // A formula looked at, then another top category: the detail panel no longer shows it.
+    // A formula looked at, then another top category: the detail panel no longer shows it, and the list is the
+    // new top category's at the left position kept.
     const std::string first = cellText(l.formulaListGrid, 1, 0);
     clickDrawn(gridCell(l.formulaListGrid, 1, 0));
     ASSERT_TRUE(eventually([&] { return cellText(l.formulaDetailGrid, 0, 1) == first; }));
@@ -73,8 +74,9 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
         eventually([&] { return !cellText(l.herbGrid, 0, 0).empty() && cellText(l.herbGrid, 0, 0) != "药名"; }));
     shot("formula");
     clickDrawn(barItem(l.topCategoryBar, 1));
-    ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == 0 && cellText(l.formulaDetailGrid, 0, 1).empty(); }))
+    ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == 1 && cellText(l.formulaDetailGrid, 0, 1).empty(); }))
         << cellText(l.formulaDetailGrid, 0, 1);
+    EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "健脾和胃方");
     EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 0), "方剂名称");
     EXPECT_EQ(cellText(l.herbGrid, 0, 0), "药名");
     shot("other-top-category");

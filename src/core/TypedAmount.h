@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <optional>
+
+// The one check of a box into which a person types a price, an amount or a quantity, made before anything is
+// sent: the box must hold a plain decimal number of zero or more ("12", "12.50", "0.5", ".5"), blanks around it
+// allowed. Whatever else it holds ("abc", "-5", "12元", "1e3") would reach the clinic as a wrong figure.
+namespace TypedAmount {
+
+enum class Problem
+{
+    None,
+    Empty,
+    NotANumber,
+    BelowZero,
+};
+
+enum class EmptyIs
+{
+    Refused,
+    Allowed,
+};
+
+Problem Check(const Text& typed);
+
+// The notice for the box called `box` ("成本价格", "第2行（黄芪）的数量"), or nothing when the text passes.
+std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
+
+// The notice for a name box that is empty or holds blanks only, or nothing.
+std::optional<Text> NameRefusal(const Text& box, const Text& typed);
+
+// The text that goes to the clinic for a box that passed: the number without the blanks around it.
+Text Value(const Text& typed);
+
+} // namespace TypedAmount

@@ -1,0 +1,97 @@
+#include "core/TypedAmount.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+using TypedAmount::EmptyIs;
+using TypedAmount::Problem;
+
+struct TypedCase
+{
+    const char* typed;
+    Problem problem;
+    // What goes to the clinic when the box passes.
+    const char* value;
+};
+
+} // namespace
+
+TEST(TypedAmount, OnlyAPlainNumberOfZeroOrMorePasses)
+{
+    const TypedCase cases[] = {
+        {"12", Problem::None, "12"},
+        {"12.50", Problem::None, "12.50"},
+        {"0", Problem::None, "0"},
+        {"0.5", Problem::None, "0.5"},
+        {".5", Problem::None, ".5"},
+        {"30.", Problem::None, "30."},
+        {" 36 ", Problem::None, "36"},
+        {"\xE3\x80\x80"
+         "8\xE3\x80\x80",
+         Problem::None,
+         "8"},
+        {"", Problem::Empty, ""},
+        {"   ", Problem::Empty, ""},
+        {"abc", Problem::NotANumber, nullptr},
+        {"12元", Problem::NotANumber, nullptr},
+        {"1e3", Problem::NotANumber, nullptr},
+        {"1.2.3", Problem::NotANumber, nullptr},
+        {".", Problem::NotANumber, nullptr},
+        {"+5", Problem::NotANumber, nullptr},
+        {"1 000", Problem::NotANumber, nullptr},
+        {"\xEF\xBC\x91\xEF\xBC\x92", Problem::NotANumber, nullptr}, // full-width digits
+        {"-", Problem::NotANumber, nullptr},
+        {"--5", Problem::NotANumber, nullptr},
+        {"-abc", Problem::NotANumber, nullptr},
+        {"-5", Problem::BelowZero, nullptr},
+        {"-0.01", Problem::BelowZero, nullptr},
+        {" -200", Problem::BelowZero, nullptr},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(TypedAmount::Check(Text::FromUtf8(c.typed)), c.problem);
+        if (c.value != nullptr) {
+            EXPECT_EQ(TypedAmount::Value(Text::FromUtf8(c.typed)).ToUtf8(), c.value);
+        }
+    }
+}
+
+TEST(TypedAmount, TheNoticeNamesTheBox)
+{
+    const struct
+    {
+        const char* box;
+        const char* typed;
+        EmptyIs empty;
+        const char* notice; // null: the box passes
+    } cases[] = {
+        {"成本价格", "12.5", EmptyIs::Refused, nullptr},
+        {"成本价格", "-5", EmptyIs::Refused, "成本价格不能小于0，请重新填写！"},
+        {"零售价格", "abc", EmptyIs::Refused, "零售价格只能填写数字，请重新填写！"},
+        {"零售价格", "", EmptyIs::Refused, "请填写零售价格！"},
+        {"当前库存", "", EmptyIs::Allowed, nullptr},
+        {"当前库存", "abc", EmptyIs::Allowed, "当前库存只能填写数字，请重新填写！"},
+        {"第2行（黄芪）的数量", "-200", EmptyIs::Refused, "第2行（黄芪）的数量不能小于0，请重新填写！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        const std::optional<Text> notice =
+            TypedAmount::Refusal(Text::FromUtf8(c.box), Text::FromUtf8(c.typed), c.empty);
+        if (c.notice == nullptr) {
+            EXPECT_FALSE(notice.has_value());
+        } else {
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_EQ(notice->ToUtf8(), c.notice);
+        }
+    }
+}
+
+TEST(TypedAmount, ANameOfBlanksIsNoName)
+{
+    EXPECT_EQ(TypedAmount::NameRefusal("项目名称", "").value_or(Text()).ToUtf8(), "请填写项目名称！");
+    EXPECT_EQ(TypedAmount::NameRefusal("项目名称", "  ").value_or(Text()).ToUtf8(), "请填写项目名称！");
+    EXPECT_FALSE(TypedAmount::NameRefusal("项目名称", "煎药费").has_value());
+}

@@ -1,0 +1,398 @@
+#include "common/exui/GridInspector.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/MainWindow.h"
+#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenShots.h"
+#include "support/ui/PageOf.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// The consultation form in a doctor's hands, on the real screen by clicks and keys: fee items added one after
+// another, the wheel over the form's combo boxes, a second visit opened after a scrolled first one, where the
+// keyboard goes after a pick, a closed symptom panel or a refused herb, and the action bar's stamp.
+
+namespace {
+
+using ScreenShots::CountPixels;
+
+constexpr const char* kOwner = "13800138000";
+// The day's visits in the waiting list that wait for the doctor.
+constexpr int kHeXiuzhen = 9;
+constexpr int kLinWanqing = 10;
+
+// The grey of the grid's rule lines.
+bool ruleLine(QRgb pixel)
+{
+    return ScreenShots::Near(pixel, qRgb(0xE4, 0xE4, 0xE4), 10);
+}
+
+// Text as typed: darker than the grey of a box's placeholder.
+bool ink(QRgb pixel)
+{
+    return qGray(pixel) < 100;
+}
+
+// How many pixels of two pictures of one size differ clearly.
+int differentPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            count += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 48 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// What a scroll bar is drawn in: greys between the white of a cell and the dark of a text, of no hue.
+bool barGrey(QRgb pixel)
+{
+    const int grey = qGray(pixel);
+    return grey > 120 && grey < 248 && std::abs(qRed(pixel) - qBlue(pixel)) < 12
+           && std::abs(qGreen(pixel) - qBlue(pixel)) < 12;
+}
+
+class ConsultationFormScreen : public ScreenClinicFixture
+{
+protected:
+    OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
+
+    static QRect drawn(const ExuiControl& control)
+    {
+        const QWidget* w = control.Widget();
+        return {w->mapToGlobal(QPoint(0, 0)), w->size()};
+    }
+
+    QRect formView() const { return onScreen("滚动布局框EX_门诊_中间布局"); }
+
+    QPoint cellOnScreen(AdvancedGridEx& grid, int row, int column)
+    {
+        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+        EXPECT_TRUE(at.has_value()) << "cell " << row << "," << column << " is not drawn";
+        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
+    }
+
+    QPoint elementOnScreen(AdvancedGridEx& grid, int row, int column, int element)
+    {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+        EXPECT_TRUE(at.has_value()) << "element " << row << "," << column << "," << element << " is not drawn";
+        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
+    }
+
+    // The outpatient page as the owner opens it, the day's list drawn.
+    void openOutpatientPage()
+    {
+        openPageAs(kOwner, "门诊");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
+    }
+
+    // A click on the waiting list's row where it is drawn; waits until the visit's record is in the form.
+    void openVisit(int row, const char* number)
+    {
+        OutpatientPage& p = page();
+        clickAt(cellOnScreen(p.waitingListGrid, row, 0));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
+                       && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+            },
+            10000))
+            << "visit " << number << " did not open";
+    }
+
+    // The outpatient page with 何秀珍's waiting visit open.
+    void openHerVisit()
+    {
+        openOutpatientPage();
+        ASSERT_FALSE(HasFatalFailure());
+        openVisit(kHeXiuzhen, "MZ20261217010");
+    }
+
+    // Turns the wheel over the middle of the form until `target` (asked again after every notch) lies in the
+    // upper half of the form's view, or as far as the form scrolls.
+    void scrollFormTo(const std::function<QRect()>& target)
+    {
+        const QRect view = formView();
+        std::optional<QRect> last;
+        for (int notch = 0; notch < 40; ++notch) {
+            const QRect now = target();
+            if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
+                return;
+            }
+            last = now;
+            // Over the strip between the panels and the form's own bar, where nothing of the form takes the wheel.
+            wheelAt(QPoint(view.right() - 17, view.center().y()), now.top() > view.top() + 10 ? 1 : -1);
+        }
+        ADD_FAILURE() << "the form does not scroll its part into view";
+    }
+
+    // Clicks the fee grid's row `row` where its name is drawn and waits for the entry box there.
+    void clickItemRow(int row)
+    {
+        OutpatientPage& p = page();
+        scrollFormTo([&] { return QRect(cellOnScreen(p.fees.itemGrid, row, 1), QSize(1, 1)); });
+        clickAt(cellOnScreen(p.fees.itemGrid, row, 1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+            << "the click on row " << row << " did not open its entry box";
+    }
+
+    // Types the search into whatever has the focus, waits for the pick list and takes its first row with Enter.
+    void searchAndTake(const char* search, int rowsBefore)
+    {
+        OutpatientPage& p = page();
+        typeText(search);
+        AdvancedGridEx& list = p.fees.itemPickerGrid;
+        // As a person reads the list before taking its first row: the row shows what was searched, picked.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return list.GetVisual() && GridInspector::RowCount(list) > 1
+                       && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
+                       && GridInspector::CurrentRow(list) == 1;
+            },
+            5000))
+            << "no pick list for " << search;
+        // The list's close cross leaves its last heading readable.
+        const std::optional<QRect> heading = GridInspector::ElementTextRect(list, 0, 5, 0);
+        ASSERT_TRUE(heading.has_value());
+        const QRect headingOnScreen(GridInspector::MouseTarget(list)->mapToGlobal(heading->topLeft()), heading->size());
+        EXPECT_FALSE(onScreen("图片框EX_门诊_关闭_搜索诊疗项目表").intersects(headingOnScreen))
+            << "the close cross lies on " << GridInspector::ElementText(list, 0, 5, 0).ToUtf8();
+        EXPECT_TRUE(QRect(QPoint(0, 0), GridInspector::MouseTarget(list)->size()).contains(*heading))
+            << "the last heading is cut";
+        if (rowsBefore == 2) {
+            shot("pick-list");
+        }
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rowsBefore + 1; }, 3000))
+            << search << " added no row";
+    }
+
+    // What the fee grid shows on the screen: every row whole (each one's foot line drawn where it belongs, inside
+    // the form's view) and no scroll bar along its right or bottom edge.
+    void expectItemGridWhole(const std::string& when)
+    {
+        OutpatientPage& p = page();
+        AdvancedGridEx& grid = p.fees.itemGrid;
+        scrollFormTo([&] { return drawn(grid); });
+        const QImage picture = shot(when);
+        QRect area = drawn(grid);
+        const int rows = GridInspector::RowCount(grid);
+        ASSERT_LE(area.top() + rows * FeeItemPart::kRowHeight, formView().bottom()) << when << ": rows below the view";
+        // The header row's foot and the last row's, drawn where they belong: the rows are neither scrolled nor cut.
+        // Read in the columns 数量 to 状态, where neither the entry box nor a text reaches a row's foot.
+        const int left = area.left() + GridInspector::ColumnWidth(grid, 0) + GridInspector::ColumnWidth(grid, 1) + 4;
+        int width = -8;
+        for (int column = 2; column <= 5; ++column) {
+            width += GridInspector::ColumnWidth(grid, column);
+        }
+        for (const int row : {0, rows - 1}) {
+            const int foot = area.top() + (row + 1) * FeeItemPart::kRowHeight - 1;
+            EXPECT_GT(CountPixels(picture, QRect(left, foot, width, 1), ruleLine), width * 9 / 10)
+                << when << ": row " << row << " is not drawn whole";
+        }
+        area = area.intersected(formView());
+        const QRect rightEdge(area.right() - 10, area.top() + 2, 8, area.height() - 4);
+        const QRect bottomEdge(area.left() + 2, area.bottom() - 10, area.width() - 4, 8);
+        EXPECT_LT(CountPixels(picture, rightEdge, barGrey), rightEdge.width() * rightEdge.height() / 4)
+            << when << ": a scroll bar is drawn at the grid's right";
+        EXPECT_LT(CountPixels(picture, bottomEdge, barGrey), bottomEdge.width() * bottomEdge.height() / 4)
+            << when << ": a scroll bar is drawn at the grid's foot";
+    }
+};
+
+TEST_F(ConsultationFormScreen, FeeItemsAddedOneAfterAnotherShowWholeAndTheNextRowTakesTheKeys)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& items = p.fees.itemGrid;
+    expectItemGridWhole("empty");
+
+    const char* searches[] = {"挂号", "针灸", "推拿"};
+    for (int i = 0; i < 3; ++i) {
+        const int entry = i + 1;
+        clickItemRow(entry);
+        ASSERT_FALSE(HasFatalFailure());
+        searchAndTake(searches[i], entry + 1);
+        ASSERT_FALSE(HasFatalFailure());
+        expectItemGridWhole("item-" + std::to_string(entry));
+    }
+    EXPECT_EQ(GridInspector::ElementText(items, 1, 1, 0).ToUtf8(), "医生挂号费");
+    EXPECT_EQ(GridInspector::ElementText(items, 2, 1, 0).ToUtf8(), "针灸");
+    EXPECT_EQ(GridInspector::ElementText(items, 3, 1, 0).ToUtf8(), "推拿");
+
+    // After the pick the next empty row has the keys: typing, with no click, searches there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, 2000))
+        << "the keys went elsewhere after the pick";
+    searchAndTake("拔罐", 5);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(GridInspector::ElementText(items, 4, 1, 0).ToUtf8(), "拔罐");
+    EXPECT_TRUE(p.waitingSearchBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
+    expectItemGridWhole("four-items");
+}
+
+TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesItsValue)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    ComboBoxEx& usage = p.form.timesPerDayCombo;
+    scrollFormTo([&] { return drawn(usage); });
+    // The combo's text as drawn, without its frame and its arrow.
+    const auto textArea = [](const QRect& combo) {
+        return QRect(combo.left() + 4, combo.top() + 4, combo.width() - 28, combo.height() - 8);
+    };
+    const QRect before = drawn(usage);
+    ASSERT_TRUE(formView().contains(before));
+    const QImage shownBefore = ScreenShots::Grab().copy(textArea(before));
+    ASSERT_GT(CountPixels(shownBefore, shownBefore.rect(), ScreenShots::Dark), 20);
+
+    wheelAt(before.center(), 1);
+    const QImage picture = shot("after-wheel");
+    const QRect after = drawn(usage);
+    EXPECT_LT(after.top(), before.top()) << "the form did not scroll";
+    EXPECT_LE(differentPixels(shownBefore, picture.copy(textArea(after))), 6) << "the combo shows another value";
+    EXPECT_EQ(usage.GetAttribute(ComboBoxEx::kText).ToText().ToUtf8(), "1日3次");
+    EXPECT_FALSE(usage.Widget()->hasFocus());
+}
+
+TEST_F(ConsultationFormScreen, ASecondVisitOpensAtTheTopWithNoneOfTheFirstPatientsFields)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    // The doctor notes the first patient's weight, ethnic group and work unit.
+    const std::pair<EditBoxEx*, const char*> typed[] = {{&p.form.patientWeightBox, "63kg"},
+                                                        {&p.form.patientNationalityBox, "汉族"},
+                                                        {&p.form.patientEmergencyPhoneBox, "杭州丝绸厂"}};
+    for (const auto& entry : typed) {
+        EditBoxEx* box = entry.first;
+        clickAt(drawn(*box).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->Widget()->hasFocus(); }, 2000));
+        typeText(entry.second);
+    }
+    // Then scrolls down to the prescription.
+    scrollFormTo([&] { return drawn(p.prescription.prescriptionArea); });
+    ASSERT_LT(drawn(p.form.patientInfoGroup).top(), formView().top());
+
+    openVisit(kLinWanqing, "MZ20261217011");
+    ASSERT_FALSE(HasFatalFailure());
+    const QImage picture = shot("second-visit");
+    EXPECT_EQ(drawn(p.form.patientInfoGroup).top(), formView().top()) << "the visit did not open at the top";
+    EXPECT_GT(CountPixels(picture, drawn(p.form.patientNameBox), ScreenShots::Dark), 20) << "no name drawn";
+    for (const auto& [box, text] : typed) {
+        EXPECT_TRUE(box->GetAttribute(EditBoxEx::kText).ToText().IsEmpty()) << text << " stayed in the form";
+        const QRect inside = drawn(*box).adjusted(3, 3, -3, -3);
+        EXPECT_LT(CountPixels(picture, inside, ink), 5) << text << " is still drawn";
+    }
+}
+
+TEST_F(ConsultationFormScreen, TheKeysFollowTheModuleBeingWritten)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& modules = p.form.recordModuleGrid;
+    int complaint = -1;
+    int pattern = -1;
+    for (int row = 0; row < GridInspector::RowCount(modules); ++row) {
+        const Text caption = GridInspector::ElementText(modules, row, 0, 0);
+        complaint = caption == Text("主诉") ? row : complaint;
+        pattern = caption == Text("辨证") ? row : pattern;
+    }
+    ASSERT_GE(complaint, 0);
+    ASSERT_GE(pattern, 0);
+    GroupBoxEx& panel = p.form.symptomPickPanel;
+    const auto panelDrawn = [&] {
+        const QRect area = drawn(panel);
+        QWidget* at = QApplication::widgetAt(area.center());
+        return panel.GetVisual() && at != nullptr && (at == panel.Widget() || panel.Widget()->isAncestorOf(at));
+    };
+
+    // 主诉 opens its symptom panel; 关闭 closes it and the keys go on into the module.
+    scrollFormTo([&] { return QRect(cellOnScreen(modules, complaint, 1), QSize(1, 1)); });
+    clickAt(cellOnScreen(modules, complaint, 1));
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000));
+    shot("symptom-panel");
+    clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000));
+    typeText("头痛");
+    EXPECT_EQ(GridInspector::ElementText(modules, complaint, 1, 0).ToUtf8(), "头痛");
+    EXPECT_TRUE(p.waitingSearchBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
+
+    // Escape closes the panel too, and a picked word leaves the keys in the module.
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000)) << "typing in 主诉 shows its words again";
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000)) << "Escape left the panel open";
+    typeText("，");
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000));
+    AdvancedGridEx& words = p.form.symptomPickGrid;
+    clickAt(cellOnScreen(words, 0, 1));
+    const std::string word = GridInspector::ElementText(words, 0, 1, 0).ToUtf8();
+    ASSERT_FALSE(word.empty());
+    typeText("三天");
+    EXPECT_EQ(GridInspector::ElementText(modules, complaint, 1, 0).ToUtf8(), "头痛，" + word + "，三天");
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000));
+
+    // From the module 辨证, a click on the fee grid's empty row takes the keys there.
+    scrollFormTo([&] { return QRect(cellOnScreen(modules, pattern, 1), QSize(1, 1)); });
+    clickAt(cellOnScreen(modules, pattern, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, 2000));
+    typeText("风寒");
+    clickItemRow(1);
+    ASSERT_FALSE(HasFatalFailure());
+    searchAndTake("挂号", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(GridInspector::ElementText(modules, pattern, 1, 0).ToUtf8(), "风寒");
+    EXPECT_EQ(GridInspector::ElementText(p.fees.itemGrid, 1, 1, 0).ToUtf8(), "医生挂号费");
+}
+
+TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    scrollFormTo([&] { return drawn(tiles); });
+    clickAt(elementOnScreen(tiles, 0, 0, 0));
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    typeKeys("zzz");
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::RowCount(list) == 1; }, 5000));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, 3000));
+    typeKeys("q");
+    EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "zzzq");
+}
+
+TEST_F(ConsultationFormScreen, TheStampStandsClearOfTheActionBarsControls)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    shot("action-bar");
+    const QRect stamp = drawn(p.inConsultationStamp);
+    QWidget* top = QApplication::widgetAt(stamp.center());
+    EXPECT_TRUE(top == p.inConsultationStamp.Widget() || p.inConsultationStamp.Widget()->isAncestorOf(top))
+        << "something is drawn over the stamp";
+    for (const ExuiControl* control : std::initializer_list<const ExuiControl*>{
+             &p.consultationTotalBox, &p.consultationOpenButton, &p.finishConsultationButton, &p.deleteVisitButton}) {
+        EXPECT_FALSE(drawn(*control).intersects(stamp)) << control->LayoutName().ToUtf8() << " lies on the stamp";
+        EXPECT_TRUE(drawn(p.consultationActionBar).contains(drawn(*control)))
+            << control->LayoutName().ToUtf8() << " leaves the bar";
+    }
+}
+
+} // namespace
