@@ -379,8 +379,9 @@ TEST_F(PrintWindowTest, ManyPagesGoOutAFewAtATimeAndClosingStopsThem)
     ASSERT_GT(form.viewer->Document().Pages().size(), 50u);
     form.printRecordCheck->setChecked(true);
     form.printButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.viewer->Printing(); }, 10000));
-    // Between the pieces the window handles its events: a click on a view button is served while pages go out.
+    // Pages have gone out and more are to come: the window's events ran between them.
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.viewer->Printing() && form.viewer->PagesPrinted() > 0; }, 10000));
+    // A click on a view button is served while the rest go out.
     form.viewBillButton->click();
     EXPECT_EQ(m_window.report.Title, Text("模版_门诊_消费单"));
     EXPECT_TRUE(form.viewer->Printing());

@@ -255,6 +255,11 @@ void ReportViewer::Print(bool withDialog, PrintFinished finished)
     }
 }
 
+size_t ReportViewer::PagesPrinted() const
+{
+    return m_run ? m_run->nextPage : 0;
+}
+
 void ReportViewer::printSomePages()
 {
     if (!m_run) {

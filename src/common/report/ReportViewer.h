@@ -54,6 +54,8 @@ public:
     // ran out, or while another print is under way). A viewer that goes before the end tells nobody.
     void Print(bool withDialog, PrintFinished finished);
     bool Printing() const { return m_run != nullptr; }
+    // The pages of the print under way that have gone to the printer.
+    size_t PagesPrinted() const;
     // A print whose dialog is open answers Cancelled and prints nothing; one sending its pages stops there and
     // answers Cancelled (its window is closing).
     void CancelPrinting();
