@@ -27,7 +27,7 @@ void InstallPages(MainWindow& window)
     window.AddPage(std::make_unique<InventoryPage>(window));
     window.AddPage(std::make_unique<PurchasingPage>(window));
     window.AddPage(std::make_unique<ManagementPage>(window));
-    window.SetTemplateLibrary(std::make_unique<HerbTemplateLibraryWindow>(&GetTaskbarThickness));
+    window.SetTemplateLibrary(std::make_unique<HerbTemplateLibraryWindow>(&GetLayoutTaskbarThickness));
 }
 
 void UsePagesInEveryWindow()

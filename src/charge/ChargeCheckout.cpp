@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "core/TypedAmount.h"
 #include "core/replies/ChargeReplies.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 
 using namespace PageTemplates;
 
@@ -84,9 +86,9 @@ double discountTenths(const Text& text)
     return number(text);
 }
 
-void notice(ExuiControl& anchor, const char* text)
+void notice(ExuiControl& anchor, const Text& text)
 {
-    Notification::PopUp(Text("收费操作"), Text(text), Text("确定&&取消"), 1, anchor, 2000);
+    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, anchor, 2000);
 }
 
 // The payment methods, three a row, with their caption colours.
@@ -179,10 +181,17 @@ void ChargePage::ShowCheckoutPanel()
     setText(c.receivedCaption, LabelEx::kText, amountMode ? "实收金额" : "扣费次数");
     setText(c.changeCaption, LabelEx::kText, amountMode ? "找回金额" : "剩余次数");
     setText(c.packageCombo, ComboBoxEx::kText, Text());
-    // Every checkout starts at full price: a discount chosen for the last patient is not this one's. The
-    // receivable stays what is owed until a method is clicked.
+    // Every checkout starts at full price: a discount chosen for the last patient is not this one's.
     c.discountCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    if (amountMode) {
+        // The change starts at what is still to be received, never at the last patient's.
+        applyDiscount();
+        return;
+    }
+    // Paying from a package: the counts are those of a package of this visit's lookup, none until one is chosen.
     setText(c.discountAmountLabel, LabelEx::kText, money(0));
+    setText(c.receivableEdit, EditBoxEx::kText, Text());
+    setText(c.changeEdit, EditBoxEx::kText, Text());
 }
 
 double ChargePage::receivableBase() const
@@ -261,14 +270,14 @@ int32_t ChargePage::onPaymentMethodClicked(const ControlEventArgs& args)
     setText(c.receivableCaption, LabelEx::kText, package ? "套餐次数" : "应收金额");
     setText(c.receivedCaption, LabelEx::kText, package ? "扣费次数" : "实收金额");
     setText(c.changeCaption, LabelEx::kText, package ? "剩余次数" : "找回金额");
+    // Nothing is received until the cashier types it: an empty box is refused at settling, never taken as 0.
+    setText(c.receivedEdit, EditBoxEx::kText, Text());
     if (package) {
-        for (ExuiControl* box :
-             std::initializer_list<ExuiControl*>{&c.receivableEdit, &c.receivedEdit, &c.changeEdit}) {
-            setText(*box, EditBoxEx::kText, "0");
-        }
+        // The money figures are no package's counts: the boxes wait for the package chosen.
+        setText(c.receivableEdit, EditBoxEx::kText, Text());
+        setText(c.changeEdit, EditBoxEx::kText, Text());
         return 0;
     }
-    setText(c.receivedEdit, EditBoxEx::kText, "0");
     applyDiscount();
     return 0;
 }
@@ -354,10 +363,15 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
         notice(c.amountsGroup, "请先输入实收金额！");
         return 0;
     }
-    const Text changeText = textOf(c.changeEdit, EditBoxEx::kText);
-    const bool owing = number(changeText) < 0;
-    const Text status = owing ? "欠费" : "已收";
-    const Text unpaid = owing ? changeText : Text("0.00");
+    // What is received (or the uses deducted) goes to the clinic as typed: only a number of zero or more.
+    const char* box = c.paymentMethodButton.GetVisual() ? "实收金额" : "扣费次数";
+    if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), received)) {
+        notice(c.amountsGroup, *refusal);
+        return 0;
+    }
+    // The change goes as it reads, change to give back included: the clinic counts arrears only below zero.
+    const Text unpaid = textOf(c.changeEdit, EditBoxEx::kText);
+    const Text status = number(unpaid) < 0 ? "欠费" : "已收";
     if (!c.paymentMethodButton.GetVisual()) {
         return settleFromPackage(received, status, unpaid);
     }

@@ -265,9 +265,13 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
     }
     PrintData += Text(kPrintSeparator) + reply.text;
     const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
-    // A visit the desk cannot read, or one with nothing to charge, is never shown as an empty bill.
+    // A visit the desk cannot read is never shown as an empty bill. One with nothing to charge keeps its sheet
+    // (0.00), so that it can still be settled, and the notice says there is nothing on it.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Charge);
     if (!notice.IsEmpty()) {
+        host().ShowNotice(notice, 3);
+    }
+    if (!sheet) {
         chargeDetailGrid.UnlockUpdate();
         chargeRecordNumber = Text();
         DeskSheet::WithdrawSheet(chargeQueueGrid,
@@ -279,7 +283,6 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
                                   &chargeArrearsStamp,
                                   &chargeUnpaidStamp,
                                   &arrearsLabel});
-        host().ShowNotice(notice, 3);
         return;
     }
     // A visit without a delivery address shows none, rather than the previous patient's.

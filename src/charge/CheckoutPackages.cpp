@@ -110,10 +110,12 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         return 0;
     }
     const size_t row = *m_chosenPackage;
-    const std::optional<Text> deducted =
-        DeductFromPackage(checkoutPackageRows.Get(row), Number::ParseLeading(received));
-    // More uses than the package holds: nothing is sent.
+    const double uses = Number::ParseLeading(received);
+    const std::optional<Text> deducted = DeductFromPackage(checkoutPackageRows.Get(row), uses);
+    // More uses than the package holds: nothing is sent, and the cashier is told why.
     if (!deducted) {
+        Notification::PopUp(
+            Text("收费操作"), Text("套餐剩余次数不足，请核对扣费次数！"), Text("确定&&取消"), 1, c.amountsGroup, 2000);
         return 0;
     }
     TextArray packagesAfter = checkoutPackageRows;

@@ -318,11 +318,14 @@ int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
 void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
 {
     m_dispensingPending = 0;
-    if (!ReplySucceeded(reply)) {
-        return;
-    }
+    // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
+    // leaves the sheet as it was, to be dispensed again.
     confirmBox.SetVisual(false);
     dispensingFilter.SetVisual(false);
+    if (!ReplySucceeded(reply)) {
+        host().ShowNotice("发药失败，请核对该患者的收费状态后重试！", 4);
+        return;
+    }
     host().ShowNotice("发药完成！", 4);
     dispenseButton.SetVisual(false);
     DeskSheet::Stamp(&dispensedStamp,

@@ -22,7 +22,8 @@ public:
 
     virtual ~MainWindowHost() = default;
 
-    // The primary screen's size in pixels; every page is laid out from it.
+    // The size every page is laid out from, before the window exists: the primary screen's work area (the screen
+    // without the desktop's panels). The window takes its own inside once it is maximised on it.
     virtual ScreenSize PrimaryScreenSize() const = 0;
     // Loads the window from its layout package, raises its created event and runs the event loop until the
     // window has closed. False, with the reason, when the layout cannot be loaded.

@@ -389,12 +389,11 @@ void HomePage::OnReply_outpatient_101(const ServerReply& reply)
     if (!chart) {
         return;
     }
-    revenueChart.SetAttribute(BarChartEx::kLabels, ExuiValue(chart->labels));
     revenueChart.SetAttribute(BarChartEx::kAxisPattern, ExuiValue(kAxisPattern));
     revenueChart.SetAttribute(BarChartEx::kAxisMaximum, ExuiValue(chart->axisMaximum));
-    // Both series in one pass each: the second series stays empty (0) beside every bar.
     SetGraphAttr_BarChartEx(revenueChart, 0, 0, kRevenueColour);
     SetGraphAttr_BarChartEx(revenueChart, 1, 0, kSecondSeriesColour);
-    SetGraphValues_BarChartEx(revenueChart, 0, chart->bars);
-    SetGraphValues_BarChartEx(revenueChart, 1, std::vector<int32_t>(chart->bars.size(), 0));
+    // The labels and every bar in one pass, whatever the number of buckets: the second series stays empty (0)
+    // beside every bar.
+    revenueChart.SetBars(chart->labels, {chart->bars});
 }

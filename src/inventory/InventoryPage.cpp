@@ -238,6 +238,7 @@ void InventoryPage::FillInventoryPage()
     receiptPagerBar.SetWidth(screenW);
     receiptPager.SetLeft(screenW - receiptPager.GetWidth() - 5);
     newStockItemPanel.SetLeft(newRecordButton.GetLeft());
+    stockIn.FitToScreen(screenH);
     for (ExuiControl* window :
          std::initializer_list<ExuiControl*>{&drugForm.drugFormWindow, &stockIn.stockInWindow, &receiptDetailWindow}) {
         centre(*window, screenW, screenH);

@@ -11,6 +11,8 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -122,6 +124,48 @@ Text StockInPart::cell(int32_t row, int32_t column) const
 void StockInPart::setCell(int32_t row, int32_t column, const Text& text, uint32_t colour)
 {
     InventoryGrids::WriteCell(stockInGrid, row, column, text, colour);
+}
+
+void StockInPart::FitToScreen(int32_t screenHeight)
+{
+    // The page below the navigation bar is the screen less 80; centred as the page places it, a window this much
+    // lower than the screen keeps a margin above and below.
+    constexpr int32_t kRoomLeft = 130;
+    // The box keeps its header and a few lines in sight however low the screen.
+    constexpr int32_t kLeastBoxHeight = 160;
+    if (m_layoutHeight == 0) {
+        m_layoutHeight = stockInWindow.GetHeight();
+        m_layoutBoxHeight = receiptScrollBox.GetHeight();
+        const int32_t boxFoot = receiptScrollBox.GetTop() + m_layoutBoxHeight;
+        for (ExuiControl* row : std::initializer_list<ExuiControl*>{&entryHintLabel,
+                                                                    &receiptKindsLabel,
+                                                                    &receiptQuantityLabel,
+                                                                    &receiptTotalLabel,
+                                                                    &supplierCaption,
+                                                                    &supplierCombo,
+                                                                    &receivingClerkCaption,
+                                                                    &receivingClerkCombo,
+                                                                    &checkingClerkCaption,
+                                                                    &checkingClerkCombo,
+                                                                    &deliveryNoteCaption,
+                                                                    &deliveryNoteEdit,
+                                                                    &orderRemarkCaption,
+                                                                    &orderRemarkEdit,
+                                                                    &bookButton,
+                                                                    &stockInCloseTextButton}) {
+            if (row->GetTop() >= boxFoot) {
+                m_footTops.emplace_back(row, row->GetTop());
+            }
+        }
+    }
+    const int32_t lack =
+        std::clamp(m_layoutHeight - (screenHeight - kRoomLeft), 0, m_layoutBoxHeight - kLeastBoxHeight);
+    stockInWindow.SetHeight(m_layoutHeight - lack);
+    receiptScrollBox.SetHeight(m_layoutBoxHeight - lack);
+    stockInSearchGrid.SetHeight(m_layoutBoxHeight - lack);
+    for (const auto& [row, top] : m_footTops) {
+        row->SetTop(top - lack);
+    }
 }
 
 void StockInPart::Open()

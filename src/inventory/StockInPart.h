@@ -15,6 +15,8 @@
 #include "shell/api/Page.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ReplyTable;
 class ServerReply;
@@ -33,6 +35,10 @@ public:
     // survive every later layout of the page.
     void BuildGrids();
 
+    // Fits the window into the page under the navigation bar: on a screen lower than its layout needs, the receipt
+    // lines' box (which scrolls) and the search results over it give up the difference and the rows under them
+    // rise with the window's foot. The page then centres it.
+    void FitToScreen(int32_t screenHeight);
     // Shows the window over the dimmed page, with the lines entered so far.
     void Open();
     // Appends the drug of a search row as a receipt line and puts the entry on its quantity.
@@ -82,10 +88,15 @@ public:
     Bound<LabelEx> receiptKindsLabel{this, "标签EX_库存_入库_入库品种"};
     Bound<LabelEx> receiptQuantityLabel{this, "标签EX_库存_入库_入库数量"};
     Bound<LabelEx> receiptTotalLabel{this, "标签EX_库存_入库_入库单金额"};
+    Bound<LabelEx> supplierCaption{this, "标签EX_库存_入库_说明_供应商"};
     Bound<ComboBoxEx> supplierCombo{this, "组合框EX_库存_入库_供应商"};
+    Bound<LabelEx> receivingClerkCaption{this, "标签EX_库存_入库_说明_入库人"};
     Bound<ComboBoxEx> receivingClerkCombo{this, "组合框EX_库存_入库_入库人"};
+    Bound<LabelEx> checkingClerkCaption{this, "标签EX_库存_入库_说明_验收人"};
     Bound<ComboBoxEx> checkingClerkCombo{this, "组合框EX_库存_入库_验收人"};
+    Bound<LabelEx> deliveryNoteCaption{this, "标签EX_库存_入库_说明_随货单号"};
     Bound<EditBoxEx> deliveryNoteEdit{this, "编辑框Ex_库存_入库_随货单号"};
+    Bound<LabelEx> orderRemarkCaption{this, "标签EX_库存_入库_说明_备注"};
     Bound<EditBoxEx> orderRemarkEdit{this, "编辑框Ex_库存_入库_备注"};
     Bound<ButtonEx> bookButton{this, "按钮EX_库存_入库_确认入库"};
     Bound<ButtonEx> stockInCloseTextButton{this, "按钮EX_库存_入库_关闭窗口"};
@@ -127,6 +138,10 @@ private:
 
     FilterPanelEx& m_cover;
     std::function<void()> m_booked;
+    // The layout's heights of the window and the lines' box, and the tops of the rows under the box.
+    int32_t m_layoutHeight = 0;
+    int32_t m_layoutBoxHeight = 0;
+    std::vector<std::pair<ExuiControl*, int32_t>> m_footTops;
     EditedCell m_editedCell = EditedCell::None;
     bool m_bookPending = false;
     bool m_lastBookingBooked = false;

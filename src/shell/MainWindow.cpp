@@ -204,12 +204,15 @@ MainWindowHost::ScreenSize MainWindow::PrimaryScreenSize() const
     if (!screen) {
         return {};
     }
-    const QRect area = screen->geometry();
+    // The work area (the screen without the desktop's panels): the window's frame is not known before the window
+    // manager has maximised the window, and the resize that follows takes its inside as the screen size.
+    const QRect area = screen->availableGeometry();
     return {area.width(), area.height()};
 }
 
 bool MainWindow::RunMainWindow(Text* error)
 {
+    LayOutFromMaximisedWindow();
     if (!BuildFromLayout(error)) {
         return false;
     }

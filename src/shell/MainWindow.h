@@ -120,6 +120,10 @@ public:
     int32_t OnMainWindowCreated(void* sender);
     int32_t OnMainWindowClosing(void* sender);
     int32_t OnMainWindowResized(void* sender);
+    // From now on screenWidth and screenHeight follow what a person sees: the inside of the window once the window
+    // manager has maximised it on the work area (its frame and the desktop's panels left out). The program's start
+    // asks for it; a window built for a test keeps the screen size the test gives.
+    void LayOutFromMaximisedWindow() { m_screenFromWindow = true; }
     // The folders and default files under the program folder, the fonts, the element skins and the report data
     // source; then the navigation bar, the pages' own building and the shell's start state.
     void PrepareWorkingFiles();
@@ -238,6 +242,7 @@ private:
     void countdownStep();
     void showUpdateFailure(const UpdateFailure& failure);
     void finishUpdate();
+    void takeScreenSizeFromWindow();
 
     int32_t m_layoutResourceId = 0;
     std::vector<std::unique_ptr<Page>> m_pages;
@@ -258,4 +263,5 @@ private:
     std::unique_ptr<TemplateLibraryWindow> m_templateLibrary;
     // Enter and Escape of the open in-window message box.
     std::unique_ptr<QObject> m_messageBoxKeys;
+    bool m_screenFromWindow = false;
 };

@@ -1,9 +1,12 @@
 #include "shell/TaskbarThickness.h"
 
+#include "core/AppGlobals.h"
 #include "shell/DisplayMode.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 TaskbarRect TaskbarRectFrom(const ScreenArea& geometry, const ScreenArea& available)
 {
@@ -42,7 +45,9 @@ int32_t TaskbarThicknessFor(const TaskbarRect& bar, int32_t displayWidth, int32_
     return 0;
 }
 
-int32_t GetTaskbarThickness()
+namespace {
+
+TaskbarRect primaryTaskbar()
 {
     TaskbarRect bar;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -53,6 +58,35 @@ int32_t GetTaskbarThickness()
                 TaskbarRectFrom({g.left(), g.top(), g.width(), g.height()}, {a.left(), a.top(), a.width(), a.height()});
         }
     }
+    return bar;
+}
+
+} // namespace
+
+int32_t GetTaskbarThickness()
+{
+    const TaskbarRect bar = primaryTaskbar();
     const DisplayMode mode;
     return TaskbarThicknessFor(bar, mode.width, mode.height);
+}
+
+int32_t TaskbarThicknessInside(
+    const TaskbarRect& bar, int32_t displayWidth, int32_t displayHeight, int32_t layoutWidth, int32_t layoutHeight)
+{
+    const int32_t thickness = TaskbarThicknessFor(bar, displayWidth, displayHeight);
+    if (thickness <= 0) {
+        return 0;
+    }
+    // A bar along the top or the bottom eats into the height, one along a side into the width; what the layout area
+    // already leaves out of the display on that axis (the bar, a window frame) is not the bar's any more.
+    const bool acrossTheWidth = bar.left == 0 && bar.right == displayWidth;
+    const int32_t leftOut = acrossTheWidth ? displayHeight - layoutHeight : displayWidth - layoutWidth;
+    return std::clamp(thickness - leftOut, 0, thickness);
+}
+
+int32_t GetLayoutTaskbarThickness()
+{
+    const TaskbarRect bar = primaryTaskbar();
+    const DisplayMode mode;
+    return TaskbarThicknessInside(bar, mode.width, mode.height, screenWidth, screenHeight);
 }

@@ -31,3 +31,13 @@ int32_t TaskbarThicknessFor(const TaskbarRect& bar, int32_t displayWidth, int32_
 
 // The thickness of the primary display's panel, in pixels, or 0.
 int32_t GetTaskbarThickness();
+
+// What the layouts keep clear of the taskbar: the part of its thickness that lies inside the area the pages are laid
+// out on, `layoutWidth` by `layoutHeight` at the display's far side from the bar. A layout area measured on the
+// whole display holds all of it; one measured inside the work area, which already ends at the bar, holds none.
+int32_t TaskbarThicknessInside(
+    const TaskbarRect& bar, int32_t displayWidth, int32_t displayHeight, int32_t layoutWidth, int32_t layoutHeight);
+
+// The same for the primary display's panel and the screen size the pages are laid out from (screenWidth,
+// screenHeight): the value the main window records as taskbarThickness and the formula editor reads.
+int32_t GetLayoutTaskbarThickness();

@@ -9,6 +9,8 @@
 #include "shell/TaskbarThickness.h"
 #include "shell/api/Page.h"
 
+#include <QWidget>
+
 namespace {
 
 using W = MainWindow;
@@ -56,7 +58,8 @@ int32_t MainWindow::OnMainWindowCreated(void* sender)
             },
             windowEventTarget);
     }
-    taskbarThickness = GetTaskbarThickness();
+    // Only what of the panel lies inside the screen the pages are laid out on: the work area already leaves it out.
+    taskbarThickness = GetLayoutTaskbarThickness();
     SetAttribute_TabPanelEx(pageContainer, TabPanelEx::kCurrentPage, 0);
     SetLocation_WindowBoxEx(mainWindowBox, 3);
     InstallPageFetcher();
@@ -88,11 +91,25 @@ int32_t MainWindow::OnMainWindowClosing(void* sender)
     return 0;
 }
 
+void MainWindow::takeScreenSizeFromWindow()
+{
+    const QWidget* top = TopWidget();
+    if (!m_screenFromWindow || top == nullptr || !top->isVisible() || !top->isMaximized()) {
+        return;
+    }
+    screenWidth = top->width();
+    screenHeight = top->height();
+    taskbarThickness = GetLayoutTaskbarThickness();
+}
+
 int32_t MainWindow::OnMainWindowResized(void* sender)
 {
     if (sender != &mainWindowBox) {
         return 0;
     }
+    // The window manager has maximised the window (or the work area changed under it): its inside is the screen
+    // every page is laid out on.
+    takeScreenSizeFromWindow();
     // The frame holds the navigation bar and the page container: it spans the screen, or whatever they get
     // beyond its layout size is never drawn.
     ControlSetRect(mainFrame, 0, 0, screenWidth, screenHeight);

@@ -22,8 +22,7 @@ using TemplateGridText::kBlack;
 } // namespace
 
 HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> readTaskbarThickness)
-    : templateEditor(readTaskbarThickness)
-    , m_readTaskbarThickness(std::move(readTaskbarThickness))
+    : templateEditor(std::move(readTaskbarThickness))
 {
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
@@ -106,6 +105,12 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     templateTopCategoryName = Text();
     templateLeftCategoryName = Text();
 
+    // The window opens as large as its layout, or maximised where the screen holds less: the contents are fitted
+    // first, so that the herb cells share the grid's final width.
+    rememberLayout();
+    const bool larger = m_layoutWidth > screenWidth || m_layoutHeight > screenHeight;
+    fitInside(std::min(m_layoutWidth, screenWidth), std::min(m_layoutHeight, screenHeight));
+
     const int32_t width = herbGrid.GetWidth();
     herbGridCellWidth = width / 5;
     herbGridNameWidth = ((herbGridCellWidth - 50) / 10) * 7;
@@ -118,8 +123,11 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     }
     ResetHerbGrid();
 
-    fitToScreen();
-    libraryWindowBox.SetLocation(1);
+    if (larger) {
+        libraryWindowBox.SetWidth(std::min(m_layoutWidth, screenWidth));
+        libraryWindowBox.SetHeight(std::min(m_layoutHeight, screenHeight));
+    }
+    libraryWindowBox.SetLocation(larger ? 3 : 1);
     // The first request goes once the connection is up: now, or when the client reports it connected.
     m_firstRequestSent = false;
     if (serverConnected()) {
@@ -127,28 +135,64 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     }
 }
 
-// The layout draws the window 800 high. On a screen whose free height is less, the window takes that height:
-// the two bottom buttons rise with the foot, and the three columns (the category list, the formula list, the
-// detail panel, which scrolls) give up what it lacks. The width and a screen high enough keep the layout's.
-void HerbTemplateLibraryWindow::fitToScreen()
+// The layout draws the window 1280 by 800. Where the screen the pages are laid out on (the inside of a window
+// maximised on the work area) holds less, the window opens maximised and its contents give up the difference:
+// the two bottom buttons rise with the foot, the category list, the formula list and the detail panel (which
+// scrolls) get shorter, and the detail panel and the category bar narrower. The contents follow the window's
+// inside whenever it changes (a window manager that maximises it, a person who makes it smaller); they never grow
+// past the layout.
+void HerbTemplateLibraryWindow::rememberLayout()
 {
-    const int32_t freeHeight = screenHeight - (m_readTaskbarThickness ? m_readTaskbarThickness() : 0);
-    const int32_t lack = libraryWindowBox.GetHeight() - freeHeight;
-    if (lack <= 0) {
-        return;
-    }
-    for (ExuiControl* c : std::initializer_list<ExuiControl*>{&libraryWindowBox,
-                                                              &libraryWindow,
+    m_layoutWidth = libraryWindowBox.GetWidth();
+    m_layoutHeight = libraryWindowBox.GetHeight();
+    m_laidOut.clear();
+    for (ExuiControl* c : std::initializer_list<ExuiControl*>{&libraryWindow,
+                                                              &topCategoryBar,
                                                               &leftPanel,
                                                               &leftCategoryScroll,
+                                                              &addCategoryButton,
+                                                              &newFormulaButton,
                                                               &formulaListGrid,
                                                               &detailPanel,
-                                                              &detailScroll}) {
-        c->SetHeight(c->GetHeight() - lack);
+                                                              &useFormulaButton,
+                                                              &detailScroll,
+                                                              &formulaDetailGrid,
+                                                              &herbGrid}) {
+        m_laidOut.push_back({c, c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight()});
     }
-    for (ExuiControl* c :
-         std::initializer_list<ExuiControl*>{&addCategoryButton, &newFormulaButton, &useFormulaButton}) {
-        c->SetTop(c->GetTop() - lack);
+}
+
+void HerbTemplateLibraryWindow::fitInside(int32_t width, int32_t height)
+{
+    const int32_t lackWidth = std::max(0, m_layoutWidth - width);
+    const int32_t lackHeight = std::max(0, m_layoutHeight - height);
+    const auto among = [](const ExuiControl* c, std::initializer_list<const ExuiControl*> set) {
+        return std::find(set.begin(), set.end(), c) != set.end();
+    };
+    for (const LaidOut& r : m_laidOut) {
+        const bool shorter =
+            among(r.control,
+                  {&libraryWindow, &leftPanel, &leftCategoryScroll, &formulaListGrid, &detailPanel, &detailScroll});
+        const bool atTheFoot = among(r.control, {&addCategoryButton, &newFormulaButton, &useFormulaButton});
+        const bool narrower = among(r.control,
+                                    {&libraryWindow,
+                                     &topCategoryBar,
+                                     &detailPanel,
+                                     &detailScroll,
+                                     &useFormulaButton,
+                                     &formulaDetailGrid,
+                                     &herbGrid});
+        r.control->SetRect(r.left,
+                           r.top - (atTheFoot ? lackHeight : 0),
+                           r.width - (narrower ? lackWidth : 0),
+                           r.height - (shorter ? lackHeight : 0));
+    }
+}
+
+void HerbTemplateLibraryWindow::onWindowResized()
+{
+    if (!m_laidOut.empty()) {
+        fitInside(libraryWindowBox.GetWidth(), libraryWindowBox.GetHeight());
     }
 }
 

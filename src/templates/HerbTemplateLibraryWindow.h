@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 class ServerReply;
@@ -97,6 +98,7 @@ protected:
     void onConnected() override;
     void onBarHover(ExuiControl* bar, int32_t index) override;
     void onBarHoverEnd(ExuiControl* bar) override;
+    void onWindowResized() override;
 
 private:
     void registerActions();
@@ -105,11 +107,23 @@ private:
     void sendFormulaListWhenBothChosen();
     void stopHover();
     void fadeInNote();
-    void fitToScreen();
+    void rememberLayout();
+    void fitInside(int32_t width, int32_t height);
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
-    std::function<int32_t()> m_readTaskbarThickness;
+    // The layout's size and the rectangles of the controls that give up room where the window is smaller.
+    struct LaidOut
+    {
+        ExuiControl* control;
+        int32_t left;
+        int32_t top;
+        int32_t width;
+        int32_t height;
+    };
+    int32_t m_layoutWidth = 0;
+    int32_t m_layoutHeight = 0;
+    std::vector<LaidOut> m_laidOut;
     std::unique_ptr<QTimer> m_hoverTimer;
     std::unique_ptr<QTimer> m_fadeTimer;
 };

@@ -1,6 +1,7 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -308,6 +309,59 @@ TEST_F(ChargeDesk, ADiscountChosenAtOneCheckoutDoesNotCarryToTheNext)
     EXPECT_EQ(change(), "-38.50");
 }
 
+// Opening the checkout sets the change to what is still to be received, whatever the last checkout left there; a
+// method click leaves the amount received empty, and settling with it empty is refused with the reason.
+TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped)
+{
+    startAt(2);
+    openCharge(6);
+    openCheckout();
+    EXPECT_EQ(receivable(), "84.10");
+    EXPECT_EQ(change(), "-84.10");
+    chooseMethod(0, 1);
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(change(), "-84.10");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    EXPECT_FALSE(charge().SettlementPending());
+    bool told = false;
+    for (const Notification::Shown& shown : Notification::Open()) {
+        told = told || (shown.text == Text("请先输入实收金额！") && shown.anchorName == Text("分组框EX_26"));
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
+
+    // What is received goes only as a number of zero or more.
+    const struct
+    {
+        const char* typed;
+        const char* why;
+    } refused[] = {{"abc", "实收金额只能填写数字，请重新填写！"},
+                   {"-20", "实收金额不能小于0，请重新填写！"},
+                   {"80元", "实收金额只能填写数字，请重新填写！"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        EXPECT_EQ(noticesOfSettling(r.typed), std::vector<std::string>{r.why});
+        EXPECT_FALSE(charge().SettlementPending());
+    }
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
+
+    // 100 typed: 15.90 to give back. Closed and opened again, the change is what is to be received once more.
+    type(panel().receivedEdit, "100");
+    EXPECT_EQ(change(), "15.90");
+    serve(ControlEventKind::PictureBoxClicked, panel().closePicture);
+    openCheckout();
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(change(), "-84.10");
+    // The next patient's checkout shows none of this one's figures.
+    type(panel().receivedEdit, "100");
+    serve(ControlEventKind::PictureBoxClicked, panel().closePicture);
+    openCharge(7);
+    openCheckout();
+    EXPECT_EQ(receivable(), "186.80");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(change(), "-186.80");
+}
+
 // The cashier types "9" in the discount box, which completes it to "9.8": the amounts are those of 9.8, as
 // the box shows, before and after Tab accepts the completion.
 TEST_F(ChargeDesk, ATypedDiscountChargesWhatTheBoxShows)
@@ -353,10 +407,15 @@ TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)
     EXPECT_FALSE(panel().discountCombo.GetVisual());
     EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
     EXPECT_EQ(text(panel().changeCaption, LabelEx::kText), "剩余次数");
-    EXPECT_EQ(receivable(), "0");
-    // The checkout opened again keeps the package captions.
+    // No money figure stands as a package's count: the boxes wait for the package chosen.
+    EXPECT_EQ(receivable(), "");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(change(), "");
+    // The checkout opened again keeps the package captions, and still shows no figure.
     openCheckout();
     EXPECT_EQ(text(panel().receivedCaption, LabelEx::kText), "扣费次数");
+    EXPECT_EQ(receivable(), "");
+    EXPECT_EQ(change(), "");
     type(panel().receivedEdit, "3");
     serve(ControlEventKind::ButtonClicked, panel().settleButton);
     EXPECT_FALSE(charge().SettlementPending());
@@ -366,7 +425,8 @@ TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)
     EXPECT_TRUE(panel().paymentMethodButton.GetVisual());
     EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "应收金额");
     EXPECT_EQ(receivable(), "186.80");
-    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "0");
+    EXPECT_EQ(change(), "-186.80");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
 }
 
 TEST_F(ChargeDesk, ThePaymentMethodsAnswerTheArrowsSpaceAndEnter)

@@ -131,6 +131,54 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 }
 
+// More uses than the chosen package holds (K05: 2 + 0), fewer than none or no number, are refused with the reason, and
+// the clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
+// package, shows none of these counts.
+TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
+{
+    startAt(2);
+    openCharge(7);
+    openCheckout();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return panel().packageCombo.ItemCount() == 2; }));
+    payFromPackage();
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    choosePackage(0);
+    EXPECT_EQ(text(panel().receivableEdit, EditBoxEx::kText), "2（+0）");
+    const struct
+    {
+        const char* uses;
+        const char* why;
+    } refused[] = {{"99", "套餐剩余次数不足，请核对扣费次数！"},
+                   {"3", "套餐剩余次数不足，请核对扣费次数！"},
+                   {"-1", "扣费次数不能小于0，请重新填写！"},
+                   {"两次", "扣费次数只能填写数字，请重新填写！"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.uses);
+        EXPECT_EQ(noticesOfSettling(r.uses), std::vector<std::string>{r.why});
+        EXPECT_FALSE(charge().SettlementPending());
+    }
+    EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
+
+    type(panel().receivedEdit, "2");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "0.00");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(package("K05")["gift_amount"].asString(), "0.00");
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "0.00");
+
+    openCharge(6);
+    openCheckout();
+    EXPECT_FALSE(panel().paymentMethodButton.GetVisual());
+    EXPECT_EQ(text(panel().receivableCaption, LabelEx::kText), "套餐次数");
+    for (const ExuiControl* box : {&panel().receivableEdit, &panel().receivedEdit, &panel().changeEdit}) {
+        EXPECT_EQ(text(*box, EditBoxEx::kText), "");
+    }
+    EXPECT_EQ(panel().packageCombo.ItemCount(), 0);
+    EXPECT_EQ(text(panel().packageCombo, ComboBoxEx::kText), "");
+}
+
 namespace {
 
 class CheckoutLookups : public MainWindowFixture
@@ -196,12 +244,7 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
     page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("3")));
     click(page.checkout.settleButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
-    JsonObject sent;
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        if (TypeOfFrame(frame) == "outpatient_2002") {
-            sent.Parse(Text::FromUtf8(frame.json));
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
     EXPECT_EQ(sent.GetString("payment_method"), Text("会员账号"));
     EXPECT_EQ(sent.GetString("phone_number"), Text("13800000002"));
     // Only B2 lost the three uses; B1 went back as it came.

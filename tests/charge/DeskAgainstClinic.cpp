@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
@@ -69,6 +70,20 @@ void DeskAgainstClinic::openDispensing(int32_t row)
 void DeskAgainstClinic::serve(ControlEventKind kind, ExuiControl& control, ControlEventArgs args)
 {
     window->ServeControlEvent(kind, &control, args);
+}
+
+std::vector<std::string> DeskAgainstClinic::noticesOfSettling(const std::string& received)
+{
+    for (const Notification::Shown& shown : Notification::Open()) {
+        Notification::Close(shown.handle);
+    }
+    type(charge().checkout.receivedEdit, received);
+    serve(ControlEventKind::ButtonClicked, charge().checkout.settleButton);
+    std::vector<std::string> texts;
+    for (const Notification::Shown& shown : Notification::Open()) {
+        texts.push_back(shown.text.ToUtf8());
+    }
+    return texts;
 }
 
 void DeskAgainstClinic::type(EditBoxEx& box, const std::string& value)

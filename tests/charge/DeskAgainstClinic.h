@@ -10,6 +10,7 @@
 #include <json/value.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The program against the scripted clinic on a 1920 by 1080 screen, logged in by the WeChat scan the clinic's phone
 // makes at once, with the charge desk or the pharmacy shown. The clinic's day is 2026-12-17: its charge and
@@ -32,6 +33,9 @@ protected:
     void openDispensing(int32_t row);
     // A control event as the kit raises it.
     void serve(ControlEventKind kind, ExuiControl& control, ControlEventArgs args = {});
+    // Types `received` into the open checkout's amount received and presses 完成收费: the texts of the notices
+    // open afterwards (those open before are closed first).
+    std::vector<std::string> noticesOfSettling(const std::string& received);
     void type(EditBoxEx& box, const std::string& text);
     // The clinic's visit of the record number, copied.
     Json::Value visit(const std::string& number) const;

@@ -111,7 +111,9 @@ TEST_F(DeskLoopback, ASheetOfAVisitPickedBeforeDoesNotEnterThePrintData)
     EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 2);
 }
 
-TEST_F(DeskLoopback, ASheetThatFailsOrHoldsNothingLeavesThePageWithANotice)
+// A sheet that fails leaves the page with a notice; one with nothing on it stays, with its notice, so that the
+// visit can still be settled (charge desk) or its status seen (pharmacy).
+TEST_F(DeskLoopback, ASheetThatFailsLeavesThePageAndOneWithNothingStaysWithANotice)
 {
     openConnected();
     ChargePage& chargeDesk = charge();
@@ -128,7 +130,7 @@ TEST_F(DeskLoopback, ASheetThatFailsOrHoldsNothingLeavesThePageWithANotice)
     } cases[] = {
         {true, R"({"type":"outpatient_2001","state":"0"})", "未能读取该患者的收费单，请稍后重新选择！"},
         {true,
-         R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-B\"}"})",
+         R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-B\",\"amount\":\"0\"}"})",
          "该患者没有需要收费的项目！"},
         {false, R"({"type":"outpatient_3001","state":"0"})", "未能读取该患者的发药单，请稍后重新选择！"},
         {false,
@@ -143,14 +145,24 @@ TEST_F(DeskLoopback, ASheetThatFailsOrHoldsNothingLeavesThePageWithANotice)
         reply(c.reply, [&] { return sheet.LockCount() == 0 && !window->noticeText.IsEmpty(); });
         EXPECT_EQ(window->noticeText, Text(c.notice)) << c.reply;
         EXPECT_EQ(window->noticeMode, c.charge ? 3 : 4);
-        // No bill is left to charge or dispense: the page shows its hint, and no visit is open. A pharmacy sheet
-        // without herbs stays, with its status.
+        // A sheet without lines stays open with its status: the charge desk shows it at 0.00, to be settled.
         if (c.notice == std::string("该患者没有需要发放的药品！")) {
             EXPECT_FALSE(pharmacyDesk.dispensingHintLabel.GetVisual());
             EXPECT_TRUE(pharmacyDesk.dispensingScrollBox.GetVisual());
             EXPECT_FALSE(pharmacyDesk.dispensingRecordNumber.IsEmpty());
             continue;
         }
+        if (c.notice == std::string("该患者没有需要收费的项目！")) {
+            EXPECT_FALSE(chargeDesk.chargeHintLabel.GetVisual());
+            EXPECT_TRUE(chargeDesk.chargeScrollBox.GetVisual());
+            EXPECT_TRUE(chargeDesk.chargeWorkArea.GetVisual());
+            EXPECT_TRUE(chargeDesk.checkoutButton.GetVisual());
+            EXPECT_EQ(chargeDesk.chargeRecordNumber, Text("MZ-B"));
+            EXPECT_EQ(chargeDesk.chargeAmountEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("0.00"));
+            EXPECT_EQ(chargeDesk.chargeDetailGrid.GetItemCount(), 1);
+            continue;
+        }
+        // No bill is left to charge or dispense: the page shows its hint, and no visit is open.
         if (c.charge) {
             EXPECT_TRUE(chargeDesk.chargeHintLabel.GetVisual());
             EXPECT_FALSE(chargeDesk.chargeScrollBox.GetVisual());
@@ -188,15 +200,7 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 2; }, 5000));
-    JsonObject sent;
-    sent.Parse(Text::FromUtf8(server.Frames().back().json));
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        JsonObject message;
-        message.Parse(Text::FromUtf8(frame.json));
-        if (message.GetString("type") == Text("outpatient_2002")) {
-            sent = message;
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
     EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
     EXPECT_EQ(sent.GetString("payment_method"), Text("微信支付"));
     EXPECT_EQ(sent.GetString("payment_status"), Text("已收"));
@@ -204,6 +208,51 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     EXPECT_EQ(sent.GetString("unpaid_amount"), Text("0.00"));
     EXPECT_EQ(sent.GetString("project_1"), Text());
     EXPECT_EQ(sent.GetString("phone_number"), Text("13800000000"));
+}
+
+// What the clinic receives for a settlement by an outside method: the received amount as typed and the change as
+// the box reads it, change to give back included (the clinic counts arrears only below zero).
+TEST_F(DeskLoopback, ASettlementSendsTheChangeAsItReads)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.Enter();
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    pick(page.chargeQueueGrid, 0);
+    const std::string sheet =
+        R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-A\",\"amount\":\"100\",)"
+        R"(\"project_1\":\"{\\\"1\\\":\\\"推拿\\\",\\\"2\\\":\\\"1\\\",\\\"4\\\":\\\"100\\\"}|\"}"})";
+    reply(sheet, [&] { return page.chargeDetailGrid.LockCount() == 0; });
+    ASSERT_EQ(page.chargeAmountEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("100.00"));
+
+    const struct
+    {
+        const char* received;
+        const char* status;
+        const char* unpaid;
+    } cases[] = {{"150", "已收", "50.00"}, {"100", "已收", "0.00"}, {"80", "欠费", "-20.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
+        ControlEventArgs method;
+        method.values = {AdvancedGridEx::kElementClickCode, 1, 0, 0, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+        page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text(c.received)));
+        window->ServeControlEvent(ControlEventKind::EditBoxTextChanged, &page.checkout.receivedEdit, {});
+        const size_t before = CountOfType(server, "outpatient_2002");
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
+        const JsonObject sent = LastOfType(server, "outpatient_2002");
+        EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
+        EXPECT_EQ(sent.GetString("payment_method"), Text("银行卡"));
+        EXPECT_EQ(sent.GetString("payment_status"), Text(c.status));
+        EXPECT_EQ(sent.GetString("actual_received_amount"), Text(c.received));
+        EXPECT_EQ(sent.GetString("unpaid_amount"), Text(c.unpaid));
+        EXPECT_EQ(sent.GetString("package_description"), Text());
+        EXPECT_EQ(sent.GetString("project_1"), Text());
+        // Refused, so that the next case settles the same visit again.
+        reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    }
 }
 
 TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
@@ -217,25 +266,30 @@ TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3002") == 1; }, 5000));
-    JsonObject sent;
-    for (const LoopbackServer::Frame& frame : server.Frames()) {
-        JsonObject message;
-        message.Parse(Text::FromUtf8(frame.json));
-        if (message.GetString("type") == Text("outpatient_3002")) {
-            sent = message;
-        }
-    }
+    const JsonObject sent = LastOfType(server, "outpatient_3002");
     EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-B"));
     // Empty boxes still send their three members, as an object.
     EXPECT_TRUE(sent.Root()["address_data"].isObject());
     EXPECT_EQ(sent.GetString("address_data"), Text(R"({"address":"","name":"","phone_number":""})"));
 
+    // Refused: the confirmation and its cover go, the notice says so, and the sheet can be dispensed again.
     const size_t queues = CountOfType(server, "outpatient_3000");
+    window->noticeText = Text();
     reply(R"({"type":"outpatient_3002","state":"0"})", [&] { return !page.DispensingPending(); });
-    EXPECT_TRUE(page.confirmBox.GetVisual());
+    EXPECT_FALSE(page.confirmBox.GetVisual());
+    EXPECT_FALSE(page.dispensingFilter.GetVisual());
+    EXPECT_EQ(window->noticeText, Text("发药失败，请核对该患者的收费状态后重试！"));
+    EXPECT_EQ(window->noticeMode, 4);
     EXPECT_TRUE(page.dispenseButton.GetVisual());
+    EXPECT_FALSE(page.dispensedStamp.GetVisual());
+    EXPECT_EQ(CountOfType(server, "outpatient_3000"), queues);
+
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.dispenseButton, {});
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3002") == 2; }, 5000));
     reply(R"({"type":"outpatient_3002","state":"1"})", [&] { return !page.confirmBox.GetVisual(); });
     EXPECT_FALSE(page.dispenseButton.GetVisual());
+    EXPECT_EQ(window->noticeText, Text("发药完成！"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_3000") == queues + 1; }, 5000));
 }
 

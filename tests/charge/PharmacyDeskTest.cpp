@@ -5,6 +5,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -171,17 +172,23 @@ TEST_F(PharmacyDesk, TheConfirmationTakesEscapeAsCancelAndEnterAsConfirm)
     PharmacyPage& page = pharmacy();
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     openDispensing(5);
-    // The keys reach the window wherever its focus is: here on the button that opened the box.
+    // The box takes the keys when it opens: the person's keys go where the focus is, which is in the box, not on
+    // the button under the cover that opened it.
+    const auto focused = [&] { return window->TopWidget()->focusWidget(); };
+    page.dispenseButton.SetFocus();
     serve(ControlEventKind::ButtonClicked, page.dispenseButton);
     ASSERT_TRUE(page.confirmBox.GetVisual());
-    ExuiTestDriver::PressKey(page.dispenseButton, Qt::Key_Escape);
+    ASSERT_EQ(focused(), page.confirmBox.Widget());
+    QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_FALSE(page.confirmBox.GetVisual());
     EXPECT_FALSE(page.dispensingFilter.GetVisual());
     EXPECT_FALSE(page.DispensingPending());
+    // Closed, the box gives the focus back to the button.
+    EXPECT_EQ(focused(), page.dispenseButton.Widget());
 
     serve(ControlEventKind::ButtonClicked, page.dispenseButton);
     ASSERT_TRUE(page.confirmBox.GetVisual());
-    ExuiTestDriver::PressKey(page.dispenseButton, Qt::Key_Return);
+    QTest::keyClick(focused(), Qt::Key_Return);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.dispensedStamp.GetVisual(); }));
     EXPECT_FALSE(page.confirmBox.GetVisual());
     EXPECT_EQ(visit("MZ20261217006")["reception_status_data"].asString(), "已发药");

@@ -13,6 +13,7 @@
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -142,8 +143,11 @@ TEST_F(HomeAgainstClinic, EnterClosesThePromptAndInTheCodeBoxLogsIn)
     type(home().login.loginAccountBox, kOwner);
     ExuiTestDriver::Click(home().login.loginModeLabel);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return window->promptBox.GetVisual(); }));
-    // The prompt that the code was sent takes Enter as its button, wherever the focus is in the window.
-    ExuiTestDriver::PressKey(home().login.loginPasswordBox, Qt::Key_Return);
+    // The prompt that the code was sent takes the keyboard when it opens: Enter, pressed where the focus is, is
+    // its button.
+    QWidget* focused = window->TopWidget()->focusWidget();
+    ASSERT_EQ(focused, window->promptBox.Widget());
+    QTest::keyClick(focused, Qt::Key_Return);
     EXPECT_FALSE(window->promptBox.GetVisual());
     EXPECT_EQ(LoginSession::loggedIn, 0);
 

@@ -35,6 +35,9 @@ namespace {
 
 // The longest a hostile reply may hold the window (longer in a sanitizer build).
 const int kLongestStallMs = LongestStallMs();
+// The longest a chart reply of a year's buckets may hold the window: within a frame or two, the sanitizer's
+// slowdown allowed for.
+const int kChartFillMs = UnderAddressSanitizer() ? 200 : 50;
 
 // A reply nested past the JSON parser's limit is ignored like any reply that does not parse: nothing escapes
 // the dispatcher, and the client still answers the next reply.
@@ -171,6 +174,30 @@ TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
     ASSERT_TRUE(stall.has_value());
     EXPECT_LE(stall->count(), kLongestStallMs);
     EXPECT_EQ(chart.GraphValue(0, 0), 9);
+}
+
+// A year of daily takings (the most buckets the chart takes) after a month of named days, on the chart as the
+// logged-in home page shows it: the reply is handled and the bars redrawn within a frame.
+TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
+{
+    HomePage& home = PageOf<HomePage>(*window);
+    home.revenueArea.SetVisual(true);
+    const auto buckets = [](size_t count) {
+        std::string data = "[";
+        for (size_t i = 0; i < count; ++i) {
+            data += std::string(i == 0 ? "" : ",") + R"("{\"amount\":\")" + std::to_string(100 + i % 50) + R"(\"}")";
+        }
+        return R"({"type":"outpatient_101","state":"1","data":)" + data + "]}";
+    };
+    const BarChartEx& chart = home.revenueChart;
+    // The month drawn, and the page's first paint over, before the year comes.
+    ASSERT_TRUE(server.SendJson(buckets(31)));
+    ASSERT_TRUE(longestStallUntil([&] { return chart.BarCount() == 31; }, 10000).has_value());
+    ASSERT_TRUE(server.SendJson(buckets(kMostBuckets)));
+    const auto stall = longestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
+    ASSERT_TRUE(stall.has_value());
+    EXPECT_LE(stall->count(), kChartFillMs);
+    EXPECT_EQ(chart.GraphValue(0, 365), 115);
 }
 
 // A visit history of 10,000 rows: the tree takes the capped number of rows, shares one decoded arrow among them,

@@ -66,6 +66,39 @@ TEST(GetTaskbarThickness, ThePanelIsTheBandOutsideTheAvailableArea)
     EXPECT_EQ(TaskbarThicknessFor(second, 1280, 1024), 40);
 }
 
+struct InsideCase
+{
+    const char* name;
+    TaskbarRect bar;
+    int32_t displayWidth;
+    int32_t displayHeight;
+    int32_t layoutWidth;
+    int32_t layoutHeight;
+    int32_t expected;
+};
+
+// What the layouts keep clear of the bar: all of it where the pages are laid out on the whole display, none where
+// they are laid out on the work area (which ends at the bar), whatever else the area leaves out (a title bar).
+TEST(GetTaskbarThickness, OnlyWhatLiesInsideTheLayoutAreaCounts)
+{
+    const InsideCase cases[] = {
+        {"bottom, the whole display", {0, 1040, 1920, 1080}, 1920, 1080, 1920, 1080, 40},
+        {"bottom, the work area", {0, 1040, 1920, 1080}, 1920, 1080, 1920, 1040, 0},
+        {"bottom, a maximised window's inside", {0, 728, 1366, 768}, 1366, 768, 1366, 709, 0},
+        {"bottom, part of it inside", {0, 1040, 1920, 1080}, 1920, 1080, 1920, 1060, 20},
+        {"left, the whole display", {0, 0, 62, 1080}, 1920, 1080, 1920, 1080, 62},
+        {"left, the work area", {0, 0, 62, 1080}, 1920, 1080, 1858, 1080, 0},
+        {"top, a window's inside under it", {0, 0, 1920, 30}, 1920, 1080, 1920, 1031, 0},
+        {"no bar", {0, 0, 0, 0}, 1920, 1080, 1920, 1080, 0},
+        {"a bar on another display", {1920, 1040, 3840, 1080}, 1920, 1080, 1920, 1080, 0},
+    };
+    for (const InsideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TaskbarThicknessInside(c.bar, c.displayWidth, c.displayHeight, c.layoutWidth, c.layoutHeight),
+                  c.expected);
+    }
+}
+
 TEST(DisplayMode, ReadsThePrimaryDisplay)
 {
     const DisplayMode mode;

@@ -1,6 +1,7 @@
 #include "common/exui/AdvancedGridEx.h"
 
 #include "common/exui/ElementGridWidget.h"
+#include "common/exui/ExuiLayout.h"
 
 #include <QWidget>
 
@@ -213,6 +214,14 @@ void AdvancedGridEx::SetAttribute(int32_t attribute, const ExuiValue& value)
         break;
     default:
         break;
+    }
+}
+
+void AdvancedGridEx::ApplyLayout(const ExuiLayoutEntry& entry)
+{
+    ExuiControl::ApplyLayout(entry);
+    if (ElementGridWidget* grid = GridWidget()) {
+        grid->SetDisplayStyle(static_cast<int>(entry.OptionInt("display", grid->DisplayStyle())));
     }
 }
 

@@ -51,6 +51,8 @@ public:
     // The cell (firstRow, firstColumn) spans up to (lastRow, lastColumn) and draws their area.
     void MergeCell(int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn);
 
+    // The layout's "display" option is the display style the grid starts with (attribute 20).
+    void ApplyLayout(const ExuiLayoutEntry& entry) override;
     void SetAttribute(int32_t attribute, const ExuiValue& value) override;
     ExuiValue GetAttribute(int32_t attribute) const override;
 

@@ -2,28 +2,52 @@
 
 #include "common/exui/ExuiFont.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBrush>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
+#include <QPen>
 #include <QRegularExpression>
-#include <QSet>
+#include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
-// Bar `index` as base-4 digits written with zero-width space, non-joiner, joiner and word joiner.
-QString invisibleKey(int index)
+// Room between two labels, and between the plot's foot (with its tick marks) and the labels.
+constexpr qreal kLabelGap = 4;
+constexpr qreal kLabelDrop = 6;
+
+QStringList splitLabels(const QString& joined)
 {
-    static constexpr char16_t kDigits[] = {0x200B, 0x200C, 0x200D, 0x2060};
-    QString key;
-    for (int rest = index + 1; rest > 0; rest /= 4) {
-        key.append(QChar(kDigits[rest % 4]));
+    const QStringList pieces = joined.split(QStringLiteral("&&"));
+    QStringList labels;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i + 1 < pieces.size() || !pieces[i].isEmpty()) {
+            labels.append(pieces[i]);
+        }
     }
-    return key;
+    return labels;
+}
+
+// A new set of exactly `count` bars: `values`, cut or filled with 0.
+QBarSet* filledSet(const QString& label, const std::vector<int32_t>& values, int count)
+{
+    QList<qreal> list(count, 0);
+    const int given = std::min(count, static_cast<int>(values.size()));
+    for (int i = 0; i < given; ++i) {
+        list[i] = values[static_cast<size_t>(i)];
+    }
+    auto* set = new QBarSet(label);
+    set->append(list);
+    return set;
 }
 
 } // namespace
@@ -36,7 +60,6 @@ QWidget* BarChartEx::createWidget(QWidget* parent)
 {
     m_chart = new QChart();
     m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
     m_series = new QBarSeries(m_chart);
     for (int i = 0; i < kSeriesCount; ++i) {
         auto* set = new QBarSet(QString::number(i));
@@ -44,18 +67,34 @@ QWidget* BarChartEx::createWidget(QWidget* parent)
         m_sets.push_back(set);
     }
     m_chart->addSeries(m_series);
-    m_categories = new QBarCategoryAxis(m_chart);
+    // The bars stand at 0, 1, 2 ... on a value axis, one unit apart, with neither ticks nor grid lines of its own:
+    // Qt's axes make a text item for every category or tick, even hidden, which a year of bars makes slow.
+    m_barAxis = new QValueAxis(m_chart);
+    m_barAxis->setTickCount(2);
+    m_barAxis->setGridLineVisible(false);
     m_values = new QCategoryAxis(m_chart);
     m_values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_values->setRange(0, 100);
     m_axisPattern = QStringLiteral("%d");
     relabelValues();
-    m_chart->addAxis(m_categories, Qt::AlignBottom);
+    m_chart->addAxis(m_barAxis, Qt::AlignBottom);
     m_chart->addAxis(m_values, Qt::AlignLeft);
-    m_series->attachAxis(m_categories);
+    m_series->attachAxis(m_barAxis);
     m_series->attachAxis(m_values);
+    // Qt's axes cut a label that is wider than its bar's room ("1…"): the chart draws its own, in the axis's font
+    // and colour, in a strip kept free below the plot.
+    m_labelFont = m_barAxis->labelsFont();
+    m_labelFont.setPixelSize(std::max(QFontInfo(m_labelFont).pixelSize(), kSmallestLabelPixels));
+    m_labelBrush = m_barAxis->labelsBrush();
+    m_barAxis->setLabelsVisible(false);
+    // The axis keeps the room of its tick marks below the plot; the strip adds a line of the labels' font.
+    m_chart->setMargins(QMargins(0, 0, 0, static_cast<int>(std::ceil(QFontMetricsF(m_labelFont).height()))));
+    QObject::connect(m_chart, &QChart::plotAreaChanged, context(), [this] { placeLabels(); });
     auto* view = new QChartView(m_chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
+    // The chart is drawn whole on every change: a year of bars refilled would otherwise add each bar's old and new
+    // place to the region to redraw one by one, which grows slower with every bar.
+    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     return view;
 }
 
@@ -64,24 +103,65 @@ void BarChartEx::setBarCount(int count)
     for (QBarSet* set : m_sets) {
         if (set->count() > count) {
             set->remove(count, set->count() - count);
-        }
-        while (set->count() < count) {
-            set->append(0);
+        } else if (set->count() < count) {
+            set->append(QList<qreal>(count - set->count(), 0));
         }
     }
-    // Qt's category axis keys its slots by text and draws only the slots it has: a bar without a label of its
-    // own (or with one repeated) gets a distinct key of invisible characters, which shows as nothing. The key
-    // is the bar's number in four such characters, so that every key stays short however many bars there are.
-    QStringList categories;
-    QSet<QString> taken;
-    for (int i = 0; i < count; ++i) {
-        const QString named = i < m_named.size() ? m_named[i] : QString();
-        const bool own = !named.isEmpty() && !taken.contains(named);
-        categories.append(own ? named : invisibleKey(i));
-        taken.insert(categories.back());
+    setBarRange(count);
+}
+
+// One unit of the bar axis per bar, the first bar's centre at 0.
+void BarChartEx::setBarRange(int count)
+{
+    m_barAxis->setRange(-0.5, std::max(count, 1) - 0.5);
+}
+
+// Each shown label is centred under its bar, in the largest font from the axis's down to the floor in which the
+// widest label fits its bar's room; where even the floor does not fit, only every n-th label is shown, n the
+// fewest bars whose room holds it.
+void BarChartEx::placeLabels()
+{
+    const int count = std::min(BarCount(), static_cast<int32_t>(m_named.size()));
+    const QRectF plot = m_chart->plotArea();
+    size_t used = 0;
+    if (count > 0 && plot.width() > 0) {
+        const qreal room = plot.width() / BarCount();
+        QFont font = m_labelFont;
+        qreal widest = 0;
+        for (int pixels = m_labelFont.pixelSize(); pixels >= kSmallestLabelPixels; --pixels) {
+            font.setPixelSize(pixels);
+            const QFontMetricsF metrics(font);
+            widest = 0;
+            for (int i = 0; i < count; ++i) {
+                widest = std::max(widest, metrics.horizontalAdvance(m_named[i]));
+            }
+            if (widest + kLabelGap <= room) {
+                break;
+            }
+        }
+        const int step = std::max(1, static_cast<int>(std::ceil((widest + kLabelGap) / room)));
+        const QFontMetricsF metrics(font);
+        const qreal right = m_chart->size().width();
+        for (int i = 0; i < count; i += step) {
+            if (m_named[i].isEmpty()) {
+                continue;
+            }
+            if (used == m_labelItems.size()) {
+                m_labelItems.push_back(new QGraphicsSimpleTextItem(m_chart));
+            }
+            QGraphicsSimpleTextItem* item = m_labelItems[used++];
+            item->setFont(font);
+            item->setBrush(m_labelBrush);
+            item->setText(m_named[i]);
+            const qreal width = metrics.horizontalAdvance(m_named[i]);
+            const qreal left =
+                std::clamp(plot.left() + (i + 0.5) * room - width / 2, 0.0, std::max(0.0, right - width));
+            item->setPos(left, plot.bottom() + kLabelDrop);
+            item->show();
+        }
     }
-    if (categories != m_categories->categories()) {
-        m_categories->setCategories(categories);
+    for (size_t i = used; i < m_labelItems.size(); ++i) {
+        m_labelItems[i]->hide();
     }
 }
 
@@ -113,18 +193,11 @@ void BarChartEx::SetAttribute(int32_t attribute, const ExuiValue& value)
         return;
     }
     switch (attribute) {
-    case kLabels: {
-        const QStringList pieces = toQString(value.ToText()).split(QStringLiteral("&&"));
-        QStringList labels;
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (i + 1 < pieces.size() || !pieces[i].isEmpty()) {
-                labels.append(pieces[i]);
-            }
-        }
-        m_named = labels;
-        setBarCount(static_cast<int>(labels.size()));
+    case kLabels:
+        m_named = splitLabels(toQString(value.ToText()));
+        setBarCount(static_cast<int>(std::min<qsizetype>(m_named.size(), kMostBars)));
+        placeLabels();
         break;
-    }
     case kAxisPattern: {
         const QString first = toQString(value.ToText()).section(QStringLiteral("&&"), 0, 0);
         if (first.contains(QLatin1Char('%'))) {
@@ -170,28 +243,46 @@ void BarChartEx::SetGraphValue(int32_t series, int32_t bar, int32_t value)
     }
     if (bar >= m_sets[0]->count()) {
         setBarCount(bar + 1);
+        placeLabels();
     }
     m_sets[static_cast<size_t>(series)]->replace(bar, value);
 }
 
-void BarChartEx::SetGraphValues(int32_t series, const std::vector<int32_t>& values)
+void BarChartEx::SetBars(const Text& labels, const std::vector<std::vector<int32_t>>& values)
 {
-    if (deferToUi([=, this] { SetGraphValues(series, values); })) {
+    if (deferToUi([=, this] { SetBars(labels, values); })) {
         return;
     }
-    if (!Widget() || series < 0 || series >= kSeriesCount) {
+    if (!Widget()) {
         return;
     }
-    const int count = static_cast<int>(std::min<size_t>(values.size(), kMostBars));
-    setBarCount(count);
-    QList<qreal> list;
-    list.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        list.append(values[static_cast<size_t>(i)]);
+    m_named = splitLabels(toQString(labels));
+    size_t count = static_cast<size_t>(m_named.size());
+    for (const std::vector<int32_t>& bars : values) {
+        count = std::max(count, bars.size());
     }
-    QBarSet* set = m_sets[static_cast<size_t>(series)];
-    set->remove(0, set->count());
-    set->append(list);
+    const int bars = static_cast<int>(std::min<size_t>(count, kMostBars));
+    // New sets, filled before they join the series, take the place of the old ones in one change: the chart lays
+    // its bars out once, not once per series and step.
+    static const std::vector<int32_t> kNone;
+    QList<QBarSet*> fresh;
+    for (int s = 0; s < kSeriesCount; ++s) {
+        const auto index = static_cast<size_t>(s);
+        fresh.append(filledSet(m_sets[index]->label(), index < values.size() ? values[index] : kNone, bars));
+    }
+    std::vector<std::pair<QPen, QBrush>> looks;
+    for (const QBarSet* set : m_sets) {
+        looks.emplace_back(set->pen(), set->brush());
+    }
+    m_series->clear();
+    setBarRange(bars);
+    m_series->append(fresh);
+    m_sets.assign(fresh.begin(), fresh.end());
+    for (size_t s = 0; s < m_sets.size(); ++s) {
+        m_sets[s]->setPen(looks[s].first);
+        m_sets[s]->setBrush(looks[s].second);
+    }
+    placeLabels();
 }
 
 void BarChartEx::SetGraphAttr(int32_t series, int32_t, uint32_t argb)
@@ -227,6 +318,23 @@ Text BarChartEx::BarLabel(int32_t bar) const
     return fromQString(m_named[bar]);
 }
 
+std::vector<BarChartEx::ShownLabel> BarChartEx::ShownLabels() const
+{
+    std::vector<ShownLabel> shown;
+    const auto* view = qobject_cast<const QChartView*>(Widget());
+    if (view == nullptr) {
+        return shown;
+    }
+    for (const QGraphicsSimpleTextItem* item : m_labelItems) {
+        if (item->isVisible()) {
+            shown.push_back({fromQString(item->text()),
+                             view->mapFromScene(item->sceneBoundingRect()).boundingRect(),
+                             item->font().pixelSize()});
+        }
+    }
+    return shown;
+}
+
 int32_t BarChartEx::AxisMaximum() const
 {
     return Widget() ? static_cast<int32_t>(m_values->max()) : 0;
@@ -240,11 +348,6 @@ void SetAttribute_BarChartEx(BarChartEx& chart, int32_t attribute, const ExuiVal
 void SetGraphValue_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, int32_t value)
 {
     chart.SetGraphValue(series, bar, value);
-}
-
-void SetGraphValues_BarChartEx(BarChartEx& chart, int32_t series, const std::vector<int32_t>& values)
-{
-    chart.SetGraphValues(series, values);
 }
 
 void SetGraphAttr_BarChartEx(BarChartEx& chart, int32_t series, int32_t bar, uint32_t argb)

@@ -53,7 +53,11 @@ void ComboBoxEx::onCreated()
     auto* combo = static_cast<QComboBox*>(Widget());
     watchWidget(combo->lineEdit());
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
-    QObject::connect(combo, &QComboBox::activated, context(), [this](int index) { raiseOwn(kItemChosen, index); });
+    // A choice from the list changes the text as typing does, so whoever follows the text hears it the same way.
+    QObject::connect(combo, &QComboBox::activated, context(), [this](int index) {
+        raiseOwn(kTextChanged);
+        raiseOwn(kItemChosen, index);
+    });
     // Typing the start of an item fills in the rest ("9" shows "9.8"); whoever follows the typed text hears the
     // completed one too, so that what the box shows is what it works with. The line edit writes the completion
     // in its own handler of the same signal, connected later, so the event follows once that has run.

@@ -3,8 +3,9 @@
 #include "common/exui/ExuiControl.h"
 
 // A combo box with an editable text and a drop-down list. Attributes: 8 text, 29 chosen index (-1 none),
-// 13 font. Own events: 0 the text changed by the user, 2 an item chosen from the list (index in the first
-// value). The click (common 0) is raised on the press, since the release goes to the list.
+// 13 font. Own events: 0 the text changed by the user (typed or chosen from the list), 2 an item chosen from the
+// list (index in the first value), raised after the text change. The click (common 0) is raised on the press, since the
+// release goes to the list.
 class ComboBoxEx : public ExuiControl
 {
 public:

@@ -1,12 +1,15 @@
 #include "common/exui/ElementGridWidget.h"
 
 #include "common/exui/ElementPainter.h"
+#include "common/exui/ScrollBarLook.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 
@@ -40,6 +43,7 @@ ElementGridWidget::ElementGridWidget(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
+    ScrollBarLook::Apply(*this);
 }
 
 ElementGridWidget::~ElementGridWidget() = default;
@@ -359,6 +363,28 @@ void ElementGridWidget::leaveEvent(QEvent* event)
         m_hoverRow = -1;
         Changed();
     }
+}
+
+bool ElementGridWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    int row = -1;
+    int column = -1;
+    if (!CellAt(help->pos(), &row, &column)
+        || !ElementPainter::ShowCutText(viewport(),
+                                        help->pos(),
+                                        help->globalPos(),
+                                        CellRect(row, column),
+                                        m_model.Styles(column),
+                                        m_model.Cell(row, column),
+                                        font())) {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void ElementGridWidget::keyPressEvent(QKeyEvent* event)

@@ -66,6 +66,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // A text the cell shows cut (its start on one line) shows whole in a tooltip while the mouse rests on it.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void refreshNow();

@@ -4,9 +4,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPoint>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,6 +19,13 @@ QColor colourOf(uint32_t argb)
     return QColor::fromRgba(argb);
 }
 
+// A text that surely fits on one line (no character is wider than the font's line height) needs no line
+// breaker.
+bool surelyOneLine(const QString& text, const QFontMetrics& metrics, int width)
+{
+    return !text.contains(QLatin1Char('\n')) && text.size() * metrics.height() <= width;
+}
+
 void paintText(QPainter& painter, const QRect& box, const ElementStyle& style, const ElementData& data)
 {
     if (data.text.isEmpty() || box.isEmpty()) {
@@ -24,16 +33,21 @@ void paintText(QPainter& painter, const QRect& box, const ElementStyle& style, c
     }
     const int alignment = ElementPainter::AlignmentFlags(style.align);
     painter.setPen(colourOf(data.colour));
-    if (style.style == -1) {
-        const QString shown = painter.fontMetrics().elidedText(data.text, Qt::ElideRight, box.width());
+    const QFontMetrics metrics = painter.fontMetrics();
+    if (surelyOneLine(data.text, metrics, box.width())) {
+        painter.drawText(box, alignment | Qt::TextSingleLine, data.text);
+        return;
+    }
+    // Longer texts wrap at word breaks like the kit's text boxes, as far as their box holds the lines; one that
+    // it does not hold (or one kept on one line) shows its start on one line, and the grid shows it whole on
+    // hover: a text wrapped past its box would be cut at its top and foot.
+    if (!ElementPainter::DrawnWhole(style, data.text, box, painter.font())) {
+        const QString shown = metrics.elidedText(
+            QString(data.text).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, box.width());
         painter.drawText(box, alignment | Qt::TextSingleLine, shown);
         return;
     }
-    // A text that surely fits on one line (no character is wider than the font's line height) skips the
-    // line breaker; longer ones wrap at word breaks like the kit's text boxes.
-    const bool oneLine =
-        !data.text.contains(QLatin1Char('\n')) && data.text.size() * painter.fontMetrics().height() <= box.width();
-    painter.drawText(box, alignment | (oneLine ? Qt::TextSingleLine : Qt::TextWordWrap), data.text);
+    painter.drawText(box, alignment | (style.style == -1 ? Qt::TextSingleLine : Qt::TextWordWrap), data.text);
 }
 
 // A skin is drawn nine-slice, so its corners and edges keep their shape at any size: the corners as they are,
@@ -127,6 +141,51 @@ void paintSelect(QPainter& painter, const QRect& box, const ElementStyle& style,
 }
 
 } // namespace
+
+bool ElementPainter::DrawnWhole(const ElementStyle& style, const QString& text, const QRect& box, const QFont& font)
+{
+    if (style.kind != ElementKind::Text && style.kind != ElementKind::EditText) {
+        return true;
+    }
+    const QFontMetrics metrics(font);
+    if (!text.contains(QLatin1Char('\n'))
+        && (surelyOneLine(text, metrics, box.width()) || metrics.horizontalAdvance(text) <= box.width())) {
+        return true;
+    }
+    if (style.style == -1) {
+        return false;
+    }
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, box.width(), std::numeric_limits<int>::max() / 2), Qt::TextWordWrap, text);
+    return wrapped.height() <= box.height();
+}
+
+bool ElementPainter::ShowCutText(QWidget* view,
+                                 const QPoint& point,
+                                 const QPoint& globalPoint,
+                                 const QRect& cell,
+                                 const std::vector<ElementStyle>& styles,
+                                 ElementSpan data,
+                                 const QFont& defaultFont)
+{
+    const int element = HitTest(point - cell.topLeft(), styles, data, true);
+    if (element >= 0) {
+        const ElementStyle& style = styles[static_cast<size_t>(element)];
+        const QString& text = data[static_cast<size_t>(element)].text;
+        const QRect box = style.rect.translated(cell.topLeft());
+        if (!text.isEmpty() && !DrawnWhole(style, text, box, style.hasFont ? style.font : defaultFont)) {
+            // Shown as the plain text it is, on one line.
+            QToolTip::showText(globalPoint,
+                               QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped()
+                                   + QStringLiteral("</p>"),
+                               view,
+                               box);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return false;
+}
 
 int ElementPainter::AlignmentFlags(int code)
 {

@@ -7,8 +7,12 @@
 #include <optional>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QPoint;
+class QRect;
+class QString;
+class QWidget;
 
 // Draws the elements of one grid cell or tree item and finds the element under a point. Texts are always
 // drawn as plain text.
@@ -23,6 +27,20 @@ public:
                       ElementSpan data,
                       const QFont& defaultFont,
                       std::optional<QRgb> ground = std::nullopt);
+
+    // Whether the text of a text element is drawn whole in `box`: on one line, or wrapped within the box's
+    // height. A text that is not is drawn on one line, its start shown and its end cut with "…".
+    static bool DrawnWhole(const ElementStyle& style, const QString& text, const QRect& box, const QFont& font);
+
+    // For a tooltip request at `point` of `view` over the elements of `data` drawn in `cell`: shows the whole text of
+    // the element there in a tip when it is drawn cut, and answers whether it did (otherwise any tip goes).
+    static bool ShowCutText(QWidget* view,
+                            const QPoint& point,
+                            const QPoint& globalPoint,
+                            const QRect& cell,
+                            const std::vector<ElementStyle>& styles,
+                            ElementSpan data,
+                            const QFont& defaultFont);
 
     // The contrast of two colours as WCAG measures it (1 to 21), from their relative luminance.
     static double Contrast(QRgb a, QRgb b);

@@ -28,6 +28,8 @@ void LabelEx::ApplyLayout(const ExuiLayoutEntry& entry)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     label->setWordWrap(entry.Option("wrap") == Text("1"));
+    // A line that only tells (a notice at the page's foot) takes no click: what lies under its box gets it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, entry.Option("passive") == Text("1"));
     label->setText(toQString(entry.text));
 }
 

@@ -1,11 +1,15 @@
 #include "common/exui/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +43,28 @@ QString toQ(const Text& text)
     return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
 }
 
+// The window manager draws a box's title in its title bar beside its own icon and buttons, and cuts it there
+// ("管…") when the box is narrower than all of them: this much room is kept beside the title.
+constexpr int kTitleBarRoom = 200;
+
+// The box is at least as wide as its title needs in the title bar (Qt's own allowance for it is too narrow for
+// the title bars of common window managers).
+void keepTitleWhole(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr || title.isEmpty()) {
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int wide = QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(),
+                  0,
+                  1,
+                  std::max(1, grid->columnCount()));
+}
+
 int32_t showBox(const Text& title, const Text& text, const TextArray& buttons)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -55,6 +81,8 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons)
     }
     box.setDefaultButton(static_cast<QPushButton*>(added.front()));
     box.setEscapeButton(added.back());
+    // Last: setting the icon or the texts lays the box out anew.
+    keepTitleWhole(box, toQ(title));
     box.exec();
     const QAbstractButton* pressed = box.clickedButton();
     for (size_t i = 0; i < added.size(); ++i) {

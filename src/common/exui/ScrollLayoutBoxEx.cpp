@@ -1,5 +1,7 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 
+#include "common/exui/ScrollBarLook.h"
+
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -61,6 +63,7 @@ QWidget* ScrollLayoutBoxEx::createWidget(QWidget* parent)
     m_area = new QScrollArea(parent);
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(false);
+    ScrollBarLook::Apply(*m_area);
     m_body = new QWidget();
     m_area->setWidget(m_body);
     return m_area;

@@ -1,12 +1,15 @@
 #include "common/exui/TreeListWidget.h"
 
 #include "common/exui/ElementPainter.h"
+#include "common/exui/ScrollBarLook.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <climits>
 
@@ -29,6 +32,7 @@ TreeListWidget::TreeListWidget(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(20);
+    ScrollBarLook::Apply(*this);
 }
 
 TreeListWidget::~TreeListWidget() = default;
@@ -371,6 +375,27 @@ void TreeListWidget::mouseDoubleClickEvent(QMouseEvent* event)
         SetExpanded(index, !Item(index).expanded);
     }
     Q_EMIT itemDoubleClicked(index);
+}
+
+bool TreeListWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int index = ItemAt(help->pos());
+    if (index < 0
+        || !ElementPainter::ShowCutText(viewport(),
+                                        help->pos(),
+                                        help->globalPos(),
+                                        ItemRect(index).translated(Item(index).level * kIndent, 0),
+                                        m_styles,
+                                        Item(index).elements,
+                                        font())) {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void TreeListWidget::keyPressEvent(QKeyEvent* event)

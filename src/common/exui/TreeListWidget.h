@@ -85,6 +85,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // An element the item shows cut (its start on one line) shows whole in a tooltip while the mouse rests on it.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void refreshNow();

@@ -2,12 +2,17 @@
 
 #include "common/exui/ExuiLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 // The window itself: turns its life into the window events.
 class WindowBoxEx::Frame : public QWidget
@@ -17,7 +22,55 @@ public:
         : m_owner(owner)
     {}
 
+    // Once the window manager has framed the window and shown it, its frame is made to lie on the work area.
+    void keepOnWorkAreaWhenShown()
+    {
+        QWindow* handle = windowHandle();
+        if (handle != nullptr && handle->isExposed()) {
+            keepOnWorkArea();
+            return;
+        }
+        m_keepOnWorkArea = true;
+        if (handle != nullptr) {
+            handle->removeEventFilter(this);
+            handle->installEventFilter(this);
+        }
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The first exposure comes after the window manager has framed the window: its frame is known now.
+        if (m_keepOnWorkArea && watched == windowHandle() && event->type() == QEvent::Expose
+            && windowHandle()->isExposed()) {
+            m_keepOnWorkArea = false;
+            keepOnWorkArea();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    bool focusNextPrevChild(bool next) override
+    {
+        // A control that goes out of sight with the focus (its page changed, its panel closed) leaves the focus to
+        // the window, as the window system does: it does not wander into the next box, where taking the focus acts
+        // (a search hint goes, a date box opens its calendar).
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && focused != this && isAncestorOf(focused) && !focused->isVisibleTo(this)) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Escape leaves a modal window as its close button does; a control that uses the key keeps it.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+            && windowModality() != Qt::NonModal) {
+            event->accept();
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         namespace W = ExuiWindowEvent;
@@ -41,16 +94,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        const QSize size = event->size();
-        const intptr_t kind = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-        m_owner.raiseWindow(ExuiWindowEvent::kResized,
-                            ExuiWindowEvent::kMessageSize,
-                            kind,
-                            (static_cast<intptr_t>(size.height() & 0xFFFF) << 16) | (size.width() & 0xFFFF));
+        raiseResized(event->size());
     }
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
+        // A window manager may report the maximised state after the new size: the state's change is a resize too.
+        if (event->type() == QEvent::WindowStateChange) {
+            raiseResized(size());
+        }
         if (event->type() == QEvent::ActivationChange) {
             m_owner.raiseWindow(
                 ExuiWindowEvent::kActivated, ExuiWindowEvent::kMessageActivate, isActiveWindow() ? 1 : 0, 0);
@@ -58,7 +110,39 @@ protected:
     }
 
 private:
+    // The frame on the work area, title bar and all: moved inside it, or, where it is larger, maximised (the window
+    // then takes the work area, and its contents follow the resize).
+    void keepOnWorkArea()
+    {
+        const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen == nullptr || isMaximized() || isMinimized()) {
+            return;
+        }
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (area.contains(frame)) {
+            return;
+        }
+        if (frame.width() > area.width() || frame.height() > area.height()) {
+            showMaximized();
+            return;
+        }
+        const int left = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
+        const int top = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
+        move(left, top);
+    }
+
+    void raiseResized(QSize size)
+    {
+        const intptr_t kind = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        m_owner.raiseWindow(ExuiWindowEvent::kResized,
+                            ExuiWindowEvent::kMessageSize,
+                            kind,
+                            (static_cast<intptr_t>(size.height() & 0xFFFF) << 16) | (size.width() & 0xFFFF));
+    }
+
     WindowBoxEx& m_owner;
+    bool m_keepOnWorkArea = false;
 };
 
 WindowBoxEx::WindowBoxEx()
@@ -134,12 +218,18 @@ void WindowBoxEx::SetLocation(int32_t code)
     }
     switch (code) {
     case 1: {
-        w->showNormal();
+        // Centred on the work area with its title bar on it. The window manager's frame is known only once it has
+        // framed the window: a frame that then runs off the work area is brought back onto it.
+        auto* frameWidget = static_cast<Frame*>(w);
+        frameWidget->winId();
         if (const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
             QRect frame = w->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            w->move(frame.topLeft());
+            frame.moveCenter(area.center());
+            w->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
         }
+        frameWidget->keepOnWorkAreaWhenShown();
+        w->showNormal();
         break;
     }
     case 2:

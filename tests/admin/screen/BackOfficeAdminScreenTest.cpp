@@ -179,8 +179,7 @@ TEST_F(BackOfficeAdminScreen, TheRecordTemplateOnFirstEntryIsDesignedAndPrintedM
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, from + QPoint(76, 0));
     EXPECT_NEAR(title->Left, left + 2.01, 1e-9) << "76 pixels are 2.01 cm";
     EXPECT_TRUE(designer.Dirty());
-    const std::string name =
-        std::to_string(screenW) + "x" + std::to_string(screenH) + "-BackOfficeAdminScreen-designer-moved";
+    const std::string name = sizeName() + "-BackOfficeAdminScreen-designer-moved";
     ScreenShots::Save(ScreenShots::Grab(), name);
 
     clickDrawn(designer.applyButton->mapToGlobal(designer.applyButton->rect().center()));

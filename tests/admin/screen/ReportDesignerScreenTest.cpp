@@ -129,8 +129,7 @@ TEST_F(ReportDesignerScreen, ThePrescriptionTemplateInTheDesigner)
     ASSERT_TRUE(ScreenShots::WaitUntilShown(designDrawn, 10000, &picture))
         << ScreenShots::Save(picture, "designer-missing");
     shot("screen");
-    const std::string name =
-        std::to_string(screenW) + "x" + std::to_string(screenH) + "-ThePrescriptionTemplateInTheDesigner-prescription";
+    const std::string name = sizeName() + "-ThePrescriptionTemplateInTheDesigner-prescription";
     EXPECT_FALSE(ScreenShots::Save(form->grab().toImage(), name).empty());
     designer.SetDirty(false);
     form->close();
@@ -170,8 +169,7 @@ TEST_F(ReportDesignerScreen, AChartSelectedInTheDesigner)
     ASSERT_TRUE(ScreenShots::WaitUntilShown(chartDrawn, 10000, &picture))
         << ScreenShots::Save(picture, "chart-missing");
     shot("screen-chart");
-    const std::string name =
-        std::to_string(screenW) + "x" + std::to_string(screenH) + "-AChartSelectedInTheDesigner-chart";
+    const std::string name = sizeName() + "-AChartSelectedInTheDesigner-chart";
     EXPECT_FALSE(ScreenShots::Save(form->grab().toImage(), name).empty());
     designer.SetDirty(false);
     form->close();

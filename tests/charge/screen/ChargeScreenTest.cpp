@@ -1,6 +1,7 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/IniFile.h"
+#include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
@@ -8,6 +9,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The real program on the real screen against the scripted clinic: the desk logs in by the WeChat scan, opens the
 // charge page and picks 黄文斌's visit, which still owes 38.50. The picture is kept as <size>-...-charge-visit.png.
@@ -94,8 +97,7 @@ protected:
             5000,
             &picture);
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        ScreenShots::Save(picture,
-                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what);
+        ScreenShots::Save(picture, sizeName() + "-" + test->name() + "-" + what);
         return shown;
     }
 };
@@ -302,4 +304,105 @@ TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
         },
         10000));
     shot("charge-search-typed");
+}
+
+namespace {
+
+// The pharmacy against the loopback server, which answers what the test sends: the clinic refuses a dispensing.
+class PharmacyRefusalScreen : public ScreenWindowFixture
+{
+protected:
+    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
+
+    static std::string reply(const char* type, const JsonObject& members)
+    {
+        JsonObject message = members;
+        message.SetString("type", Text(type));
+        message.SetString("state", Text("1"));
+        return message.ToUtf8();
+    }
+};
+
+} // namespace
+
+// The clinic refuses the dispensing (another desk has changed the visit meanwhile): the confirmation and its cover
+// go, the pharmacy's notice says so, and the sheet can be dispensed again once the clinic takes it.
+TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
+{
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    logIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
+    PharmacyPage& p = pharmacy();
+    const size_t before = server.FrameCount();
+    clickPage(3);
+    ASSERT_TRUE(waitForRequest("outpatient_3000", before).has_value());
+    JsonObject visit;
+    visit.SetString("medical_record_number", Text("MZ20261217006"));
+    visit.SetString("name", Text("朱永康"));
+    visit.SetString("gender", Text("0"));
+    visit.SetString("time_appointment", Text("2026-12-17 11:30:00"));
+    visit.SetString("reception_status_data", Text("已收"));
+    JsonObject queue;
+    queue.SetString("data", visit.ToText());
+    serverSends(reply("outpatient_3000", queue));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 1; }, 5000));
+
+    const std::optional<QPoint> row = GridInspector::CellPoint(p.pharmacyQueueGrid, 0, 0);
+    ASSERT_TRUE(row.has_value());
+    size_t at = server.FrameCount();
+    clickAt(GridInspector::MouseTarget(p.pharmacyQueueGrid)->mapToGlobal(*row));
+    ASSERT_TRUE(waitForRequest("outpatient_3001", at).has_value());
+    JsonObject record;
+    record.SetString("medical_record_number", Text("MZ20261217006"));
+    record.SetString("project_2", Text(R"({"tcmname":"黄连","qty":"10","sale_unit":"g","price_per_unit":"0.85"}//)"));
+    record.SetString("project_2_number", Text("5"));
+    JsonObject sheet;
+    sheet.SetString("data", record.ToText());
+    serverSends(reply("outpatient_3001", sheet));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() == 2; }, 5000));
+
+    const auto dispense = [&](const char* state) {
+        clickAt(onScreen("按钮EX_药房_发药").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        const size_t from = server.FrameCount();
+        clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+        ASSERT_TRUE(waitForRequest("outpatient_3002", from).has_value());
+        serverSends(std::string(R"({"type":"outpatient_3002","state":")") + state + R"("})");
+    };
+    // The notice stays while the picture is taken.
+    window->SetNoticeTimingForTesting(255, 60000);
+    dispense("0");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 5000));
+    EXPECT_FALSE(p.dispensingFilter.GetVisual());
+    EXPECT_EQ(control("标签EX_194").GetAttribute(7).ToText(), Text("发药失败，请核对该患者的收费状态后重试！"));
+    EXPECT_TRUE(control("分组框EX_药房_顶部提示框").GetVisual());
+    EXPECT_TRUE(p.dispenseButton.GetVisual());
+    EXPECT_FALSE(p.dispensedStamp.GetVisual());
+    // Nothing dims the sheet any more: its herb is drawn dark on white, as before the confirmation.
+    const QRect grid = onScreen("高级表格EX_药房_发药明细表");
+    QImage picture;
+    EXPECT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) {
+            return ScreenShots::CountPixels(screen, grid, [](QRgb px) { return ScreenShots::Near(px, 0xFFFFFFFF, 4); })
+                   > grid.width() * grid.height() / 2;
+        },
+        5000,
+        &picture));
+    // The notice once it has faded in.
+    QImage last;
+    ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return std::exchange(last, screen) == screen; }, 2000, &last);
+    shot("dispensing-refused");
+
+    // Taken the second time: the notice takes no click, the button under it does.
+    window->SetNoticeTimingForTesting(255, 1000);
+    dispense("1");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    EXPECT_FALSE(p.confirmBox.GetVisual());
+    EXPECT_FALSE(p.dispenseButton.GetVisual());
 }

@@ -10,8 +10,11 @@
 #include "support/ui/TestImages.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -502,5 +506,66 @@ TEST_F(AdvancedGridExTest, PickedRowTextReadsOnItsShading)
             const QRect cell = grid.GridWidget()->CellRect(pickedRow, c);
             EXPECT_GE(drawnContrast(picture, cell.adjusted(2, 2, -2, -2)), 4.5) << "column " << c;
         }
+    }
+}
+
+namespace {
+
+// The rows of `area` that hold text (pixels clearly darker than the white ground), top and bottom; (-1, -1) for none.
+std::pair<int, int> inkRows(const QImage& picture, const QRect& area)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 160) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+} // namespace
+
+TEST_F(AdvancedGridExTest, TextsTheirCellCannotHoldReadOnOneLineAndWholeOnHover)
+{
+    // A catalogue's name column, 45-pixel rows, 16-pixel text: one line, two lines, and forty characters (three
+    // lines, more than the row holds).
+    buildPickList({{"药品名", 240, 1}});
+    const Text forty("长白山野生人参切片特级精选道地药材礼盒装复方丹参滴丸薄膜衣组合装五百克每袋装加量");
+    refill({{Text("黄芪")}, {Text("复方丹参滴丸薄膜衣特级精选道地药材礼盒装")}, {forty}});
+    QCoreApplication::processEvents();
+    const QImage picture = target()->grab().toImage();
+    const int line = QFontMetrics(ExuiFont::Make("微软雅黑", 16)).height();
+    const struct
+    {
+        int row;
+        bool wrapped;
+        bool tip;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QRect cell = grid.GridWidget()->CellRect(c.row, 0);
+        const auto [top, bottom] = inkRows(picture, cell);
+        ASSERT_GE(top, 0);
+        // Inside the row, on one line or on two; never a line cut at the row's top or foot.
+        EXPECT_GT(top, cell.top());
+        EXPECT_LT(bottom, cell.bottom());
+        EXPECT_EQ(bottom - top + 1 > line + 2, c.wrapped) << "ink from " << top << " to " << bottom;
+        // The start of the name is what the row shows.
+        EXPECT_GT(drawnContrast(picture, QRect(cell.left(), cell.top(), 24, cell.height())), 4.5);
+
+        const QPoint at = cell.center();
+        QHelpEvent help(QEvent::ToolTip, at, target()->mapToGlobal(at));
+        QCoreApplication::sendEvent(target(), &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.tip);
+        if (c.tip) {
+            EXPECT_TRUE(QToolTip::text().contains(QString::fromUtf16(forty.Units().data(), forty.Length())));
+        }
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     }
 }

@@ -4,8 +4,10 @@
 #include "common/exui/ExuiKeys.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -14,7 +16,10 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -127,8 +132,9 @@ TEST_F(ExuiEvents, ComboItemChosenAndTextTyped)
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].values[0], 1);
     EXPECT_EQ(GetAttribute_ComboBoxEx(window.genderCombo, ComboBoxEx::kText).ToText(), Text("女"));
-    ExuiTestDriver::TypeCommitted(window.genderCombo, Text("未知"));
     EXPECT_EQ(recorder.Of(OwnNumber(ComboBoxEx::kTextChanged)).size(), 1u);
+    ExuiTestDriver::TypeCommitted(window.genderCombo, Text("未知"));
+    EXPECT_EQ(recorder.Of(OwnNumber(ComboBoxEx::kTextChanged)).size(), 2u);
 
     DeleteItem_DownListEx_ComboBoxEx(window.genderCombo, -1, 0);
     EXPECT_EQ(InsertItem_DownListEx_ComboBoxEx(window.genderCombo, -1, Text("内科")), 0);
@@ -136,6 +142,73 @@ TEST_F(ExuiEvents, ComboItemChosenAndTextTyped)
     EXPECT_EQ(ExuiInspector::Items(window.genderCombo), (TextArray{"内科", "外科"}));
     SetAttribute_ComboBoxEx(window.genderCombo, ComboBoxEx::kChosenIndex, -1);
     EXPECT_EQ(GetAttribute_ComboBoxEx(window.genderCombo, ComboBoxEx::kChosenIndex).ToInt(), -1);
+}
+
+// Whoever follows a combo's text (the checkout's discount) hears a choice from the list as it hears typing: one
+// text change, raised when the box already shows the chosen text, before the item-chosen event.
+TEST_F(ExuiEvents, AChoiceFromTheListRaisesTheTextChangeAsTypingDoes)
+{
+    ComboBoxEx& combo = window.genderCombo;
+    struct Heard
+    {
+        int32_t number;
+        Text text;
+    };
+    std::vector<Heard> heard;
+    const std::unique_ptr<EventTarget, void (*)(EventTarget*)> holder(
+        EventTarget::Create(&heard), [](EventTarget* target) { target->CloseForOwnerDestruction(); });
+    const auto listen = [&](int index) {
+        combo.BindOwn(
+            index,
+            [](void* target, void* sender, int32_t, ExuiControl*, int32_t number, int32_t, int32_t, int32_t, int32_t) {
+                auto* log = static_cast<std::vector<Heard>*>(target);
+                const auto* box = static_cast<ComboBoxEx*>(sender);
+                log->push_back({number, box->GetAttribute(ComboBoxEx::kText).ToText()});
+                return 0;
+            },
+            holder.get());
+    };
+    listen(ComboBoxEx::kTextChanged);
+    listen(ComboBoxEx::kItemChosen);
+    auto* widget = qobject_cast<QComboBox*>(combo.Widget());
+    ASSERT_NE(widget, nullptr);
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> act;
+        const char* shown;
+        bool chosen;
+    };
+    const auto clickItem = [&](int row) {
+        widget->showPopup();
+        QAbstractItemView* list = widget->view();
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return list->isVisible(); }));
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !list->isVisible(); }));
+    };
+    const std::vector<Case> cases{
+        {"the mouse in the list", [&] { clickItem(1); }, "女", true},
+        {"an arrow key", [&] { ExuiTestDriver::PressKey(combo, Qt::Key_Up); }, "男", true},
+        {"typing", [&] { ExuiTestDriver::TypeCommitted(combo, Text("未知")); }, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        heard.clear();
+        c.act();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard[0].number, OwnNumber(ComboBoxEx::kTextChanged));
+        // The handler reads what the box shows by then: the chosen item, or the text as typed.
+        EXPECT_EQ(heard[0].text, combo.GetAttribute(ComboBoxEx::kText).ToText());
+        if (c.shown != nullptr) {
+            EXPECT_EQ(heard[0].text, Text(c.shown));
+        }
+        ASSERT_EQ(heard.size(), c.chosen ? 2u : 1u);
+        if (c.chosen) {
+            EXPECT_EQ(heard[1].number, OwnNumber(ComboBoxEx::kItemChosen));
+        }
+    }
 }
 
 TEST_F(ExuiEvents, CheckAndRadioStateChanges)

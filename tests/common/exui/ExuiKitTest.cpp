@@ -204,6 +204,24 @@ TEST_F(ExuiKit, NoticeShowsOverItsAnchorAndClosesOnTimeOrOnRequest)
     CloseNotificationBoxEx(timed);
 }
 
+// A notice only tells: a click where it lies over its box reaches the box, which takes the caret.
+TEST_F(ExuiKit, ANoticeLetsAClickThroughToTheBoxUnderIt)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+    window.saveButton.SetFocus();
+    const int64_t handle = Notification::PopUp(
+        window.nameEdit, Text("收费操作"), Text("请先输入实收金额！"), Text("确定&&取消"), 1, 60000);
+    QWidget* top = window.TopWidget();
+    const QWidget* notice = top->findChild<QWidget*>(QStringLiteral("exuiNotification"));
+    ASSERT_NE(notice, nullptr);
+    const QPoint centre = notice->mapTo(top, notice->rect().center());
+    ASSERT_TRUE(
+        QRect(window.nameEdit.Widget()->mapTo(top, QPoint(0, 0)), window.nameEdit.Widget()->size()).contains(centre));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return top->focusWidget() == window.nameEdit.Widget(); }));
+    Notification::Close(handle);
+}
+
 TEST_F(ExuiKit, UpdateLockCountsNestedLocksAndNeverGoesBelowZero)
 {
     ControlUnlockUpdate(window.title);

@@ -9,12 +9,15 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // How the kit draws what a person looks at: every bar of a chart, a picture fitted into its box, a group
 // box's border, a notice sized to its text.
@@ -94,6 +97,61 @@ TEST_F(KitLook, ChartDrawsEveryBarItIsGiven)
     window.chart.SetAttribute(BarChartEx::kLabels, ExuiValue(Text("1月&&2月&&")));
     EXPECT_EQ(window.chart.BarLabel(1), Text("2月"));
     EXPECT_EQ(window.chart.GetAttribute(BarChartEx::kLabels).ToText(), Text("1月&&2月&&"));
+}
+
+TEST_F(KitLook, ChartLabelsAreWholeAtEveryWidth)
+{
+    // A month of named days on charts from wide to narrow: at 1400 pixels every label in the axis font; at 900 a
+    // smaller font; narrower, every second (fourth ...) label, each whole, in order, apart from the next.
+    Text joined;
+    QStringList days;
+    for (int day = 1; day <= 31; ++day) {
+        days.append(QString::number(day) + QStringLiteral("号"));
+        joined += Text::FromInt(day) + Text("号&&");
+    }
+    window.chart.SetBars(joined, {std::vector<int32_t>(31, 50)});
+    const struct
+    {
+        int width;
+        bool all;
+    } cases[] = {{1400, true}, {900, true}, {700, false}, {260, false}};
+    int basePixels = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        window.chart.SetWidth(c.width);
+        // The chart lays itself out a turn of the event loop later.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<BarChartEx::ShownLabel> shown = window.chart.ShownLabels();
+                return !shown.empty() && shown.back().rect.right() < c.width
+                       && shown.back().rect.right() > c.width * 3 / 4;
+            },
+            5000));
+        const std::vector<BarChartEx::ShownLabel> shown = window.chart.ShownLabels();
+        EXPECT_EQ(shown.size() == 31, c.all) << shown.size() << " shown";
+        EXPECT_GE(shown.size() * 4, 31u);
+        int previous = -1;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const QString text = QString::fromStdString(shown[i].text.ToUtf8());
+            const auto at = static_cast<int>(days.indexOf(text));
+            ASSERT_GT(at, previous) << text.toStdString() << " is no day, or out of order";
+            previous = at;
+            EXPECT_GE(shown[i].pixelSize, BarChartEx::kSmallestLabelPixels);
+            EXPECT_GE(shown[i].rect.left(), 0);
+            if (i + 1 < shown.size()) {
+                EXPECT_LT(shown[i].rect.right(), shown[i + 1].rect.left()) << text.toStdString();
+            }
+        }
+        if (c.width == cases[0].width) {
+            basePixels = shown.front().pixelSize;
+        } else {
+            EXPECT_LT(shown.front().pixelSize, basePixels);
+        }
+    }
+    // A year of buckets names none.
+    window.chart.SetBars(Text(), {std::vector<int32_t>(366, 50)});
+    EXPECT_EQ(window.chart.BarCount(), 366);
+    EXPECT_TRUE(window.chart.ShownLabels().empty());
 }
 
 TEST_F(KitLook, PictureFillsItsBoxKeepingItsShape)

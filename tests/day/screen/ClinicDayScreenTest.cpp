@@ -1,27 +1,36 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/TreeListEx.h"
 #include "common/report/ReportViewer.h"
 #include "core/LoginSession.h"
 #include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,17 +45,28 @@
 
 // A clinic's day by mouse and keyboard against the scripted clinic, as a new desk user does it: log in by SMS
 // code; the doctor receives a waiting visit, writes its chief complaint and diagnosis, adds two fee items and
-// three herbs through their searches, sets the doses and finishes; the charge desk opens the visit, chooses the
-// member account and then WeChat in the checkout and settles; the pharmacy dispenses and prints the three sheets;
-// the day's list and the visit's history show it paid. Every step is a click where the control is drawn or keys
-// to the focused widget. Each step's picture is kept as <size>-TheWholeDay-<nn>-<step>.png, and the time from
-// the click to the first grabbed frame that shows its effect is printed as a table (reported, not asserted).
+// three herbs through their searches, sets the doses and finishes, then finishes a second visit with nothing to
+// charge; the charge desk takes the money by hand: it settles the first visit with a discount chosen from the
+// list, a second patient's from her package (too many uses refused first), looks at a third patient's checkout and
+// settles the visit with nothing on it; the pharmacy dispenses and prints the three sheets; the day's list and the
+// visit's history show it paid; a package's delete box on the patients page takes Enter as 取消. Every step is a
+// click where the control is drawn or keys to the focused widget, and every check reads what a person sees there
+// or what the clinic received. Each step's picture is kept as <size>-TheWholeDay-<nn>-<step>.png, and the time
+// from the click to the first grabbed frame that shows its effect is printed as a table (reported, not asserted).
 
 namespace {
 
 constexpr const char* kOwner = "13800138000";
 constexpr const char* kVisit = "MZ20261217010";
 constexpr const char* kPatient = "何秀珍";
+// A visit the doctor finishes with nothing to charge.
+constexpr const char* kEmptyVisit = "MZ20261217011";
+constexpr const char* kEmptyPatient = "林婉清";
+// A patient with packages for 针灸 (K05: 2 + 0 uses, K06: 5 + 3) and one without any.
+constexpr const char* kMemberVisit = "MZ20261217008";
+constexpr const char* kMember = "赵丽华";
+constexpr const char* kOtherVisit = "MZ20261217007";
+constexpr const char* kOther = "吴俊杰";
 
 struct StepTime
 {
@@ -132,8 +152,7 @@ protected:
         char number[8];
         std::snprintf(number, sizeof number, "%02zu", m_times.size());
         ScreenShots::Save(picture.isNull() ? ScreenShots::Grab() : picture,
-                          std::to_string(screenW) + "x" + std::to_string(screenH) + "-TheWholeDay-" + number + "-"
-                              + name);
+                          sizeName() + "-TheWholeDay-" + number + "-" + name);
         EXPECT_TRUE(shown) << "step " << name << ": nothing changed on the screen";
         return picture;
     }
@@ -187,6 +206,51 @@ protected:
         return false;
     }
 
+    // What the control shows, as a person reads it.
+    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
+
+    // A timed notice with that text drawn on the screen over the control of that layout name.
+    bool noticeOver(const char* text, const char* layoutName) const
+    {
+        const QRect over = onScreen(layoutName);
+        for (const QFrame* notice : window->TopWidget()->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
+            const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
+            const QRect drawn(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+            if (notice->isVisible() && label != nullptr && label->text() == QString::fromUtf8(text)
+                && drawn.intersects(over) && QRect(0, 0, screenW, screenH).contains(drawn)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Where the drop-down arrow of a combo is drawn.
+    QPoint comboArrow(const char* layoutName) const
+    {
+        auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+        if (combo == nullptr) {
+            ADD_FAILURE() << layoutName << " is no combo";
+            return {};
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect arrow =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        return combo->mapToGlobal(arrow.center());
+    }
+    // Where item `row` of a combo's open list is drawn; nothing while the list is not open.
+    std::optional<QPoint> listItem(const char* layoutName, int row) const
+    {
+        const auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+        const QAbstractItemView* list = combo != nullptr ? combo->view() : nullptr;
+        if (list == nullptr || !list->isVisible() || row >= combo->count()) {
+            return std::nullopt;
+        }
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        return list->viewport()->mapToGlobal(item.center());
+    }
+
     static std::string pdfText(const QString& path)
     {
         QProcess process;
@@ -222,11 +286,16 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         [&] { return clinic->LogOnCode(kOwner).has_value() && control("信息框_首页_提示框").GetVisual(); });
     const std::optional<std::string> code = clinic->LogOnCode(kOwner);
     ASSERT_TRUE(code.has_value());
+    // The notice has the keyboard while it is open: a key typed then does not reach the account box under it, and
+    // Enter closes the notice.
+    typeKeys("9");
+    EXPECT_EQ(shown("编辑框EX_登录账号"), kOwner);
     step(
         "sms-notice-closed",
         onScreen("信息框_首页_提示框"),
-        [&] { clickAt(onScreen("按钮EX_首页_关闭提示信息框").center()); },
+        [&] { pressKey(Qt::Key_Return); },
         [&] { return !control("信息框_首页_提示框").GetVisual(); });
+    EXPECT_EQ(shown("编辑框EX_登录账号"), kOwner);
     clickAt(onScreen("编辑框EX_登录密码").center());
     typeKeys(code->c_str());
     step(
@@ -258,24 +327,34 @@ TEST_F(ClinicDayScreen, TheWholeDay)
 
     // 主诉 and 诊断: a click on the module's text, then typing.
     AdvancedGridEx& modules = o.form.recordModuleGrid;
-    for (const auto& [caption, text] :
-         {std::pair{"主诉", "头痛三天，恶寒发热"}, std::pair{"诊断", "感冒（风寒束表证）"}}) {
-        const int row = rowWithCaption(modules, caption);
-        ASSERT_GE(row, 0) << caption;
-        scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); });
-        step(
-            std::string("module-") + (std::string(caption) == "主诉" ? "complaint" : "diagnosis") + "-open",
-            onScreen("分组框EX_门诊页面_中间_病历区域"),
-            [&] { clickAt(cellOnScreen(modules, row, 1)); },
-            [&] { return o.form.recordModuleEdit.GetVisual(); });
-        typeText(text);
-        EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(text)) << caption;
-        // The chief complaint offers its symptom words in a panel over the modules below: closed as a person does.
-        if (o.form.symptomPickPanel.GetVisual()) {
-            clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, 2000));
+    const auto writeRecord = [&](const std::string& prefix, const char* complaint, const char* diagnosis) {
+        struct Module
+        {
+            const char* caption;
+            const char* text;
+            const char* name;
+        };
+        for (const Module& m : {Module{"主诉", complaint, "complaint"}, Module{"诊断", diagnosis, "diagnosis"}}) {
+            const int row = rowWithCaption(modules, m.caption);
+            ASSERT_GE(row, 0) << m.caption;
+            scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); });
+            step(
+                prefix + "module-" + m.name + "-open",
+                onScreen("分组框EX_门诊页面_中间_病历区域"),
+                [&] { clickAt(cellOnScreen(modules, row, 1)); },
+                [&] { return o.form.recordModuleEdit.GetVisual(); });
+            typeText(m.text);
+            EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(m.text)) << m.caption;
+            // The chief complaint offers its symptom words in a panel over the modules below: closed as a person
+            // does.
+            if (o.form.symptomPickPanel.GetVisual()) {
+                clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, 2000));
+            }
         }
-    }
+    };
+    writeRecord("", "头痛三天，恶寒发热", "感冒（风寒束表证）");
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(GridInspector::ElementText(modules, rowWithCaption(modules, "主诉"), 1, 0), Text("头痛三天，恶寒发热"));
 
     // Two fee items, each through its search: the typed name, then Enter takes the first match.
@@ -392,63 +471,263 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_EQ(visitStatus(kVisit), "待收");
     EXPECT_TRUE(consoleHas(std::string("finished ") + kVisit));
 
-    // --- 收费: the visit's lines and amount, the checkout, member account then WeChat ------------------------
+    // A second visit, finished with its record only: it has nothing to charge. Its confirmation takes Enter.
+    const int emptyRow = rowOf(o.waitingListGrid, kEmptyPatient);
+    ASSERT_GE(emptyRow, 0);
+    step(
+        "empty-visit-received",
+        onScreen("滚动布局框EX_门诊_中间布局"),
+        [&] { clickAt(cellOnScreen(o.waitingListGrid, emptyRow, 0)); },
+        [&] {
+            return o.inConsultationStamp.GetVisual() && GridInspector::RowCount(o.form.recordModuleGrid) > 0
+                   && o.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText() == Text(kEmptyPatient);
+        });
+    writeRecord("empty-", "咽干口渴两天", "燥证（肺燥证）");
+    ASSERT_FALSE(HasFatalFailure());
+    step(
+        "empty-finish-asked",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_门诊_完成接诊").center()); },
+        [&] { return o.finishConfirmBox.GetVisual(); });
+    const int emptyFinishes = received("outpatient_1007");
+    step(
+        "empty-visit-finished",
+        everything,
+        [&] { pressKey(Qt::Key_Return); },
+        [&] { return !o.finishConfirmBox.GetVisual() && received("outpatient_1007") > emptyFinishes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "待收"; }, 5000));
+
+    // --- 收费: the visit's lines and amount --------------------------------------------------------------------
     ChargePage& c = charge();
     step(
         "charge-queue",
         onScreen("分组框EX_收费_左侧布局"),
         [&] { clickPage(2); },
-        [&] { return rowOf(c.chargeQueueGrid, kPatient) >= 0; });
-    const int toCharge = rowOf(c.chargeQueueGrid, kPatient);
-    step(
-        "charge-sheet",
-        onScreen("滚动布局框EX_收费_中间布局"),
-        [&] { clickAt(cellOnScreen(c.chargeQueueGrid, toCharge, 0)); },
-        [&] { return c.chargeDetailGrid.GetItemCount() == 6 && c.chargeDetailGrid.LockCount() == 0; });
-    EXPECT_EQ(c.chargeAmountEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("135.06"));
+        [&] { return rowOf(c.chargeQueueGrid, kPatient) >= 0 && rowOf(c.chargeQueueGrid, kEmptyPatient) >= 0; });
+    const auto openSheet = [&](const std::string& name, const char* patient, const std::function<bool()>& filled) {
+        const int row = rowOf(c.chargeQueueGrid, patient);
+        ASSERT_GE(row, 0) << patient;
+        step(
+            name,
+            onScreen("滚动布局框EX_收费_中间布局").united(onScreen("分组框EX_收费_中间_操作区域")),
+            [&] { clickAt(cellOnScreen(c.chargeQueueGrid, row, 0)); },
+            [&] {
+                return shown("编辑框EX_收费_患者姓名") == patient && c.chargeDetailGrid.LockCount() == 0 && filled();
+            });
+    };
+    openSheet("charge-sheet", kPatient, [&] { return c.chargeDetailGrid.GetItemCount() == 6; });
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "135.06");
     EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 1, 2, 0), Text("医生挂号费"));
     EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 5, 2, 0), Text("甘草"));
     EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 3, 6, 0), Text("12.60"));
-    EXPECT_EQ(c.dosesLabel.GetAttribute(LabelEx::kText).ToText(), Text("剂数：7 剂"));
+    EXPECT_EQ(shown("标签EX_收费_剂数"), "剂数：7 剂");
     EXPECT_FALSE(c.arrearsLabel.GetVisual());
 
-    step(
-        "checkout-open",
-        everything,
-        [&] { clickAt(onScreen("按钮EX_收费_收费").center()); },
-        [&] { return c.checkout.checkoutPopup.GetVisual(); });
-    step(
-        "checkout-member-account",
-        onScreen("信息框_收费_弹窗_收费"),
-        [&] { clickAt(elementOnScreen(c.checkoutGrid, 0, 0, 0)); },
-        [&] { return !c.checkout.paymentMethodButton.GetVisual(); });
-    step(
-        "checkout-wechat",
-        onScreen("信息框_收费_弹窗_收费"),
-        [&] { clickAt(elementOnScreen(c.checkoutGrid, 0, 1, 0)); },
-        [&] {
-            return c.checkout.paymentMethodButton.GetVisual()
-                   && c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("微信支付");
-        });
-    EXPECT_EQ(c.checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("135.06"));
-    clickAt(onScreen("编辑框EX_收费_实收金额").center());
-    pressKey(Qt::Key_A, Qt::ControlModifier);
-    step(
-        "received-typed",
-        onScreen("信息框_收费_弹窗_收费"),
-        [&] { typeKeys("135.06"); },
-        [&] { return c.checkout.changeEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("0.00"); });
+    // The checkout opens at what is to be received: nothing received yet, all of it to come.
+    const auto openCheckout = [&](const std::string& name, const std::function<bool()>& ready) {
+        const int lookups = received("outpatient_2003");
+        step(
+            name,
+            everything,
+            [&] { clickAt(onScreen("按钮EX_收费_收费").center()); },
+            [&] { return c.checkout.checkoutPopup.GetVisual() && received("outpatient_2003") > lookups && ready(); });
+    };
+    const auto clickMethod = [&](const std::string& name, int row, int column, const char* caption) {
+        step(
+            name,
+            onScreen("信息框_收费_弹窗_收费"),
+            [&] { clickAt(elementOnScreen(c.checkoutGrid, row, column, 0)); },
+            [&] {
+                return *caption == '\0'
+                           ? !c.checkout.paymentMethodButton.GetVisual()
+                           : c.checkout.paymentMethodButton.GetVisual() && shown("按钮EX_收费_提示方式") == caption;
+            });
+    };
+    // Keys typed into the amount received (or the uses to deduct), over what it holds.
+    const auto typeReceived = [&](const std::string& name, const char* keys, const char* change) {
+        clickAt(onScreen("编辑框EX_收费_实收金额").center());
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        step(
+            name,
+            onScreen("信息框_收费_弹窗_收费"),
+            [&] { typeKeys(keys); },
+            [&] { return shown("编辑框EX_收费_实收金额") == keys && shown("编辑框EX_收费_找回金额") == change; });
+    };
+    const auto chooseFromList =
+        [&](const std::string& name, const char* combo, int row, const std::function<bool()>& chosen) {
+            clickAt(comboArrow(combo));
+            std::optional<QPoint> item;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (item = listItem(combo, row)).has_value(); }, 5000))
+                << "the list of " << combo << " does not open";
+            shot(name + "-list-open");
+            step(
+                name, onScreen("信息框_收费_弹窗_收费"), [&] { clickAt(*item); }, chosen);
+        };
+    const auto settle = [&](const std::string& name, const std::function<bool()>& settled) {
+        step(
+            name, everything, [&] { clickAt(onScreen("按钮EX_收费_完成收费").center()); }, settled);
+    };
+    // A refused settlement: its notice is drawn over the amounts and the checkout stays. That the clinic received
+    // nothing shows once it has answered the next settlement: it has received one more, not two.
+    const auto settleRefused = [&](const std::string& name, const char* why) {
+        settle(name, [&] { return noticeOver(why, "分组框EX_26"); });
+        EXPECT_TRUE(noticeOver(why, "分组框EX_26")) << why;
+        EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
+    };
+
+    openCheckout("checkout-open", [] { return true; });
+    EXPECT_EQ(shown("标签EX_76"), "应收金额：¥ 135.06 元");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "135.06");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-135.06");
+    // The member's packages, then WeChat: a method click leaves the amount received empty.
+    clickMethod("checkout-member-account", 0, 0, "");
+    EXPECT_EQ(shown("标签EX_75"), "套餐次数");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "");
+    clickMethod("checkout-wechat", 0, 1, "微信支付");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "135.06");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-135.06");
+    // 完成收费 with nothing received is refused.
     const int settlements = received("outpatient_2002");
-    step(
-        "charge-settled",
-        everything,
-        [&] { clickAt(onScreen("按钮EX_收费_完成收费").center()); },
-        [&] {
-            return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
-                   && received("outpatient_2002") > settlements;
-        });
+    settleRefused("nothing-received", "请先输入实收金额！");
+    EXPECT_EQ(visitStatus(kVisit), "待收");
+
+    // A discount chosen from the list with the mouse: 9.0 takes 13.51 off at once.
+    chooseFromList("discount-chosen", "组合框EX_收费_折扣", 3, [&] {
+        return shown("组合框EX_收费_折扣") == "9.0" && shown("标签Ex_收费_优惠金额") == "13.51";
+    });
+    EXPECT_EQ(shown("标签Ex_收费_优惠金额"), "13.51");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "121.55");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-121.55");
+    typeReceived("received-typed", "121.55", "0.00");
+    settle("charge-settled", [&] {
+        return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
+               && received("outpatient_2002") > settlements;
+    });
+    EXPECT_EQ(received("outpatient_2002"), settlements + 1);
+    // The clinic received one settlement, the discounted amount paid in full, and took it.
+    const std::vector<Json::Value> paid = clinic->Received("outpatient_2002");
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0]["medical_record_number"].asString(), kVisit);
+    EXPECT_EQ(paid[0]["payment_method"].asString(), "微信支付");
+    EXPECT_EQ(paid[0]["payment_status"].asString(), "已收");
+    EXPECT_EQ(paid[0]["actual_received_amount"].asString(), "121.55");
+    EXPECT_EQ(paid[0]["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(paid[0]["project_1"].asString(), "");
     EXPECT_EQ(visitStatus(kVisit), "已收");
     EXPECT_TRUE(consoleHas(std::string("settled ") + kVisit + ": 已收 by 微信支付"));
+    EXPECT_EQ(clinicRecord("visits", "medical_record_number", kVisit)["actual_received_amount"].asString(), "121.55");
+
+    // --- 收费: a member pays from her package -------------------------------------------------------------------
+    openSheet("member-sheet", kMember, [&] { return c.chargeDetailGrid.GetItemCount() == 10; });
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
+    // Her checkout opens at her own amount: none of the last patient's figures, and no discount.
+    openCheckout("member-checkout-open", [] { return true; });
+    EXPECT_EQ(shown("组合框EX_收费_折扣"), "10.0");
+    EXPECT_EQ(shown("标签Ex_收费_优惠金额"), "0.00");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "186.80");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-186.80");
+    clickMethod("member-account", 0, 0, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    chooseFromList("member-package-chosen", "组合框EX_收费_选择套餐", 0, [&] {
+        return shown("编辑框EX_收费_应收金额") == "2（+0）";
+    });
+    EXPECT_EQ(shown("组合框EX_收费_选择套餐"), "针灸");
+    EXPECT_EQ(shown("标签EX_80"), "扣费次数");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "1");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "1.00");
+    // 99 uses of the two it holds: refused with the reason.
+    typeReceived("member-too-many-uses", "99", "-97.00");
+    const int memberSettlements = received("outpatient_2002");
+    settleRefused("member-uses-refused", "套餐剩余次数不足，请核对扣费次数！");
+    EXPECT_EQ(visitStatus(kMemberVisit), "待收");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["recharge_amount"].asString(), "2");
+    typeReceived("member-one-use", "1", "1.00");
+    settle("member-settled", [&] {
+        return !c.checkout.checkoutPopup.GetVisual() && c.chargePaidStamp.GetVisual()
+               && received("outpatient_2002") > memberSettlements;
+    });
+    EXPECT_EQ(received("outpatient_2002"), memberSettlements + 1);
+    // One settlement of hers reached the clinic: one use, from the package chosen.
+    const std::vector<Json::Value> twoPaid = clinic->Received("outpatient_2002");
+    ASSERT_EQ(twoPaid.size(), 2u);
+    const Json::Value& fromPackage = twoPaid.back();
+    EXPECT_EQ(fromPackage["medical_record_number"].asString(), kMemberVisit);
+    EXPECT_EQ(fromPackage["payment_method"].asString(), "会员账号");
+    EXPECT_EQ(fromPackage["payment_status"].asString(), "已收");
+    EXPECT_EQ(fromPackage["actual_received_amount"].asString(), "1");
+    EXPECT_EQ(fromPackage["unpaid_amount"].asString(), "1.00");
+    EXPECT_EQ(fromPackage["phone_number"].asString(), "13957183360");
+    EXPECT_NE(fromPackage["package_description"].asString().find(R"("ID":"K05")"), std::string::npos);
+    EXPECT_EQ(visitStatus(kMemberVisit), "已收");
+    EXPECT_TRUE(consoleHas(std::string("settled ") + kMemberVisit + ": 已收 by 会员账号"));
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["recharge_amount"].asString(), "1.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["gift_amount"].asString(), "0.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K06")["recharge_amount"].asString(), "5");
+
+    // --- 收费: the next patient, who has no package -----------------------------------------------------------
+    openSheet("other-sheet", kOther, [&] { return shown("编辑框EX_收费_收费金额") == "84.10"; });
+    // The checkout opens as the member's closed, paying from a package, but shows none of her counts.
+    openCheckout("other-checkout-open", [&] { return shown("编辑框EX_收费_扣费账号") == "17767105832"; });
+    EXPECT_EQ(shown("标签EX_75"), "套餐次数");
+    for (const char* box :
+         {"编辑框EX_收费_应收金额", "编辑框EX_收费_实收金额", "编辑框EX_收费_找回金额", "组合框EX_收费_选择套餐"}) {
+        EXPECT_EQ(shown(box), "") << box;
+    }
+    EXPECT_EQ(c.checkout.packageCombo.ItemCount(), 0);
+    clickMethod("other-alipay", 0, 2, "支付宝");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-84.10");
+    typeReceived("other-received-typed", "100", "15.90");
+    // Closed with Escape and opened again: the change is again what is to be received.
+    step(
+        "other-checkout-closed",
+        everything,
+        [&] { pressKey(Qt::Key_Escape); },
+        [&] { return !c.checkout.checkoutPopup.GetVisual() && !c.checkout.checkoutFilter.GetVisual(); });
+    openCheckout("other-checkout-again", [] { return true; });
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-84.10");
+    step(
+        "other-left-unpaid",
+        everything,
+        [&] { pressKey(Qt::Key_Escape); },
+        [&] { return !c.checkout.checkoutPopup.GetVisual(); });
+    EXPECT_EQ(visitStatus(kOtherVisit), "待收");
+
+    // --- 收费: the visit with nothing to charge is shown empty, and settled --------------------------------------
+    openSheet("empty-sheet", kEmptyPatient, [&] {
+        return c.chargeWorkArea.GetVisual() && shown("标签EX_197") == "该患者没有需要收费的项目！";
+    });
+    // The notice over the bar, once it has faded in.
+    ExuiControl& noticeBar = control("分组框EX_收费_顶部提示框");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeBar.GetVisual() && noticeBar.GetTransparency() == 255; }, 5000));
+    QImage last;
+    ScreenShots::WaitUntilShown(
+        [&](const QImage& screen) { return std::exchange(last, screen) == screen; }, 2000, &last);
+    shot("empty-sheet-notice");
+    EXPECT_FALSE(c.chargeHintLabel.GetVisual());
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "0.00");
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+    EXPECT_TRUE(c.checkoutButton.GetVisual());
+    // The notice over the bar goes before the cashier clicks 收费 under it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control("分组框EX_收费_顶部提示框").GetVisual(); }, 15000));
+    openCheckout("empty-checkout-open", [] { return true; });
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "0.00");
+    clickMethod("empty-waived", 1, 2, "免单");
+    typeReceived("empty-received-typed", "0.00", "0.00");
+    const int emptySettlements = received("outpatient_2002");
+    settle("empty-settled",
+           [&] { return !c.checkout.checkoutPopup.GetVisual() && received("outpatient_2002") > emptySettlements; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "已收"; }, 5000));
+    EXPECT_TRUE(consoleHas(std::string("settled ") + kEmptyVisit + ": 已收 by 免单"));
+    // Nothing of the third patient's checkout, which was closed unpaid, reached the clinic.
+    EXPECT_EQ(clinic->Received("outpatient_2002").size(), 3u);
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "0.00");
 
     // --- 药房: dispense ---------------------------------------------------------------------------------------
     PharmacyPage& p = pharmacy();
@@ -555,6 +834,40 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     }
     EXPECT_TRUE(paidShown);
     EXPECT_TRUE(dateShown);
+
+    // --- 患者: a key pressed in passing never deletes a patient's package ---------------------------------------
+    PatientsPage& patients = PageOf<PatientsPage>(*window);
+    step(
+        "patients-list",
+        everything,
+        [&] { clickAt(ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("患者"))); },
+        [&] { return rowOf(patients.patientListGrid, kMember) >= 0; });
+    const int memberRow = rowOf(patients.patientListGrid, kMember);
+    step(
+        "member-profile",
+        everything,
+        [&] { clickAt(cellOnScreen(patients.patientListGrid, memberRow, 0)); },
+        [&] { return GridInspector::RowCount(patients.patientPackageGrid) == 4; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control("分组框EX_患者_顶部提示框").GetVisual(); }, 15000));
+    step(
+        "member-packages",
+        everything,
+        [&] { clickAt(ScreenKeys::BarItem(control("工具条EX_患者_管理区_患者档案"), QStringLiteral("会员套餐"))); },
+        [&] { return patients.patientPackageGrid.Widget()->isVisible(); });
+    step(
+        "package-delete-asked",
+        everything,
+        [&] { clickAt(elementOnScreen(patients.patientPackageGrid, 1, 4, 3)); },
+        [&] { return control("信息框_患者_删除会员套餐").GetVisual(); });
+    // Enter in the box whose first button deletes is its 取消: the box goes and the package stays.
+    step(
+        "package-delete-enter",
+        everything,
+        [&] { pressKey(Qt::Key_Return); },
+        [&] { return !control("信息框_患者_删除会员套餐").GetVisual(); });
+    EXPECT_EQ(GridInspector::RowCount(patients.patientPackageGrid), 4);
+    EXPECT_EQ(received("outpatient_4009"), 0);
+    EXPECT_FALSE(clinicRecord("packages", "ID", "K04").isNull());
     printTimes();
 }
 

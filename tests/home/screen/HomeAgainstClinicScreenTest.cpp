@@ -38,7 +38,7 @@ protected:
     QRect revenueChart() const
     {
         const int top = kPageTop + 325 + 50;
-        return QRect(30, top, screenW - 345 - 30, screenH - 15 - 20 - top);
+        return QRect(30, top, screenW - 345 - 30, screenH - 15 - 20 - top).translated(inside().topLeft());
     }
 };
 
@@ -77,9 +77,10 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
     EXPECT_TRUE(barsDrawn(picture));
 
     // The update-notes button went with its browser: nothing of it shows between the page's top and the tiles.
-    const QRgb page = picture.pixel(5, kPageTop + 5);
+    const QPoint origin = inside().topLeft();
+    const QRgb page = picture.pixel(origin + QPoint(5, kPageTop + 5));
     EXPECT_EQ(CountPixels(picture,
-                          QRect((screenW - 200) / 2, kPageTop + 5, 200, 5),
+                          QRect((screenW - 200) / 2, kPageTop + 5, 200, 5).translated(origin),
                           [page](QRgb px) { return !Near(px, page, 2); }),
               0);
 }

@@ -16,8 +16,9 @@
 #include <string>
 
 // The log-in page and the home page as a person sees them on screens of 1920x1080, 1366x768 and 1280x800
-// (one run per size). Where to look comes from the home page's own rules, not from the widgets' geometry;
-// what is there comes from the screen. The pictures are kept in screenshots/<size>/.
+// (one run per size), in the window a window manager has maximised above the panel. Where to look comes from the home
+// page's own rules, not from the widgets' geometry; what is there comes from the screen. The pictures are kept in
+// screenshots/<size>/.
 
 namespace {
 
@@ -61,26 +62,28 @@ protected:
     QRect loginPanel() const
     {
         const int top = screenH / 5 + ((4 * screenH) / 5 - 450) / 3 - 30;
-        return QRect((screenW - 400) / 2, kPageTop + top, 400, 450);
+        return onWindow(QRect((screenW - 400) / 2, kPageTop + top, 400, 450));
     }
     // The right-hand column's first box: 300 wide, 15 from the screen's right edge, 10 below the page's top.
-    QRect clinicInfoBox() const { return QRect(screenW - 315, kPageTop + 10, 300, 190); }
-    QRect customerServiceBox() const { return QRect(screenW - 315, kPageTop + 330, 300, 300); }
+    QRect clinicInfoBox() const { return onWindow(QRect(screenW - 315, kPageTop + 10, 300, 190)); }
+    QRect customerServiceBox() const { return onWindow(QRect(screenW - 315, kPageTop + 330, 300, 300)); }
     int summaryWidth() const { return screenW - 300 - 45; }
     // The fifth tile column of the day's figures: the grid is 20 narrower than its area, in five columns.
     QRect lastTileColumn() const
     {
         const int column = (summaryWidth() - 20) / 5 - 2;
-        return QRect(15 + 10 + 4 * column, kPageTop + 10 + 50, column, 200);
+        return onWindow(QRect(15 + 10 + 4 * column, kPageTop + 10 + 50, column, 200));
     }
     // The "本年" period button, the right-most of the five.
-    QRect yearButton() const { return QRect(15 + summaryWidth() - 85, kPageTop + 325 + 10, 64, 30); }
+    QRect yearButton() const { return onWindow(QRect(15 + summaryWidth() - 85, kPageTop + 325 + 10, 64, 30)); }
     // The revenue chart, down to the foot of the page.
     QRect revenueChart() const
     {
         const int top = kPageTop + 325 + 50;
-        return QRect(30, top, summaryWidth() - 30, screenH - 15 - 20 - top);
+        return onWindow(QRect(30, top, summaryWidth() - 30, screenH - 15 - 20 - top));
     }
+    // From the window's inside, where the pages are laid out, to the screen (below the title bar).
+    QRect onWindow(const QRect& r) const { return r.translated(inside().topLeft()); }
 
     // The log-in method kept for the next start.
     static Text storedMethod()
@@ -166,7 +169,7 @@ TEST_F(HomeScreen, HomePageIsDrawnWholeAfterLogIn)
     // The navigation bar spans the screen: white up to its right edge, above the page's grey.
     for (int x : {screenW * 3 / 4, screenW - 2}) {
         SCOPED_TRACE(x);
-        EXPECT_TRUE(white(picture.pixel(x, 70)));
+        EXPECT_TRUE(white(picture.pixel(inside().topLeft() + QPoint(x, 70))));
     }
     // The right-hand column: the clinic's box with its name, the customer-service box with its picture.
     const QRect info = clinicInfoBox();
@@ -199,7 +202,7 @@ TEST_F(HomeScreen, PromptAndTimedNoticeLookFinished)
     type("编辑框EX_登录账号", "12345");
     const QRect mode = onScreen("标签EX_忘记密码");
     clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-    const QRect prompt((screenW - 310) / 2, kPageTop + (screenH - 240) / 2 - 100, 310, 240);
+    const QRect prompt = onWindow(QRect((screenW - 310) / 2, kPageTop + (screenH - 240) / 2 - 100, 310, 240));
     QImage picture;
     ASSERT_TRUE(ScreenShots::WaitUntilShown(
         [&](const QImage& p) {

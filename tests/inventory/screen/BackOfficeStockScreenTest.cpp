@@ -105,7 +105,6 @@ protected:
     }
 
     Text label(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)); }
-    std::string sizeName() const { return std::to_string(screenW) + "x" + std::to_string(screenH); }
 };
 
 } // namespace

@@ -296,8 +296,7 @@ TEST_F(WaitingListScreen, TheListIsDrawnWhileItsRefreshIsAwaited)
         [&](const QImage& screen) { return rowDrawn(screen, 0) && rowDrawn(screen, 1) && rowDrawn(screen, 2); },
         5000,
         &first);
-    ScreenShots::Save(first,
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-WaitingListScreen-after-log-in");
+    ScreenShots::Save(first, sizeName() + "-WaitingListScreen-after-log-in");
     ASSERT_TRUE(rowsDrawn);
 
     const QRect grid = onScreen("高级表格Ex_门诊_待诊表").intersected(QRect(0, 0, screenW, screenH));
@@ -324,8 +323,7 @@ TEST_F(WaitingListScreen, TheListIsDrawnWhileItsRefreshIsAwaited)
     QImage waiting;
     const bool listShown = ScreenShots::WaitUntilShown(
         [&](const QImage& screen) { return differingPixels(screen, drawn, grid) < homeDiffers / 20; }, 5000, &waiting);
-    ScreenShots::Save(waiting,
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-WaitingListScreen-awaiting-refresh");
+    ScreenShots::Save(waiting, sizeName() + "-WaitingListScreen-awaiting-refresh");
     EXPECT_TRUE(listShown) << differingPixels(waiting, drawn, grid) << " pixels differ";
 }
 

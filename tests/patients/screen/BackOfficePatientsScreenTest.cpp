@@ -103,8 +103,7 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     QImage picture;
     ASSERT_TRUE(ScreenShots::WaitUntilShown(
         [&](const QImage& shot) { return CountPixels(shot, nameBox, placeholderGrey) > 20; }, 5000, &picture));
-    ScreenShots::Save(picture,
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-BackOfficePatients-new-file");
+    ScreenShots::Save(picture, sizeName() + "-BackOfficePatients-new-file");
     EXPECT_EQ(CountPixels(picture, nameBox, ink), 0);
 
     clickBox("编辑框EX_患者_信息_姓名");
@@ -139,8 +138,7 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     const QRect lastRow(QPoint(onScreen("分组框EX_患者页面_左侧布局").left(), last->y() - 20), QSize(300, 40));
     const bool drawn = ScreenShots::WaitUntilShown(
         [&](const QImage& shot) { return CountPixels(shot, lastRow, ScreenShots::Dark) > 30; }, 5000, &picture);
-    ScreenShots::Save(picture,
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-BackOfficePatients-list-end");
+    ScreenShots::Save(picture, sizeName() + "-BackOfficePatients-list-end");
     ASSERT_TRUE(drawn);
     clickAt(*last);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("钱多多"); }, 5000));

@@ -53,10 +53,11 @@
 #include <string>
 
 // The sweep: every page and every pop-up a page shows, filled from the scripted clinic, looked at as a person
-// looks at it on this screen size. Every control one can click or type into must be where a click finds it
-// (nothing over its centre, no parent cutting it, inside the screen); every caption and cell text must be drawn
-// whole and uncovered. Offenders are named with page, state, size and rectangle; the pictures are kept as
-// <size>-Sweep...-<page>-<state>.png.
+// looks at it on this screen size, under a window manager with a panel at the screen's foot. Every window's frame
+// lies on the screen above the panel; every control one can click or type into must be where a click finds it
+// (nothing over its centre, not the panel nor another window's frame, no parent cutting it, inside the screen
+// above the panel); every caption and cell text must be drawn whole and uncovered. Offenders are named with page,
+// state, size and rectangle; the pictures are kept as <size>-Sweep...-<page>-<state>.png.
 
 namespace {
 
@@ -145,7 +146,8 @@ protected:
         QTest::qWait(150);
         settle();
         shot(page + "-" + state);
-        const std::string size = std::to_string(screenW) + "x" + std::to_string(screenH);
+        const std::string size =
+            sizeName() + " (pages " + std::to_string(screenW) + "x" + std::to_string(screenH) + ")";
         for (const ScreenSweep::Offender& o :
              ScreenSweep::Check(popup != nullptr ? popup->Widget() : nullptr, [&](const ExuiControl& c) {
                  return window->controlActions.Find(ControlEventKind::PictureBoxClicked, &c) != nullptr

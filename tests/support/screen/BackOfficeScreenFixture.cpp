@@ -40,8 +40,8 @@ void BackOfficeScreenFixture::logInAsOwner()
 
 void BackOfficeScreenFixture::clickDrawn(QPoint global)
 {
-    ASSERT_TRUE(QRect(0, 0, screenW, screenH).contains(global))
-        << "(" << global.x() << ", " << global.y() << ") is off the screen";
+    ASSERT_TRUE(workArea().contains(global))
+        << "(" << global.x() << ", " << global.y() << ") is off the screen or under its panel";
     ASSERT_NE(QApplication::widgetAt(global), nullptr)
         << "nothing of the program is drawn at (" << global.x() << ", " << global.y() << ")";
     clickAt(global);
@@ -50,7 +50,7 @@ void BackOfficeScreenFixture::clickDrawn(QPoint global)
 QPoint BackOfficeScreenFixture::centreOf(const char* layoutName)
 {
     const QRect rect = onScreen(layoutName);
-    EXPECT_TRUE(QRect(0, 0, screenW, screenH).contains(rect)) << layoutName << " is cut by the screen's edge";
+    EXPECT_TRUE(workArea().contains(rect)) << layoutName << " is cut by the screen's edge or its panel";
     return rect.center();
 }
 
@@ -126,7 +126,7 @@ bool BackOfficeScreenFixture::drawnWhole(const ExuiControl& control) const
     for (const QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
         visible = visible.intersected(QRect(up->mapToGlobal(QPoint(0, 0)), up->size()));
     }
-    return visible == rect && QRect(0, 0, screenW, screenH).contains(rect);
+    return visible == rect && workArea().contains(rect);
 }
 
 void BackOfficeScreenFixture::typeInto(const char* layoutName, const char* utf8)
@@ -196,20 +196,6 @@ bool BackOfficeScreenFixture::eventually(const std::function<bool()>& condition)
 std::string BackOfficeScreenFixture::cellText(const AdvancedGridEx& grid, int row, int column, int element)
 {
     return GridInspector::ElementText(grid, row, column, element).ToUtf8();
-}
-
-Json::Value BackOfficeScreenFixture::clinicRecord(const char* list, const char* key, const std::string& value) const
-{
-    Json::Value found;
-    clinic->Inspect([&](const ClinicState& state) {
-        for (const Json::Value& record : state.Data().Root()[list]) {
-            if (TextMember(record, key) == value) {
-                found = record;
-                return;
-            }
-        }
-    });
-    return found;
 }
 
 bool BackOfficeScreenFixture::clinicPrinted(const std::string& text) const

@@ -51,8 +51,6 @@ protected:
     static bool eventually(const std::function<bool()>& condition);
     // The text a grid shows in element 0 of a cell.
     static std::string cellText(const AdvancedGridEx& grid, int row, int column, int element = 0);
-    // A record of the clinic's data set: the first entry of `list` whose `key` is `value` (null when none).
-    Json::Value clinicRecord(const char* list, const char* key, const std::string& value) const;
     // Whether the clinic printed a line containing `text`.
     bool clinicPrinted(const std::string& text) const;
 };

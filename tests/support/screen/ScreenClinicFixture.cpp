@@ -3,6 +3,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
 #include "shell/MainWindow.h"
+#include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenKeys.h"
 
@@ -66,13 +67,19 @@ void ScreenClinicFixture::openPageAs(const char* account, const char* caption)
 
 std::string ScreenClinicFixture::visitStatus(const std::string& number) const
 {
-    std::string status;
+    return TextMember(clinicRecord("visits", "medical_record_number", number), "reception_status_data");
+}
+
+Json::Value ScreenClinicFixture::clinicRecord(const char* list, const char* key, const std::string& value) const
+{
+    Json::Value found;
     clinic->Inspect([&](const ClinicState& state) {
-        for (const Json::Value& visit : state.Data().Root()["visits"]) {
-            if (visit["medical_record_number"].asString() == number) {
-                status = visit["reception_status_data"].asString();
+        for (const Json::Value& record : state.Data().Root()[list]) {
+            if (TextMember(record, key) == value) {
+                found = record;
+                return;
             }
         }
     });
-    return status;
+    return found;
 }

@@ -3,6 +3,7 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenWindowFixture.h"
 
+#include <json/value.h>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ protected:
 
     // The clinic's status of a day's visit ("reception_status_data"); empty when it has no such visit.
     std::string visitStatus(const std::string& number) const;
+    // A record of the clinic's data set: the first entry of `list` whose `key` is `value` (null when none).
+    Json::Value clinicRecord(const char* list, const char* key, const std::string& value) const;
 
     // How the clinic runs; by default nobody scans the WeChat code, so a log-in is the SMS code's.
     virtual ClinicOptions clinicOptions() const;

@@ -51,12 +51,15 @@ QRect global(const QWidget* w)
 
 std::string nameOf(const QWidget* w)
 {
+    if (w == nullptr) {
+        return "something not of the program (the panel, a frame)";
+    }
     for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
         if (const ExuiControl* c = ExuiControl::FromWidget(p)) {
             return c->LayoutName().ToUtf8();
         }
     }
-    return w != nullptr ? std::string(w->metaObject()->className()) : std::string("nothing");
+    return w->metaObject()->className();
 }
 
 const ExuiControl* kitControlOf(const QWidget* w)
@@ -89,6 +92,10 @@ QRect seenPart(const QWidget* w, const QWidget** cutter)
                 *cutter = p;
             }
             seen = seen.intersected(area);
+            // Hidden whole here: by a scroll box's view (scrolled away) or by `cutter`; the parents beyond see nothing.
+            if (seen.isEmpty()) {
+                break;
+            }
         }
         if (p->isWindow()) {
             break;
@@ -116,12 +123,43 @@ enum class Hit
     Other
 };
 
-// What a click at `point` reaches, as seen from `w`.
+// Why a rectangle is not where a person sees it whole: off the screen, or under the panel; empty when it is.
+std::string offTheWorkArea(const QRect& rect)
+{
+    const QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr || !screen->geometry().contains(rect)) {
+        return "not inside the screen";
+    }
+    return screen->availableGeometry().contains(rect) ? std::string() : std::string("under the panel");
+}
+
+// Another window of the program whose frame (its title bar, drawn by the window manager) lies at the point.
+const QWidget* frameAt(const QWidget* w, QPoint point)
+{
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != w->window() && top->isVisible() && top->frameGeometry().contains(point)
+            && !top->geometry().contains(point)) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
+// What a click at `point` reaches, as seen from `w`. The window system answers for the whole screen: where the
+// panel or a window manager's frame is drawn, no widget of the program is found.
 Hit hitAt(const QWidget* w, QPoint point, const QWidget* popup, const QWidget** found, const QRect& seen)
 {
     const QWidget* hit = QApplication::widgetAt(point);
     *found = hit;
     if (hit == nullptr) {
+        // Another window of the program lies over this one, its frame here: that window is checked itself.
+        if (const QWidget* other = frameAt(w, point)) {
+            *found = other;
+            return Hit::Dimmed;
+        }
         return Hit::Other;
     }
     if (hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w)) {
@@ -246,7 +284,14 @@ void checkControl(const QWidget* w,
     const QWidget* cutter = nullptr;
     const QRect seen = seenPart(w, &cutter);
     if (seen.isEmpty()) {
-        return; // scrolled out of its box
+        // Scrolled out of its box, one scrolls to it; a parent that is no scroll box (the window's foot) hides it
+        // for good.
+        QString caption;
+        captionFits(w, &caption);
+        if (cutter != nullptr && !rect.isEmpty() && (clicks || !caption.isEmpty())) {
+            found.push_back({name, "cut off whole by " + nameOf(cutter), rect, caption.toStdString()});
+        }
+        return;
     }
     const QWidget* hit = nullptr;
     // Where a click finds the control: its centre, or the middle of what a scroll box shows of it.
@@ -256,12 +301,10 @@ void checkControl(const QWidget* w,
         return;
     }
     if (clicks) {
-        // The screen that shows what is seen of it (a tall grid's centre may lie below the screen's foot).
-        const QScreen* screen = QGuiApplication::screenAt(seen.center());
-        const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
-        // A scroll box hides what one scrolls to; what it shows must lie on the screen.
-        if (!screenRect.contains(seen)) {
-            found.push_back({name, "not inside the screen", rect, {}});
+        // A scroll box hides what one scrolls to; what it shows must lie on the screen, above its panel (a tall
+        // grid's centre may lie below the screen's foot).
+        if (const std::string off = offTheWorkArea(seen); !off.empty()) {
+            found.push_back({name, off, rect, {}});
         } else if (cutter != nullptr) {
             found.push_back({name, "cut by " + nameOf(cutter), rect, {}});
         } else if (centre == Hit::Other) {
@@ -320,14 +363,15 @@ void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
     const QWidget* cutter = nullptr;
     const QRect seen = seenPart(w, &cutter);
     if (seen.isEmpty()) {
+        if (cutter != nullptr && uses && !rect.isEmpty()) {
+            found.push_back({name, "cut off whole by " + nameOf(cutter), rect, {}});
+        }
         return;
     }
     if (uses) {
-        const QScreen* screen = QGuiApplication::screenAt(rect.center());
-        const QRect screenRect = screen != nullptr ? screen->geometry() : QRect();
         const QWidget* hit = QApplication::widgetAt(seen.contains(rect.center()) ? rect.center() : seen.center());
-        if (!screenRect.contains(seen)) {
-            found.push_back({name, "not inside the screen", rect, {}});
+        if (const std::string off = offTheWorkArea(seen); !off.empty()) {
+            found.push_back({name, off, rect, {}});
         } else if (cutter != nullptr) {
             found.push_back({name, "cut by " + nameOf(cutter), rect, {}});
         } else if (hit == nullptr || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w))) {
@@ -351,28 +395,46 @@ void checkPlainWidget(const QWidget* w, std::vector<Offender>& found)
     }
 }
 
-// A window of plain widgets must lie on its screen, frame and all.
-void checkPlainWindowFrame(const QWidget* top, std::vector<Offender>& found)
+// Every window lies on the screen above its panel, frame and all: its title bar and close button where a person
+// reaches them. Lists that drop down and tips have no frame; they too stay off the panel.
+void checkWindowFrame(const QWidget* top, std::vector<Offender>& found)
 {
-    const QScreen* screen = top->screen();
     const QRect frame = top->frameGeometry();
-    if (screen != nullptr && !screen->geometry().contains(frame)) {
-        found.push_back({top->metaObject()->className(), "not inside the screen", frame, {}});
+    if (const std::string off = offTheWorkArea(frame); !off.empty()) {
+        const ExuiControl* c = kitControlOf(top);
+        const std::string name = c != nullptr ? c->LayoutName().ToUtf8() : std::string(top->metaObject()->className());
+        found.push_back({name, "frame " + off, frame, top->windowTitle().toStdString()});
     }
 }
 
 } // namespace
 
+// The state's pop-up (an in-window box over its dimmed page) is seen whole, border and foot: inside its parents and
+// on the screen above the panel.
+void checkPopup(const QWidget* popup, std::vector<Offender>& found)
+{
+    const QWidget* cutter = nullptr;
+    const QRect rect = global(popup);
+    const QRect seen = seenPart(popup, &cutter);
+    const std::string name = nameOf(popup);
+    if (cutter != nullptr) {
+        found.push_back({name, "pop-up cut by " + nameOf(cutter), rect, {}});
+    } else if (const std::string off = offTheWorkArea(seen); !off.empty()) {
+        found.push_back({name, "pop-up " + off, rect, {}});
+    }
+}
+
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks)
 {
     std::vector<Offender> found;
+    if (popup != nullptr && popup->isVisible()) {
+        checkPopup(popup, found);
+    }
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) {
             continue;
         }
-        if (kitControlOf(top) == nullptr) {
-            checkPlainWindowFrame(top, found);
-        }
+        checkWindowFrame(top, found);
         QList<QWidget*> widgets = top->findChildren<QWidget*>();
         widgets.prepend(top);
         for (const QWidget* w : widgets) {

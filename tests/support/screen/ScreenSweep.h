@@ -9,15 +9,16 @@
 class ExuiControl;
 class QWidget;
 
-// Looks at every shown window as a person does, for the sweep over pages and their pop-ups: whether each
-// control one can click or type into is where the window finds it (nothing lies over its centre, no parent
-// cuts it, the screen holds it), and whether each caption and cell text is drawn whole and not covered.
+// Looks at every shown window as a person does, for the sweep over pages and their pop-ups: whether each window's
+// frame lies on the screen above its panel, whether each control one can click or type into is where the window
+// system finds it (nothing lies over its centre, not the panel nor another window's frame, no parent cuts it, the
+// screen holds it above the panel), and whether each caption and cell text is drawn whole and not covered.
 namespace ScreenSweep {
 
 struct Offender
 {
     std::string control; // layout name of the control (the grid's for a cell)
-    std::string fault;   // what is wrong: "covered by ...", "cut by ...", "off the screen", "text cut", ...
+    std::string fault;   // what is wrong: "covered by ...", "cut by ...", "under the panel", "text cut", ...
     QRect rect;          // on the screen
     std::string text;    // the text concerned, when there is one
 };

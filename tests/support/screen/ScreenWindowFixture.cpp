@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -71,16 +72,47 @@ void ScreenWindowFixture::TearDown()
 
 void ScreenWindowFixture::showWindow()
 {
-    // As the program's start does it: the screen's size first, then the window.
+    // As the program's start does it: the work area's size first, then the window, whose inside, once the window
+    // manager has maximised it, is the screen the pages are laid out on.
     const MainWindowHost::ScreenSize screen = window->PrimaryScreenSize();
-    screenWidth = screenW = screen.width;
-    screenHeight = screenH = screen.height;
+    screenWidth = screen.width;
+    screenHeight = screen.height;
+    window->LayOutFromMaximisedWindow();
     Text error;
     ASSERT_TRUE(window->BuildFromLayout(&error)) << error.ToUtf8();
     window->Box()->RaiseCreated();
     QWidget* top = window->TopWidget();
     ASSERT_NE(top, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    // The window manager maximises the window after it is shown: its frame then fills the work area, and the pages
+    // have been laid out again from its inside.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return top->frameGeometry() == top->screen()->availableGeometry() && top->width() == screenWidth
+                   && top->height() == screenHeight;
+        },
+        5000))
+        << "the window is not maximised on the work area: frame " << top->frameGeometry().height() << " high, inside "
+        << top->width() << "x" << top->height() << ", pages laid out for " << screenWidth << "x" << screenHeight;
+    screenW = screenWidth;
+    screenH = screenHeight;
+}
+
+QRect ScreenWindowFixture::inside() const
+{
+    const QWidget* top = window->TopWidget();
+    return QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+}
+
+QRect ScreenWindowFixture::workArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string ScreenWindowFixture::sizeName()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return std::to_string(screen->geometry().width()) + "x" + std::to_string(screen->geometry().height());
 }
 
 void ScreenWindowFixture::start()
@@ -246,7 +278,7 @@ QImage ScreenWindowFixture::shot(const std::string& what)
 {
     const QImage picture = ScreenShots::Grab();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::to_string(screenW) + "x" + std::to_string(screenH) + "-" + test->name() + "-" + what;
+    const std::string name = sizeName() + "-" + test->name() + "-" + what;
     const std::string path = ScreenShots::Save(picture, name);
     EXPECT_FALSE(path.empty()) << "could not write " << name;
     return picture;

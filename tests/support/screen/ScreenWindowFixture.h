@@ -71,13 +71,21 @@ protected:
     // One message from the server to the client.
     void serverSends(const std::string& json);
 
-    // Grabs the screen, writes it as `<test name>-<what>.png` and returns it.
+    // Grabs the screen, writes it as `<screen size>-<test name>-<what>.png` and returns it.
     QImage shot(const std::string& what);
+    // The size of the screen, "1366x768": what the pictures are named by.
+    static std::string sizeName();
+    // The inside of the main window on the screen: the area of screenW by screenH the pages are laid out on (below
+    // the window manager's title bar, above the panel).
+    QRect inside() const;
+    // The screen without the panel: where a person sees and reaches what the program draws.
+    static QRect workArea();
 
     // Where the client connects: the loopback server unless a fixture sets another peer before SetUp.
     std::string peerAddress;
     uint16_t peerPort = 0;
 
+    // The screen size the pages are laid out from (screenWidth, screenHeight): the maximised window's inside.
     int screenW = 0;
     int screenH = 0;
     RsaTestKeys keys;

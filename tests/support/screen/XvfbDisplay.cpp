@@ -1,5 +1,8 @@
 #include "support/screen/XvfbDisplay.h"
 
+#include "support/screen/ScreenDesktop.h"
+#include "support/screen/SpawnArguments.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,7 +49,7 @@ std::string readDisplayNumber(int fd)
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay(int width, int height)
+XvfbDisplay::XvfbDisplay(int width, int height, Desktop desktop)
 {
     int pipeFds[2] = {-1, -1};
     if (::pipe(pipeFds) != 0) {
@@ -57,11 +60,7 @@ XvfbDisplay::XvfbDisplay(int width, int height)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {
         "Xvfb", "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-dpi", "96"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = SpawnArguments(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -86,6 +85,13 @@ XvfbDisplay::XvfbDisplay(int width, int height)
         return;
     }
     m_name = ":" + number;
+    if (desktop == Desktop::WindowManagerAndPanel) {
+        m_desktop = std::make_unique<ScreenDesktop>(m_name);
+        if (!m_desktop->Running()) {
+            m_error = m_desktop->Error();
+            stop();
+        }
+    }
 }
 
 XvfbDisplay::~XvfbDisplay()
@@ -95,6 +101,8 @@ XvfbDisplay::~XvfbDisplay()
 
 void XvfbDisplay::stop()
 {
+    // The desktop's programs leave before the display they run on.
+    m_desktop.reset();
     if (m_pid <= 0) {
         return;
     }

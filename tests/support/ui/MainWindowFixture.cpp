@@ -69,3 +69,14 @@ size_t CountOfType(const LoopbackServer& server, const std::string& type)
     }
     return count;
 }
+
+JsonObject LastOfType(const LoopbackServer& server, const std::string& type)
+{
+    JsonObject last;
+    for (const LoopbackServer::Frame& frame : server.Frames()) {
+        if (TypeOfFrame(frame) == type) {
+            last.Parse(Text::FromUtf8(frame.json));
+        }
+    }
+    return last;
+}

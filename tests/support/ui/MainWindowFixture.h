@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/JsonObject.h"
 #include "core/ClientApplication.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
@@ -34,3 +35,5 @@ protected:
 // The "type" of a frame the server received, and how many frames of a type it has received.
 std::string TypeOfFrame(const LoopbackServer::Frame& frame);
 size_t CountOfType(const LoopbackServer& server, const std::string& type);
+// The last request of a type the server received, as the client sent it; an empty object when there is none.
+JsonObject LastOfType(const LoopbackServer& server, const std::string& type);

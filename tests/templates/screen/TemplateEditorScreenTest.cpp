@@ -145,8 +145,7 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
         [&](const QImage& screen) { return ScreenShots::CountPixels(screen, screen.rect(), ScreenShots::Dark) > 500; },
         10000,
         &picture);
-    ScreenShots::Save(picture,
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "-TemplateEditorScreen-three-herbs");
+    ScreenShots::Save(picture, sizeName() + "-TemplateEditorScreen-three-herbs");
     EXPECT_TRUE(shown);
     editor().CloseWindow();
     library().CloseWindow();
