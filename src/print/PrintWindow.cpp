@@ -55,8 +55,10 @@ void PrintWindow::Open()
     if (m_printTime.isValid()) {
         form->viewer->SetPrintTimeForTesting(m_printTime);
     }
-    form->show();
+    // The print data is loaded before the window is first shown, so that a box it opens (memory that ran out)
+    // comes before the window and leaves it on top when it closes.
     LoadPrintData();
+    form->show();
 }
 
 int32_t PrintWindow::LoadPrintData()

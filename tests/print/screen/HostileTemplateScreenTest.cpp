@@ -11,8 +11,10 @@
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
+#include "support/TestBounds.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
+#include "support/ui/LongestStall.h"
 #include "support/ui/PageOf.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -45,8 +48,6 @@
 namespace {
 
 constexpr const char* kOwner = "13800138000";
-// Far under the seconds the faults took, far over what the window takes on a loaded sanitizer build.
-constexpr std::chrono::milliseconds kAnswersWithin(1500);
 
 std::string keptTemplate(const char* file)
 {
@@ -98,13 +99,25 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         clickAt(onScreen("按钮EX_收费_打印表").center());
-        if (!QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, 10000)) {
+        if (!QTest::qWaitFor([&] { return printWindowUp(); }, 10000)) {
             return std::nullopt;
         }
-        const auto held =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window->printWindow->Form()));
-        return held;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+    bool printWindowUp() const
+    {
+        return window->printWindow && window->printWindow->IsOpen() && window->printWindow->Form()->isVisible()
+               && window->printWindow->Form()->windowHandle()->isExposed();
+    }
+
+    void clickOn(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
+
+    // The window's answer time from `act` (run from the event loop) until `done` holds; nothing when it never
+    // does within `limitMs`.
+    static std::optional<std::chrono::milliseconds>
+    answerTime(const std::function<void()>& act, const std::function<bool()>& done, int limitMs = 10000)
+    {
+        return LongestStall(done, limitMs, act);
     }
 
     // The system's print dialog replaced by one that prints to a PDF file in `folder`, as "print to file" does;
@@ -121,14 +134,6 @@ protected:
         clickAt(check->mapToGlobal(check->rect().center()));
         ASSERT_TRUE(QTest::qWaitFor([check] { return check->isChecked(); }, 2000));
         clickAt(form.printButton->mapToGlobal(form.printButton->rect().center()));
-    }
-
-    // How long a click on `button` of the print window held it.
-    std::chrono::milliseconds clickTimed(QWidget* button)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        clickAt(button->mapToGlobal(button->rect().center()));
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
     // When the kit's message box comes up (it holds the click that opened it), keeps a picture of it, reads its
@@ -156,27 +161,58 @@ protected:
 
 } // namespace
 
-// A template of a hundred grids of 128,000 cells (the designer or the print window froze 9 s, took 4.4 GB and then
-// ended the program) is refused as one that cannot be read: the print window opens at once on an empty sheet, its
-// view buttons answer, and printing goes through.
+// The hostile templates, each put in place of the three sheets: a hundred and a thousand grids of 128,000 cells
+// (the designer or the print window froze 9 to 11 s, took 4.4 GB and more and then ended the program), 40 x 40
+// sub-reports (the same), charts of 16 series by 400 categories (2.5 s), 50,000 boxes and a page smaller than its
+// margins (0.3 s each).
+const char* const kHostileTemplates[] = {
+    "template-grid-100.bin",
+    "template-grid-bomb.bin",
+    "template-sub-wide.bin",
+    "template-chart-many.bin",
+    "template-size-max.bin",
+    "template-page-tiny.bin",
+};
+
+// Each is refused as a template that cannot be read: the print window opens at once on an empty sheet and its view
+// buttons answer within the window's bound; printing goes through.
 TEST_F(HostileTemplateScreen, AnUnreadableTemplateLeavesThePrintWindowAnswering)
 {
     pickVisit();
     ASSERT_FALSE(HasFatalFailure());
-    useTemplate("template-grid-100.bin");
-    const std::optional<std::chrono::milliseconds> opened = openPrintWindow();
-    ASSERT_TRUE(opened.has_value());
-    std::printf("  print window opened in %lld ms\n", static_cast<long long>(opened->count()));
-    EXPECT_LE(*opened, kAnswersWithin);
+    for (const char* kept : kHostileTemplates) {
+        SCOPED_TRACE(kept);
+        useTemplate(kept);
+        const std::optional<std::chrono::milliseconds> opened =
+            answerTime([this] { openPrintWindow(); }, [this] { return printWindowUp(); });
+        ASSERT_TRUE(opened.has_value());
+        PrintWindowForm& form = *window->printWindow->Form();
+        EXPECT_TRUE(form.viewer->Started());
+        EXPECT_TRUE(window->printWindow->report.Sections.empty());
+        const std::optional<std::chrono::milliseconds> bill =
+            answerTime([this, &form] { clickOn(form.viewBillButton); }, [] { return true; });
+        ASSERT_TRUE(bill.has_value());
+        const std::optional<std::chrono::milliseconds> prescription =
+            answerTime([this, &form] { clickOn(form.viewPrescriptionButton); }, [] { return true; });
+        ASSERT_TRUE(prescription.has_value());
+        std::printf("  %-24s print window %4lld ms, bill %4lld ms, prescription %4lld ms\n",
+                    kept,
+                    static_cast<long long>(opened->count()),
+                    static_cast<long long>(bill->count()),
+                    static_cast<long long>(prescription->count()));
+        EXPECT_LE(opened->count(), LongestStallMs());
+        EXPECT_LE(bill->count(), LongestStallMs());
+        EXPECT_LE(prescription->count(), LongestStallMs());
+        if (kept == kHostileTemplates[0]) {
+            shot("print-window");
+        }
+        if (kept != std::end(kHostileTemplates)[-1]) {
+            form.close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
+        }
+    }
+
     PrintWindowForm& form = *window->printWindow->Form();
-    EXPECT_TRUE(form.viewer->Started());
-    EXPECT_TRUE(window->printWindow->report.Sections.empty());
-    shot("print-window");
-
-    const std::chrono::milliseconds bill = clickTimed(form.viewBillButton);
-    std::printf("  the bill previewed in %lld ms\n", static_cast<long long>(bill.count()));
-    EXPECT_LE(bill, kAnswersWithin);
-
     QTemporaryDir folder;
     int printed = 0;
     printTo(folder, &printed, form.printBillCheck);
@@ -185,15 +221,15 @@ TEST_F(HostileTemplateScreen, AnUnreadableTemplateLeavesThePrintWindowAnswering)
     EXPECT_EQ(printed, 1);
 }
 
-// A template within the budget whose text grows over a page smaller than its margins (some sixty pages of 1 cm;
-// the kept input of the kind has thousands): the pages go to the printer a few at a time, the window shows that
-// it prints and answers its buttons meanwhile.
+// A template within the budget whose text grows over a page smaller than its margins (thousands of pages of 1 cm): the
+// pages go to the printer a few at a time, the window shows that it prints and answers its buttons meanwhile, and
+// closing it stops the print there.
 TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
 {
     pickVisit();
     ASSERT_FALSE(HasFatalFailure());
     std::string text;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 19000; ++i) {
         text += "长";
     }
     useTemplateText(R"({"format":"vantiro-report","version":1,"title":"长文","sections":[{"height":1,"controls":[)"
@@ -203,22 +239,33 @@ TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
                       R"("rightMargin":10,"bottomMargin":10}})");
     ASSERT_TRUE(openPrintWindow().has_value());
     PrintWindowForm& form = *window->printWindow->Form();
-    ASSERT_GT(form.viewer->Document().Pages().size(), 50u);
+    const size_t pages = form.viewer->Document().Pages().size();
+    ASSERT_GT(pages, 2000u);
 
     QTemporaryDir folder;
     int printed = 0;
     printTo(folder, &printed, form.printRecordCheck);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.viewer->Printing(); }, 10000));
+    // Pages go out while more are to come, and the window answers all along.
+    const std::optional<std::chrono::milliseconds> going = answerTime(
+        {}, [&form] { return form.viewer->Printing() && form.viewer->PagesPrinted() > 0; }, 30000);
+    ASSERT_TRUE(going.has_value());
+    EXPECT_LE(going->count(), LongestStallMs());
     EXPECT_EQ(form.printStatusLabel->text(), QStringLiteral("正在打印......病历表"));
     shot("printing");
     // While the pages go out, a click on a view button is served.
-    const std::chrono::milliseconds bill = clickTimed(form.viewBillButton);
-    std::printf("  the bill previewed in %lld ms while the record sheet printed\n",
-                static_cast<long long>(bill.count()));
-    EXPECT_LE(bill, kAnswersWithin);
-    EXPECT_TRUE(form.viewer->Printing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 120000));
+    const std::optional<std::chrono::milliseconds> bill =
+        answerTime([this, &form] { clickOn(form.viewBillButton); }, [] { return true; });
+    ASSERT_TRUE(bill.has_value());
+    std::printf("  %zu pages; the bill previewed in %lld ms while the record sheet printed\n",
+                pages,
+                static_cast<long long>(bill->count()));
+    EXPECT_LE(bill->count(), LongestStallMs());
+    ASSERT_TRUE(form.viewer->Printing());
+    EXPECT_LT(form.viewer->PagesPrinted(), pages);
+    // Closing the window stops the print.
+    form.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
     EXPECT_EQ(printed, 1);
 }
 
@@ -238,39 +285,50 @@ TEST_F(HostileTemplateScreen, MemoryThatRunsOutIsToldOverThePrintWindow)
     answerBoxWhenShown("memory-box", &box);
     ASSERT_TRUE(openPrintWindow().has_value());
     EXPECT_EQ(box, "打印提示|内存不足，无法显示这张单据，请关闭其他程序后再试");
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     PrintWindowForm& form = *window->printWindow->Form();
     EXPECT_FALSE(form.viewer->Started());
-    clickAt(form.viewBillButton->mapToGlobal(form.viewBillButton->rect().center()));
+    // The box came before the print window, which is on top once it has closed.
+    const QPoint bill = form.viewBillButton->mapToGlobal(form.viewBillButton->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::topLevelAt(bill) == form.windowHandle(); }, 5000));
+    clickAt(bill);
     EXPECT_TRUE(form.viewer->Started());
     EXPECT_EQ(window->printWindow->report.Title, Text("模版_门诊_消费单"));
     shot("after-memory-box");
     form.close();
 }
 
-// The designer on an unreadable template opens at once on an empty design; memory that runs out while it reads one
-// is told in a box, and the designer opens empty too.
+// The designer on each unreadable template opens at once on an empty design; memory that runs out while it reads
+// one is told in a box, and the designer opens empty too.
 TEST_F(HostileTemplateScreen, TheDesignerOpensOnAnUnreadableTemplate)
 {
     openPageAs(kOwner, "管理");
     ASSERT_FALSE(HasFatalFailure());
-    useTemplate("template-sub-wide.bin");
     ManagementPage& p = PageOf<ManagementPage>(*window);
     p.managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 5);
     p.managementPages.SetAttribute(TabPanelEx::kCurrentPage, 5);
     p.templateKindNavBar.ChooseButton(1);
     ASSERT_EQ(printTemplateKind, Text("处方笺"));
-    const auto start = std::chrono::steady_clock::now();
-    clickAt(onScreen("按钮EX_管理_模版设置_设计模版").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); }, 10000));
-    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("  designer opened in %lld ms\n", static_cast<long long>(held.count()));
-    EXPECT_LE(held, kAnswersWithin);
+    const auto designerUp = [this] {
+        return window->reportDesigner && window->reportDesigner->IsOpen() && window->reportDesigner->Form()->isVisible()
+               && window->reportDesigner->Form()->windowHandle()->isExposed();
+    };
+    for (const char* kept : kHostileTemplates) {
+        SCOPED_TRACE(kept);
+        useTemplate(kept);
+        const std::optional<std::chrono::milliseconds> opened =
+            answerTime([this] { clickAt(onScreen("按钮EX_管理_模版设置_设计模版").center()); }, designerUp);
+        ASSERT_TRUE(opened.has_value());
+        std::printf("  %-24s designer %4lld ms\n", kept, static_cast<long long>(opened->count()));
+        EXPECT_LE(opened->count(), LongestStallMs());
+        EXPECT_TRUE(window->reportDesigner->report.Sections.empty());
+        if (kept == kHostileTemplates[0]) {
+            shot("designer");
+        }
+        window->reportDesigner->Form()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->reportDesigner->IsOpen(); }, 5000));
+    }
     ReportDesignerWindow& designer = *window->reportDesigner;
-    EXPECT_TRUE(designer.report.Sections.empty());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(designer.Form()));
-    shot("designer");
-    designer.Form()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !designer.IsOpen(); }, 5000));
 
     ReportObject::SetReadHookForTesting([] { throw std::bad_alloc(); });
     std::string box;
