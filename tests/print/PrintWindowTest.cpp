@@ -380,7 +380,10 @@ TEST_F(PrintWindowTest, ManyPagesGoOutAFewAtATimeAndClosingStopsThem)
     form.printRecordCheck->setChecked(true);
     form.printButton->click();
     // Pages have gone out and more are to come: the window's events ran between them.
-    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.viewer->Printing() && form.viewer->PagesPrinted() > 0; }, 10000));
+    // (A print that went out at once has closed the window by now.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, &form] { return m_window.IsOpen() && form.viewer->Printing() && form.viewer->PagesPrinted() > 0; },
+        10000));
     // A click on a view button is served while the rest go out.
     form.viewBillButton->click();
     EXPECT_EQ(m_window.report.Title, Text("模版_门诊_消费单"));

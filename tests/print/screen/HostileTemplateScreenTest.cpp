@@ -248,7 +248,12 @@ TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
     ASSERT_FALSE(HasFatalFailure());
     // Pages go out while more are to come, and the window answers all along.
     const std::optional<std::chrono::milliseconds> going = answerTime(
-        {}, [&form] { return form.viewer->Printing() && form.viewer->PagesPrinted() > 0; }, 30000);
+        {},
+        [this, &form] {
+            // (A print that went out at once has closed the window by now.)
+            return window->printWindow->IsOpen() && form.viewer->Printing() && form.viewer->PagesPrinted() > 0;
+        },
+        30000);
     ASSERT_TRUE(going.has_value());
     EXPECT_LE(going->count(), LongestStallMs());
     EXPECT_EQ(form.printStatusLabel->text(), QStringLiteral("正在打印......病历表"));
