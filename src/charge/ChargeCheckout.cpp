@@ -91,6 +91,23 @@ void notice(ExuiControl& anchor, const Text& text)
     Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, anchor, 2000);
 }
 
+// A refusal belongs to the checkout it was given in: it goes with it, and never shows on the next visit's.
+void closeNotices(const ExuiControl& anchor)
+{
+    for (const Notification::Shown& shown : Notification::Open()) {
+        if (shown.anchorName == anchor.LayoutName()) {
+            Notification::Close(shown.handle);
+        }
+    }
+}
+
+void closeCheckout(CheckoutPanel& c)
+{
+    c.checkoutPopup.SetVisual(false);
+    c.checkoutFilter.SetVisual(false);
+    closeNotices(c.amountsGroup);
+}
+
 // The payment methods, three a row, with their caption colours.
 struct Method
 {
@@ -217,6 +234,7 @@ void ChargePage::applyDiscount()
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
+    closeNotices(c.amountsGroup);
     ShowCheckoutPanel();
     beginPackageLookup();
     Request_outpatient_2003(chargePhoneNumber);
@@ -236,8 +254,7 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 
 int32_t ChargePage::onCloseCheckoutClicked(const ControlEventArgs& /*args*/)
 {
-    checkout.checkoutPopup.SetVisual(false);
-    checkout.checkoutFilter.SetVisual(false);
+    closeCheckout(checkout);
     return 0;
 }
 
@@ -407,8 +424,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     if (!status) {
         return;
     }
-    checkout.checkoutPopup.SetVisual(false);
-    checkout.checkoutFilter.SetVisual(false);
+    closeCheckout(checkout);
     // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);

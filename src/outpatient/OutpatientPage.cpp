@@ -150,11 +150,12 @@ void OutpatientPage::Enter()
 
 void OutpatientPage::buildListTemplates()
 {
+    // The status ends clear of the scroll bar the list shows when the day's visits outrun its column.
     BuildCardList(waitingListGrid,
                   {{{5, 90, &fontYaHei18, kLeftMiddle},
                     {95, 50, &fontYaHei16, kLeftMiddle},
                     {145, 90, &fontYaHei16, kCentre},
-                    {230, 75, &fontYaHei14, kRightMiddle}}});
+                    {220, 72, &fontYaHei14, kRightMiddle}}});
 
     // The first and the last column are hidden; the replies still write a value into them.
     const auto search = PageGeometry::PatientSearchColumns();

@@ -54,6 +54,18 @@ bool textFits(const ElementStyle& style, const QString& text, const QRect& box, 
     return needed.height() <= box.height();
 }
 
+// Whether a line of text that fits its box is drawn partly past the view's side.
+bool pastSide(const ElementStyle& style, const QString& text, const QRect& box, const QFont& font, const QRect& view)
+{
+    const QFontMetrics metrics(font);
+    if (text.contains(QLatin1Char('\n')) || metrics.horizontalAdvance(text) > box.width()) {
+        return false;
+    }
+    const QRect drawn =
+        metrics.boundingRect(box, ElementPainter::AlignmentFlags(style.align) | Qt::TextSingleLine, text);
+    return drawn.left() < view.left() || drawn.right() > view.right();
+}
+
 } // namespace
 
 int GridInspector::RowCount(const AdvancedGridEx& grid)
@@ -193,6 +205,9 @@ std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx
     const GridModel& model = widget->Model();
     const auto [first, last] = RowsInView(grid);
     const QRect view = widget->viewport()->rect();
+    // Where the grid shows no bar to scroll it sideways, what lies past its view's side (under its upright
+    // scroll bar) is never seen.
+    const bool sideways = widget->horizontalScrollBar()->isVisible() && widget->horizontalScrollBar()->maximum() > 0;
     for (int row = std::max(first, 0); row <= last; ++row) {
         for (int column = 0; column < model.ColumnCount(); ++column) {
             const QRect cell = widget->CellRect(row, column);
@@ -211,7 +226,8 @@ std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx
                 // A button is drawn as a framed box: one that runs past its cell's side is cut there.
                 const bool buttonCut = styles[e].kind == ElementKind::Button
                                        && (placed.left() < cell.left() || placed.right() > cell.right());
-                if (box.isEmpty() || buttonCut || !textFits(styles[e], data[e].text, box, font)) {
+                if (box.isEmpty() || buttonCut || !textFits(styles[e], data[e].text, box, font)
+                    || (!sideways && pastSide(styles[e], data[e].text, box, font, view))) {
                     cut.push_back({row, column, static_cast<int>(e), box, fromQString(data[e].text)});
                 }
             }

@@ -2,7 +2,6 @@
 
 #include "common/exui/ButtonEx.h"
 #include "common/exui/EditBoxEx.h"
-#include "common/exui/ExuiLayout.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,9 +86,7 @@ protected:
     void SetUp() override
     {
         Text error;
-        const std::optional<ExuiLayout> layout = ExuiLayout::Parse(kLayout, &error);
-        ASSERT_TRUE(layout.has_value()) << error.ToUtf8();
-        ASSERT_TRUE(window.Build(*layout, &error)) << error.ToUtf8();
+        ASSERT_TRUE(ExuiTestDriver::BuildFromJson(window, kLayout, &error)) << error.ToUtf8();
         // As the main window wires its boxes: a press hides the box, as each box's buttons do.
         keys = std::make_unique<MessageBoxKeys>(window, Text("信息框_"), [this](ExuiControl& control) {
             pressed.push_back(control.LayoutName().ToUtf8());

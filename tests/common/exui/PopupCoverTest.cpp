@@ -1,4 +1,3 @@
-#include "common/exui/ExuiLayout.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/FilterPanelEx.h"
 #include "common/exui/GroupBoxEx.h"
@@ -8,7 +7,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 
 // A dimming cover and its pop-ups: whatever order the code shows them in, the open pop-up lies above the cover
@@ -53,9 +51,7 @@ protected:
     void SetUp() override
     {
         Text error;
-        const std::optional<ExuiLayout> layout = ExuiLayout::Parse(kLayout, &error);
-        ASSERT_TRUE(layout.has_value()) << error.ToUtf8();
-        ASSERT_TRUE(window.Build(*layout, &error)) << error.ToUtf8();
+        ASSERT_TRUE(ExuiTestDriver::BuildFromJson(window, kLayout, &error)) << error.ToUtf8();
         ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
     }
 

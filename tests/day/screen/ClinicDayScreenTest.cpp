@@ -672,6 +672,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     openSheet("other-sheet", kOther, [&] { return shown("编辑框EX_收费_收费金额") == "84.10"; });
     // The checkout opens as the member's closed, paying from a package, but shows none of her counts.
     openCheckout("other-checkout-open", [&] { return shown("编辑框EX_收费_扣费账号") == "17767105832"; });
+    EXPECT_FALSE(noticeOver("套餐剩余次数不足，请核对扣费次数！", "分组框EX_26"))
+        << "the member's refusal shows on the next patient's checkout";
     EXPECT_EQ(shown("标签EX_75"), "套餐次数");
     for (const char* box :
          {"编辑框EX_收费_应收金额", "编辑框EX_收费_实收金额", "编辑框EX_收费_找回金额", "组合框EX_收费_选择套餐"}) {

@@ -266,6 +266,18 @@ TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesIts
     EXPECT_FALSE(usage.Widget()->hasFocus());
 }
 
+// Where the day's list is longer than its column, its scroll bar takes the right side of the rows: each visit's
+// status ("正在接诊", "已发药") still reads whole beside it.
+TEST_F(ConsultationFormScreen, TheDaysListReadsWholeBesideItsScrollBar)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    shot("waiting-list");
+    for (const GridInspector::CutText& cut : GridInspector::CutTexts(page().waitingListGrid)) {
+        ADD_FAILURE() << "row " << cut.row << " shows \"" << cut.text.ToUtf8() << "\" cut";
+    }
+}
+
 TEST_F(ConsultationFormScreen, ASecondVisitOpensAtTheTopWithNoneOfTheFirstPatientsFields)
 {
     openHerVisit();

@@ -1,6 +1,7 @@
 #include "support/ui/ExuiTestDriver.h"
 
 #include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiLayout.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/MessageBox.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -40,6 +42,12 @@ ExuiControl* Find(const ExuiWindow& window, const char* layoutName)
         ADD_FAILURE() << "no control named " << layoutName;
     }
     return control;
+}
+
+bool BuildFromJson(ExuiWindow& window, const char* json, Text* error)
+{
+    const std::optional<ExuiLayout> layout = ExuiLayout::Parse(json, error);
+    return layout.has_value() && window.Build(*layout, error);
 }
 
 bool ShowAndActivate(QWidget* top)

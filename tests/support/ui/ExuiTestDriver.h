@@ -13,6 +13,8 @@ class QWidget;
 // Drives kit windows the way a person would, for the GUI tests.
 namespace ExuiTestDriver {
 
+// Builds `window` from a layout written as JSON; false with the reason in `error` when it cannot be read or built.
+bool BuildFromJson(ExuiWindow& window, const char* json, Text* error);
 // The control of `window` with that layout name; null (and a test failure) when there is none.
 ExuiControl* Find(const ExuiWindow& window, const char* layoutName);
 // Shows the window and waits until it is exposed and active, so that focus and keys reach it.
