@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <json/reader.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -28,12 +29,21 @@ Json::CharReader& readerFor(bool strict)
 
 int JsonReader::NestingDepth(std::string_view utf8, int stopAbove)
 {
+    constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
+    return Measure(utf8, {stopAbove, kUnbounded, kUnbounded}).depth;
+}
+
+JsonReader::Extent JsonReader::Measure(std::string_view utf8, const Extent& stopAbove)
+{
+    Extent seen;
     int depth = 0;
-    int deepest = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : utf8) {
         if (inString) {
+            if (++seen.stringBytes > stopAbove.stringBytes) {
+                return seen;
+            }
             if (escaped) {
                 escaped = false;
             } else if (c == '\\') {
@@ -45,18 +55,21 @@ int JsonReader::NestingDepth(std::string_view utf8, int stopAbove)
         }
         if (c == '"') {
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > stopAbove) {
-                    return stopAbove + 1;
+        } else if (c == '[' || c == '{' || c == ',') {
+            if (++seen.values > stopAbove.values) {
+                return seen;
+            }
+            if (c != ',' && ++depth > seen.depth) {
+                seen.depth = depth;
+                if (seen.depth > stopAbove.depth) {
+                    return seen;
                 }
             }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
     }
-    return deepest;
+    return seen;
 }
 
 JsonReader::Outcome JsonReader::Read(std::string_view utf8, Json::Value& root, const Options& options)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <json/value.h>
 #include <string_view>
 
-// The one way the program reads JSON text: a reply, a settings file, a report template and a streamed answer all
-// go through Read. Nesting deeper than the caller's limit is refused before the parser sees the text, and
-// whatever the parser throws becomes a refusal: no exception leaves Read, whichever thread it runs on.
+// The one way the program reads JSON text: a reply, a settings file and a streamed answer all go through Read (a
+// report template, up to 4 MiB, is read with simdjson by the report engine). Nesting deeper than the caller's limit
+// is refused before the parser sees the text, and whatever the parser throws becomes a refusal: no exception leaves
+// Read, whichever thread it runs on.
 class JsonReader
 {
 public:
@@ -32,4 +34,15 @@ public:
     // The deepest nesting of arrays and objects in the text (brackets inside strings do not count), or
     // `stopAbove + 1` as soon as it passes `stopAbove`.
     static int NestingDepth(std::string_view utf8, int stopAbove);
+
+    // What a text holds, counted in one pass before any parser builds it: the deepest nesting of arrays and
+    // objects and the values (as commas and opening brackets), both outside strings, and the bytes inside strings.
+    // The pass stops as soon as a count passes its limit, which it then exceeds by one.
+    struct Extent
+    {
+        int depth = 0;
+        int64_t values = 0;
+        int64_t stringBytes = 0;
+    };
+    static Extent Measure(std::string_view utf8, const Extent& stopAbove);
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -159,19 +160,28 @@ void ReportDesignerWindow::LoadTemplateIntoDesigner()
     } else if (printTemplateKind == Text("消费单")) {
         file = "data/templates/模版_门诊_消费单.grf";
     }
-    if (file) {
-        report.LoadFromFile(ProgramFolder::Path() + Text(file));
-    }
-    if (ReportDetailGrid* grid = report.DetailGrid()) {
-        grid->Recordset.ConnectionString = reportConnectionString;
-    }
-    RecolourReportPens(report);
     std::vector<ReportDesigner::Field> fields;
     for (const Field& field : m_fields) {
         fields.emplace_back(toQString(field.first), toQString(field.second));
     }
     designer->SetFields(std::move(fields));
-    designer->SetReport(&report);
+    try {
+        if (file) {
+            report.LoadFromFile(ProgramFolder::Path() + Text(file));
+        }
+        if (ReportDetailGrid* grid = report.DetailGrid()) {
+            grid->Recordset.ConnectionString = reportConnectionString;
+        }
+        RecolourReportPens(report);
+        designer->SetReport(&report);
+    } catch (const std::bad_alloc&) {
+        // The memory ran out on the way: the designer opens on an empty report, which is never written over the
+        // template (nothing was loaded), and the program goes on.
+        report.Clear();
+        report.LatestLoadedFile = Text();
+        designer->SetReport(&report);
+        MessageBox::Show("报表设计器", "内存不足，无法打开这个模版，请关闭其他程序后再试", "确定");
+    }
     setCaption(QStringLiteral("Vantiro_报表设计器_") + toQString(report.Title));
 }
 

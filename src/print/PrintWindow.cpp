@@ -1,6 +1,7 @@
 #include "print/PrintWindow.h"
 
 #include "common/IniFile.h"
+#include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "print/PrintSheets.h"
@@ -10,6 +11,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -53,8 +55,10 @@ void PrintWindow::Open()
     if (m_printTime.isValid()) {
         form->viewer->SetPrintTimeForTesting(m_printTime);
     }
-    form->show();
+    // The print data is loaded before the window is first shown, so that a box it opens (memory that ran out)
+    // comes before the window and leaves it on top when it closes.
     LoadPrintData();
+    form->show();
 }
 
 int32_t PrintWindow::LoadPrintData()
@@ -80,31 +84,54 @@ void PrintWindow::loadTemplate(const char* relativePath)
     report.LoadFromFile(ProgramFolder::Path() + Text(relativePath));
 }
 
-void PrintWindow::startPreview()
+bool PrintWindow::startPreview()
 {
-    if (m_form) {
-        m_form->viewer->SetReport(&report);
-        m_form->viewer->Start();
+    if (!m_form) {
+        return true;
     }
+    m_form->viewer->SetReport(&report);
+    return m_form->viewer->Start();
 }
 
-void PrintWindow::FillMedicalRecordReport()
+bool PrintWindow::fillSheet(const char* relativePath, const std::function<ReportFreeGrid*()>& fill)
 {
-    loadTemplate(PrintSheets::kRecordTemplate);
-    PrintSheets::FillMedicalRecord(report, printRecord);
-    startPreview();
+    bool previewed = false;
+    try {
+        loadTemplate(relativePath);
+        freeGrid = fill();
+        previewed = startPreview();
+    } catch (const std::bad_alloc&) {
+        previewed = false;
+    }
+    if (previewed) {
+        return true;
+    }
+    // The memory ran out on the way: the sheet stays empty, the window and the program go on.
+    freeGrid = nullptr;
+    report.Clear();
+    if (m_form) {
+        m_form->viewer->Stop();
+    }
+    MessageBox::Show("打印提示", "内存不足，无法显示这张单据，请关闭其他程序后再试", "确定");
+    return false;
 }
 
-void PrintWindow::FillPrescriptionReport()
+bool PrintWindow::FillMedicalRecordReport()
 {
-    loadTemplate(PrintSheets::kPrescriptionTemplate);
-    freeGrid = PrintSheets::FillPrescription(report, printRecord);
-    startPreview();
+    return fillSheet(PrintSheets::kRecordTemplate, [this]() -> ReportFreeGrid* {
+        PrintSheets::FillMedicalRecord(report, printRecord);
+        return nullptr;
+    });
 }
 
-void PrintWindow::FillChargeSheetReport()
+bool PrintWindow::FillPrescriptionReport()
 {
-    loadTemplate(PrintSheets::kChargeTemplate);
-    freeGrid = PrintSheets::FillChargeSheet(report, printRecord);
-    startPreview();
+    return fillSheet(PrintSheets::kPrescriptionTemplate,
+                     [this] { return PrintSheets::FillPrescription(report, printRecord); });
+}
+
+bool PrintWindow::FillChargeSheetReport()
+{
+    return fillSheet(PrintSheets::kChargeTemplate,
+                     [this] { return PrintSheets::FillChargeSheet(report, printRecord); });
 }

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class PrintWindowForm;
 
 // The print window from which the charge desk and the pharmacy preview and print a visit's medical-record
@@ -29,9 +31,11 @@ public:
     // Reads `PrintData` and config/basic.ini into the print record, sets the viewer up and previews the
     // medical-record sheet.
     int32_t LoadPrintData();
-    void FillMedicalRecordReport();
-    void FillPrescriptionReport();
-    void FillChargeSheetReport();
+    // Each loads its sheet's template afresh, fills it and previews it. Memory that runs out on the way leaves the
+    // sheet empty and is told in a box; false then.
+    bool FillMedicalRecordReport();
+    bool FillPrescriptionReport();
+    bool FillChargeSheetReport();
 
     ReportObject report;
     // The run-time table of the last prescription sheet or bill (null after the record sheet).
@@ -45,7 +49,9 @@ public:
 private:
     // Stops the preview and loads the template afresh, so each fill starts from the design.
     void loadTemplate(const char* relativePath);
-    void startPreview();
+    bool fillSheet(const char* relativePath, const std::function<ReportFreeGrid*()>& fill);
+    // Shows the report in the form's viewer; false when the memory ran out laying it out.
+    bool startPreview();
 
     QPointer<PrintWindowForm> m_form;
     ReportViewer::PrintDialog m_printDialog;

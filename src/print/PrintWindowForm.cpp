@@ -243,22 +243,34 @@ void PrintWindowForm::runNextStep()
     }
     const Sheet sheet = m_queue[m_nextSheet++];
     showStatus(QStringLiteral("正在打印......") + sheetName(sheet));
+    const QPointer<PrintWindowForm> alive(this);
+    bool filled = false;
     switch (sheet) {
     case Sheet::Record:
-        m_owner.FillMedicalRecordReport();
+        filled = m_owner.FillMedicalRecordReport();
         break;
     case Sheet::Prescription:
-        m_owner.FillPrescriptionReport();
+        filled = m_owner.FillPrescriptionReport();
         break;
     case Sheet::Bill:
-        m_owner.FillChargeSheetReport();
+        filled = m_owner.FillChargeSheetReport();
         break;
     }
-    const QPointer<PrintWindowForm> alive(this);
-    const ReportViewer::PrintOutcome outcome = viewer->Print(true);
-    // The print dialog is modal but the window can still go meanwhile (the program closing): then the job
-    // ends here and touches nothing.
     if (!alive || !m_jobRunning) {
+        return;
+    }
+    // A sheet that could not be filled is not printed empty: it counts as failed.
+    if (!filled) {
+        sheetPrinted(sheet, ReportViewer::PrintOutcome::Failed);
+        return;
+    }
+    // The viewer is the form's: it tells nothing once the form has gone.
+    viewer->Print(true, [this, sheet](ReportViewer::PrintOutcome outcome) { sheetPrinted(sheet, outcome); });
+}
+
+void PrintWindowForm::sheetPrinted(Sheet sheet, ReportViewer::PrintOutcome outcome)
+{
+    if (!m_jobRunning) {
         return;
     }
     if (outcome == ReportViewer::PrintOutcome::Cancelled) {

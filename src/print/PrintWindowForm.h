@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/report/ReportViewer.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -9,7 +11,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class ReportViewer;
 class PrintWindow;
 
 // The print window's on-screen form: its controls, created in code at their design places, and the print job.
@@ -66,6 +67,8 @@ private:
     void fitToScreen();
     void onButtonClicked();
     void runNextStep();
+    // Where a sheet's print ended: the next step, after a note of a sheet that was not printed.
+    void sheetPrinted(Sheet sheet, ReportViewer::PrintOutcome outcome);
     void finishJob();
     void countdownTick();
     void cancelJob();

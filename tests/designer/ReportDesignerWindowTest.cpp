@@ -26,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -627,4 +628,27 @@ TEST_F(ReportDesignerWindowTest, AFailedSaveKeepsTheMarkAndTheOldFile)
     if (!anyRan) {
         GTEST_SKIP() << "every folder is writable here";
     }
+}
+
+// Memory that runs out while the template is read is told; the designer opens on an empty design, which applying
+// never writes over the template that could not be opened, and the program goes on.
+TEST_F(ReportDesignerWindowTest, MemoryThatRunsOutIsToldAndTheTemplateIsKept)
+{
+    const std::string original = fileBytes(kPrescriptionFile);
+    ReportObject::SetReadHookForTesting([] { throw std::bad_alloc(); });
+    ReportDesigner& designer = open("处方笺");
+    ReportObject::SetReadHookForTesting(nullptr);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "内存不足，无法打开这个模版，请关闭其他程序后再试");
+    EXPECT_TRUE(m_window.IsOpen());
+    EXPECT_EQ(designer.Report(), &m_window.report);
+    EXPECT_TRUE(m_window.report.Sections.empty());
+    EXPECT_TRUE(m_window.ApplyDesign());
+    EXPECT_EQ(fileBytes(kPrescriptionFile), original);
+
+    // The next opening reads the template as it is.
+    m_window.Form()->close();
+    ASSERT_TRUE(waitClosed());
+    open("处方笺");
+    EXPECT_FALSE(m_window.report.Sections.empty());
 }

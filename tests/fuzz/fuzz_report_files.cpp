@@ -1,5 +1,6 @@
-// The report engine's own files of any content: a report template (read, written, and what was written reads
-// back the same) and the print settings (read, written, and read back the same).
+// The report engine's own files of any content: a report template (read within the report's budget, written, and
+// what was written reads back the same at the same cost) and the print settings (read, written, and read back the
+// same). The kept inputs hold the hostile templates of past findings, up to the largest template file allowed.
 #include "FuzzInput.h"
 #include "common/report/ReportObject.h"
 #include "common/report/ReportPrintSettings.h"
@@ -23,10 +24,12 @@ void readTemplate(std::string_view bytes)
     if (!report.LoadFromText(std::string(bytes), &error)) {
         return;
     }
+    check(report.LoadedCost().Exceeded() == nullptr);
     const std::string written = report.SaveToText();
     ReportObject again;
     check(again.LoadFromText(written, &error));
     check(again.SaveToText() == written);
+    check(again.LoadedCost() == report.LoadedCost());
 }
 
 void readPrintSettings(std::string_view bytes)

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -329,4 +330,65 @@ TEST_F(PrintWindowTest, ANewVisitNeverPrintsBesideTheRecordOfTheLastOne)
     EXPECT_TRUE(page.contains(QStringLiteral("姓名：李四")));
     EXPECT_FALSE(page.contains(QStringLiteral("胃痞病")));
     EXPECT_FALSE(page.contains(QStringLiteral("张秀英")));
+}
+
+// Memory that runs out while a sheet is read or laid out is told in a box; the sheet stays empty, the window and the
+// program go on, the next sheet previews, and a print job counts the sheet as not printed.
+TEST_F(PrintWindowTest, MemoryThatRunsOutIsToldAndTheWindowGoesOn)
+{
+    int reads = 0;
+    int failing = 1;
+    ReportObject::SetReadHookForTesting([&] {
+        if (reads++ < failing) {
+            throw std::bad_alloc();
+        }
+    });
+    PrintWindowForm& form = open();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].first, Text("打印提示"));
+    EXPECT_EQ(m_boxes[0].second, Text("内存不足，无法显示这张单据，请关闭其他程序后再试"));
+    EXPECT_TRUE(m_window.IsOpen());
+    EXPECT_FALSE(form.viewer->Started());
+    EXPECT_TRUE(m_window.report.Sections.empty());
+
+    form.viewBillButton->click();
+    EXPECT_TRUE(form.viewer->Document().PageText(0).contains(QStringLiteral("医生挂号费")));
+
+    // In a job: the record sheet's reading fails, the bill prints.
+    reads = 0;
+    form.printRecordCheck->setChecked(true);
+    form.printBillCheck->setChecked(true);
+    form.printButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.JobRunning(); }, 10000));
+    ReportObject::SetReadHookForTesting(nullptr);
+    EXPECT_EQ(form.printStatusLabel->text(), QStringLiteral("病历表打印失败，请重新打印"));
+    EXPECT_EQ(m_printedTitles, std::vector<Text>{Text("模版_门诊_消费单")});
+    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_TRUE(m_window.IsOpen());
+}
+
+// A report of many pages goes to the printer a few pages at a time: the window answers meanwhile, and closing it
+// stops the print there.
+TEST_F(PrintWindowTest, ManyPagesGoOutAFewAtATimeAndClosingStopsThem)
+{
+    // The record sheet with a present history long enough for about a hundred pages.
+    PrintData = Text(R"({"name":"张秀英"})") + Text("\r\n分割\r\n")
+                + Text(R"({"type":"outpatient_2001","state":"1","data":"{\"history_of_present_illness\":\")")
+                + Text(std::u16string(150000, u'胀')) + Text(R"(\"}"})");
+    PrintWindowForm& form = open();
+    ASSERT_GT(form.viewer->Document().Pages().size(), 50u);
+    form.printRecordCheck->setChecked(true);
+    form.printButton->click();
+    // Pages have gone out and more are to come: the window's events ran between them.
+    // (A print that went out at once has closed the window by now.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, &form] { return m_window.IsOpen() && form.viewer->Printing() && form.viewer->PagesPrinted() > 0; },
+        10000));
+    // A click on a view button is served while the rest go out.
+    form.viewBillButton->click();
+    EXPECT_EQ(m_window.report.Title, Text("模版_门诊_消费单"));
+    EXPECT_TRUE(form.viewer->Printing());
+    form.close();
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(m_printedTitles.size(), 1u);
 }

@@ -37,7 +37,7 @@ using UiBounds::LongestStallUntil;
 
 // The longest a hostile reply may hold the window, wider in a sanitizer build; the faults it guards against held
 // the window for seconds to minutes either way.
-constexpr int kLongestStallMs = UiBounds::kSanitizedBuild ? 600 : 200;
+constexpr int kLongestStallMs = UiBounds::kLongestStallMs;
 // The longest a chart reply of a year's buckets may hold the window: within a frame or two, the sanitizer's
 // slowdown allowed for.
 constexpr int kChartFillMs = UiBounds::kSanitizedBuild ? 200 : 50;

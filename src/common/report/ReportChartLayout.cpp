@@ -213,6 +213,12 @@ void ChartBuilder::series(const Scale& y, const Scale& y2, size_t slots)
 
 std::vector<Item> ChartBuilder::Build()
 {
+    // Two items for every value (a bar's area and outline, a line's segment and marker), and the axes' labels.
+    size_t values = 0;
+    for (int32_t i = 1; i <= m_chart.Series.Count(); ++i) {
+        values += m_chart.Series.Item(i)->Values.size();
+    }
+    m_items.reserve(2 * values + m_chart.Categories.size() + 64);
     double top = m_rect.top() + 0.1;
     const QString title = toQString(m_chart.Title);
     if (!title.isEmpty()) {

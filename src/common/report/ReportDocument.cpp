@@ -7,12 +7,20 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -58,6 +66,32 @@ QColor fromBgr(uint32_t bgr)
         static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
+// The fonts of one layout with their measures, each made once: a report names few fonts but may place many boxes.
+class FontCache
+{
+public:
+    struct Entry
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry& get(const ReportFont& font)
+    {
+        const auto key = std::make_tuple(font.Name, font.Point, font.Bold, font.Italic, font.Underline, font.StrikeOut);
+        auto found = m_entries.find(key);
+        if (found == m_entries.end()) {
+            QFont qfont = makeFont(font);
+            QFontMetricsF metrics(qfont, const_cast<QImage*>(&measureSurface()));
+            found = m_entries.emplace(key, std::make_unique<Entry>(Entry{qfont, metrics})).first;
+        }
+        return *found->second;
+    }
+
+private:
+    using Key = std::tuple<Text, double, bool, bool, bool, bool>;
+    std::map<Key, std::unique_ptr<Entry>> m_entries;
+};
+
 // The lines of a text as the box prints them: forced breaks kept, wrapped at the box width when asked.
 struct TextBlock
 {
@@ -67,7 +101,8 @@ struct TextBlock
     double height = 0;
 };
 
-TextBlock layoutText(const QString& text, ReportFont font, const ReportTextFormat& format, double widthCm, bool shrink)
+TextBlock layoutText(
+    FontCache& fonts, const QString& text, ReportFont font, const ReportTextFormat& format, double widthCm, bool shrink)
 {
     QString prepared = text;
     prepared.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -78,7 +113,7 @@ TextBlock layoutText(const QString& text, ReportFont font, const ReportTextForma
 
     if (shrink && !format.WordWrap) {
         for (int attempt = 0; attempt < 40 && font.Point > 4.0; ++attempt) {
-            QFontMetricsF metrics(makeFont(font), device);
+            const QFontMetricsF& metrics = fonts.get(font).metrics;
             double widest = 0;
             for (const QString& line : prepared.split(QChar::LineSeparator)) {
                 widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -92,8 +127,9 @@ TextBlock layoutText(const QString& text, ReportFont font, const ReportTextForma
 
     TextBlock block;
     block.font = font;
-    const QFont qfont = makeFont(font);
-    const QFontMetricsF metrics(qfont, device);
+    const FontCache::Entry& measured = fonts.get(font);
+    const QFont& qfont = measured.font;
+    const QFontMetricsF& metrics = measured.metrics;
     block.lineHeight = (metrics.height() + format.LineSpacing / 72.0 * kMeasureDpi) / kMeasurePixelsPerCm;
     if (!format.WordWrap) {
         for (const QString& line : prepared.split(QChar::LineSeparator)) {
@@ -134,9 +170,10 @@ struct Group
 class Builder
 {
 public:
-    Builder(const ReportObject& report, const QDateTime& printTime)
+    Builder(const ReportObject& report, const QDateTime& printTime, FontCache& fonts)
         : m_report(report)
         , m_printTime(printTime)
+        , m_fonts(fonts)
     {}
 
     // The groups of one band whose top lies at `y` (flow or page coordinates); answers the band's height.
@@ -150,6 +187,7 @@ private:
 
     const ReportObject& m_report;
     QDateTime m_printTime;
+    FontCache& m_fonts;
 };
 
 QString Builder::boxText(const ReportStaticBox& box) const
@@ -288,7 +326,7 @@ double Builder::layoutSection(const ReportSection& section, double x, double y, 
         ReportControl* control = section.Controls.Item(i);
         Placed p{control, 0, 0, {}};
         if (const ReportStaticBox* box = control->AsStaticBox()) {
-            p.block = layoutText(boxText(*box), box->Font, box->TextFormat, box->Width, box->ShrinkFontToFit);
+            p.block = layoutText(m_fonts, boxText(*box), box->Font, box->TextFormat, box->Width, box->ShrinkFontToFit);
             if (box->CanGrow) {
                 p.growth = std::max(0.0, p.block.height - box->Height);
             }
@@ -340,14 +378,14 @@ double Builder::layoutSection(const ReportSection& section, double x, double y, 
                                        control.Border.Pen.Color,
                                        control.Border.Pen.Width});
             }
-            for (const Item& item : LayoutChart(*chart, rect)) {
-                group.items.push_back(item);
-            }
+            std::vector<Item> drawn = LayoutChart(*chart, rect);
+            group.items.insert(
+                group.items.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
             out.push_back(std::move(group));
             deepest = std::max(deepest, p.shift + control.Top + control.Height);
         } else if (const ReportSubReport* sub = control.AsSubReport()) {
             // The sub-report's own bands, one under the other, from the control's place.
-            const Builder inner(sub->Report(), m_printTime);
+            const Builder inner(sub->Report(), m_printTime, m_fonts);
             const double subTop = top + control.Top;
             double subY = subTop;
             for (const auto& band : sub->Report().Sections) {
@@ -381,7 +419,8 @@ ReportDocument ReportDocument::Build(const ReportObject& report, const QDateTime
     const ReportPage& page = report.Page;
     document.m_paperWidth = page.Landscape ? page.PaperHeight : page.PaperWidth;
     document.m_paperHeight = page.Landscape ? page.PaperWidth : page.PaperHeight;
-    const Builder builder(report, printTime);
+    FontCache fonts;
+    const Builder builder(report, printTime, fonts);
 
     double headerHeight = 0;
     double footerHeight = 0;
@@ -394,7 +433,8 @@ ReportDocument ReportDocument::Build(const ReportObject& report, const QDateTime
     }
     const double contentTop = page.TopMargin + headerHeight;
     const double contentHeight =
-        std::max(1.0, document.m_paperHeight - page.TopMargin - page.BottomMargin - headerHeight - footerHeight);
+        std::max(ReportPage::kLeastBandHeight,
+                 document.m_paperHeight - page.TopMargin - page.BottomMargin - headerHeight - footerHeight);
 
     // The flow of every report header, one under the other.
     std::vector<Group> flow;
@@ -431,25 +471,26 @@ ReportDocument ReportDocument::Build(const ReportObject& report, const QDateTime
             document.m_pages.emplace_back();
             pageHasContent = false;
         }
-        for (Item item : group.items) {
+        // The flow is not used again: its items move to their page.
+        for (Item& item : group.items) {
             item.rect.translate(0, offset - pageStart + contentTop);
-            document.m_pages.back().items.push_back(item);
+            document.m_pages.back().items.push_back(std::move(item));
         }
         pageHasContent = pageHasContent || !group.items.empty();
     }
 
-    // The page header and footer on every page.
-    for (Page& p : document.m_pages) {
-        std::vector<Group> fixed;
-        double headerY = page.TopMargin;
-        double footerY = document.m_paperHeight - page.BottomMargin - footerHeight;
-        for (const auto& section : report.Sections) {
-            if (section->SectionKind == ReportSection::Kind::PageHeader) {
-                headerY += builder.layoutSection(*section, page.LeftMargin, headerY, fixed);
-            } else if (section->SectionKind == ReportSection::Kind::PageFooter) {
-                footerY += builder.layoutSection(*section, page.LeftMargin, footerY, fixed);
-            }
+    // The page header and footer, the same on every page.
+    std::vector<Group> fixed;
+    double headerY = page.TopMargin;
+    double footerY = document.m_paperHeight - page.BottomMargin - footerHeight;
+    for (const auto& section : report.Sections) {
+        if (section->SectionKind == ReportSection::Kind::PageHeader) {
+            headerY += builder.layoutSection(*section, page.LeftMargin, headerY, fixed);
+        } else if (section->SectionKind == ReportSection::Kind::PageFooter) {
+            footerY += builder.layoutSection(*section, page.LeftMargin, footerY, fixed);
         }
+    }
+    for (Page& p : document.m_pages) {
         for (const Group& group : fixed) {
             p.items.insert(p.items.end(), group.items.begin(), group.items.end());
         }
@@ -486,13 +527,30 @@ void ReportDocument::PaintItems(const std::vector<Item>& items, QPainter& painte
                       rect.height() * pixelsPerCm);
     };
     const double dpi = pixelsPerCm * 2.54;
-    const auto pen = [dpi](uint32_t color, double widthPt) {
-        QPen p(fromBgr(color));
-        p.setWidthF(std::max(1.0, widthPt / 72.0 * dpi));
-        return p;
+    // Many items share a pen or a font (the bars of a series, the cells of a table): each is set only when it
+    // changes.
+    std::optional<std::pair<uint32_t, double>> lastPen;
+    const auto usePen = [&](uint32_t color, double widthPt) {
+        if (lastPen != std::pair{color, widthPt}) {
+            QPen pen(fromBgr(color));
+            pen.setWidthF(std::max(1.0, widthPt / 72.0 * dpi));
+            painter.setPen(pen);
+            lastPen = std::pair{color, widthPt};
+        }
     };
+    const ReportFont* lastFont = nullptr;
+    painter.setBrush(Qt::NoBrush);
+    // A frame of four sides is one rectangle on a printer or a PDF, four lines on the screen: the quicker form
+    // for each.
+    const bool onScreen = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+    // Areas and frames are upright rectangles: smoothing their edges costs much and shows nothing.
+    const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
     // Areas first, then lines, then text, so that nothing drawn later hides a text.
     for (Item::Kind pass : {Item::Kind::Fill, Item::Kind::Rule, Item::Kind::Frame, Item::Kind::TextLine}) {
+        painter.setRenderHint(QPainter::Antialiasing, smooth && pass != Item::Kind::Fill && pass != Item::Kind::Frame);
+        if (pass == Item::Kind::TextLine) {
+            painter.setPen(Qt::black);
+        }
         for (const Item& item : items) {
             if (item.kind != pass) {
                 continue;
@@ -503,27 +561,37 @@ void ReportDocument::PaintItems(const std::vector<Item>& items, QPainter& painte
                 painter.fillRect(rect, fromBgr(item.color));
                 break;
             case Item::Kind::Rule:
-                painter.setPen(pen(item.color, item.penWidth));
+                usePen(item.color, item.penWidth);
                 painter.drawLine(rect.topLeft(), rect.bottomRight());
                 break;
-            case Item::Kind::Frame:
-                painter.setPen(pen(item.color, item.penWidth));
+            case Item::Kind::Frame: {
+                usePen(item.color, item.penWidth);
+                if (item.align == 15 && !onScreen) {
+                    painter.drawRect(rect);
+                    break;
+                }
+                std::array<QLineF, 4> sides;
+                size_t count = 0;
                 if (item.align & 1) {
-                    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+                    sides[count++] = QLineF(rect.topLeft(), rect.bottomLeft());
                 }
                 if (item.align & 2) {
-                    painter.drawLine(rect.topLeft(), rect.topRight());
+                    sides[count++] = QLineF(rect.topLeft(), rect.topRight());
                 }
                 if (item.align & 4) {
-                    painter.drawLine(rect.topRight(), rect.bottomRight());
+                    sides[count++] = QLineF(rect.topRight(), rect.bottomRight());
                 }
                 if (item.align & 8) {
-                    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+                    sides[count++] = QLineF(rect.bottomLeft(), rect.bottomRight());
                 }
+                painter.drawLines(sides.data(), static_cast<int>(count));
                 break;
+            }
             case Item::Kind::TextLine: {
-                painter.setPen(Qt::black);
-                painter.setFont(makeFont(item.font));
+                if (!lastFont || !(*lastFont == item.font)) {
+                    painter.setFont(makeFont(item.font));
+                    lastFont = &item.font;
+                }
                 const int32_t horizontal = item.align % 16;
                 const int32_t vertical = item.align - horizontal;
                 Qt::Alignment flags = horizontal == 2   ? Qt::AlignHCenter

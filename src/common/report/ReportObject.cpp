@@ -53,9 +53,7 @@ void ReportFreeGrid::SetColumnCount(int32_t count)
         return;
     }
     m_columns.resize(static_cast<size_t>(count));
-    for (auto& row : m_cells) {
-        row.resize(static_cast<size_t>(count), newCell());
-    }
+    std::erase_if(m_cells, [count](const auto& cell) { return cell.first.second > count; });
 }
 
 void ReportFreeGrid::SetRowCount(int32_t count)
@@ -64,7 +62,7 @@ void ReportFreeGrid::SetRowCount(int32_t count)
         return;
     }
     m_rows.resize(static_cast<size_t>(count));
-    m_cells.resize(static_cast<size_t>(count), std::vector<ReportFreeGridCell>(m_columns.size(), newCell()));
+    m_cells.erase(m_cells.lower_bound({count + 1, 0}), m_cells.end());
 }
 
 ReportFreeGridColumn& ReportFreeGrid::ColumnAt(int32_t column)
@@ -99,7 +97,11 @@ ReportFreeGridCell& ReportFreeGrid::CellAt(int32_t row, int32_t column)
     }
     RowAt(row);
     ColumnAt(column);
-    return m_cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+    const auto [at, made] = m_cells.try_emplace({row, column});
+    if (made) {
+        at->second = newCell();
+    }
+    return at->second;
 }
 
 bool ReportFreeGrid::IsPlainCell(const ReportFreeGridCell& cell) const
@@ -109,10 +111,8 @@ bool ReportFreeGrid::IsPlainCell(const ReportFreeGridCell& cell) const
 
 const ReportFreeGridCell* ReportFreeGrid::FindCell(int32_t row, int32_t column) const
 {
-    if (row < 1 || row > RowCount() || column < 1 || column > ColumnCount()) {
-        return nullptr;
-    }
-    return &m_cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+    const auto found = m_cells.find({row, column});
+    return found == m_cells.end() ? nullptr : &found->second;
 }
 
 ReportSubReport::ReportSubReport()
@@ -197,25 +197,7 @@ void ReportObject::Clear()
     m_detailGrid.reset();
     m_walkSection = 0;
     m_walkControl = 0;
-}
-
-bool ReportObject::LoadFromFile(const ::Text& path)
-{
-    LatestLoadedFile = path;
-    // A template is a few kilobytes; anything far larger is not one of ours.
-    constexpr std::streamsize kMaxTemplateBytes = 4 * 1024 * 1024;
-    std::ifstream in(ProgramFolder::ToNative(path), std::ios::binary);
-    std::string bytes;
-    if (in) {
-        bytes.resize(static_cast<size_t>(kMaxTemplateBytes) + 1);
-        in.read(bytes.data(), kMaxTemplateBytes + 1);
-        bytes.resize(static_cast<size_t>(in.gcount()));
-    }
-    if (!in.eof() || bytes.size() > static_cast<size_t>(kMaxTemplateBytes)) {
-        Clear();
-        return false;
-    }
-    return LoadFromText(bytes);
+    m_loadedCost = {};
 }
 
 bool ReportObject::SaveToFile(const ::Text& path) const

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/report/ReportBudget.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The report engine's object model: a report of named parameters and bands (sections) holding controls. The
@@ -25,7 +29,7 @@ struct ReportPen
 
 struct ReportFont
 {
-    ::Text Name = "宋体";
+    ::Text Name = ::Text(std::u16string(u"宋体")); // no conversion: many fonts are made
     double Point = 9;
     bool Bold = false;
     bool Italic = false;
@@ -167,7 +171,8 @@ struct ReportFreeGridCell
 };
 
 // A table built at run time: rows and columns grow to the ones addressed (up to a bound); an address outside
-// the bound reaches a scratch object, so that a wrong address changes nothing printed.
+// the bound reaches a scratch object, so that a wrong address changes nothing printed. A cell is made when it is
+// first addressed: one never addressed is as a new cell of the grid, and is neither kept nor drawn.
 class ReportFreeGrid : public ReportControl
 {
 public:
@@ -184,7 +189,11 @@ public:
     ReportFreeGridColumn& ColumnAt(int32_t column);
     ReportFreeGridRow& RowAt(int32_t row);
     ReportFreeGridCell& CellAt(int32_t row, int32_t column);
+    // Null for a cell never addressed (or outside the grid).
     const ReportFreeGridCell* FindCell(int32_t row, int32_t column) const;
+    // The cells made so far, row by row and left to right within a row; the key is (row, column).
+    using Cells = std::map<std::pair<int32_t, int32_t>, ReportFreeGridCell>;
+    const Cells& MadeCells() const { return m_cells; }
     // Whether the cell is as a new cell of the grid would be (the template leaves such cells out).
     bool IsPlainCell(const ReportFreeGridCell& cell) const;
     const ReportFreeGridColumn& ColumnAt(int32_t column) const { return m_columns.at(static_cast<size_t>(column - 1)); }
@@ -198,7 +207,7 @@ private:
 
     std::vector<ReportFreeGridColumn> m_columns;
     std::vector<ReportFreeGridRow> m_rows;
-    std::vector<std::vector<ReportFreeGridCell>> m_cells; // [row][column]
+    Cells m_cells;
     ReportFreeGridColumn m_scratchColumn;
     ReportFreeGridRow m_scratchRow;
     ReportFreeGridCell m_scratchCell;
@@ -343,6 +352,10 @@ struct ReportDetailGrid
 
 struct ReportPage
 {
+    // The bands get at least this height of every page, whatever the margins and the page header and footer
+    // leave them.
+    static constexpr double kLeastBandHeight = 1.0;
+
     double PaperWidth = 21.0;
     double PaperHeight = 29.7;
     bool Landscape = false;
@@ -360,12 +373,23 @@ public:
     ReportObject(const ReportObject&) = delete;
     ReportObject& operator=(const ReportObject&) = delete;
 
+    // A template is a few kilobytes; anything far larger is not one of ours.
+    static constexpr size_t kMostTemplateBytes = 4 * 1024 * 1024;
+
     // Replaces the whole definition (run-time controls included) with the template file's. A file that is
-    // missing or not a valid template leaves an empty report, never the previous one, and answers false.
+    // missing, not a valid template or over the report's budget (ReportBudget) leaves an empty report, never the
+    // previous one nor a part of the refused one, and answers false.
     bool LoadFromFile(const ::Text& path);
     bool SaveToFile(const ::Text& path) const;
-    // The same from and to the template text (UTF-8 JSON); `error` gets the reason of a refusal.
+    // The same from and to the template text (UTF-8 JSON); `error` gets the reason of a refusal. Memory that runs
+    // out while a template is read is no fault of the template: the report is left empty and std::bad_alloc goes
+    // on to the caller, which tells the user.
     bool LoadFromText(const std::string& utf8, std::string* error = nullptr);
+    // What the last template read used of the budget (nothing after a refusal).
+    const ReportBudget& LoadedCost() const { return m_loadedCost; }
+    // Test seam: runs as every template's reading starts (a test throws std::bad_alloc from it to stand for
+    // memory that runs out).
+    static void SetReadHookForTesting(std::function<void()> hook) { s_readHook = std::move(hook); }
     std::string SaveToText() const;
     void Clear();
 
@@ -393,4 +417,6 @@ private:
     size_t m_walkSection = 0;
     size_t m_walkControl = 0;
     std::unique_ptr<ReportDetailGrid> m_detailGrid;
+    ReportBudget m_loadedCost;
+    static std::function<void()> s_readHook;
 };

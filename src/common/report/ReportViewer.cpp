@@ -12,10 +12,14 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <new>
 
 // The pages one under the other, as wide as the preview allows.
 class ReportPagesView : public QWidget
@@ -30,21 +34,26 @@ public:
         const double paperWidth = std::max(1.0, m_document.PaperWidth());
         m_pixelsPerCm = std::max(4.0, (width - 2.0 * kGap) / paperWidth);
         const int pageHeight = static_cast<int>(std::lround(m_document.PaperHeight() * m_pixelsPerCm));
-        const auto pages = static_cast<int>(m_document.Pages().size());
-        setFixedSize(width, std::max(1, pages * (pageHeight + kGap) + kGap));
+        const auto pages = static_cast<int64_t>(m_document.Pages().size());
+        const int64_t height = pages * (pageHeight + kGap) + kGap;
+        setFixedSize(width, static_cast<int>(std::clamp<int64_t>(height, 1, QWIDGETSIZE_MAX)));
         update();
     }
 
 protected:
-    void paintEvent(QPaintEvent* /*event*/) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xE0, 0xE0, 0xE0));
+        painter.fillRect(event->rect(), QColor(0xE0, 0xE0, 0xE0));
         const int pageWidth = static_cast<int>(std::lround(m_document.PaperWidth() * m_pixelsPerCm));
         const int pageHeight = static_cast<int>(std::lround(m_document.PaperHeight() * m_pixelsPerCm));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        for (size_t i = 0; i < m_document.Pages().size(); ++i) {
+        // Only the pages in the part to paint: a long report scrolls through many.
+        const int pitch = std::max(1, pageHeight + kGap);
+        const size_t first = static_cast<size_t>(std::max(0, (event->rect().top() - kGap) / pitch));
+        const size_t last = static_cast<size_t>(std::max(0, event->rect().bottom() / pitch));
+        for (size_t i = first; i <= last && i < m_document.Pages().size(); ++i) {
             const int top = kGap + static_cast<int>(i) * (pageHeight + kGap);
             painter.save();
             painter.translate(kGap, top);
@@ -73,8 +82,12 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_pages = new ReportPagesView(m_document);
     m_scroll->setWidget(m_pages);
     layout->addWidget(m_scroll);
+    m_printTimer = new QTimer(this);
+    m_printTimer->setSingleShot(true);
+    connect(m_printTimer, &QTimer::timeout, this, &ReportViewer::printSomePages);
 }
 
+// A print still under way when the viewer goes ends with it, and tells nobody.
 ReportViewer::~ReportViewer() = default;
 
 void ReportViewer::SetBorderStyle(int32_t style)
@@ -91,15 +104,21 @@ ReportDocument ReportViewer::buildDocument() const
     return ReportDocument::Build(report, m_fixedPrintTime.isValid() ? m_fixedPrintTime : QDateTime::currentDateTime());
 }
 
-void ReportViewer::Start()
+bool ReportViewer::Start()
 {
     if (!m_report) {
-        return;
+        return false;
     }
-    m_document = buildDocument();
+    try {
+        m_document = buildDocument();
+    } catch (const std::bad_alloc&) {
+        Stop();
+        return false;
+    }
     m_started = true;
     m_pages->Relayout(pagesWidth());
     m_scroll->verticalScrollBar()->setValue(0);
+    return true;
 }
 
 void ReportViewer::Stop()
@@ -164,45 +183,132 @@ void ReportViewer::DoToolbarCommand(int32_t command)
     }
 }
 
-ReportViewer::PrintOutcome ReportViewer::Print(bool withDialog)
+// One print under way: the pages laid out for it and the printer they go to, a few at a time.
+struct ReportViewer::PrintRun
 {
-    if (!m_report) {
-        return PrintOutcome::Failed;
+    ReportDocument document;
+    std::unique_ptr<QPrinter> printer;
+    QPainter painter; // after the printer: it ends before the printer goes
+    size_t nextPage = 0;
+    double pixelsPerCm = 0;
+    PrintFinished finished;
+};
+
+void ReportViewer::Print(bool withDialog, PrintFinished finished)
+{
+    if (!m_report || m_run) {
+        finished(PrintOutcome::Failed);
+        return;
     }
-    ReportPrintSettings settings =
-        m_settingsFile.IsEmpty() ? ReportPrintSettings() : ReportPrintSettings::Load(m_settingsFile);
-    const ReportDocument document = buildDocument();
-    QPrinter printer(QPrinter::HighResolution);
-    settings.ApplyTo(printer, m_report->Page);
-    printer.setDocName(
-        QString::fromUtf16(m_report->Title.Units().data(), static_cast<qsizetype>(m_report->Title.Length())));
-    m_cancelled = false;
-    if (withDialog) {
-        const QPointer<ReportViewer> alive(this);
-        bool accepted = false;
-        if (m_printDialog) {
-            // A copy: the dialog may take this viewer, and the function it holds, with it.
-            const PrintDialog dialog = m_printDialog;
-            accepted = dialog(printer);
-        } else {
-            const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, this);
-            accepted = dialog->exec() == QDialog::Accepted;
-            delete dialog.data();
+    const QPointer<ReportViewer> alive(this);
+    try {
+        ReportPrintSettings settings =
+            m_settingsFile.IsEmpty() ? ReportPrintSettings() : ReportPrintSettings::Load(m_settingsFile);
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        settings.ApplyTo(*printer, m_report->Page);
+        printer->setDocName(
+            QString::fromUtf16(m_report->Title.Units().data(), static_cast<qsizetype>(m_report->Title.Length())));
+        m_cancelled = false;
+        if (withDialog) {
+            bool accepted = false;
+            if (m_printDialog) {
+                // A copy: the dialog may take this viewer, and the function it holds, with it.
+                const PrintDialog dialog = m_printDialog;
+                accepted = dialog(*printer);
+            } else {
+                const QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
+                accepted = dialog->exec() == QDialog::Accepted;
+                delete dialog.data();
+            }
+            // The window may have gone, or be closing, while the dialog was open: then nothing is printed and
+            // nothing of it is touched.
+            if (!alive) {
+                return;
+            }
+            if (!accepted || m_cancelled) {
+                finished(PrintOutcome::Cancelled);
+                return;
+            }
+            settings.TakePrinterFrom(*printer);
+            if (!m_settingsFile.IsEmpty()) {
+                settings.Save(m_settingsFile);
+            }
+            printer->setFullPage(true);
+            printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         }
-        // The window may have gone, or be closing, while the dialog was open: then nothing is printed and
-        // nothing of it is touched.
-        if (!alive) {
-            return PrintOutcome::Cancelled;
+        auto run = std::make_unique<PrintRun>();
+        run->document = buildDocument();
+        run->printer = std::move(printer);
+        run->finished = std::move(finished);
+        if (!run->painter.begin(run->printer.get())) {
+            run->finished(PrintOutcome::Failed);
+            return;
         }
-        if (!accepted || m_cancelled) {
-            return PrintOutcome::Cancelled;
+        run->pixelsPerCm = run->printer->logicalDpiX() / 2.54;
+        m_run = std::move(run);
+        m_printTimer->start(0);
+    } catch (const std::bad_alloc&) {
+        // The memory ran out laying the pages out: nothing was printed.
+        if (alive && finished) {
+            finished(PrintOutcome::Failed);
         }
-        settings.TakePrinterFrom(printer);
-        if (!m_settingsFile.IsEmpty()) {
-            settings.Save(m_settingsFile);
-        }
-        printer.setFullPage(true);
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
-    return document.PrintTo(printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
+}
+
+size_t ReportViewer::PagesPrinted() const
+{
+    return m_run ? m_run->nextPage : 0;
+}
+
+void ReportViewer::printSomePages()
+{
+    if (!m_run) {
+        return;
+    }
+    // Pages for a few frames' time, then back to the event loop: the window answers between them.
+    constexpr auto kSlice = std::chrono::milliseconds(30);
+    const auto start = std::chrono::steady_clock::now();
+    const size_t pages = std::max<size_t>(1, m_run->document.Pages().size());
+    try {
+        while (m_run->nextPage < pages) {
+            if (m_run->nextPage > 0 && !m_run->printer->newPage()) {
+                finishPrinting(PrintOutcome::Failed);
+                return;
+            }
+            m_run->document.PaintPage(m_run->nextPage++, m_run->painter, m_run->pixelsPerCm);
+            if (std::chrono::steady_clock::now() - start > kSlice) {
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        finishPrinting(PrintOutcome::Failed);
+        return;
+    }
+    if (m_run->nextPage < pages) {
+        m_printTimer->start(0);
+        return;
+    }
+    finishPrinting(m_run->painter.end() ? PrintOutcome::Printed : PrintOutcome::Failed);
+}
+
+void ReportViewer::finishPrinting(PrintOutcome outcome)
+{
+    m_printTimer->stop();
+    // The run is over before it is told: whoever is told may print again.
+    const std::unique_ptr<PrintRun> run = std::move(m_run);
+    if (run->painter.isActive()) {
+        if (outcome == PrintOutcome::Cancelled) {
+            run->printer->abort();
+        }
+        run->painter.end();
+    }
+    run->finished(outcome);
+}
+
+void ReportViewer::CancelPrinting()
+{
+    m_cancelled = true;
+    if (m_run) {
+        finishPrinting(PrintOutcome::Cancelled);
+    }
 }

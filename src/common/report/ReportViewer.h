@@ -10,6 +10,7 @@
 
 class QPrinter;
 class QScrollArea;
+class QTimer;
 class ReportObject;
 class ReportPagesView;
 
@@ -33,7 +34,9 @@ public:
 
     void SetReport(ReportObject* report) { m_report = report; }
     ReportObject* Report() const { return m_report; }
-    void Start();
+    // Lays the report out and shows it; false, with an empty preview, when there is no report or the memory ran
+    // out laying it out.
+    bool Start();
     void Stop();
     // What the preview shows (empty after Stop).
     const ReportDocument& Document() const { return m_document; }
@@ -44,10 +47,18 @@ public:
     void SetBorderStyle(int32_t style);
     // 3 page setup, 4 printer setup; other commands do nothing.
     void DoToolbarCommand(int32_t command);
-    // Prints the report through the print dialog (`withDialog`) or straight to the chosen printer.
-    PrintOutcome Print(bool withDialog);
-    // Makes a print whose dialog is open answer Cancelled, printing nothing (its window is closing).
-    void CancelPrinting() { m_cancelled = true; }
+    using PrintFinished = std::function<void(PrintOutcome outcome)>;
+    // Prints the report through the print dialog (`withDialog`) or straight to the chosen printer. The pages are
+    // laid out once the dialog is closed and go to the printer a few at a time from the event loop, so that no
+    // report holds the window however many pages it has; `finished` gets the outcome (Failed also when the memory
+    // ran out, or while another print is under way). A viewer that goes before the end tells nobody.
+    void Print(bool withDialog, PrintFinished finished);
+    bool Printing() const { return m_run != nullptr; }
+    // The pages of the print under way that have gone to the printer.
+    size_t PagesPrinted() const;
+    // A print whose dialog is open answers Cancelled and prints nothing; one sending its pages stops there and
+    // answers Cancelled (its window is closing).
+    void CancelPrinting();
 
     // The print-settings file; empty keeps the settings for this viewer only.
     void SetSettingsFile(const Text& path) { m_settingsFile = path; }
@@ -60,6 +71,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct PrintRun;
+    void printSomePages();
+    void finishPrinting(PrintOutcome outcome);
     ReportDocument buildDocument() const;
     int pagesWidth() const;
 
@@ -74,4 +88,6 @@ private:
     QDateTime m_fixedPrintTime;
     QScrollArea* m_scroll = nullptr;
     ReportPagesView* m_pages = nullptr;
+    std::unique_ptr<PrintRun> m_run;
+    QTimer* m_printTimer = nullptr;
 };

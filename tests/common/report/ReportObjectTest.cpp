@@ -1,5 +1,6 @@
 #include "common/report/ReportObject.h"
 
+#include "common/report/ReportDocument.h"
 #include "print/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,41 @@ TEST(ReportObjectTest, FreeGridGrowsToTheAddressedCellsWithinItsBound)
     EXPECT_EQ(grid.RowCount(), 3);
     EXPECT_EQ(grid.FindCell(0, 1), nullptr);
     EXPECT_EQ(grid.ColumnCount(), 5);
+}
+
+// A grid is read with the cells the template lists; the others are not made, yet the grid keeps its size and
+// draws a rule for every row and column.
+TEST(ReportObjectTest, AGridIsReadWithOnlyTheCellsItLists)
+{
+    const std::string text = R"({"format": "vantiro-report", "version": 1, "sections": [{"controls": [
+        {"type": "freeGrid", "width": 10, "rows": [0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5],
+         "columns": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1],
+         "cells": [{"row": 2, "column": 3, "text": "当归"}, {"row": 10, "column": 20, "border": {"sides": 15}}]}
+    ]}]})";
+    ReportObject report;
+    std::string error;
+    ASSERT_TRUE(report.LoadFromText(text, &error)) << error;
+    const ReportFreeGrid& grid = *report.Sections[0]->Controls.Item(0)->AsFreeGrid();
+    EXPECT_EQ(grid.RowCount(), 10);
+    EXPECT_EQ(grid.ColumnCount(), 20);
+    EXPECT_EQ(grid.MadeCells().size(), 2u);
+    EXPECT_EQ(grid.FindCell(1, 1), nullptr);
+    EXPECT_EQ(grid.FindCell(2, 3)->Text, Text("当归"));
+
+    const ReportDocument document = ReportDocument::Build(report, QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+    int rules = 0;
+    int frames = 0;
+    for (const ReportDocument::Item& item : document.Pages().at(0).items) {
+        rules += item.kind == ReportDocument::Item::Kind::Rule ? 1 : 0;
+        frames += item.kind == ReportDocument::Item::Kind::Frame ? 1 : 0;
+    }
+    // Per row its bottom rule and 21 column rules, and the rule over the first row.
+    EXPECT_EQ(rules, 10 * 22 + 1);
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(document.PageText(0).contains(QStringLiteral("当归")));
+
+    // Written back, the grid holds the same cells and no more.
+    ReportObject again;
+    ASSERT_TRUE(again.LoadFromText(report.SaveToText(), &error)) << error;
+    EXPECT_EQ(again.Sections[0]->Controls.Item(0)->AsFreeGrid()->MadeCells().size(), 2u);
 }
