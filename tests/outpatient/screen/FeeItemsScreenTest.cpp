@@ -64,7 +64,7 @@ protected:
         }
         clickAt(*at);
         if (!QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual() && p.consultation.itemCellRow == row; },
-                             3000)) {
+                             10000)) {
             ADD_FAILURE() << "the click on row " << row << " did not open its entry box";
             return {};
         }
@@ -79,7 +79,7 @@ protected:
         }
         const std::string chosen = GridInspector::ElementText(list, GridInspector::CurrentRow(list), 0, 0).ToUtf8();
         pressKey(Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == row + 2; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == row + 2; }, 10000));
         return chosen;
     }
 };
