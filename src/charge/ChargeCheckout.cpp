@@ -86,11 +86,6 @@ double discountTenths(const Text& text)
     return number(text);
 }
 
-void notice(ExuiControl& anchor, const Text& text)
-{
-    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, anchor, 2000);
-}
-
 // A refusal belongs to the checkout it was given in: it goes with it, and never shows on the next visit's.
 void closeNotices(const ExuiControl& anchor)
 {
@@ -132,6 +127,11 @@ constexpr int32_t kKeyRight = 0x27;
 constexpr int32_t kKeyDown = 0x28;
 
 } // namespace
+
+void CheckoutPanel::ShowNotice(const Text& text)
+{
+    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, amountsGroup, 2000);
+}
 
 void ChargePage::ShowCheckoutPanel()
 {
@@ -377,13 +377,13 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     }
     const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
     if (received.IsEmpty()) {
-        notice(c.amountsGroup, "请先输入实收金额！");
+        c.ShowNotice("请先输入实收金额！");
         return 0;
     }
     // What is received (or the uses deducted) goes to the clinic as typed: only a number of zero or more.
     const char* box = c.paymentMethodButton.GetVisual() ? "实收金额" : "扣费次数";
     if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), received)) {
-        notice(c.amountsGroup, *refusal);
+        c.ShowNotice(*refusal);
         return 0;
     }
     // The change goes as it reads, change to give back included: the clinic counts arrears only below zero.

@@ -26,6 +26,9 @@ class ServerReply;
 class CheckoutPanel : public ControlSet
 {
 public:
+    // Tells the cashier, over the amounts, why the checkout cannot go on.
+    void ShowNotice(const Text& text);
+
     Bound<FilterPanelEx> checkoutFilter{this, "滤镜EX_收费"};
     Bound<GroupBoxEx> checkoutPopup{this, "信息框_收费_弹窗_收费"};
     Bound<PictureBoxEx> closePicture{this, "图片框EX_收费_关闭收费窗口"};

@@ -2,7 +2,6 @@
 // and the settlement that deducts the uses from it.
 #include "charge/ChargePage.h"
 #include "common/Number.h"
-#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -106,7 +105,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     CheckoutPanel& c = checkout;
     // Until this checkout's own lookup has answered and a package of it is chosen, there is nothing to charge.
     if (!m_chosenPackage || m_rowsLookup == 0 || *m_chosenPackage >= checkoutPackageRows.Count()) {
-        Notification::PopUp(Text("收费操作"), Text("请先选择扣费套餐！"), Text("确定&&取消"), 1, c.amountsGroup, 2000);
+        c.ShowNotice("请先选择扣费套餐！");
         return 0;
     }
     const size_t row = *m_chosenPackage;
@@ -114,8 +113,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     const std::optional<Text> deducted = DeductFromPackage(checkoutPackageRows.Get(row), uses);
     // More uses than the package holds: nothing is sent, and the cashier is told why.
     if (!deducted) {
-        Notification::PopUp(
-            Text("收费操作"), Text("套餐剩余次数不足，请核对扣费次数！"), Text("确定&&取消"), 1, c.amountsGroup, 2000);
+        c.ShowNotice("套餐剩余次数不足，请核对扣费次数！");
         return 0;
     }
     TextArray packagesAfter = checkoutPackageRows;

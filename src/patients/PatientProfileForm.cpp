@@ -143,13 +143,18 @@ void PatientProfileForm::ResetPatientProfileForm()
     cancelButton.SetVisual(false);
     saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text()));
     setInputsDisabled(true);
+    showEmptyFile();
+}
+
+void PatientProfileForm::showEmptyFile()
+{
     showText(nameBox, Text("姓名"));
     showGender(-1);
-    maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
-    maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
     showText(ageBox, Text("年龄"));
     showText(phoneBox, Text("手机号"));
     showText(idCardBox, Text("身份证"));
+    maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
+    maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
     for (EditBoxEx* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
         showText(*box, Text());
     }
@@ -173,18 +178,13 @@ void PatientProfileForm::ShowProfile(const PatientProfile& profile)
         maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
         maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
     }
-    showText(addressBox, profile.address);
-    showText(allergiesBox, profile.allergies);
-    showText(historyBox, profile.medicalHistory);
-    showText(notesBox, profile.notes);
+    showOrDash(addressBox, profile.address);
+    showOrDash(allergiesBox, profile.allergies);
+    showOrDash(historyBox, profile.medicalHistory);
+    showOrDash(notesBox, profile.notes);
     packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(profile.packagesId));
     if (packageIdLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty()) {
         packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("暂无套餐")));
-    }
-    for (EditBoxEx* box : {&addressBox, &allergiesBox, &historyBox, &notesBox}) {
-        if (textOf(*box).IsEmpty()) {
-            showText(*box, Text(kDash));
-        }
     }
     m_profileLoaded = true;
 }
@@ -216,16 +216,7 @@ void PatientProfileForm::EnterAddMode()
     cancelButton.SetVisual(true);
     saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text("新增")));
     setInputsDisabled(false);
-    showText(nameBox, Text("姓名"));
-    showGender(-1);
-    showText(ageBox, Text("年龄"));
-    showText(phoneBox, Text("手机号"));
-    showText(idCardBox, Text("身份证"));
-    maritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(-1));
-    maritalCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text()));
-    for (EditBoxEx* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
-        showText(*box, Text());
-    }
+    showEmptyFile();
 }
 
 void PatientProfileForm::LeaveEditMode()

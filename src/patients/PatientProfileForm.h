@@ -78,6 +78,8 @@ private:
     // Writes a box and draws it grey while it holds its placeholder.
     void showText(EditBoxEx& box, const Text& text);
     void showOrDash(EditBoxEx& box, const Text& text);
+    // The boxes of a new file: the named ones show their names, the others nothing; no gender or marital status.
+    void showEmptyFile();
     void showGender(int32_t index);
     // The placeholder a box takes back when it is left empty: "-" in a profile's boxes of what a file may
     // lack, else the box's name; empty for a box without one.

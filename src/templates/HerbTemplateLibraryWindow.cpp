@@ -14,10 +14,17 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
 using TemplateGridText::kBlack;
+
+// What a control gives up where the window is smaller than its layout: height, its place (it rises with the
+// foot) or width.
+constexpr unsigned kShorter = 1;
+constexpr unsigned kAtTheFoot = 2;
+constexpr unsigned kNarrower = 4;
 
 } // namespace
 
@@ -146,19 +153,22 @@ void HerbTemplateLibraryWindow::rememberLayout()
     m_layoutWidth = libraryWindowBox.GetWidth();
     m_layoutHeight = libraryWindowBox.GetHeight();
     m_laidOut.clear();
-    for (ExuiControl* c : std::initializer_list<ExuiControl*>{&libraryWindow,
-                                                              &topCategoryBar,
-                                                              &leftPanel,
-                                                              &leftCategoryScroll,
-                                                              &addCategoryButton,
-                                                              &newFormulaButton,
-                                                              &formulaListGrid,
-                                                              &detailPanel,
-                                                              &useFormulaButton,
-                                                              &detailScroll,
-                                                              &formulaDetailGrid,
-                                                              &herbGrid}) {
-        m_laidOut.push_back({c, c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight()});
+    const std::pair<ExuiControl*, unsigned> givers[] = {
+        {&libraryWindow, kShorter | kNarrower},
+        {&topCategoryBar, kNarrower},
+        {&leftPanel, kShorter},
+        {&leftCategoryScroll, kShorter},
+        {&addCategoryButton, kAtTheFoot},
+        {&newFormulaButton, kAtTheFoot},
+        {&formulaListGrid, kShorter},
+        {&detailPanel, kShorter | kNarrower},
+        {&useFormulaButton, kAtTheFoot | kNarrower},
+        {&detailScroll, kShorter | kNarrower},
+        {&formulaDetailGrid, kNarrower},
+        {&herbGrid, kNarrower},
+    };
+    for (const auto& [c, gives] : givers) {
+        m_laidOut.push_back({c, c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight(), gives});
     }
 }
 
@@ -166,26 +176,11 @@ void HerbTemplateLibraryWindow::fitInside(int32_t width, int32_t height)
 {
     const int32_t lackWidth = std::max(0, m_layoutWidth - width);
     const int32_t lackHeight = std::max(0, m_layoutHeight - height);
-    const auto among = [](const ExuiControl* c, std::initializer_list<const ExuiControl*> set) {
-        return std::find(set.begin(), set.end(), c) != set.end();
-    };
     for (const LaidOut& r : m_laidOut) {
-        const bool shorter =
-            among(r.control,
-                  {&libraryWindow, &leftPanel, &leftCategoryScroll, &formulaListGrid, &detailPanel, &detailScroll});
-        const bool atTheFoot = among(r.control, {&addCategoryButton, &newFormulaButton, &useFormulaButton});
-        const bool narrower = among(r.control,
-                                    {&libraryWindow,
-                                     &topCategoryBar,
-                                     &detailPanel,
-                                     &detailScroll,
-                                     &useFormulaButton,
-                                     &formulaDetailGrid,
-                                     &herbGrid});
         r.control->SetRect(r.left,
-                           r.top - (atTheFoot ? lackHeight : 0),
-                           r.width - (narrower ? lackWidth : 0),
-                           r.height - (shorter ? lackHeight : 0));
+                           r.top - ((r.gives & kAtTheFoot) != 0 ? lackHeight : 0),
+                           r.width - ((r.gives & kNarrower) != 0 ? lackWidth : 0),
+                           r.height - ((r.gives & kShorter) != 0 ? lackHeight : 0));
     }
 }
 
