@@ -104,21 +104,15 @@ ReportDocument ReportViewer::buildDocument() const
     return ReportDocument::Build(report, m_fixedPrintTime.isValid() ? m_fixedPrintTime : QDateTime::currentDateTime());
 }
 
-bool ReportViewer::Start()
+void ReportViewer::Start()
 {
     if (!m_report) {
-        return false;
+        return;
     }
-    try {
-        m_document = buildDocument();
-    } catch (const std::bad_alloc&) {
-        Stop();
-        return false;
-    }
+    m_document = buildDocument();
     m_started = true;
     m_pages->Relayout(pagesWidth());
     m_scroll->verticalScrollBar()->setValue(0);
-    return true;
 }
 
 void ReportViewer::Stop()
