@@ -84,36 +84,31 @@ void PrintWindow::loadTemplate(const char* relativePath)
     report.LoadFromFile(ProgramFolder::Path() + Text(relativePath));
 }
 
-bool PrintWindow::startPreview()
+void PrintWindow::startPreview()
 {
-    if (!m_form) {
-        return true;
+    if (m_form) {
+        m_form->viewer->SetReport(&report);
+        m_form->viewer->Start();
     }
-    m_form->viewer->SetReport(&report);
-    return m_form->viewer->Start();
 }
 
 bool PrintWindow::fillSheet(const char* relativePath, const std::function<ReportFreeGrid*()>& fill)
 {
-    bool previewed = false;
     try {
         loadTemplate(relativePath);
         freeGrid = fill();
-        previewed = startPreview();
-    } catch (const std::bad_alloc&) {
-        previewed = false;
-    }
-    if (previewed) {
+        startPreview();
         return true;
+    } catch (const std::bad_alloc&) {
+        // The memory ran out on the way: the sheet stays empty, the window and the program go on.
+        freeGrid = nullptr;
+        report.Clear();
+        if (m_form) {
+            m_form->viewer->Stop();
+        }
+        MessageBox::Show("打印提示", "内存不足，无法显示这张单据，请关闭其他程序后再试", "确定");
+        return false;
     }
-    // The memory ran out on the way: the sheet stays empty, the window and the program go on.
-    freeGrid = nullptr;
-    report.Clear();
-    if (m_form) {
-        m_form->viewer->Stop();
-    }
-    MessageBox::Show("打印提示", "内存不足，无法显示这张单据，请关闭其他程序后再试", "确定");
-    return false;
 }
 
 bool PrintWindow::FillMedicalRecordReport()

@@ -50,8 +50,7 @@ private:
     // Stops the preview and loads the template afresh, so each fill starts from the design.
     void loadTemplate(const char* relativePath);
     bool fillSheet(const char* relativePath, const std::function<ReportFreeGrid*()>& fill);
-    // Shows the report in the form's viewer; false when the memory ran out laying it out.
-    bool startPreview();
+    void startPreview();
 
     QPointer<PrintWindowForm> m_form;
     ReportViewer::PrintDialog m_printDialog;

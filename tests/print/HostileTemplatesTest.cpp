@@ -9,6 +9,7 @@
 #include "print/PrintTestSupport.h"
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
+#include "support/FileBytes.h"
 #include "support/ui/UiBounds.h"
 
 #include <QCheckBox>
@@ -19,9 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,8 +74,7 @@ void PrintTo(const HostileTemplate& kept, std::ostream* out)
 
 std::string keptTemplate(const char* file)
 {
-    std::ifstream in(std::filesystem::path(VANTIRO_REPORT_CORPUS) / file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileBytes(std::filesystem::path(VANTIRO_REPORT_CORPUS) / file);
     // The first byte chose the template reader.
     return bytes.empty() ? bytes : bytes.substr(1);
 }

@@ -606,19 +606,26 @@ void ReportDocument::PaintItems(const std::vector<Item>& items, QPainter& painte
     }
 }
 
+bool ReportDocument::PrintPage(size_t page, QPainter& painter, QPagedPaintDevice& device) const
+{
+    if (page > 0 && !device.newPage()) {
+        return false;
+    }
+    PaintPage(page, painter, device.logicalDpiX() / 2.54);
+    return true;
+}
+
 bool ReportDocument::PrintTo(QPagedPaintDevice& device) const
 {
     QPainter painter;
     if (!painter.begin(&device)) {
         return false;
     }
-    const double pixelsPerCm = device.logicalDpiX() / 2.54;
-    for (size_t i = 0; i < std::max<size_t>(1, m_pages.size()); ++i) {
-        if (i > 0 && !device.newPage()) {
+    for (size_t i = 0; i < PrintedPageCount(); ++i) {
+        if (!PrintPage(i, painter, device)) {
             painter.end();
             return false;
         }
-        PaintPage(i, painter, pixelsPerCm);
     }
     return painter.end();
 }

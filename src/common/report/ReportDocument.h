@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -53,6 +54,11 @@ public:
     void PaintPage(size_t page, QPainter& painter, double pixelsPerCm) const;
     // Paints items the same way: areas first, then lines, then texts.
     static void PaintItems(const std::vector<Item>& items, QPainter& painter, double pixelsPerCm);
+    // The pages a print sends: every page, or one blank page for a report without any.
+    size_t PrintedPageCount() const { return std::max<size_t>(1, m_pages.size()); }
+    // Page `page` of a print onto the printer or PDF writer `painter` is open on, a new sheet begun for every page
+    // but the first; false when the device refuses the sheet.
+    bool PrintPage(size_t page, QPainter& painter, QPagedPaintDevice& device) const;
     // Every page onto a printer or PDF writer whose page size is already set; false when the device cannot be
     // painted on or refuses a page.
     bool PrintTo(QPagedPaintDevice& device) const;

@@ -104,21 +104,15 @@ ReportDocument ReportViewer::buildDocument() const
     return ReportDocument::Build(report, m_fixedPrintTime.isValid() ? m_fixedPrintTime : QDateTime::currentDateTime());
 }
 
-bool ReportViewer::Start()
+void ReportViewer::Start()
 {
     if (!m_report) {
-        return false;
+        return;
     }
-    try {
-        m_document = buildDocument();
-    } catch (const std::bad_alloc&) {
-        Stop();
-        return false;
-    }
+    m_document = buildDocument();
     m_started = true;
     m_pages->Relayout(pagesWidth());
     m_scroll->verticalScrollBar()->setValue(0);
-    return true;
 }
 
 void ReportViewer::Stop()
@@ -190,7 +184,6 @@ struct ReportViewer::PrintRun
     std::unique_ptr<QPrinter> printer;
     QPainter painter; // after the printer: it ends before the printer goes
     size_t nextPage = 0;
-    double pixelsPerCm = 0;
     PrintFinished finished;
 };
 
@@ -244,7 +237,6 @@ void ReportViewer::Print(bool withDialog, PrintFinished finished)
             run->finished(PrintOutcome::Failed);
             return;
         }
-        run->pixelsPerCm = run->printer->logicalDpiX() / 2.54;
         m_run = std::move(run);
         m_printTimer->start(0);
     } catch (const std::bad_alloc&) {
@@ -268,14 +260,13 @@ void ReportViewer::printSomePages()
     // Pages for a few frames' time, then back to the event loop: the window answers between them.
     constexpr auto kSlice = std::chrono::milliseconds(30);
     const auto start = std::chrono::steady_clock::now();
-    const size_t pages = std::max<size_t>(1, m_run->document.Pages().size());
+    const size_t pages = m_run->document.PrintedPageCount();
     try {
         while (m_run->nextPage < pages) {
-            if (m_run->nextPage > 0 && !m_run->printer->newPage()) {
+            if (!m_run->document.PrintPage(m_run->nextPage++, m_run->painter, *m_run->printer)) {
                 finishPrinting(PrintOutcome::Failed);
                 return;
             }
-            m_run->document.PaintPage(m_run->nextPage++, m_run->painter, m_run->pixelsPerCm);
             if (std::chrono::steady_clock::now() - start > kSlice) {
                 break;
             }

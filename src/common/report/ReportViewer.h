@@ -34,9 +34,9 @@ public:
 
     void SetReport(ReportObject* report) { m_report = report; }
     ReportObject* Report() const { return m_report; }
-    // Lays the report out and shows it; false, with an empty preview, when there is no report or the memory ran
-    // out laying it out.
-    bool Start();
+    // Lays the report out and shows it. Memory that runs out laying it out goes on to the caller (std::bad_alloc)
+    // and leaves the preview as it was.
+    void Start();
     void Stop();
     // What the preview shows (empty after Stop).
     const ReportDocument& Document() const { return m_document; }

@@ -1,13 +1,12 @@
 #include "common/report/ReportBudget.h"
 
 #include "common/report/ReportObject.h"
+#include "support/FileBytes.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <json/value.h>
 #include <json/writer.h>
 #include <string>
@@ -152,8 +151,7 @@ struct EdgeCase
 
 std::string readProgramTemplate(const char* name)
 {
-    std::ifstream in(std::filesystem::path(VANTIRO_TEMPLATE_DIR) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadFileBytes(std::filesystem::path(VANTIRO_TEMPLATE_DIR) / name);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
+#include "support/FileBytes.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
@@ -30,10 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -50,8 +49,7 @@ constexpr const char* kOwner = "13800138000";
 
 std::string keptTemplate(const char* file)
 {
-    std::ifstream in(std::filesystem::path(VANTIRO_REPORT_CORPUS) / file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileBytes(std::filesystem::path(VANTIRO_REPORT_CORPUS) / file);
     // The first byte chose the fuzz target's reader.
     return bytes.empty() ? bytes : bytes.substr(1);
 }
@@ -72,9 +70,9 @@ protected:
     {
         ASSERT_FALSE(text.empty());
         for (const char* sheet : {"病历表", "处方笺", "消费单"}) {
-            const std::filesystem::path path = ProgramFolder::ToNative(
-                ProgramFolder::Path() + Text("data/templates/模版_门诊_") + Text(sheet) + Text(".grf"));
-            std::ofstream(path, std::ios::binary) << text;
+            WriteFileBytes(ProgramFolder::ToNative(ProgramFolder::Path() + Text("data/templates/模版_门诊_")
+                                                   + Text(sheet) + Text(".grf")),
+                           text);
         }
     }
 
