@@ -289,7 +289,7 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
     // The longest the window's own work may hold it at a time; and, wider, the longest a timer may wait, which
     // includes the time other programs hold the processor.
     constexpr int kLongestStepMs = UiBounds::kSanitizedBuild ? 250 : 50;
-    constexpr int kLongestStallMs = UiBounds::kSanitizedBuild ? 600 : 200;
+    constexpr int kLongestStallMs = UiBounds::kLongestStallMs;
     constexpr auto kLongestShowing = UiBounds::kSanitizedBuild ? 20s : 2s;
     AiAssistantPart& part = openAssistant();
     writeConfig();

@@ -126,7 +126,7 @@ TEST_F(AiAnswerScreen, AWholeAnswerOfTheLargestSizeIsShownWhileTheWindowAnswers)
                 static_cast<long long>(stalls->busy.count()),
                 static_cast<long long>(stalls->wall.count()));
     EXPECT_LE(stalls->busy.count(), UiBounds::kSanitizedBuild ? 250 : 50);
-    EXPECT_LE(stalls->wall.count(), UiBounds::kSanitizedBuild ? 600 : 200);
+    EXPECT_LE(stalls->wall.count(), UiBounds::kLongestStallMs);
     EXPECT_LE(shown, UiBounds::kSanitizedBuild ? 20s : 5s);
     EXPECT_TRUE(assistant().aiAnswerBox.GetText() == Text::FromUtf8(answer));
     EXPECT_FALSE(assistant().aiSendButton.GetDisabled());
