@@ -401,9 +401,7 @@ void checkWindowFrame(const QWidget* top, std::vector<Offender>& found)
 {
     const QRect frame = top->frameGeometry();
     if (const std::string off = offTheWorkArea(frame); !off.empty()) {
-        const ExuiControl* c = kitControlOf(top);
-        const std::string name = c != nullptr ? c->LayoutName().ToUtf8() : std::string(top->metaObject()->className());
-        found.push_back({name, "frame " + off, frame, top->windowTitle().toStdString()});
+        found.push_back({nameOf(top), "frame " + off, frame, top->windowTitle().toStdString()});
     }
 }
 
