@@ -405,8 +405,6 @@ void checkWindowFrame(const QWidget* top, std::vector<Offender>& found)
     }
 }
 
-} // namespace
-
 // The state's pop-up (an in-window box over its dimmed page) is seen whole, border and foot: inside its parents and
 // on the screen above the panel.
 void checkPopup(const QWidget* popup, std::vector<Offender>& found)
@@ -421,6 +419,8 @@ void checkPopup(const QWidget* popup, std::vector<Offender>& found)
         found.push_back({name, "pop-up " + off, rect, {}});
     }
 }
+
+} // namespace
 
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks)
 {
