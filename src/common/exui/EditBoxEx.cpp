@@ -93,7 +93,6 @@ void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)
 {
     ExuiControl::ApplyLayout(entry);
     const bool readOnly = entry.Option("readonly") == Text("1");
-    m_readOnly = readOnly;
     if (QLineEdit* edit = line()) {
         edit->setReadOnly(readOnly);
         if (entry.Option("password") == Text("1")) {
@@ -126,7 +125,7 @@ void EditBoxEx::setText(const Text& text)
         QTextDocument& document = *box->document();
         const bool undo = document.isUndoRedoEnabled();
         document.setUndoRedoEnabled(false);
-        LongParagraphs::Insert(document, 0, qt, m_readOnly);
+        LongParagraphs::Insert(document, 0, qt, box->isReadOnly());
         document.setUndoRedoEnabled(undo);
         box->moveCursor(QTextCursor::Start);
     }
@@ -187,7 +186,7 @@ void EditBoxEx::InsertText(int32_t position, const Text& text)
         edit->setCursorPosition(static_cast<int>(at + piece.size()));
     } else if (QPlainTextEdit* box = block()) {
         // A box that only shows (an answer of the AI service) takes a paragraph of any length in bounded time.
-        LongParagraphs::Insert(*box->document(), position, piece, m_readOnly);
+        LongParagraphs::Insert(*box->document(), position, piece, box->isReadOnly());
     }
     m_settingText = false;
 }

@@ -44,7 +44,6 @@ private:
     QPlainTextEdit* block() const;
 
     bool m_multiline = false;
-    bool m_readOnly = false;
     bool m_settingText = false;
 };
 

@@ -401,13 +401,9 @@ void checkWindowFrame(const QWidget* top, std::vector<Offender>& found)
 {
     const QRect frame = top->frameGeometry();
     if (const std::string off = offTheWorkArea(frame); !off.empty()) {
-        const ExuiControl* c = kitControlOf(top);
-        const std::string name = c != nullptr ? c->LayoutName().ToUtf8() : std::string(top->metaObject()->className());
-        found.push_back({name, "frame " + off, frame, top->windowTitle().toStdString()});
+        found.push_back({nameOf(top), "frame " + off, frame, top->windowTitle().toStdString()});
     }
 }
-
-} // namespace
 
 // The state's pop-up (an in-window box over its dimmed page) is seen whole, border and foot: inside its parents and
 // on the screen above the panel.
@@ -423,6 +419,8 @@ void checkPopup(const QWidget* popup, std::vector<Offender>& found)
         found.push_back({name, "pop-up " + off, rect, {}});
     }
 }
+
+} // namespace
 
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks)
 {
