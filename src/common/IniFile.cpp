@@ -1,14 +1,14 @@
 #include "common/IniFile.h"
 
 #include "common/platform/AtomicFile.h"
+#include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,24 +194,18 @@ std::string serialize(const Document& document)
     return bytes;
 }
 
-// The file's bytes; nullopt when it exists but cannot be read, empty when it does not exist.
+// The file's bytes; nullopt when it is there but cannot be read, empty when it does not exist.
 std::optional<std::string> readFile(const Text& file, bool& exists)
 {
-    const std::filesystem::path path = ProgramFolder::ToNative(file);
-    std::error_code error;
-    exists = std::filesystem::exists(path, error);
-    if (error) {
-        return std::nullopt;
-    }
+    BoundedFile::Result read = BoundedFile::Read(ProgramFolder::ToNative(file), BoundedFile::kMostSettingsBytes);
+    exists = read.outcome != BoundedFile::Outcome::Missing;
     if (!exists) {
         return std::string();
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
+    if (!read.Read()) {
         return std::nullopt;
     }
-    return bytes;
+    return std::move(read.bytes);
 }
 
 // Index of the first line of the section, or npos.

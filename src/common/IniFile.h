@@ -10,7 +10,8 @@
 class IniFile
 {
 public:
-    // The value of the key, or `defaultValue` when the file, the section or the key is missing.
+    // The value of the key, or `defaultValue` when the file, the section or the key is missing. A file that
+    // cannot be read (not a regular file, over BoundedFile::kMostSettingsBytes, a failing disk) reads as missing.
     static Text Read(const Text& file, const Text& section, const Text& key, const Text& defaultValue = Text());
 
     // Sets the key to the value (an empty value is written as empty), creating the file (owner-only), the

@@ -2,18 +2,19 @@
 
 #include "common/ByteBuffer.h"
 #include "common/Rsa.h"
+#include "common/platform/BoundedFile.h"
 
-#include <fstream>
 #include <mutex>
 #include <openssl/crypto.h>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 // A PEM key is a few kilobytes at most; anything larger is not a key file.
-constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
+constexpr size_t kMaxKeyFileSize = 64 * 1024;
 
 std::mutex folderMutex;
 std::optional<std::filesystem::path> keyFolder;
@@ -33,18 +34,8 @@ std::filesystem::path programFolder()
 
 std::string readKeyFile(const char* name)
 {
-    const std::filesystem::path path = programFolder() / "config" / name;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > kMaxKeyFileSize) {
-        return {};
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::string pem(static_cast<size_t>(size), '\0');
-    if (!file.read(pem.data(), static_cast<std::streamsize>(pem.size()))) {
-        return {};
-    }
-    return pem;
+    BoundedFile::Result read = BoundedFile::Read(programFolder() / "config" / name, kMaxKeyFileSize);
+    return read.Read() ? std::move(read.bytes) : std::string();
 }
 
 ByteBuffer messageBytes(const Text& password)

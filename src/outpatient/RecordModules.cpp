@@ -2,6 +2,7 @@
 // and the symptom words offered for three of them.
 #include "common/IniFile.h"
 #include "common/exui/ElementHost.h"
+#include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/replies/OutpatientVisits.h"
@@ -12,8 +13,6 @@
 #include "shell/api/TextHelpers.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace PageTemplates;
@@ -40,9 +39,8 @@ Text cellText(const AdvancedGridEx& grid, int32_t row, int32_t column)
 // a line's heading runs from its first "[" to the next "]".
 std::vector<Text> templateCaptions(const Text& path)
 {
-    std::ifstream file(path.ToUtf8(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const Text text = Text::FromAnsi(bytes).Replaced(Text("["), Text("【")).Replaced(Text("]"), Text("】"));
+    const BoundedFile::Result read = BoundedFile::Read(ProgramFolder::ToNative(path), BoundedFile::kMostSettingsBytes);
+    const Text text = Text::FromAnsi(read.bytes).Replaced(Text("["), Text("【")).Replaced(Text("]"), Text("】"));
     std::vector<Text> captions;
     size_t from = 0;
     while (from < text.Length()) {

@@ -1,9 +1,10 @@
 #include "shell/UpdateDownload.h"
 
+#include "common/platform/BoundedFile.h"
+
 #include <cctype>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -81,10 +82,10 @@ bool isChunked(const HttpResponseHead& head)
 
 std::optional<std::string> readWholeFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    BoundedFile::Result read = BoundedFile::Read(path, BoundedFile::kMostSettingsBytes);
+    if (!read.Read())
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::move(read.bytes);
 }
 
 bool writeFileAtomically(const fs::path& path, const std::string& content)

@@ -1,5 +1,7 @@
 #include "shell/UpdateInstaller.h"
 
+#include "common/platform/BoundedFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -28,7 +30,7 @@ struct ElfIdentity
 
 std::optional<ElfIdentity> readElfIdentity(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = BoundedFile::OpenRegular(path);
     if (fd < 0)
         return std::nullopt;
     std::array<unsigned char, EI_NIDENT + 4> head{};
@@ -107,7 +109,7 @@ template <typename Header, typename ProgramHeader, typename SectionHeader> bool 
 
 bool isWholeElf(const char* path, unsigned char elfClass)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = BoundedFile::OpenRegular(path);
     if (fd < 0)
         return false;
     struct stat info

@@ -2,7 +2,9 @@
 
 #include "support/RecordTemplate.h"
 #include "support/TempFolder.h"
+#include "support/UnreadableFile.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -225,5 +227,22 @@ TEST_F(IniFileTest, WritesFromSeveralThreadsLoseNoKey)
             EXPECT_EQ(IniFile::Read(file(), Text("S") + Text::FromInt(t), Text("K") + Text::FromInt(k)),
                       Text::FromInt(k));
         }
+    }
+}
+
+// A settings file that cannot be read (a failing disk, a link to a device, a FIFO, a file far larger than the program
+// writes) reads as missing at once, and a write leaves it as it is.
+TEST_F(IniFileTest, AFileThatCannotBeReadReadsAsMissingAtOnceAndIsNotWrittenOver)
+{
+    for (const UnreadableFile kind : AllUnreadableFiles()) {
+        SCOPED_TRACE(NameOf(kind));
+        const std::string name = NameOf(kind) + ".ini";
+        ASSERT_TRUE(MakeUnreadableFile(m_folder.Path() / name, kind));
+        const auto before = std::filesystem::symlink_status(m_folder.Path() / name).type();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(IniFile::Read(file(name.c_str()), "account", "phone", "none"), Text("none"));
+        EXPECT_FALSE(IniFile::Write(file(name.c_str()), "account", "phone", "1"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(std::filesystem::symlink_status(m_folder.Path() / name).type(), before);
     }
 }

@@ -1,6 +1,7 @@
 #include "common/exui/WebBrowserEx.h"
 
 #include "common/NotesHtml.h"
+#include "common/platform/BoundedFile.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -115,15 +117,21 @@ void WebBrowserEx::Load(const Text& url, const Text& html)
         });
         return;
     }
-    QFile file(scheme == QLatin1String("qrc") ? QLatin1Char(':') + parsed.path()
-               : parsed.isLocalFile()         ? parsed.toLocalFile()
-                                              : address);
-    if (!file.open(QIODevice::ReadOnly)) {
-        show(false, {});
+    if (scheme == QLatin1String("qrc") || address.startsWith(QLatin1Char(':'))) {
+        QFile resource(scheme == QLatin1String("qrc") ? QLatin1Char(':') + parsed.path() : address);
+        if (!resource.open(QIODevice::ReadOnly)) {
+            show(false, {});
+            return;
+        }
+        const QByteArray content = resource.read(static_cast<qint64>(NotesHtml::kMaxInputBytes));
+        show(true, std::string_view(content.constData(), static_cast<size_t>(content.size())));
         return;
     }
-    const QByteArray content = file.read(static_cast<qint64>(NotesHtml::kMaxInputBytes));
-    show(true, std::string_view(content.constData(), static_cast<size_t>(content.size())));
+    // A page on disk goes through the program's bounded reader; the page keeps its first kMaxInputBytes.
+    const QByteArray local = (parsed.isLocalFile() ? parsed.toLocalFile() : address).toLocal8Bit();
+    const BoundedFile::Result read =
+        BoundedFile::Read(std::filesystem::path(local.toStdString()), BoundedFile::kMostSettingsBytes);
+    show(read.Read(), read.bytes);
 }
 
 WebBrowserEx::~WebBrowserEx()

@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "common/report/ReportObject.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -13,7 +14,10 @@ class QPrinter;
 class ReportPrintSettings
 {
 public:
-    // Missing or unreadable settings read as none set.
+    // The most the settings file may hold; a longer one is not read.
+    static constexpr size_t kMostFileBytes = 64 * 1024;
+
+    // Missing or unreadable settings (not a regular file, longer than kMostFileBytes) read as none set.
     static ReportPrintSettings Load(const Text& path);
     // The settings of a file's text (at most a small object: deeper nesting reads as none set).
     static ReportPrintSettings FromJson(std::string_view text);

@@ -1,14 +1,13 @@
 // The print settings' own file: a small JSON object, read and written without Qt.
 #include "common/JsonReader.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportPrintSettings.h"
 
 #include <cmath>
-#include <fstream>
 #include <json/value.h>
 #include <json/writer.h>
-#include <sstream>
 
 namespace {
 
@@ -25,14 +24,9 @@ std::optional<double> readLength(const Json::Value& root, const char* key, doubl
 
 ReportPrintSettings ReportPrintSettings::Load(const Text& path)
 {
-    ReportPrintSettings settings;
-    std::ifstream in(ProgramFolder::ToNative(path), std::ios::binary);
-    if (!in) {
-        return settings;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return FromJson(bytes.str().substr(0, 64 * 1024));
+    // The program writes well under a kilobyte here.
+    const BoundedFile::Result read = BoundedFile::Read(ProgramFolder::ToNative(path), kMostFileBytes);
+    return read.Read() ? FromJson(read.bytes) : ReportPrintSettings();
 }
 
 ReportPrintSettings ReportPrintSettings::FromJson(std::string_view text)

@@ -8,6 +8,7 @@
 // the reader walks its document once.
 
 #include "common/JsonReader.h"
+#include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportObject.h"
 #include "common/report/ReportTemplateFormat.h"
@@ -16,7 +17,6 @@
 #include <bitset>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -714,21 +714,13 @@ bool ReportObject::LoadFromFile(const ::Text& path)
     LatestLoadedFile = path;
     // Read at once into a buffer the size of the file and the parser's padding, so that the text is neither
     // copied nor read past; a file over the largest size is not read at all.
-    std::ifstream in(ProgramFolder::ToNative(path), std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0 || static_cast<uint64_t>(size) > kMostTemplateBytes) {
+    const BoundedFile::Result read =
+        BoundedFile::Read(ProgramFolder::ToNative(path), kMostTemplateBytes, simdjson::SIMDJSON_PADDING);
+    if (!read.Read()) {
         Clear();
         return false;
     }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING);
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-        Clear();
-        return false;
-    }
-    return LoadFromText(bytes);
+    return LoadFromText(read.bytes);
 }
 
 bool ReportObject::LoadFromText(const std::string& utf8, std::string* error)
