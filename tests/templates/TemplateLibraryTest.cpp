@@ -457,6 +457,65 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     EXPECT_EQ(e.herbLineTexts.Count(), 2u);
 }
 
+// Enter takes a search row only from a list shown for the name in the box: not from the hidden list of the herb
+// taken before (once its quantity is stored, or with a stored herb's name put back in the box), and not from the
+// last name's rows before the answer to the new name has come.
+TEST_F(TemplateLibrary, AStrayEnterInTheHerbBoxTakesNothing)
+{
+    openLibrary();
+    openEditor();
+    Editor& e = editor();
+    const auto duplicates = [] {
+        int count = 0;
+        for (const Notification::Shown& shown : Notification::Open()) {
+            count += shown.text.Contains(Text("药材重复")) ? 1 : 0;
+        }
+        return count;
+    };
+    const int duplicatesBefore = duplicates();
+    typeHerbName("黄芪");
+    pressOnEntry(kVkEnter);
+    typeQuantity("30");
+    ASSERT_EQ(e.herbLineTexts.Count(), 1u);
+    ASSERT_EQ(e.herbEntryPart, 0);
+    ASSERT_TRUE(e.herbEntryEdit.GetVisual());
+    ASSERT_FALSE(e.herbSearchGrid.GetVisual());
+    const Text stored = e.herbLineTexts.Get(0);
+
+    // The box waits empty over the next cell's name.
+    pressOnEntry(kVkEnter);
+    serve(ControlEventKind::GridKeyDown, e.herbSearchGrid, {0, 0, kVkEnter, 0});
+    EXPECT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(duplicates(), duplicatesBefore);
+    EXPECT_EQ(e.herbEntryPart, 0);
+    EXPECT_TRUE(e.herbEntryEdit.GetVisual());
+    EXPECT_EQ(text(e.herbLineGrid, 0, 1, 0), Text("药名"));
+
+    // The stored herb's name clicked: the box holds it, but no list was asked for it.
+    serve(ControlEventKind::GridElementClicked, e.herbLineGrid, {AdvancedGridEx::kElementClickCode, 0, 0, 0});
+    ASSERT_EQ(e.herbEntryEdit.GetText(), Text("黄芪"));
+    pressOnEntry(kVkEnter);
+    EXPECT_EQ(e.herbLineTexts.Get(0), stored);
+    EXPECT_EQ(duplicates(), duplicatesBefore);
+    EXPECT_EQ(e.herbEntryPart, 0);
+
+    // A new name typed in the next cell: until its answer comes, the list's rows are the last name's.
+    serve(ControlEventKind::GridElementClicked, e.herbLineGrid, {AdvancedGridEx::kElementClickCode, 0, 1, 0});
+    ExuiTestDriver::TypeCommitted(e.herbEntryEdit, Text("当归"));
+    ASSERT_TRUE(e.herbSearchGrid.GetVisual());
+    pressOnEntry(kVkEnter);
+    EXPECT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(duplicates(), duplicatesBefore) << "the last name's row was taken";
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return text(e.herbSearchGrid, 1, 1, 0) == Text("当归") && GridInspector::CurrentRow(e.herbSearchGrid) == 1;
+    }));
+    pressOnEntry(kVkEnter);
+    ASSERT_EQ(e.herbLineTexts.Count(), 2u);
+    JsonObject line;
+    ASSERT_TRUE(line.Parse(e.herbLineTexts.Get(1)));
+    EXPECT_EQ(line.GetString("tcmname"), Text("当归"));
+}
+
 TEST_F(TemplateLibrary, AResizeKeepsTheHerbBeingTypedAndItsSearchList)
 {
     openLibrary();
