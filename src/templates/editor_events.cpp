@@ -303,6 +303,7 @@ void E::TakeSearchRow(int32_t row)
     const bool inList = row >= 0 && row < herbSearchGrid.GetItemCount();
     pickedHerbId = inList ? cellText(herbSearchGrid, row, 0, 0) : Text();
     pickedHerbName = inList ? cellText(herbSearchGrid, row, 1, 0) : Text();
+    const Text origin = inList ? cellText(herbSearchGrid, row, 2, 0) : Text();
     if (pickedHerbName == Text("药材名")) {
         pickedHerbId = Text();
         pickedHerbName = Text();
@@ -328,8 +329,9 @@ void E::TakeSearchRow(int32_t row)
     }
     JsonObject herb;
     herb.SetString("ID", pickedHerbId);
-    // The search reply carries no price; the line's price stays empty until the herb is priced elsewhere.
-    herb.SetString("price_per_unit", Text());
+    // A formula's line keeps the herb's origin as the search list shows it under this member: a formula
+    // carries no price.
+    herb.SetString("price_per_unit", origin);
     herb.SetString("qty", Text());
     herb.SetString("sale_unit", Text("克"));
     herb.SetString("tcmname", pickedHerbName);

@@ -419,6 +419,8 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     pressOnEntry(kVkDown);
     EXPECT_EQ(GridInspector::CurrentRow(e.herbSearchGrid), 2);
     const Text second = text(e.herbSearchGrid, 2, 1, 0);
+    const Text secondOrigin = text(e.herbSearchGrid, 2, 2, 0);
+    EXPECT_FALSE(secondOrigin.IsEmpty());
     pressOnEntry(kVkEnter);
     ASSERT_EQ(e.herbLineTexts.Count(), 1u);
     JsonObject line;
@@ -426,7 +428,8 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     EXPECT_EQ(line.GetString("tcmname"), second);
     EXPECT_EQ(line.GetString("qty"), Text());
     EXPECT_EQ(line.GetString("sale_unit"), Text("克"));
-    EXPECT_EQ(line.GetString("price_per_unit"), Text());
+    // The line keeps the origin the list showed for the herb under "price_per_unit".
+    EXPECT_EQ(line.GetString("price_per_unit"), secondOrigin);
     EXPECT_FALSE(e.herbSearchGrid.GetVisual());
     // The box sits over the quantity part of cell 0; the quantity moves it to the next cell's name.
     EXPECT_EQ(e.herbEntryEdit.GetLeft(), e.herbNameWidth + 1);
@@ -574,6 +577,8 @@ TEST_F(TemplateLibrary, ASavedFormulaGoesWithItsNestedMembersAndIsKept)
     typeField(1, "本院经验方");
     EXPECT_EQ(text(e.formulaFieldGrid, 0, 1, 0), Text("黄芪当归汤"));
     typeHerbName("黄芪");
+    const Text origin = text(e.herbSearchGrid, 1, 2, 0);
+    EXPECT_EQ(origin, Text("甘肃陇西"));
     pressOnEntry(kVkEnter);
     typeQuantity("30");
     typeHerbName("当归");
@@ -602,8 +607,12 @@ TEST_F(TemplateLibrary, ASavedFormulaGoesWithItsNestedMembersAndIsKept)
         EXPECT_EQ(CompactJson(saved["usage"]),
                   R"({"0":"煎服","1":"1日1剂","2":"1日3次","3":"每次100ml","4":"饭前服用"})");
         ASSERT_EQ(saved["ingredients"].size(), 2u);
-        EXPECT_EQ(CompactJson(saved["ingredients"][0]),
-                  R"({"ID":"H0001","price_per_unit":"","qty":"30","sale_unit":"克","tcmname":"黄芪","tisane":""})");
+        EXPECT_EQ(
+            CompactJson(saved["ingredients"][0]),
+            R"({"ID":"H0001","price_per_unit":"甘肃陇西","qty":"30","sale_unit":"克","tcmname":"黄芪","tisane":""})");
+        // Each line carries the origin of the search row it was taken from.
+        EXPECT_EQ(TextMember(saved["ingredients"][0], "price_per_unit"), origin.ToUtf8());
+        EXPECT_EQ(TextMember(saved["ingredients"][1], "price_per_unit"), "甘肃岷县");
     });
 
     // "继续添加" clears the form and leaves the notice.
