@@ -331,6 +331,67 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
     shot("herb-stray-enter");
 }
 
+// A new visit: the patients of a phone number are listed under the number and Enter takes the one shown; an Enter
+// again, the list gone, takes nothing more (the age the doctor then corrected stays).
+TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnterOnce)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
+    int newVisit = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < GridInspector::RowCount(p.waitingListGrid); ++row) {
+                if (GridInspector::ElementText(p.waitingListGrid, row, 0, 0).Contains(Text("匿名"))) {
+                    newVisit = row;
+                }
+            }
+            return newVisit >= 0;
+        },
+        10000));
+    clickAt(cellOnScreen(p.waitingListGrid, newVisit, 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !p.consultation.currentRecordNumber.IsEmpty() && p.consultation.currentPatientId.IsEmpty()
+                   && !p.scrollRelayPanel.GetVisual() && p.inConsultationStamp.GetVisual()
+                   && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+        },
+        10000));
+    scrollFormTo([&] { return drawn(p.form.patientPhoneBox); });
+    clickAt(drawn(p.form.patientPhoneBox).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    typeKeys("1390");
+    AdvancedGridEx& list = p.form.patientSearchGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) == 2
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("李建国");
+        },
+        5000))
+        << "no list under the number";
+    // The list is drawn under the number, on the screen.
+    const QRect shown = drawn(list);
+    EXPECT_GE(shown.top(), drawn(p.form.patientPhoneBox).bottom());
+    EXPECT_TRUE(workArea().contains(QRect(shown.topLeft(), QSize(shown.width(), 90))));
+    shot("phone-pick-list");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(p.consultation.currentPatientId, Text("P1002"));
+    EXPECT_EQ(p.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText(), Text("李建国"));
+    EXPECT_EQ(p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText(), Text("63"));
+    EXPECT_FALSE(list.GetVisual());
+
+    clickAt(drawn(p.form.patientAgeBox).center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("64");
+    clickAt(drawn(p.form.patientPhoneBox).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText(), Text("64"))
+        << "the hidden list's patient was taken again";
+    shot("phone-picked");
+}
+
 TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesItsValue)
 {
     openHerVisit();
