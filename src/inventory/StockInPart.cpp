@@ -9,6 +9,7 @@
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
@@ -194,6 +195,8 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
     }
     stockInSearchGrid.SetVisual(true);
     stockInGrid.SetVisual(false);
+    // Until the results of this text come, none of the last text's is picked: an Enter meanwhile adds nothing.
+    stockInSearchGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
     stockInSearchGrid.LockUpdate();
     Request_outpatient_6003(searched);
     return 0;
@@ -212,8 +215,9 @@ int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
         grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row >= last ? last : row + 1);
         break;
     case kVirtualEnter:
-        if (grid.GetVisual()) {
-            pickSearchRow(row);
+        // With no row current the results of the text typed have not come yet: the list stays open for them.
+        if (const std::optional<int32_t> picked = PickListEnter::Row(grid, stockInSearchEdit); picked && *picked >= 0) {
+            pickSearchRow(*picked);
         }
         return 0;
     default:

@@ -156,6 +156,8 @@ int32_t ConsultationForm::onAddressSearchChanged(const ControlEventArgs& /*args*
     if (text.IsEmpty()) {
         addressPickerGrid.SetVisual(false);
     } else {
+        // Until the list answers this text none of the last one's rows is picked: an Enter meanwhile takes none.
+        addressPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
         m_state.searches.Sent(SearchLedger::Address, text);
         Request_outpatient_1015(text);
     }

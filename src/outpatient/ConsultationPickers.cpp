@@ -12,10 +12,12 @@
 #include "outpatient/PickListKeys.h"
 #include "outpatient/PrescriptionPart.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
 
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 
 using namespace PageTemplates;
 
@@ -65,6 +67,7 @@ ConsultationPickers::ConsultationPickers(ConsultationState& state,
     , m_fees(fees)
     , m_formBox(formBox)
     , m_patientEditPanel(patientEditPanel)
+    , m_patientListBox(&form.patientNameBox)
 {}
 
 int64_t ConsultationPickers::StandardTimeBias()
@@ -88,8 +91,12 @@ void ConsultationPickers::RegisterActions(ControlActionTable& actions)
 {
     using K = ControlEventKind;
     using P = ConsultationPickers;
-    actions.Add(K::EditBoxKeyDown, m_form.patientNameBox, this, &P::onPatientBoxKey);
-    actions.Add(K::EditBoxKeyDown, m_form.patientPhoneBox, this, &P::onPatientBoxKey);
+    actions.Add(K::EditBoxKeyDown, m_form.patientNameBox, [this](const ControlEventArgs& args) {
+        return onPatientBoxKey(m_form.patientNameBox, args);
+    });
+    actions.Add(K::EditBoxKeyDown, m_form.patientPhoneBox, [this](const ControlEventArgs& args) {
+        return onPatientBoxKey(m_form.patientPhoneBox, args);
+    });
     actions.Add(K::GridKeyDown, m_form.patientSearchGrid, this, &P::onPatientListKey);
     actions.Add(K::EditBoxKeyDown, m_fees.itemEntryEdit, this, &P::onItemBoxKey);
     actions.Add(K::GridKeyDown, m_fees.itemPickerGrid, this, &P::onItemListKey);
@@ -166,10 +173,13 @@ void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
 
 void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
 {
+    // The list answers the box that searched; a reply the form did not ask for is the name's.
+    const EditBoxEx* searched = &m_form.patientNameBox;
     if (const auto answered = m_state.searches.Answer(SearchLedger::PatientByName, SearchLedger::PatientByPhone)) {
-        const EditBoxEx& box =
-            answered->kind == SearchLedger::PatientByName ? m_form.patientNameBox : m_form.patientPhoneBox;
-        if (answered->text != typed(box)) {
+        if (answered->kind == SearchLedger::PatientByPhone) {
+            searched = &m_form.patientPhoneBox;
+        }
+        if (answered->text != typed(*searched)) {
             return;
         }
     }
@@ -204,8 +214,10 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
-    // The list drops down under the name only while a name is typed.
-    grid.SetVisual(!name.IsEmpty());
+    // The list drops down under the box that searched while that box holds its text: Enter takes a patient only
+    // from a list the doctor sees, so the matches of a number typed are shown under the number too.
+    m_patientListBox = searched;
+    grid.SetVisual(!typed(*searched).IsEmpty());
 }
 
 void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
@@ -314,29 +326,35 @@ void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
 
 // --- keys and double clicks -------------------------------------------------------------------------------------
 
-int32_t ConsultationPickers::onPatientBoxKey(const ControlEventArgs& args)
+int32_t ConsultationPickers::onPatientBoxKey(const EditBoxEx& box, const ControlEventArgs& args)
 {
-    const int32_t row = PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
+    PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
     if (PickListKeys::IsEnter(args.values[2])) {
-        PickPatient(row, PatientPick::FromBox);
+        if (const std::optional<int32_t> row = PickListEnter::Row(m_form.patientSearchGrid, box)) {
+            PickPatient(*row, PatientPick::FromBox);
+        }
     }
     return 0;
 }
 
 int32_t ConsultationPickers::onPatientListKey(const ControlEventArgs& args)
 {
-    const int32_t row = PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
+    PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
     if (PickListKeys::IsEnter(args.values[2])) {
-        PickPatient(row, PatientPick::FromList);
+        if (const std::optional<int32_t> row = PickListEnter::Row(m_form.patientSearchGrid, *m_patientListBox)) {
+            PickPatient(*row, PatientPick::FromList);
+        }
     }
     return 0;
 }
 
 int32_t ConsultationPickers::onItemBoxKey(const ControlEventArgs& args)
 {
-    const int32_t row = PickListKeys::Move(m_fees.itemPickerGrid, args.values[2]);
+    PickListKeys::Move(m_fees.itemPickerGrid, args.values[2]);
     if (PickListKeys::IsEnter(args.values[2])) {
-        PickChargeItem(row);
+        if (const std::optional<int32_t> row = PickListEnter::Row(m_fees.itemPickerGrid, m_fees.itemEntryEdit)) {
+            PickChargeItem(*row);
+        }
     }
     return 0;
 }
@@ -348,9 +366,11 @@ int32_t ConsultationPickers::onItemListKey(const ControlEventArgs& args)
 
 int32_t ConsultationPickers::onAddressBoxKey(const ControlEventArgs& args)
 {
-    const int32_t row = PickListKeys::Move(m_form.addressPickerGrid, args.values[2]);
+    PickListKeys::Move(m_form.addressPickerGrid, args.values[2]);
     if (PickListKeys::IsEnter(args.values[2])) {
-        PickAddress(row);
+        if (const std::optional<int32_t> row = PickListEnter::Row(m_form.addressPickerGrid, m_form.addressSearchEdit)) {
+            PickAddress(*row);
+        }
     }
     return 0;
 }

@@ -68,7 +68,7 @@ public:
     Bound<EditBoxEx> profilePhoneBox{this, "编辑框EX_门诊_管理患者_患者手机号"};
 
 private:
-    int32_t onPatientBoxKey(const ControlEventArgs& args);
+    int32_t onPatientBoxKey(const EditBoxEx& box, const ControlEventArgs& args);
     int32_t onPatientListKey(const ControlEventArgs& args);
     int32_t onItemBoxKey(const ControlEventArgs& args);
     int32_t onItemListKey(const ControlEventArgs& args);
@@ -82,4 +82,6 @@ private:
     FeeItemPart& m_fees;
     ScrollLayoutBoxEx& m_formBox;
     GroupBoxEx& m_patientEditPanel;
+    // The box whose search the patient list shows: the name's or the phone number's.
+    const EditBoxEx* m_patientListBox;
 };

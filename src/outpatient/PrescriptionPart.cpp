@@ -11,8 +11,10 @@
 #include "outpatient/PickListPlace.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PickListEnter.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace PageTemplates;
 
@@ -58,9 +60,11 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
     actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &PrescriptionPart::onHerbEntryChanged);
     actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &PrescriptionPart::onHerbEntryKey);
     actions.Add(ControlEventKind::GridKeyDown, herbPickerGrid, [this](const ControlEventArgs& args) {
-        const int32_t row = PickListKeys::Move(herbPickerGrid, args.values[2]);
+        PickListKeys::Move(herbPickerGrid, args.values[2]);
         if (PickListKeys::IsEnter(args.values[2])) {
-            pickHerb(row);
+            if (const std::optional<int32_t> row = PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
+                pickHerb(*row);
+            }
         }
         return 0;
     });
@@ -388,6 +392,9 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
                                place.height);
         decoctionPanel.SetVisual(false);
         herbPickerGrid.SetVisual(true);
+        // Until the list answers this text it still shows the last one's rows: none of them is picked, so an Enter
+        // meanwhile takes no herb of the text typed before.
+        herbPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
         m_state.searches.Sent(SearchLedger::Herb, text);
         Request_outpatient_1002(text);
     } else if (m_state.herbCellElement == 1) {
@@ -420,6 +427,10 @@ void PrescriptionPart::enterDose()
     if (m_state.herbCellElement == 0) {
         // Enter while a name is typed goes on to the pick list, which takes the herb it shows as picked. The
         // key is queued: the list's handler runs after this one has returned, so the dose stage starts then.
+        // With no list shown for the box's text the Enter is a stray one: the keys stay in the box.
+        if (!PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
+            return;
+        }
         herbPickerGrid.SetFocus();
         Keyboard::PressEnter(herbPickerGrid);
         return;

@@ -7,11 +7,13 @@
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/PickListEnter.h"
 #include "shell/api/TextHelpers.h"
 #include "templates/HerbTemplateEditorWindow.h"
 #include "templates/TemplateGridText.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,8 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
         placeSearchList();
         tisanePanel.SetVisual(false);
         herbSearchGrid.SetVisual(true);
+        // Until the answer to this text comes, none of the last one's rows is picked: an Enter meanwhile takes none.
+        SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, -1);
         Request_outpatient_template_1002(herbEntryEdit.GetText());
     } else if (herbEntryPart == 1) {
         herbSearchGrid.SetVisual(false);
@@ -276,11 +280,10 @@ void E::moveInSearchList(int32_t key)
 int32_t E::OnGridKeyDown(const ControlEventArgs& args)
 {
     const int32_t key = args.values[2];
-    const auto current =
-        static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
+    const std::optional<int32_t> current = PickListEnter::Row(herbSearchGrid, herbEntryEdit);
     moveInSearchList(key);
-    if (key == kKeyEnter) {
-        TakeSearchRow(current);
+    if (key == kKeyEnter && current) {
+        TakeSearchRow(*current);
     }
     return 0;
 }
@@ -300,6 +303,7 @@ void E::TakeSearchRow(int32_t row)
     const bool inList = row >= 0 && row < herbSearchGrid.GetItemCount();
     pickedHerbId = inList ? cellText(herbSearchGrid, row, 0, 0) : Text();
     pickedHerbName = inList ? cellText(herbSearchGrid, row, 1, 0) : Text();
+    const Text origin = inList ? cellText(herbSearchGrid, row, 2, 0) : Text();
     if (pickedHerbName == Text("药材名")) {
         pickedHerbId = Text();
         pickedHerbName = Text();
@@ -325,8 +329,9 @@ void E::TakeSearchRow(int32_t row)
     }
     JsonObject herb;
     herb.SetString("ID", pickedHerbId);
-    // The search reply carries no price; the line's price stays empty until the herb is priced elsewhere.
-    herb.SetString("price_per_unit", Text());
+    // A formula's line keeps the herb's origin as the search list shows it under this member: a formula
+    // carries no price.
+    herb.SetString("price_per_unit", origin);
     herb.SetString("qty", Text());
     herb.SetString("sale_unit", Text("克"));
     herb.SetString("tcmname", pickedHerbName);
@@ -372,10 +377,12 @@ int32_t E::OnEditBoxKeyDown(const ControlEventArgs& args)
         return 0;
     }
     if (herbEntryPart == 0) {
-        // Enter on a name takes the list's current row, as Enter in the list does.
-        herbSearchGrid.SetFocus();
-        TakeSearchRow(static_cast<int32_t>(
-            GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt()));
+        // Enter on a name takes the list's current row, as Enter in the list does; with no list shown for the
+        // name typed it is a stray key, and the keys stay in the box.
+        if (const std::optional<int32_t> row = PickListEnter::Row(herbSearchGrid, herbEntryEdit)) {
+            herbSearchGrid.SetFocus();
+            TakeSearchRow(*row);
+        }
     } else if (herbEntryPart == 1) {
         storeQuantity();
     }

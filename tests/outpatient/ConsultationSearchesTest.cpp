@@ -1,5 +1,6 @@
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
@@ -264,6 +265,8 @@ TEST_F(ConsultationSearches, PatientListEnterFillsTheFormOnlyAndADoubleClickAlso
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("patient search: name= phone=1390") > 0; }));
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return patientSearchRows.size() == 1; }));
         EXPECT_EQ(cell(list, 1, 1), "李建国");
+        // The matches of a number are shown under it: Enter takes a patient only from a list the doctor sees.
+        EXPECT_TRUE(list.GetVisual());
         const int history = consoleCount("收到 outpatient_1012");
         if (c.doubleClick) {
             doubleClick(list, 1);
@@ -355,6 +358,116 @@ TEST_F(ConsultationSearches, AnEnterBeforeTheNewTextsListTakesNothing)
     ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
     EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "针灸");
     EXPECT_EQ(cell(p.fees.itemGrid, 1, 4), "80.00");
+}
+
+// Once a row is taken its list is hidden: Enter again in the box (or on the hidden list) takes nothing more, and an
+// Enter in a box left empty takes nothing at all.
+TEST_F(ConsultationSearches, AStrayEnterAfterAPickTakesNothingAgain)
+{
+    OutpatientPage& p = page();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+
+    // The patient: the form's fields changed after the pick stay as the doctor left them.
+    AdvancedGridEx& patients = p.form.patientSearchGrid;
+    ExuiTestDriver::TypeCommitted(p.form.patientNameBox, Text("张"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return patients.GetVisual() && rows(patients) > 1; }));
+    ExuiTestDriver::PressKey(p.form.patientNameBox, Qt::Key_Return);
+    ASSERT_EQ(p.consultation.currentPatientId, Text("P1001"));
+    ASSERT_FALSE(patients.GetVisual());
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("59"));
+    ExuiTestDriver::PressKey(p.form.patientNameBox, Qt::Key_Return);
+    ExuiTestDriver::PressKey(p.form.patientPhoneBox, Qt::Key_Return);
+    ExuiTestDriver::PressKey(patients, Qt::Key_Return);
+    EXPECT_EQ(textOf(p.form.patientAgeBox), "59") << "the hidden list's patient was taken again";
+
+    // The address: the box is emptied by the pick.
+    AdvancedGridEx& addresses = p.form.addressPickerGrid;
+    ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("西湖"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return addresses.GetVisual() && rows(addresses) > 1; }));
+    ExuiTestDriver::PressKey(p.form.addressSearchEdit, Qt::Key_Return);
+    ASSERT_FALSE(addresses.GetVisual());
+    ASSERT_EQ(textOf(p.form.addressSearchEdit), "");
+    p.form.recipientBox.SetAttribute(EditBoxEx::kText, Text("王芳"));
+    ExuiTestDriver::PressKey(p.form.addressSearchEdit, Qt::Key_Return);
+    ExuiTestDriver::PressKey(addresses, Qt::Key_Return);
+    EXPECT_EQ(textOf(p.form.recipientBox), "王芳") << "the hidden list's address was taken again";
+
+    // A fee item: the next empty row takes the keys.
+    AdvancedGridEx& items = p.fees.itemGrid;
+    typeItem("挂号");
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows(p.fees.itemPickerGrid) == 3; }));
+    ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
+    ASSERT_EQ(cell(items, 1, 1), "医生挂号费");
+    ASSERT_EQ(rows(items), 3);
+    ASSERT_EQ(p.consultation.itemCellRow, 2);
+    const std::string total = textOf(p.consultationTotalBox);
+    ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
+    ExuiTestDriver::PressKey(p.fees.itemPickerGrid, Qt::Key_Return);
+    EXPECT_EQ(rows(items), 3);
+    EXPECT_EQ(cell(items, 2, 1), "");
+    EXPECT_EQ(textOf(p.consultationTotalBox), total);
+
+    // A herb: once its dose is stored the box waits empty on the next tile.
+    typeHerb("黄芪");
+    AdvancedGridEx& herbs = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(
+        ExuiTestDriver::WaitFor([&] { return cell(herbs, 1, 1) == "黄芪" && GridInspector::CurrentRow(herbs) == 1; }));
+    ExuiTestDriver::PressKey(p.prescription.herbEntryEdit, Qt::Key_Return);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.consultation.herbCellElement == 1; }));
+    p.prescription.herbEntryEdit.SetAttribute(EditBoxEx::kText, Text("30"));
+    ExuiTestDriver::PressKey(p.prescription.herbEntryEdit, Qt::Key_Return);
+    ASSERT_EQ(p.consultation.herbCellElement, 0);
+    ASSERT_EQ(p.consultation.herbLines.size(), 1u);
+    const Text line = p.consultation.herbLines[0];
+    const auto duplicates = [] {
+        int count = 0;
+        for (const Notification::Shown& shown : Notification::Open()) {
+            count += shown.text.Contains(Text("药材重复")) ? 1 : 0;
+        }
+        return count;
+    };
+    const int duplicatesBefore = duplicates();
+    ExuiTestDriver::PressKey(p.prescription.herbEntryEdit, Qt::Key_Return);
+    ExuiTestDriver::PressKey(herbs, Qt::Key_Return);
+    // The list's handler would run from the queued key: a sentinel search shows when the queue has been served.
+    ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("李建国"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("address search: 李建国") == 1; }));
+    EXPECT_EQ(p.consultation.herbLines.size(), 1u);
+    EXPECT_EQ(p.consultation.herbLines[0], line);
+    EXPECT_EQ(p.consultation.herbCellElement, 0);
+    EXPECT_EQ(duplicates(), duplicatesBefore) << "the hidden list's herb was taken again";
+}
+
+// The herb and address lists stay shown while a text grows; until the new text's answer has come, Enter takes
+// none of the rows the text before found.
+TEST_F(ConsultationSearches, AnEnterBeforeTheNewHerbOrAddressListTakesNothing)
+{
+    OutpatientPage& p = page();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+
+    AdvancedGridEx& herbs = p.prescription.herbPickerGrid;
+    typeHerb("黄");
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows(herbs) > 2 && GridInspector::CurrentRow(herbs) == 1; }));
+    ExuiTestDriver::TypeCommitted(p.prescription.herbEntryEdit, Text("芩"));
+    ASSERT_TRUE(herbs.GetVisual());
+    ExuiTestDriver::PressKey(herbs, Qt::Key_Return);
+    EXPECT_TRUE(p.consultation.herbLines.empty()) << "a herb of the text before was taken";
+    ASSERT_TRUE(
+        ExuiTestDriver::WaitFor([&] { return cell(herbs, 1, 1) == "黄芩" && GridInspector::CurrentRow(herbs) == 1; }));
+    ExuiTestDriver::PressKey(herbs, Qt::Key_Return);
+    ASSERT_EQ(p.consultation.herbLines.size(), 1u);
+    JsonObject line;
+    line.Parse(p.consultation.herbLines[0]);
+    EXPECT_EQ(line.GetString("tcmname").ToUtf8(), "黄芩");
+
+    AdvancedGridEx& addresses = p.form.addressPickerGrid;
+    ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("西湖"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return addresses.GetVisual() && rows(addresses) > 1; }));
+    ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("区"));
+    ASSERT_TRUE(addresses.GetVisual());
+    ExuiTestDriver::PressKey(p.form.addressSearchEdit, Qt::Key_Return);
+    EXPECT_EQ(textOf(p.form.recipientBox), "") << "an address of the text before was taken";
+    EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
 }
 
 TEST_F(ConsultationSearches, EachPickedFeeItemPushesThePanelsBelowDown)

@@ -419,6 +419,8 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     pressOnEntry(kVkDown);
     EXPECT_EQ(GridInspector::CurrentRow(e.herbSearchGrid), 2);
     const Text second = text(e.herbSearchGrid, 2, 1, 0);
+    const Text secondOrigin = text(e.herbSearchGrid, 2, 2, 0);
+    EXPECT_FALSE(secondOrigin.IsEmpty());
     pressOnEntry(kVkEnter);
     ASSERT_EQ(e.herbLineTexts.Count(), 1u);
     JsonObject line;
@@ -426,7 +428,8 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     EXPECT_EQ(line.GetString("tcmname"), second);
     EXPECT_EQ(line.GetString("qty"), Text());
     EXPECT_EQ(line.GetString("sale_unit"), Text("克"));
-    EXPECT_EQ(line.GetString("price_per_unit"), Text());
+    // The line keeps the origin the list showed for the herb under "price_per_unit".
+    EXPECT_EQ(line.GetString("price_per_unit"), secondOrigin);
     EXPECT_FALSE(e.herbSearchGrid.GetVisual());
     // The box sits over the quantity part of cell 0; the quantity moves it to the next cell's name.
     EXPECT_EQ(e.herbEntryEdit.GetLeft(), e.herbNameWidth + 1);
@@ -455,6 +458,65 @@ TEST_F(TemplateLibrary, HerbsAreSearchedTakenAndGivenTheirQuantities)
     // The header row is no herb.
     e.TakeSearchRow(0);
     EXPECT_EQ(e.herbLineTexts.Count(), 2u);
+}
+
+// Enter takes a search row only from a list shown for the name in the box: not from the hidden list of the herb
+// taken before (once its quantity is stored, or with a stored herb's name put back in the box), and not from the
+// last name's rows before the answer to the new name has come.
+TEST_F(TemplateLibrary, AStrayEnterInTheHerbBoxTakesNothing)
+{
+    openLibrary();
+    openEditor();
+    Editor& e = editor();
+    const auto duplicates = [] {
+        int count = 0;
+        for (const Notification::Shown& shown : Notification::Open()) {
+            count += shown.text.Contains(Text("药材重复")) ? 1 : 0;
+        }
+        return count;
+    };
+    const int duplicatesBefore = duplicates();
+    typeHerbName("黄芪");
+    pressOnEntry(kVkEnter);
+    typeQuantity("30");
+    ASSERT_EQ(e.herbLineTexts.Count(), 1u);
+    ASSERT_EQ(e.herbEntryPart, 0);
+    ASSERT_TRUE(e.herbEntryEdit.GetVisual());
+    ASSERT_FALSE(e.herbSearchGrid.GetVisual());
+    const Text stored = e.herbLineTexts.Get(0);
+
+    // The box waits empty over the next cell's name.
+    pressOnEntry(kVkEnter);
+    serve(ControlEventKind::GridKeyDown, e.herbSearchGrid, {0, 0, kVkEnter, 0});
+    EXPECT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(duplicates(), duplicatesBefore);
+    EXPECT_EQ(e.herbEntryPart, 0);
+    EXPECT_TRUE(e.herbEntryEdit.GetVisual());
+    EXPECT_EQ(text(e.herbLineGrid, 0, 1, 0), Text("药名"));
+
+    // The stored herb's name clicked: the box holds it, but no list was asked for it.
+    serve(ControlEventKind::GridElementClicked, e.herbLineGrid, {AdvancedGridEx::kElementClickCode, 0, 0, 0});
+    ASSERT_EQ(e.herbEntryEdit.GetText(), Text("黄芪"));
+    pressOnEntry(kVkEnter);
+    EXPECT_EQ(e.herbLineTexts.Get(0), stored);
+    EXPECT_EQ(duplicates(), duplicatesBefore);
+    EXPECT_EQ(e.herbEntryPart, 0);
+
+    // A new name typed in the next cell: until its answer comes, the list's rows are the last name's.
+    serve(ControlEventKind::GridElementClicked, e.herbLineGrid, {AdvancedGridEx::kElementClickCode, 0, 1, 0});
+    ExuiTestDriver::TypeCommitted(e.herbEntryEdit, Text("当归"));
+    ASSERT_TRUE(e.herbSearchGrid.GetVisual());
+    pressOnEntry(kVkEnter);
+    EXPECT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(duplicates(), duplicatesBefore) << "the last name's row was taken";
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return text(e.herbSearchGrid, 1, 1, 0) == Text("当归") && GridInspector::CurrentRow(e.herbSearchGrid) == 1;
+    }));
+    pressOnEntry(kVkEnter);
+    ASSERT_EQ(e.herbLineTexts.Count(), 2u);
+    JsonObject line;
+    ASSERT_TRUE(line.Parse(e.herbLineTexts.Get(1)));
+    EXPECT_EQ(line.GetString("tcmname"), Text("当归"));
 }
 
 TEST_F(TemplateLibrary, AResizeKeepsTheHerbBeingTypedAndItsSearchList)
@@ -515,6 +577,8 @@ TEST_F(TemplateLibrary, ASavedFormulaGoesWithItsNestedMembersAndIsKept)
     typeField(1, "本院经验方");
     EXPECT_EQ(text(e.formulaFieldGrid, 0, 1, 0), Text("黄芪当归汤"));
     typeHerbName("黄芪");
+    const Text origin = text(e.herbSearchGrid, 1, 2, 0);
+    EXPECT_EQ(origin, Text("甘肃陇西"));
     pressOnEntry(kVkEnter);
     typeQuantity("30");
     typeHerbName("当归");
@@ -543,8 +607,12 @@ TEST_F(TemplateLibrary, ASavedFormulaGoesWithItsNestedMembersAndIsKept)
         EXPECT_EQ(CompactJson(saved["usage"]),
                   R"({"0":"煎服","1":"1日1剂","2":"1日3次","3":"每次100ml","4":"饭前服用"})");
         ASSERT_EQ(saved["ingredients"].size(), 2u);
-        EXPECT_EQ(CompactJson(saved["ingredients"][0]),
-                  R"({"ID":"H0001","price_per_unit":"","qty":"30","sale_unit":"克","tcmname":"黄芪","tisane":""})");
+        EXPECT_EQ(
+            CompactJson(saved["ingredients"][0]),
+            R"({"ID":"H0001","price_per_unit":"甘肃陇西","qty":"30","sale_unit":"克","tcmname":"黄芪","tisane":""})");
+        // Each line carries the origin of the search row it was taken from.
+        EXPECT_EQ(TextMember(saved["ingredients"][0], "price_per_unit"), origin.ToUtf8());
+        EXPECT_EQ(TextMember(saved["ingredients"][1], "price_per_unit"), "甘肃岷县");
     });
 
     // "继续添加" clears the form and leaves the notice.

@@ -238,6 +238,60 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
     EXPECT_NE(TextMember(booked[0], "data").find(R"("inbound_total_amount":"6.00 元")"), std::string::npos);
 }
 
+// A line entered, the keys come back to the emptied search box; an Enter there with nothing typed adds no line
+// (the hidden results of the last search are not taken again).
+TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
+{
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    StockInPart& s = p.stockIn;
+    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
+    ASSERT_GE(receipts.x(), 0);
+    clickAt(receipts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
+    clickBox("按钮EX_库存_入库_操作_采购入库");
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    typeHerb(QStringLiteral("当归"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    ScreenKeys::Type(QStringLiteral("1000"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Type(QStringLiteral("60"));
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
+    ASSERT_FALSE(s.stockInSearchGrid.GetVisual());
+
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "the stray Enter added a line";
+    EXPECT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：60.00 元"));
+    shot("stray-enter");
+    // The next herb is typed; an Enter before the results of its last letter have come takes none of the results
+    // of the letters before, and the list stays open for the answer.
+    typeHerb(QStringLiteral("D"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
+    ScreenKeys::Type(QStringLiteral("S"));
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "a result of the text before was taken";
+    EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return s.stockInSearchGrid.LockCount() == 0
+                   && GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0) == Text("党参");
+        },
+        5000));
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);
+    EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 2, 1, 0), Text("党参"));
+}
+
 TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
 {
     openInventoryPage();

@@ -1,4 +1,5 @@
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/screen/ScreenClinicFixture.h"
@@ -239,6 +240,156 @@ TEST_F(ConsultationFormScreen, FeeItemsAddedOneAfterAnotherShowWholeAndTheNextRo
     EXPECT_EQ(GridInspector::ElementText(items, 4, 1, 0).ToUtf8(), "拔罐");
     EXPECT_TRUE(p.waitingSearchBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
     expectItemGridWhole("four-items");
+}
+
+// After a pick the next empty row has the keys; an Enter there with nothing typed charges nothing more.
+TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextEmptyFeeRowChargesNothing)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& items = p.fees.itemGrid;
+    clickItemRow(1);
+    ASSERT_FALSE(HasFatalFailure());
+    // 挂号 lists the two doctors' fees; Down and Enter take the one of 20.00.
+    typeText("挂号");
+    AdvancedGridEx& list = p.fees.itemPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list.GetVisual() && GridInspector::RowCount(list) == 3 && GridInspector::CurrentRow(list) == 1; },
+        5000));
+    pressKey(Qt::Key_Down);
+    ASSERT_EQ(GridInspector::ElementText(list, 2, 0, 0).ToUtf8(), "医生挂号费");
+    ASSERT_EQ(GridInspector::ElementText(list, 2, 1, 0).ToUtf8(), "20.00");
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == 3; }, 3000));
+    ASSERT_EQ(GridInspector::ElementText(items, 1, 1, 0).ToUtf8(), "医生挂号费");
+    const std::string total = p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
+    EXPECT_EQ(total, "20.00");
+    EditBoxEx& entry = p.fees.itemEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return entry.Widget()->hasFocus() && p.consultation.itemCellRow == 2 && !p.fees.itemPickerGrid.GetVisual();
+        },
+        2000));
+
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(GridInspector::RowCount(items), 3) << "the stray Enter added a row";
+    EXPECT_EQ(GridInspector::ElementText(items, 2, 1, 0).ToUtf8(), "");
+    EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), total);
+    // The row still takes what the doctor types next.
+    EXPECT_TRUE(entry.Widget()->hasFocus());
+    shot("fee-stray-enter");
+    searchAndTake("针灸", 3);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(GridInspector::ElementText(items, 2, 1, 0).ToUtf8(), "针灸");
+    EXPECT_EQ(GridInspector::ElementText(items, 1, 1, 0).ToUtf8(), "医生挂号费");
+}
+
+// A herb taken and its dose entered, the box waits on the next tile for a name; an Enter there with nothing typed
+// takes no herb again, tells of no duplicate and leaves the keys in the box.
+TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    scrollFormTo([&] { return drawn(tiles); });
+    const size_t before = p.consultation.herbLines.size();
+    const int first = static_cast<int>(before);
+    clickAt(elementOnScreen(tiles, first / p.consultation.herbTilesPerRow, first % p.consultation.herbTilesPerRow, 0));
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    typeText("黄芪");
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
+        },
+        5000));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_EQ(p.consultation.herbLines.size(), before + 1);
+    typeKeys("30");
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+    ASSERT_TRUE(herb.GetVisual());
+    ASSERT_TRUE(herb.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
+
+    pressKey(Qt::Key_Return);
+    // What is typed next reaches the box (the queued key of a list pick would have been served before it).
+    typeText("当归");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::CurrentRow(list) == 1; }, 5000))
+        << "the keys went elsewhere after the stray Enter";
+    EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "当归");
+    EXPECT_EQ(p.consultation.herbLines.size(), before + 1);
+    for (const Notification::Shown& shown : Notification::Open()) {
+        EXPECT_FALSE(shown.text.Contains(Text("药材重复"))) << shown.text.ToUtf8();
+    }
+    shot("herb-stray-enter");
+}
+
+// A new visit: the patients of a phone number are listed under the number and Enter takes the one shown; an Enter
+// again, the list gone, takes nothing more (the age the doctor then corrected stays).
+TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnterOnce)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
+    int newVisit = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < GridInspector::RowCount(p.waitingListGrid); ++row) {
+                if (GridInspector::ElementText(p.waitingListGrid, row, 0, 0).Contains(Text("匿名"))) {
+                    newVisit = row;
+                }
+            }
+            return newVisit >= 0;
+        },
+        10000));
+    clickAt(cellOnScreen(p.waitingListGrid, newVisit, 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !p.consultation.currentRecordNumber.IsEmpty() && p.consultation.currentPatientId.IsEmpty()
+                   && !p.scrollRelayPanel.GetVisual() && p.inConsultationStamp.GetVisual()
+                   && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+        },
+        10000));
+    scrollFormTo([&] { return drawn(p.form.patientPhoneBox); });
+    clickAt(drawn(p.form.patientPhoneBox).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    typeKeys("1390");
+    AdvancedGridEx& list = p.form.patientSearchGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) == 2
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("李建国");
+        },
+        5000))
+        << "no list under the number";
+    // The list is drawn under the number, on the screen.
+    const QRect shown = drawn(list);
+    EXPECT_GE(shown.top(), drawn(p.form.patientPhoneBox).bottom());
+    EXPECT_TRUE(workArea().contains(QRect(shown.topLeft(), QSize(shown.width(), 90))));
+    shot("phone-pick-list");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(p.consultation.currentPatientId, Text("P1002"));
+    EXPECT_EQ(p.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText(), Text("李建国"));
+    EXPECT_EQ(p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText(), Text("63"));
+    EXPECT_FALSE(list.GetVisual());
+
+    clickAt(drawn(p.form.patientAgeBox).center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("64");
+    clickAt(drawn(p.form.patientPhoneBox).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText(), Text("64"))
+        << "the hidden list's patient was taken again";
+    shot("phone-picked");
 }
 
 TEST_F(ConsultationFormScreen, TheWheelOverAUsageComboScrollsTheFormAndLeavesItsValue)

@@ -2,6 +2,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
 #include "core/LoginSession.h"
@@ -9,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "templates/HerbTemplateLibraryWindow.h"
@@ -147,6 +149,26 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
         &picture);
     ScreenShots::Save(picture, sizeName() + "-TemplateEditorScreen-three-herbs");
     EXPECT_TRUE(shown);
+
+    // The box waits empty on the fourth cell: a stray Enter there takes the last herb neither again nor as a
+    // duplicate, and the keys stay in the box for the next name.
+    ASSERT_TRUE(ScreenKeys::Activate(editor().TopWidget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    ScreenKeys::Press(Qt::Key_Return);
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_EQ(editor().herbLineTexts.Count(), 3u);
+    for (const Notification::Shown& notice : Notification::Open()) {
+        EXPECT_FALSE(notice.text.Contains(Text("药材重复"))) << notice.text.ToUtf8();
+    }
+    ScreenKeys::Type(QStringLiteral("党参"));
+    EXPECT_EQ(editor().herbEntryEdit.GetText(), Text("党参"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return editor().herbSearchGrid.GetVisual()
+                   && GridInspector::ElementText(editor().herbSearchGrid, 1, 1, 0) == Text("党参");
+        },
+        5000));
+    shot("stray-enter");
     editor().CloseWindow();
     library().CloseWindow();
 }
