@@ -11,6 +11,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "outpatient/CountBoxGuard.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
@@ -62,6 +63,8 @@ public:
     Bound<EditBoxEx> patientIdCardBox{this, "编辑框EX_门诊_管理患者_身份证"};
     Bound<EditBoxEx> patientAddressBox{this, "编辑框EX_门诊_管理患者_地址"};
     Bound<AdvancedGridEx> patientSearchGrid{this, "高级表格EX_门诊_搜索患者列表"};
+    // The age takes a whole number only.
+    CountBoxGuard ageGuard{patientAgeBox, "年龄", patientInfoGroup};
     // The record modules.
     Bound<GroupBoxEx> recordArea{this, "分组框EX_门诊页面_中间_病历区域"};
     Bound<GroupBoxEx> recordTitleBar{this, "分组框EX_病历标题"};
