@@ -63,11 +63,11 @@ public:
     Bound<EditBoxEx> patientIdCardBox{this, "编辑框EX_门诊_管理患者_身份证"};
     Bound<EditBoxEx> patientAddressBox{this, "编辑框EX_门诊_管理患者_地址"};
     Bound<AdvancedGridEx> patientSearchGrid{this, "高级表格EX_门诊_搜索患者列表"};
-    // The age takes a whole number only.
-    CountBoxGuard ageGuard{patientAgeBox, "年龄", patientInfoGroup};
     // The record modules.
     Bound<GroupBoxEx> recordArea{this, "分组框EX_门诊页面_中间_病历区域"};
     Bound<GroupBoxEx> recordTitleBar{this, "分组框EX_病历标题"};
+    // The age takes a whole number only; a refusal is told just under the patient's fields.
+    CountBoxGuard ageGuard{patientAgeBox, "年龄", recordTitleBar};
     Bound<PictureBoxEx> recordSettingsPicture{this, "图片框EX_门诊_设置_病历信息"};
     Bound<ButtonEx> uploadButton{this, "按钮EX_门诊_处方_设置_上传资料"};
     Bound<AdvancedGridEx> recordModuleGrid{this, "高级表格Ex_门诊_病历信息表"};

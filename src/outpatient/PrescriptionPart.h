@@ -91,6 +91,6 @@ private:
     EditBoxEx& m_chargeBox;
     ScrollLayoutBoxEx& m_form;
     const ByteBuffer& m_skin;
-    // The number of doses takes a whole number only.
-    CountBoxGuard m_doseGuard{doseCountEdit, "剂数", prescriptionArea};
+    // The number of doses takes a whole number only; a refusal is told over the usage row beside it.
+    CountBoxGuard m_doseGuard{doseCountEdit, "剂数", usageGroup};
 };
