@@ -30,11 +30,17 @@ protected:
 
     HomePage& home() const { return PageOf<HomePage>(*window); }
 
-    // The clinic sends `message` unasked; returns once the window has handled it. The version asked for right
-    // after it is answered after it, and the reply writes the version label again.
+    // The clinic sends `message` unasked; returns once the window has handled it.
     void clinicSendsUnasked(const Json::Value& message)
     {
         clinic->SendUnasked(message);
+        roundTrip();
+    }
+
+    // Asks for the version and waits for its reply, which writes the version label again: the clinic has then
+    // read every request sent before, and the window has handled every message the clinic sent before it.
+    void roundTrip()
+    {
         LabelEx& version = home().login.clientVersionLabel;
         version.SetAttribute(LabelEx::kText, ExuiValue(Text()));
         Request_version();
@@ -67,12 +73,19 @@ TEST_F(ServerLogOut, AnUnaskedStateTwoLogsOutAndKeepsTheAccount)
     startProgram();
     logInBySms();
     ASSERT_FALSE(HasFatalFailure());
+    // The log-in has been answered after the code was, so the prompt that the code was sent is up by now if the
+    // log-in did not close it.
+    if (window->promptBox.GetVisual()) {
+        ExuiTestDriver::Click(window->promptCloseButton);
+    }
     ASSERT_EQ(LoginSession::loggedIn, 1);
     const Text account = LoginSession::account;
     const Text password = LoginSession::password;
     ASSERT_FALSE(password.IsEmpty());
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_101").size() == 1; }));
+    roundTrip();
+    ASSERT_FALSE(HasFatalFailure());
     const size_t afterLogIn = logInRequests();
+    ASSERT_EQ(afterLogIn, 4u);
 
     // An unasked success from the clinic began with nobody: it changes nothing and shows nothing.
     Json::Value success = logon("1");
@@ -84,7 +97,7 @@ TEST_F(ServerLogOut, AnUnaskedStateTwoLogsOutAndKeepsTheAccount)
     EXPECT_EQ(LoginSession::loggedIn, 1);
     EXPECT_EQ(LoginSession::clinicId, Text("C20261001"));
     EXPECT_EQ(LoginSession::password, password);
-    EXPECT_FALSE(window->promptBox.GetVisual());
+    EXPECT_FALSE(window->promptBox.GetVisual()) << window->promptText.GetAttribute(LabelEx::kText).ToText().ToUtf8();
 
     // State "2" logs out: the session keeps its account and password, the prompt says why.
     Json::Value logOut = logon("2");
