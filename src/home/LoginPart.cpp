@@ -382,12 +382,14 @@ void LoginPart::OnReply_logon_code(const ServerReply& reply)
 
 void LoginPart::OnReply_logon(const ServerReply& reply)
 {
-    // Only the answer to a log-in the user began counts; anything else from the server is not asked for.
-    if (!m_logonPending) {
+    const LogonReply parsed = ParseLogonReply(reply);
+    // Only the answer to a log-in the user began logs in. Unasked, the server may still end a session: a
+    // state "2" while logged in logs out, the account and password kept. Any other unasked reply is dropped.
+    const bool serverLogOut = parsed.state == Text("2") && LoginSession::loggedIn == 1;
+    if (!m_logonPending && !serverLogOut) {
         return;
     }
     m_logonPending = false;
-    const LogonReply parsed = ParseLogonReply(reply);
     LoginSession::clinicId = parsed.clinicId;
     if (parsed.state == Text("2")) {
         LoginSession::loggedIn = 0;

@@ -332,9 +332,13 @@ int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)
     return 0;
 }
 
-// With a markup the retail price follows the cost, both per 1000 g.
+// With a markup the retail price follows the cost, both per 1000 g. A fixed retail price is the one typed: a
+// change of the cost or the markup leaves it as it is.
 int32_t DrugFormPart::onCostOrMarkupChanged(const ControlEventArgs& /*args*/)
 {
+    if (fixedPriceRadio.GetAttribute(8).ToInt() == 1) {
+        return 0;
+    }
     const double markup = Number::ParseLeading(text(drugMarkupEdit, EditBoxEx::kText));
     const double cost = Number::ParseLeading(text(drugCostEdit, EditBoxEx::kText));
     pricingValueBox.SetAttribute(EditBoxEx::kText, Text::FromNumberFixed(Number::Round(markup * cost, 2), 2));

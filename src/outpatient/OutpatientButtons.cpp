@@ -7,6 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
+#include "core/TypedCount.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -54,7 +55,7 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
             ? Text("性别")
             : Text::FromInt(
                 static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        textOf(form.patientAgeBox, EditBoxEx::kText),
+        TypedCount::Value(textOf(form.patientAgeBox, EditBoxEx::kText)),
         textOf(form.patientPhoneBox, EditBoxEx::kText),
         textOf(form.patientWeightBox, EditBoxEx::kText),
         textOf(form.patientOccupationBox, EditBoxEx::kText),
@@ -426,18 +427,23 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
         });
     }
 
-    // An empty patient box shows its placeholder; entering a box that shows it empties it.
+    // An empty patient box shows its placeholder; entering a box that shows it empties it. The age box then
+    // starts its guard on what it holds.
     const std::pair<EditBoxEx*, const char*> placeholders[] = {
         {&form.patientNameBox, "匿名患者"}, {&form.patientPhoneBox, "手机号"}, {&form.patientAgeBox, "年龄"}};
     for (const auto& entry : placeholders) {
         EditBoxEx* box = entry.first;
         const char* placeholder = entry.second;
-        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder](const ControlEventArgs& args) {
+        CountBoxGuard* guard = box == &form.patientAgeBox ? &form.ageGuard : nullptr;
+        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder, guard](const ControlEventArgs& args) {
             const Text text = textOf(*box, EditBoxEx::kText);
             if (args.values[0] == ExuiCommonEvent::kFocusReceived && text == Text(placeholder)) {
                 box->SetAttribute(EditBoxEx::kText, Text());
             } else if (args.values[0] == ExuiCommonEvent::kFocusLost && text.IsEmpty()) {
                 box->SetAttribute(EditBoxEx::kText, Text(placeholder));
+            }
+            if (args.values[0] == ExuiCommonEvent::kFocusReceived && guard != nullptr) {
+                guard->Begin();
             }
             return 0;
         });

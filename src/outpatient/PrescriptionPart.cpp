@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/ExuiEvents.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
@@ -74,7 +75,14 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
         }
         return 0;
     });
+    actions.Add(ControlEventKind::EditBoxFocusChanged, doseCountEdit, [this](const ControlEventArgs& args) {
+        if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
+            m_doseGuard.Begin();
+        }
+        return 0;
+    });
     actions.Add(ControlEventKind::EditBoxTextChanged, doseCountEdit, [this](const ControlEventArgs&) {
+        m_doseGuard.Changed();
         RefreshPrescriptionTotal();
         return 0;
     });

@@ -9,6 +9,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "outpatient/CountBoxGuard.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
@@ -90,4 +91,6 @@ private:
     EditBoxEx& m_chargeBox;
     ScrollLayoutBoxEx& m_form;
     const ByteBuffer& m_skin;
+    // The number of doses takes a whole number only; a refusal is told over the usage row beside it.
+    CountBoxGuard m_doseGuard{doseCountEdit, "剂数", usageGroup};
 };

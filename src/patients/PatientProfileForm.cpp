@@ -158,6 +158,8 @@ void PatientProfileForm::showEmptyFile()
     for (EditBoxEx* box : {&weightBox, &addressBox, &allergiesBox, &historyBox, &notesBox}) {
         showText(*box, Text());
     }
+    // A new file has no package account yet: the one shown was the last profile's.
+    packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
 }
 
 void PatientProfileForm::ShowProfile(const PatientProfile& profile)

@@ -8,12 +8,14 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/TypedCount.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -494,10 +496,17 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
             Text(), Text("患者信息未填写完善，无法新增！"), "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
         return 0;
     }
+    PatientFileFields fields = profile.Fields();
+    // The age is a whole number of years; anything else is told and nothing is sent.
+    if (const std::optional<Text> refusal = TypedCount::Refusal(Text("年龄"), fields.age)) {
+        Notification::PopUp(Text(), *refusal, "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
+        return 0;
+    }
+    fields.age = TypedCount::Value(fields.age);
     if (adding) {
-        Request_outpatient_4001(BuildPatientFileText(profile.Fields(), std::nullopt));
+        Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
-        Request_outpatient_4003(BuildPatientFileText(profile.Fields(), selectedPatientId));
+        Request_outpatient_4003(BuildPatientFileText(fields, selectedPatientId));
     }
     return 0;
 }

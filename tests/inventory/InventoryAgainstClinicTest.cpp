@@ -237,9 +237,11 @@ TEST_F(InventoryAgainstClinic, ANewDrugIsCheckedAddedAndFillsASecondPage)
     EXPECT_EQ(Notification::Open().back().text, Text("请输入正确的生产日期（例如2025年01月02日）！"));
     EXPECT_FALSE(form.drugStatusBox.GetVisual());
     form.productionDateEdit.SetAttribute(EditBoxEx::kText, Text("2026年06月04日"));
+    // Priced by 进价加成 with the markup of 5, the retail price follows the cost.
+    ExuiTestDriver::Click(form.markupPriceRadio);
+    ASSERT_TRUE(form.pricingValueBox.GetDisabled());
     form.drugCostEdit.SetAttribute(EditBoxEx::kText, Text());
     typeInto(form.drugCostEdit, "50");
-    // With the markup of 5 the retail price follows the cost.
     EXPECT_EQ(text(form.pricingValueBox, EditBoxEx::kText), "250.00");
 
     ExuiTestDriver::Click(form.drugSaveButton);

@@ -2,6 +2,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
@@ -593,4 +594,63 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     ASSERT_TRUE(amounts.Parse(clinicRecord("MZ20261217010", "amount_details")));
     EXPECT_EQ(amounts.GetString("charge_amount"), Text("97.40"));
     EXPECT_EQ(amounts.GetString("prescription_amount"), Text("42.40"));
+}
+
+// The age and the number of doses take whole numbers only: a keystroke that makes either anything else is told
+// and taken back, so the save that follows when the next visit is picked carries the numbers, never the letters.
+TEST_F(OutpatientAgainstClinic, AgeAndDosesRefuseWhatIsNoWholeNumberAndTheSaveCarriesTheNumbers)
+{
+    openOutpatientPage();
+    OutpatientPage& p = page();
+    open(9);
+    EditBoxEx& age = p.form.patientAgeBox;
+    EditBoxEx& doses = p.prescription.doseCountEdit;
+    const auto shown = [](const EditBoxEx& box) { return box.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(); };
+    const auto lastNotice = [] {
+        return Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8();
+    };
+
+    ExuiTestDriver::Click(age);
+    age.SetAttribute(EditBoxEx::kText, Text());
+    ExuiTestDriver::Click(age);
+    ExuiTestDriver::TypeCommitted(age, Text("4"));
+    EXPECT_EQ(shown(age), "4");
+    const struct
+    {
+        EditBoxEx* box;
+        const char* typed;
+        const char* notice;
+        const char* kept;
+    } refused[] = {
+        {&age, "x", "年龄只能填写数字，请重新填写！", "4"},
+        {&age, ".5", "年龄只能填写整数，请重新填写！", "4"},
+        {&doses, "ab", "剂数只能填写数字，请重新填写！", "1"},
+        {&doses, ".5", "剂数只能填写整数，请重新填写！", "1"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        ExuiTestDriver::Click(*r.box);
+        r.box->SetInsertCursor(-1);
+        ExuiTestDriver::TypeCommitted(*r.box, Text(r.typed));
+        EXPECT_EQ(lastNotice(), r.notice);
+        EXPECT_EQ(shown(*r.box), r.kept);
+    }
+    // A whole number stands and counts.
+    ExuiTestDriver::Click(doses);
+    doses.SetInsertCursor(-1);
+    ExuiTestDriver::TypeCommitted(doses, Text("2"));
+    EXPECT_EQ(shown(doses), "12");
+
+    open(10);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
+    const std::optional<Json::Value> patient = savedPatient("MZ20261217010");
+    ASSERT_TRUE(patient.has_value());
+    EXPECT_EQ(TextMember(*patient, "age"), "4");
+    JsonObject record;
+    ASSERT_TRUE(record.Parse(clinicRecord("MZ20261217010")));
+    EXPECT_EQ(record.GetString("project_2_number"), Text("12"));
+    for (const Json::Value& save : clinic->Received("outpatient_1009")) {
+        const std::string sent = TextMember(save, "data_patient");
+        EXPECT_EQ(sent.find('x'), std::string::npos) << sent;
+    }
 }

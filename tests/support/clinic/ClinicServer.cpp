@@ -395,3 +395,13 @@ void ClinicServer::Inspect(const std::function<void(const ClinicState&)>& look) 
     std::lock_guard lock(m_mutex);
     look(*m_state);
 }
+
+void ClinicServer::SendUnasked(const Json::Value& message)
+{
+    // Written at once, under the lock that every other write of the clinic holds: once this returns, the message
+    // is ahead of the reply to any request the client sends afterwards.
+    std::lock_guard lock(m_mutex);
+    for (const auto& entry : m_connections) {
+        sendTo(entry.first, message);
+    }
+}

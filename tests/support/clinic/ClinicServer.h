@@ -69,6 +69,9 @@ public:
     std::optional<std::string> BindPackageCode(const std::string& phone) const;
     // Looks at the clinic's state, data set included, while nothing changes it.
     void Inspect(const std::function<void(const ClinicState&)>& look) const;
+    // Sends a message of the clinic's own that no request asked for (a log-out) to every client connected now,
+    // before it returns.
+    void SendUnasked(const Json::Value& message);
 
 private:
     friend class ClinicExchange;

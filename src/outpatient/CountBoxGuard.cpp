@@ -1,0 +1,38 @@
+#include "outpatient/CountBoxGuard.h"
+
+#include "common/exui/EditBoxEx.h"
+#include "common/exui/ExuiValue.h"
+#include "common/exui/Notification.h"
+#include "core/TypedCount.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int32_t kNoticeMs = 1500;
+
+} // namespace
+
+CountBoxGuard::CountBoxGuard(EditBoxEx& box, const char* name, ExuiControl& over)
+    : m_box(box)
+    , m_name(name)
+    , m_over(over)
+{}
+
+void CountBoxGuard::Begin()
+{
+    m_accepted = m_box.GetAttribute(EditBoxEx::kText).ToText();
+}
+
+bool CountBoxGuard::Changed()
+{
+    const Text typed = m_box.GetAttribute(EditBoxEx::kText).ToText();
+    const std::optional<Text> refusal = TypedCount::Refusal(m_name, typed, true);
+    if (!refusal) {
+        m_accepted = typed;
+        return true;
+    }
+    m_box.SetAttribute(EditBoxEx::kText, ExuiValue(m_accepted));
+    Notification::PopUp(m_over, Text("门诊操作"), *refusal, Text("确定&&取消"), 1, kNoticeMs);
+    return false;
+}
