@@ -7,6 +7,7 @@
 #include "designer/ReportDesignerWindow.h"
 #include "inventory/InventoryPage.h"
 #include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
 #include "support/screen/BackOfficeScreenFixture.h"
 #include "support/screen/ScreenKeys.h"
@@ -95,6 +96,15 @@ protected:
             answer(*box);
         });
         timer->start();
+    }
+
+    // Turns the wheel over the consultation form until `drawn` holds.
+    void wheelFormUntil(const std::function<bool()>& drawn)
+    {
+        for (int notch = 0; notch < 40 && !drawn(); ++notch) {
+            wheelAt(onScreen("滚动布局框EX_门诊_中间布局").center(), 1);
+        }
+        ASSERT_TRUE(drawn()) << "the form does not scroll it into view";
     }
 
     InventoryPage& inventory() const { return PageOf<InventoryPage>(*window); }
@@ -189,10 +199,26 @@ TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)
     ASSERT_GE(row, 0);
     clickDrawn(gridCell(p.waitingListGrid, row, 0));
     ASSERT_TRUE(eventually([&] { return p.prescription.prescriptionTemplateButton.GetVisual(); }));
+    // A herb typed in the prescription opens its pick list: Escape closes the list, the visit stays.
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    wheelFormUntil([&] { return drawnWhole(tiles); });
+    clickDrawn(gridElement(tiles, 0, 0, 0));
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(eventually([&] { return herb.GetVisual() && focusIn(herb); }));
+    typeKeys("dg", herb.Widget());
+    AdvancedGridEx& pickList = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(pickList) && pickList.LockCount() == 0; }));
+    shot("herb-pick-list-open");
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !pickList.GetVisual(); })) << "Escape left the herb pick list open";
+    // As its close picture does, the list takes its entry box along; the prescription stays.
+    EXPECT_FALSE(herb.GetVisual());
+    EXPECT_TRUE(tiles.GetVisual());
+    EXPECT_TRUE(p.prescription.prescriptionTemplateButton.GetVisual());
+    shot("herb-pick-list-closed");
+
     QWidget* button = p.prescription.prescriptionTemplateButton.Widget();
-    for (int notch = 0; notch < 40 && !drawnWhole(p.prescription.prescriptionTemplateButton); ++notch) {
-        wheelAt(onScreen("滚动布局框EX_门诊_中间布局").center(), 1);
-    }
+    wheelFormUntil([&] { return drawnWhole(p.prescription.prescriptionTemplateButton); });
     clickDrawn(button->mapToGlobal(button->rect().center()));
     auto* library = static_cast<HerbTemplateLibraryWindow*>(window->TemplateLibrary());
     ASSERT_TRUE(eventually([&] { return library != nullptr && library->IsLibraryOpen(); }));
@@ -294,5 +320,33 @@ TEST_F(EscapeAndEnter, EnterPressesTheFocusedSettleButton)
     shot("settle-focused");
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return !k.checkoutPopup.GetVisual(); })) << "Enter on 完成收费 did not settle";
+    EXPECT_TRUE(eventually([&] { return visitStatus("MZ20261217004") == "已收"; }));
     shot("settled");
+}
+
+TEST_F(EscapeAndEnter, ThePatientsPanelsCloseOnEscapeFromTheirBoxes)
+{
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    clickDrawn(ScreenKeys::BarItem(window->mainNavBar, QStringLiteral("患者")));
+    PatientsPage& p = PageOf<PatientsPage>(*window);
+    ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }));
+    clickDrawn(gridElement(p.patientListGrid, 0, 0, 0));
+    ASSERT_TRUE(eventually([&] { return !control("分组框EX_患者_顶部提示框").GetVisual(); }));
+
+    // The package binding, with the focus in its account box.
+    clickDrawn(centreOf("按钮EX_患者_绑定套餐"));
+    const ExuiControl& account = control("编辑框EX_患者_套餐_绑定账号");
+    escapeCloses("package-binding", p.packages.bindWindow, account, centreOf(account));
+
+    // A visit's record, opened from the visit list, with the focus in its herb list.
+    clickDrawn(barItem(p.patientDetailNavBar, 1));
+    ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }));
+    doubleClickAt(gridCell(p.patientVisitGrid, 2, 0));
+    ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }));
+    for (int notch = 0; notch < 40 && !drawnWhole(p.recordViewHerbGrid); ++notch) {
+        wheelAt(onScreen("滚动布局框EX_患者_病历详情").center(), 1);
+    }
+    escapeCloses("record-view", p.recordViewBox, p.recordViewHerbGrid, gridCell(p.recordViewHerbGrid, 1, 0));
+    EXPECT_FALSE(p.recordViewMask.GetVisual());
 }
