@@ -183,6 +183,29 @@ TEST_F(EscapeAndEnter, TheManagementEditorsCloseOnEscapeFromTheirBoxes)
     clickDrawn(centreOf("按钮EX_管理_诊疗项目_新增挂号费"));
     const ExuiControl& price = control("编辑框EX_管理_诊疗项目_挂号费_销售价格");
     escapeCloses("registration-fee", f.registration.window, price, centreOf(price));
+
+    // The other fee lists' editors, each from its name box.
+    struct Editor
+    {
+        int bar;
+        const char* open;
+        const ExuiControl* window;
+        const char* name;
+    };
+    for (const Editor& editor :
+         {Editor{1,
+                 "按钮EX_管理_诊疗项目_新增治疗理疗",
+                 &f.treatment.window,
+                 "编辑框EX_管理_诊疗项目_治疗理疗费_项目名称"},
+          Editor{2, "按钮EX_管理_诊疗项目_新增其他项目", &f.other.window, "编辑框EX_管理_诊疗项目_其他费用_项目名称"},
+          Editor{3, "按钮EX_管理_诊疗项目_新增办卡套餐", &f.card.window, "编辑框EX_管理_诊疗项目_办卡套餐_项目名称"}}) {
+        SCOPED_TRACE(editor.open);
+        clickDrawn(barItem(p.feeKindNavBar, editor.bar));
+        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.open)); }));
+        clickDrawn(centreOf(editor.open));
+        const ExuiControl& name = control(editor.name);
+        escapeCloses(std::string("fee-") + std::to_string(editor.bar), *editor.window, name, centreOf(name));
+    }
 }
 
 TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)
@@ -229,6 +252,23 @@ TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)
     ASSERT_TRUE(eventually([&] { return l.leftCategoryBar.GetButtonCount() == 3; }));
     clickDrawn(barItem(l.leftCategoryBar, 0));
     ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == 3; }));
+
+    // The editor, opened from the library, with the focus clicked into its list of fields: Escape leaves it and the
+    // library stays.
+    clickDrawn(centreOf(l.newFormulaButton));
+    HerbTemplateEditorWindow& e = l.templateEditor;
+    ASSERT_TRUE(eventually([&] { return e.IsWindowOpen(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.TopWidget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
+    clickDrawn(gridCell(e.formulaFieldGrid, 0, 0));
+    ASSERT_TRUE(eventually([&] {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && e.TopWidget()->isAncestorOf(focus);
+    }));
+    shot("editor-open");
+    pressInActiveWindow(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !e.IsWindowOpen(); })) << "Escape in the editor's fields left it open";
+    EXPECT_TRUE(l.IsLibraryOpen());
 
     // A formula picked in the list: the list has the keys.
     clickDrawn(gridCell(l.formulaListGrid, 1, 0));
