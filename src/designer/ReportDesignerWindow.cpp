@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -62,6 +63,19 @@ protected:
     {
         QWidget::resizeEvent(event);
         m_owner.OnResized();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Escape that no control inside has used leaves the window as its close button does: unsaved changes are
+        // asked about first.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (!event->isAutoRepeat()) {
+                close();
+            }
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override
     {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -313,6 +314,25 @@ void PrintWindowForm::cancelJob()
     m_stepTimer->stop();
     m_countdownTimer->stop();
     viewer->CancelPrinting();
+}
+
+void PrintWindowForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->modifiers() & ~Qt::KeypadModifier || (!enter && event->key() != Qt::Key_Escape)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) {
+        return;
+    }
+    // Enter presses the focused button, as Space does; Escape leaves the window as its close button does.
+    if (!enter) {
+        close();
+    } else if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr && button->isEnabled()) {
+        button->click();
+    }
 }
 
 void PrintWindowForm::closeEvent(QCloseEvent* event)

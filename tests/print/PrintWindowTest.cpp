@@ -5,6 +5,7 @@
 #include "print/PrintTestSupport.h"
 #include "print/PrintWindowForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPrinter>
@@ -168,6 +169,26 @@ TEST_F(PrintWindowTest, ViewButtonsReplaceThePreviewAndDecoctionHasNoTemplate)
     EXPECT_EQ(m_boxes[0].first, Text("信息:"));
     EXPECT_EQ(m_boxes[0].second, Text("暂时没有熬药说明模版，无法打印"));
     EXPECT_EQ(m_window.report.Title, Text("模版_门诊_病历表")) << "the preview is unchanged";
+}
+
+// Keys as a person gives them to the window: Enter presses the focused button as Space does, and Escape, from a
+// button or the preview, leaves the window as its close button does.
+TEST_F(PrintWindowTest, EnterPressesTheFocusedButtonAndEscapeClosesTheWindow)
+{
+    PrintWindowForm& form = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.viewBillButton->setFocus();
+    QTest::keyClick(form.viewBillButton, Qt::Key_Return);
+    EXPECT_EQ(m_window.report.Title, Text("模版_门诊_消费单"));
+    form.viewPrescriptionButton->setFocus();
+    QTest::keyClick(form.viewPrescriptionButton, Qt::Key_Enter);
+    EXPECT_EQ(m_window.report.Title, Text("模版_门诊_处方笺"));
+    EXPECT_TRUE(m_window.IsOpen());
+
+    form.viewer->setFocus();
+    QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(waitClosed());
 }
 
 TEST_F(PrintWindowTest, PrintingWithNothingTickedSaysSo)

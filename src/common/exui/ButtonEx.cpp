@@ -3,7 +3,38 @@
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiLayout.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
+
+namespace {
+
+// Enter on a focused button presses it, as Space does; a window's default button is no part of the kit.
+class EnterPressedButton : public QPushButton
+{
+public:
+    explicit EnterPressedButton(QWidget* parent)
+        : QPushButton(parent)
+    {
+        setAutoDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            // A held key presses once.
+            if (!event->isAutoRepeat()) {
+                click();
+            }
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 ButtonEx::ButtonEx()
     : ExuiControl(ControlType::ButtonEx, 1)
@@ -11,9 +42,7 @@ ButtonEx::ButtonEx()
 
 QWidget* ButtonEx::createWidget(QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
-    button->setAutoDefault(false);
-    return button;
+    return new EnterPressedButton(parent);
 }
 
 void ButtonEx::onCreated()

@@ -389,6 +389,7 @@ bool ElementGridWidget::viewportEvent(QEvent* event)
 
 void ElementGridWidget::keyPressEvent(QKeyEvent* event)
 {
-    // The list moves nothing by itself: the window's key handler (the common key-down event) decides.
-    event->accept();
+    // The list moves nothing by itself: the window's key handler (the common key-down event) decides. Escape goes
+    // on to what holds the list, which it closes.
+    event->setAccepted(event->key() != Qt::Key_Escape);
 }

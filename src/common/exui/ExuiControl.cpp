@@ -4,6 +4,7 @@
 #include "common/exui/ExuiKeys.h"
 #include "common/exui/ExuiLayout.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -472,6 +473,23 @@ void ExuiControl::SetFocus()
     if (QWidget* w = Widget()) {
         w->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void ExuiControl::Click()
+{
+    if (deferToUi([this] { Click(); })) {
+        return;
+    }
+    QWidget* w = Widget();
+    if (w == nullptr) {
+        return;
+    }
+    // A button raises its click from its own signal, as the mouse and the keyboard press it.
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->click();
+        return;
+    }
+    raiseCommon(ExuiCommonEvent::kClick, w->width() / 2, w->height() / 2);
 }
 
 intptr_t ExuiControl::SendMessage(uint32_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d)

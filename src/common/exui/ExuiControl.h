@@ -103,6 +103,8 @@ public:
     void SetTransparency(int32_t alpha);
     int32_t GetTransparency() const;
     void SetFocus();
+    // Raises the click a person's click at the control's centre raises, so that the control's own action runs.
+    void Click();
     intptr_t SendMessage(uint32_t message, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
     void Destroy();
     // Redraw suspended while the count is above 0; an unlock at 0 stays at 0.

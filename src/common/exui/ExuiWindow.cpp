@@ -1,5 +1,6 @@
 #include "common/exui/ExuiWindow.h"
 
+#include "common/exui/EscapeKeys.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiFactory.h"
 #include "common/exui/ExuiFont.h"
@@ -24,6 +25,7 @@ void ExuiWindow::AddMember(ExuiControl& control, const Text& layoutName)
 
 void ExuiWindow::clear()
 {
+    m_escapeKeys.reset();
     delete m_top.data();
     m_controls.clear();
     m_owned.clear();
@@ -87,6 +89,7 @@ bool ExuiWindow::Build(const ExuiLayout& layout, Text* error)
             m_top = control->Widget();
         }
     }
+    m_escapeKeys = std::make_unique<EscapeKeys>(*this);
     return true;
 }
 

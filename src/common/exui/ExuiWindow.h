@@ -10,13 +10,15 @@
 #include <optional>
 #include <vector>
 
+class EscapeKeys;
 class ExuiControl;
 class WindowBoxEx;
 
 // A window built from a layout package. The window object declares its control members and names each
 // with its layout name (AddMember); loading creates every control of the layout in its order and binds
 // the members by name, checking each member's kind. Controls without a member get a wrapper of the
-// window's own, so every control of the layout exists and can be found by name.
+// window's own, so every control of the layout exists and can be found by name. Escape closes the window's open
+// layers as their close controls do (EscapeKeys).
 class ExuiWindow
 {
 public:
@@ -55,4 +57,5 @@ private:
     std::vector<ExuiControl*> m_controls;
     // Held apart from the members: a derived window's members are gone when this base is destroyed.
     QPointer<QWidget> m_top;
+    std::unique_ptr<EscapeKeys> m_escapeKeys;
 };

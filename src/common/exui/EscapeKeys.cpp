@@ -1,0 +1,135 @@
+#include "common/exui/EscapeKeys.h"
+
+#include "common/exui/ButtonEx.h"
+#include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiWindow.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+const Text kClose("关闭");
+
+bool closesItsPanel(const ExuiControl& control)
+{
+    if (control.Type() == ControlType::PictureBoxEx) {
+        return control.LayoutName().Contains(kClose);
+    }
+    if (control.Type() != ControlType::ButtonEx) {
+        return false;
+    }
+    // A caption may be spaced out to fill its button ("关 闭").
+    const Text caption = control.GetAttribute(ButtonEx::kCaption).ToText().Replaced(Text(" "), Text());
+    return control.LayoutName().Contains(kClose) || caption == kClose;
+}
+
+} // namespace
+
+EscapeKeys::EscapeKeys(const ExuiWindow& window)
+    : m_window(window)
+{
+    const auto layerOf = [this](const ExuiControl* panel) -> Layer* {
+        for (Layer& layer : m_layers) {
+            if (layer.panel == panel) {
+                return &layer;
+            }
+        }
+        return nullptr;
+    };
+    for (ExuiControl* control : window.Controls()) {
+        if (!control->IsCreated() || !closesItsPanel(*control)) {
+            continue;
+        }
+        // The close control closes what holds it; only what the code shows is a layer (a close picture laid on
+        // the whole page is no close of the page).
+        ExuiControl* panel = ExuiControl::FromWidget(control->Widget()->parentWidget());
+        if (panel == nullptr || !panel->StartsHidden()) {
+            continue;
+        }
+        Layer* layer = layerOf(panel);
+        if (layer == nullptr) {
+            m_layers.push_back({panel, control});
+        } else if (layer->close->Type() != ControlType::PictureBoxEx && control->Type() == ControlType::PictureBoxEx) {
+            // The close picture in the corner is the layer's close; a "关闭" button beside it does the same.
+            layer->close = control;
+        }
+    }
+    for (ExuiControl* control : window.Controls()) {
+        if (control->IsCreated() && isList(*control) && control->StartsHidden() && layerOf(control) == nullptr) {
+            m_layers.push_back({control, nullptr});
+        }
+    }
+    for (const Layer& layer : m_layers) {
+        layer.panel->Widget()->installEventFilter(this);
+    }
+    if (QWidget* top = window.TopWidget()) {
+        top->installEventFilter(this);
+    }
+}
+
+bool EscapeKeys::isList(const ExuiControl& control)
+{
+    return control.Type() == ControlType::AdvancedGridEx || control.Type() == ControlType::TreeListEx;
+}
+
+bool EscapeKeys::isOpen(const Layer& layer)
+{
+    return layer.panel->IsCreated() && layer.panel->Widget()->isVisible();
+}
+
+const EscapeKeys::Layer* EscapeKeys::layerToClose(const QWidget* reached) const
+{
+    const QWidget* top = m_window.TopWidget();
+    const bool atWindow = reached == top;
+    // A modal window closes on Escape itself, so its open layers go first; the main window keeps its panels, and
+    // only its pick lists close from anywhere in it.
+    const bool windowCloses = atWindow && top->windowModality() != Qt::NonModal;
+    const Layer* chosen = nullptr;
+    for (const Layer& layer : m_layers) {
+        const QWidget* panel = layer.panel->Widget();
+        if (!isOpen(layer)) {
+            continue;
+        }
+        const bool reachable =
+            atWindow ? windowCloses || isList(*layer.panel) : panel == reached || reached->isAncestorOf(panel);
+        // Layers are made in the order they lie: the one made last is on top.
+        if (reachable && (chosen == nullptr || layer.panel->CreationOrder() > chosen->panel->CreationOrder())) {
+            chosen = &layer;
+        }
+    }
+    return chosen;
+}
+
+bool EscapeKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto* reached = qobject_cast<const QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || reached == nullptr
+        || !reached->isVisible()) {
+        return false;
+    }
+    const Layer* layer = layerToClose(reached);
+    if (layer == nullptr) {
+        return false;
+    }
+    if (layer->close != nullptr && (!layer->close->Widget()->isVisible() || !layer->close->Widget()->isEnabled())) {
+        // A close the page has put away for now (a step in progress) is not pressed by the key either.
+        key->accept();
+        return true;
+    }
+    // A held key closes one layer.
+    if (!key->isAutoRepeat()) {
+        if (layer->close != nullptr) {
+            layer->close->Click();
+        } else {
+            layer->panel->SetVisual(false);
+        }
+    }
+    key->accept();
+    return true;
+}
