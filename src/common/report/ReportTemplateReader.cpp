@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cassert>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -475,6 +476,14 @@ void readFreeGrid(const Node& value, ReportFreeGrid& grid, const std::string& at
     });
     const Node cells =
         list(value, "cells", static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColumnCount()), at);
+    // A cell given twice is read as its last entry, whole, as though the earlier one were not there: the grid
+    // holds one cell at a place and writes it once, so the text an earlier entry counted is given back and the
+    // cost is that of the cells kept, the same when what is written is read again.
+    ReportFreeGridCell plain;
+    plain.Font = grid.Font;
+    plain.TextFormat = grid.TextFormat;
+    assert(grid.IsPlainCell(plain));
+    std::vector<int64_t> counted(static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColumnCount()), 0);
     cells.forEachItem([&](const Node& one, size_t i) {
         const std::string cellAt = item(at, "cells", i);
         onlyMembers(one, cellAt, {"row", "column", "text", "font", "textAlign", "wordWrap", "lineSpacing", "border"});
@@ -483,16 +492,22 @@ void readFreeGrid(const Node& value, ReportFreeGrid& grid, const std::string& at
         if (!one.has("row") || !one.has("column")) {
             refuse(cellAt, "a cell needs its \"row\" and \"column\"");
         }
+        int64_t& units = counted[static_cast<size_t>(row - 1) * static_cast<size_t>(grid.ColumnCount())
+                                 + static_cast<size_t>(column - 1)];
+        cost.add(&ReportBudget::textUnits, -units, cellAt);
+        units = 0;
         ReportFreeGridCell& cell = grid.CellAt(row, column);
+        cell = plain;
         cell.Text = text(one, "text", {}, cellAt);
-        cost.addText(cell.Text, cellAt);
+        units += static_cast<int64_t>(cell.Text.Length());
         cell.Font = readFont(one, cell.Font, cellAt);
         cell.TextFormat = readTextFormat(one, cell.TextFormat, cellAt);
         cell.Border = readBorder(one, cell.Border, cellAt);
         // A cell's own font is written with it; one it takes from the grid is not.
         if (!(cell.Font == grid.Font)) {
-            cost.addText(cell.Font.Name, cellAt);
+            units += static_cast<int64_t>(cell.Font.Name.Length());
         }
+        cost.add(&ReportBudget::textUnits, units, cellAt);
     });
 }
 
