@@ -1,5 +1,6 @@
 #include "common/JsonReader.h"
 
+#include <cstring>
 #include <exception>
 #include <json/reader.h>
 #include <limits>
@@ -37,24 +38,32 @@ JsonReader::Extent JsonReader::Measure(std::string_view utf8, const Extent& stop
 {
     Extent seen;
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : utf8) {
-        if (inString) {
-            if (++seen.stringBytes > stopAbove.stringBytes) {
+    const char* const end = utf8.data() + utf8.size();
+    const char* at = utf8.data();
+    while (at < end) {
+        const char c = *at++;
+        if (c == '"') {
+            // A string's bytes are taken at once, up to its closing quote: the first quote after an even run of
+            // backslashes (or the end of an unclosed one).
+            const char* close = at;
+            while ((close = static_cast<const char*>(std::memchr(close, '"', static_cast<size_t>(end - close))))) {
+                const char* escapes = close;
+                while (escapes > at && escapes[-1] == '\\') {
+                    --escapes;
+                }
+                if ((close - escapes) % 2 == 0) {
+                    break;
+                }
+                ++close;
+            }
+            const char* const after = close ? close + 1 : end;
+            const int64_t bytes = after - at;
+            if (bytes > stopAbove.stringBytes - seen.stringBytes) {
+                seen.stringBytes = stopAbove.stringBytes + 1;
                 return seen;
             }
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
+            seen.stringBytes += bytes;
+            at = after;
         } else if (c == '[' || c == '{' || c == ',') {
             if (++seen.values > stopAbove.values) {
                 return seen;
