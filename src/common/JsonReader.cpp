@@ -1,5 +1,6 @@
 #include "common/JsonReader.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 #include <json/reader.h>
@@ -36,13 +37,34 @@ int JsonReader::NestingDepth(std::string_view utf8, int stopAbove)
 
 JsonReader::Extent JsonReader::Measure(std::string_view utf8, const Extent& stopAbove)
 {
+    // What each byte outside strings is to the count; most (spaces, digits, letters, colons) are nothing, and
+    // are passed over with one look.
+    enum : unsigned char
+    {
+        kNothing,
+        kQuote,
+        kOpen,
+        kComma,
+        kClose,
+    };
+    static constexpr auto kRoles = [] {
+        std::array<unsigned char, 256> roles{};
+        roles['"'] = kQuote;
+        roles['['] = roles['{'] = kOpen;
+        roles[','] = kComma;
+        roles[']'] = roles['}'] = kClose;
+        return roles;
+    }();
     Extent seen;
     int depth = 0;
     const char* const end = utf8.data() + utf8.size();
     const char* at = utf8.data();
     while (at < end) {
-        const char c = *at++;
-        if (c == '"') {
+        const unsigned char role = kRoles[static_cast<unsigned char>(*at++)];
+        if (role == kNothing) {
+            continue;
+        }
+        if (role == kQuote) {
             // A string's bytes are taken at once, up to its closing quote: the first quote after an even run of
             // backslashes (or the end of an unclosed one).
             const char* close = at;
@@ -64,18 +86,18 @@ JsonReader::Extent JsonReader::Measure(std::string_view utf8, const Extent& stop
             }
             seen.stringBytes += bytes;
             at = after;
-        } else if (c == '[' || c == '{' || c == ',') {
+        } else if (role == kClose) {
+            depth -= depth > 0 ? 1 : 0;
+        } else {
             if (++seen.values > stopAbove.values) {
                 return seen;
             }
-            if (c != ',' && ++depth > seen.depth) {
+            if (role == kOpen && ++depth > seen.depth) {
                 seen.depth = depth;
                 if (seen.depth > stopAbove.depth) {
                     return seen;
                 }
             }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
         }
     }
     return seen;

@@ -8,6 +8,7 @@
 
 #include "common/report/ReportObject.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,12 +29,13 @@ public:
     void endObject() { close('}'); }
     void beginList() { open('['); }
     void endList() { close(']'); }
-    // A member's name; its value follows.
+    // A member's name (one of the format's own, which need no escapes); its value follows.
     void name(std::string_view key)
     {
         startItem();
-        quoted(key);
-        m_text += ": ";
+        m_text += '"';
+        m_text += key;
+        m_text += "\": ";
         m_valueNext = true;
     }
 
@@ -148,13 +150,29 @@ private:
         m_text += '\n';
         m_text.append(2 * m_empty.size(), ' ');
     }
+    // A text in quotes, with what JSON escapes escaped; the rest (UTF-8 above all) goes in as it is, a run at a
+    // time.
     void quoted(std::string_view utf8)
     {
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> escaped{};
+            for (size_t byte = 0; byte < 0x20; ++byte) {
+                escaped[byte] = true;
+            }
+            escaped['"'] = escaped['\\'] = true;
+            return escaped;
+        }();
         static constexpr char kHex[] = "0123456789abcdef";
         m_text += '"';
-        for (const char c : utf8) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (c) {
+        size_t run = 0;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            if (!kEscaped[byte]) {
+                continue;
+            }
+            m_text.append(utf8, run, i - run);
+            run = i + 1;
+            switch (byte) {
             case '"':
                 m_text += "\\\"";
                 break;
@@ -171,15 +189,12 @@ private:
                 m_text += "\\t";
                 break;
             default:
-                if (byte < 0x20) {
-                    m_text += "\\u00";
-                    m_text += kHex[byte >> 4];
-                    m_text += kHex[byte & 0xF];
-                } else {
-                    m_text += c;
-                }
+                m_text += "\\u00";
+                m_text += kHex[byte >> 4];
+                m_text += kHex[byte & 0xF];
             }
         }
+        m_text.append(utf8, run);
         m_text += '"';
     }
 

@@ -3,7 +3,11 @@
 #include "common/report/ReportDocument.h"
 #include "print/PrintTestSupport.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,43 @@ TEST(ReportObjectTest, ChartsFreeGridsAndSubReportsAreSavedAndReadBack)
     EXPECT_EQ(s->Report().Sections[0]->Controls.Item(0)->AsStaticBox()->Parameter, Text("参数_子"));
     EXPECT_NE(s->Report().Sections[0]->Controls.Item(1)->AsSubReport(), nullptr) << "a sub-report in a sub-report";
     EXPECT_EQ(again.ParameterByName("参数_子"), nullptr) << "the sub-report's parameters are its own";
+}
+
+// Texts and numbers are written so that they read back exactly: quotes, backslashes and control characters
+// escaped, UTF-8 as it is, every number in the digits that give it back bit for bit (-0 keeps its sign).
+TEST(ReportObjectTest, TextsAndNumbersAreWrittenSoThatTheyReadBackExactly)
+{
+    const Text drawn = Text::FromUtf8("引号\"、反斜杠\\、换行\n、制表\t、\x01\x1f 与 /");
+    const double lengths[] = {-0.0, 0.1 + 0.2, 1e-300, 499.99999999999994, 5e-324, 1.0 / 3, 100};
+    ReportObject report;
+    ASSERT_TRUE(report.LoadFromText(kSmallTemplate));
+    ReportSection& band = *report.ReportHeader("甲");
+    for (const double length : lengths) {
+        ReportStaticBox& box = *band.Controls.Add(ReportControl::StaticBox)->AsStaticBox();
+        box.Text = drawn;
+        box.Left = length;
+        box.Width = std::abs(length);
+    }
+    ReportChart& chart = *band.Controls.Add(ReportControl::Chart)->AsChart();
+    chart.Categories = {"一", "二", "三"};
+    chart.Series.Add()->Values = {123456789012.5, -1e12, 1e-7};
+
+    const std::string saved = report.SaveToText();
+    ReportObject again;
+    std::string error;
+    ASSERT_TRUE(again.LoadFromText(saved, &error)) << error;
+    EXPECT_EQ(again.SaveToText(), saved);
+    const ReportSection& read = *again.ReportHeader("甲");
+    ASSERT_EQ(read.Controls.Count(), 2 + std::size(lengths) + 1);
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        SCOPED_TRACE(i);
+        const ReportStaticBox& box = *read.Controls.Item(2 + i)->AsStaticBox();
+        EXPECT_EQ(box.Text, drawn);
+        EXPECT_EQ(std::bit_cast<uint64_t>(box.Left), std::bit_cast<uint64_t>(lengths[i]));
+        EXPECT_EQ(box.Width, std::abs(lengths[i]));
+    }
+    EXPECT_EQ(read.Controls.Item(2 + std::size(lengths))->AsChart()->Series.Item(1)->Values,
+              (std::vector<double>{123456789012.5, -1e12, 1e-7}));
 }
 
 TEST(ReportObjectTest, RefusesAnythingButStrictTemplateDataAndKeepsNothingOfIt)
