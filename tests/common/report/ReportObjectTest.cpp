@@ -189,6 +189,32 @@ TEST(ReportObjectTest, TextsAndNumbersAreWrittenSoThatTheyReadBackExactly)
               (std::vector<double>{123456789012.5, -1e12, 1e-7}));
 }
 
+// A refusal names the place of the value refused, down through bands, controls, cells and sub-reports.
+TEST(ReportObjectTest, ARefusalNamesThePlaceOfTheValue)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"format": "vantiro-report", "version": 1, "sections": [{}, {"controls": [{"type": "freeGrid",
+            "rows": [1, 1], "columns": [1], "cells": [{"row": 2, "column": 1, "border": {"pen": {"color": -1}}}]}]}]})",
+         "template.sections[1].controls[0].cells[0].border.pen: \"color\" is not an integer in range"},
+        {R"({"format": "vantiro-report", "version": 1, "sections": [{"controls": [{"type": "subReport",
+            "report": {"parameters": [{"name": "a"}, {"name": "a"}]}}]}]})",
+         "template.sections[0].controls[0].report.parameters[1]: a parameter needs a name of its own"},
+        {R"({"format": "vantiro-report", "version": 1, "page": {"paperWidth": 1}})",
+         "page: \"paperWidth\" is not a number in range"},
+    };
+    for (const Case& c : cases) {
+        ReportObject report;
+        std::string error;
+        EXPECT_FALSE(report.LoadFromText(c.text, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(ReportObjectTest, RefusesAnythingButStrictTemplateDataAndKeepsNothingOfIt)
 {
     struct Case
