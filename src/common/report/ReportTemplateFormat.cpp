@@ -200,7 +200,7 @@ private:
 
     std::string m_text;
     // For each object and list open, from the outermost: whether nothing is in it yet.
-    std::vector<bool> m_empty;
+    std::vector<char> m_empty;
     bool m_valueNext = false;
 };
 

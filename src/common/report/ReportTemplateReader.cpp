@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <simdjson.h>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -220,7 +221,7 @@ private:
 };
 
 // Refuses an object with a member outside `known` or a member written twice.
-void onlyKnownNames(const Node& object, const Where& where, const std::vector<std::string_view>& known)
+void onlyKnownNames(const Node& object, const Where& where, std::span<const std::string_view> known)
 {
     std::bitset<64> seen;
     object.forEachName([&](std::string_view name) {
@@ -241,7 +242,7 @@ void onlyMembers(const Node& object, const Where& where, std::initializer_list<s
     if (!object.isObject()) {
         refuse(where, "not an object");
     }
-    onlyKnownNames(object, where, known);
+    onlyKnownNames(object, where, std::span(known.begin(), known.size()));
 }
 
 // The members every control may have, besides those of its type.
@@ -250,10 +251,8 @@ constexpr std::string_view kControlMembers[] = {
 // And those of a control that shows text.
 constexpr std::string_view kTextMembers[] = {"font", "textAlign", "wordWrap", "lineSpacing"};
 
-void onlyControlMembers(const Node& value,
-                        const Where& where,
-                        bool withText,
-                        std::initializer_list<std::string_view> own)
+// The members a control of a type may have: those of every control, of one that shows text, and its own.
+std::vector<std::string_view> controlMembers(bool withText, std::initializer_list<std::string_view> own)
 {
     std::vector<std::string_view> known(std::begin(kControlMembers), std::end(kControlMembers));
     if (withText) {
@@ -264,7 +263,7 @@ void onlyControlMembers(const Node& value,
             known.push_back(name);
         }
     }
-    onlyKnownNames(value, where, known);
+    return known;
 }
 
 double number(const Node& object, const char* key, double fallback, double low, double high, const Where& where)
@@ -554,7 +553,9 @@ void readControl(const Node& value, ReportSection& section, const ReportObject& 
     cost.add(&ReportBudget::controls, 1, at);
     const std::string_view type = value["type"].asString();
     if (type == "staticBox") {
-        onlyControlMembers(value, at, true, {"text", "parameter", "systemVariable", "canGrow", "shrinkFontToFit"});
+        static const std::vector<std::string_view> kBoxMembers =
+            controlMembers(true, {"text", "parameter", "systemVariable", "canGrow", "shrinkFontToFit"});
+        onlyKnownNames(value, at, kBoxMembers);
         auto* box = section.Controls.Add(ReportControl::StaticBox)->AsStaticBox();
         readCommon(value, *box, at);
         box->Text = text(value, "text", {}, at);
@@ -575,28 +576,34 @@ void readControl(const Node& value, ReportSection& section, const ReportObject& 
             refuse(at, "both a parameter and a system variable");
         }
     } else if (type == "line" || type == "shapeBox") {
-        onlyControlMembers(value, at, false, {"pen"});
+        static const std::vector<std::string_view> kLineMembers = controlMembers(false, {"pen"});
+        onlyKnownNames(value, at, kLineMembers);
         ReportControl* control = section.Controls.Add(type == "line" ? ReportControl::Line : ReportControl::ShapeBox);
         readCommon(value, *control, at);
         cost.addText(control->Name, at);
         ReportPen& pen = control->AsLine() ? control->AsLine()->LinePen : control->AsShapeBox()->LinePen;
         pen = readPen(value, "pen", pen, at);
     } else if (type == "chart") {
-        onlyControlMembers(value, at, false, {"font", "title", "categories", "xAxis", "yAxis", "y2Axis", "series"});
+        static const std::vector<std::string_view> kChartMembers =
+            controlMembers(false, {"font", "title", "categories", "xAxis", "yAxis", "y2Axis", "series"});
+        onlyKnownNames(value, at, kChartMembers);
         ReportChart& chart = *section.Controls.Add(ReportControl::Chart)->AsChart();
         readCommon(value, chart, at);
         cost.addText(chart.Name, at);
         cost.addText(chart.Font.Name, at);
         readChart(value, chart, at, cost);
     } else if (type == "freeGrid") {
-        onlyControlMembers(value, at, true, {"colLinePen", "rowLinePen", "columns", "rows", "cells"});
+        static const std::vector<std::string_view> kGridMembers =
+            controlMembers(true, {"colLinePen", "rowLinePen", "columns", "rows", "cells"});
+        onlyKnownNames(value, at, kGridMembers);
         ReportFreeGrid& grid = *section.Controls.Add(ReportControl::FreeGrid)->AsFreeGrid();
         readCommon(value, grid, at);
         cost.addText(grid.Name, at);
         cost.addText(grid.Font.Name, at);
         readFreeGrid(value, grid, at, cost);
     } else if (type == "subReport") {
-        onlyControlMembers(value, at, false, {"report"});
+        static const std::vector<std::string_view> kSubReportMembers = controlMembers(false, {"report"});
+        onlyKnownNames(value, at, kSubReportMembers);
         cost.add(&ReportBudget::subReports, 1, at);
         ReportSubReport& sub = *section.Controls.Add(ReportControl::SubReport)->AsSubReport();
         readCommon(value, sub, at);
