@@ -1,5 +1,7 @@
 #include "common/JsonReader.h"
 
+#include <array>
+#include <cstring>
 #include <exception>
 #include <json/reader.h>
 #include <limits>
@@ -35,38 +37,67 @@ int JsonReader::NestingDepth(std::string_view utf8, int stopAbove)
 
 JsonReader::Extent JsonReader::Measure(std::string_view utf8, const Extent& stopAbove)
 {
+    // What each byte outside strings is to the count; most (spaces, digits, letters, colons) are nothing, and
+    // are passed over with one look.
+    enum : unsigned char
+    {
+        kNothing,
+        kQuote,
+        kOpen,
+        kComma,
+        kClose,
+    };
+    static constexpr auto kRoles = [] {
+        std::array<unsigned char, 256> roles{};
+        roles['"'] = kQuote;
+        roles['['] = roles['{'] = kOpen;
+        roles[','] = kComma;
+        roles[']'] = roles['}'] = kClose;
+        return roles;
+    }();
     Extent seen;
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : utf8) {
-        if (inString) {
-            if (++seen.stringBytes > stopAbove.stringBytes) {
-                return seen;
-            }
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
+    const char* const end = utf8.data() + utf8.size();
+    const char* at = utf8.data();
+    while (at < end) {
+        const unsigned char role = kRoles[static_cast<unsigned char>(*at++)];
+        if (role == kNothing) {
             continue;
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{' || c == ',') {
+        if (role == kQuote) {
+            // A string's bytes are taken at once, up to its closing quote: the first quote after an even run of
+            // backslashes (or the end of an unclosed one).
+            const char* close = at;
+            while ((close = static_cast<const char*>(std::memchr(close, '"', static_cast<size_t>(end - close))))) {
+                const char* escapes = close;
+                while (escapes > at && escapes[-1] == '\\') {
+                    --escapes;
+                }
+                if ((close - escapes) % 2 == 0) {
+                    break;
+                }
+                ++close;
+            }
+            const char* const after = close ? close + 1 : end;
+            const int64_t bytes = after - at;
+            if (bytes > stopAbove.stringBytes - seen.stringBytes) {
+                seen.stringBytes = stopAbove.stringBytes + 1;
+                return seen;
+            }
+            seen.stringBytes += bytes;
+            at = after;
+        } else if (role == kClose) {
+            depth -= depth > 0 ? 1 : 0;
+        } else {
             if (++seen.values > stopAbove.values) {
                 return seen;
             }
-            if (c != ',' && ++depth > seen.depth) {
+            if (role == kOpen && ++depth > seen.depth) {
                 seen.depth = depth;
                 if (seen.depth > stopAbove.depth) {
                     return seen;
                 }
             }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
         }
     }
     return seen;

@@ -68,3 +68,35 @@ TEST(JsonReader, NothingThrowsOnAWorkerThread)
     EXPECT_EQ(outcomes[1], JsonReader::Outcome::TooDeep);
     EXPECT_EQ(outcomes[2], JsonReader::Outcome::Read);
 }
+
+// The count before a parse: values and depth outside strings only, a string's bytes to its closing quote (one
+// that no backslash escapes), and a count past its limit stops the pass one above it.
+TEST(JsonReader, MeasuresValuesDepthAndStringBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        JsonReader::Extent stop;
+        JsonReader::Extent seen;
+    };
+    constexpr int64_t kAny = 1'000'000;
+    const Case cases[] = {
+        {"an object", R"({"a":"x"})", {64, kAny, kAny}, {1, 1, 4}},
+        {"an escaped quote and an escaped backslash", R"(["a\"b", "c\\", [1]])", {64, kAny, kAny}, {2, 4, 9}},
+        {"brackets and commas inside a string", R"(["[{,", 1])", {64, kAny, kAny}, {1, 2, 4}},
+        {"three backslashes, then a quote", R"(["\\\"x"])", {64, kAny, kAny}, {1, 1, 6}},
+        {"four backslashes close the string", R"(["\\\\", [2]])", {64, kAny, kAny}, {2, 3, 5}},
+        {"a string left open", R"(["ab, [)", {64, kAny, kAny}, {1, 1, 5}},
+        {"string bytes past their limit", R"(["abcdef", [[[[1]]]]])", {64, kAny, 3}, {1, 1, 4}},
+        {"values past their limit", R"([1, 2, 3, 4])", {64, 2, kAny}, {1, 3, 0}},
+        {"depth past its limit", R"([[["deep"]]])", {2, kAny, kAny}, {3, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonReader::Extent seen = JsonReader::Measure(c.text, c.stop);
+        EXPECT_EQ(seen.depth, c.seen.depth);
+        EXPECT_EQ(seen.values, c.seen.values);
+        EXPECT_EQ(seen.stringBytes, c.seen.stringBytes);
+    }
+}

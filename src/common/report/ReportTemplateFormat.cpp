@@ -1,251 +1,480 @@
 // Writing the template file: the design as UTF-8 JSON, indented, every member the reader knows. A free grid's
 // cells are written only where they differ from a new cell of the grid.
+//
+// The text is written straight into one string as the design is walked, each part once: a template at every
+// limit of the report's budget is written in a few milliseconds, with no tree of values built first.
 
 #include "common/report/ReportTemplateFormat.h"
 
 #include "common/report/ReportObject.h"
 
-#include <json/value.h>
-#include <json/writer.h>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
-Json::Value penValue(const ReportPen& pen)
+// JSON text written as it goes: each member and each item of a list on a line of its own, indented by two spaces a
+// level; an empty object or list as {} or [].
+class JsonText
 {
-    Json::Value value(Json::objectValue);
-    value["color"] = pen.Color;
-    value["width"] = pen.Width;
-    return value;
+public:
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginList() { open('['); }
+    void endList() { close(']'); }
+    // A member's name (one of the format's own, which need no escapes); its value follows.
+    void name(std::string_view key)
+    {
+        startItem();
+        m_text += '"';
+        m_text += key;
+        m_text += "\": ";
+        m_valueNext = true;
+    }
+
+    void number(double value)
+    {
+        startItem();
+        // JSON has no NaN nor infinity: such a value is written as one that the reader refuses.
+        if (std::isnan(value)) {
+            m_text += "null";
+            return;
+        }
+        if (std::isinf(value)) {
+            m_text += value < 0 ? "-1e+9999" : "1e+9999";
+            return;
+        }
+        // The fewest digits that read back as the same number. A large one takes an exponent, so that its digits
+        // never make an integer past 64 bits; a whole one keeps a ".0", so that -0.0 stays itself.
+        char digits[64];
+        const std::to_chars_result written =
+            std::fabs(value) >= 1e15
+                ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific)
+                : std::to_chars(digits, digits + sizeof digits, value);
+        const std::string_view text(digits, static_cast<size_t>(written.ptr - digits));
+        m_text += text;
+        if (text.find_first_of(".e") == std::string_view::npos) {
+            m_text += ".0";
+        }
+    }
+    void integer(int64_t value)
+    {
+        startItem();
+        char digits[24];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+        m_text.append(digits, written.ptr);
+    }
+    void boolean(bool value)
+    {
+        startItem();
+        m_text += value ? "true" : "false";
+    }
+    void text(std::string_view utf8)
+    {
+        startItem();
+        quoted(utf8);
+    }
+
+    // The members of the common kinds, name and value.
+    void number(std::string_view key, double value)
+    {
+        name(key);
+        number(value);
+    }
+    void integer(std::string_view key, int64_t value)
+    {
+        name(key);
+        integer(value);
+    }
+    void boolean(std::string_view key, bool value)
+    {
+        name(key);
+        boolean(value);
+    }
+    void text(std::string_view key, const Text& value)
+    {
+        name(key);
+        text(value.ToUtf8());
+    }
+    // A member whose value is one of the format's own words.
+    void word(std::string_view key, std::string_view value)
+    {
+        name(key);
+        text(value);
+    }
+
+    std::string take() { return std::move(m_text); }
+
+private:
+    // Before a value or a member's name: the comma after the one before and a new line, unless it is a member's
+    // value.
+    void startItem()
+    {
+        if (m_valueNext) {
+            m_valueNext = false;
+            return;
+        }
+        if (m_empty.empty()) {
+            return;
+        }
+        if (!m_empty.back()) {
+            m_text += ',';
+        }
+        m_empty.back() = false;
+        newLine();
+    }
+    void open(char bracket)
+    {
+        startItem();
+        m_text += bracket;
+        m_empty.push_back(true);
+    }
+    void close(char bracket)
+    {
+        const bool empty = m_empty.back();
+        m_empty.pop_back();
+        if (!empty) {
+            newLine();
+        }
+        m_text += bracket;
+    }
+    void newLine()
+    {
+        m_text += '\n';
+        m_text.append(2 * m_empty.size(), ' ');
+    }
+    // A text in quotes, with what JSON escapes escaped; the rest (UTF-8 above all) goes in as it is, a run at a
+    // time.
+    void quoted(std::string_view utf8)
+    {
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> escaped{};
+            for (size_t byte = 0; byte < 0x20; ++byte) {
+                escaped[byte] = true;
+            }
+            escaped['"'] = escaped['\\'] = true;
+            return escaped;
+        }();
+        static constexpr char kHex[] = "0123456789abcdef";
+        m_text += '"';
+        size_t run = 0;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            if (!kEscaped[byte]) {
+                continue;
+            }
+            m_text.append(utf8, run, i - run);
+            run = i + 1;
+            switch (byte) {
+            case '"':
+                m_text += "\\\"";
+                break;
+            case '\\':
+                m_text += "\\\\";
+                break;
+            case '\n':
+                m_text += "\\n";
+                break;
+            case '\r':
+                m_text += "\\r";
+                break;
+            case '\t':
+                m_text += "\\t";
+                break;
+            default:
+                m_text += "\\u00";
+                m_text += kHex[byte >> 4];
+                m_text += kHex[byte & 0xF];
+            }
+        }
+        m_text.append(utf8, run);
+        m_text += '"';
+    }
+
+    std::string m_text;
+    // For each object and list open, from the outermost: whether nothing is in it yet.
+    std::vector<char> m_empty;
+    bool m_valueNext = false;
+};
+
+void writePen(JsonText& out, std::string_view key, const ReportPen& pen)
+{
+    out.name(key);
+    out.beginObject();
+    out.integer("color", pen.Color);
+    out.number("width", pen.Width);
+    out.endObject();
 }
 
-Json::Value fontValue(const ReportFont& font)
+void writeFont(JsonText& out, const ReportFont& font)
 {
-    Json::Value value(Json::objectValue);
-    value["name"] = font.Name.ToUtf8();
-    value["point"] = font.Point;
+    out.name("font");
+    out.beginObject();
+    out.text("name", font.Name);
+    out.number("point", font.Point);
     for (auto [key, flag] : {std::pair{"bold", font.Bold},
                              std::pair{"italic", font.Italic},
                              std::pair{"underline", font.Underline},
                              std::pair{"strikeOut", font.StrikeOut}}) {
         if (flag) {
-            value[key] = true;
+            out.boolean(key, true);
         }
     }
-    return value;
+    out.endObject();
 }
 
-Json::Value borderValue(const ReportBorder& border)
+void writeBorder(JsonText& out, const ReportBorder& border)
 {
-    Json::Value value(Json::objectValue);
-    value["sides"] = border.Styles;
-    value["pen"] = penValue(border.Pen);
-    value["innerPen"] = penValue(border.InnerPen);
-    return value;
+    out.name("border");
+    out.beginObject();
+    out.integer("sides", border.Styles);
+    writePen(out, "pen", border.Pen);
+    writePen(out, "innerPen", border.InnerPen);
+    out.endObject();
 }
 
-void putTextFormat(Json::Value& value, const ReportTextFormat& format)
+void writeTextFormat(JsonText& out, const ReportTextFormat& format)
 {
-    value["textAlign"] = format.TextAlign;
+    out.integer("textAlign", format.TextAlign);
     if (format.WordWrap) {
-        value["wordWrap"] = true;
+        out.boolean("wordWrap", true);
     }
     if (format.LineSpacing > 0) {
-        value["lineSpacing"] = format.LineSpacing;
+        out.number("lineSpacing", format.LineSpacing);
     }
 }
 
-Json::Value axisValue(const ReportChartAxis& axis)
+void writeAxis(JsonText& out, std::string_view key, const ReportChartAxis& axis)
 {
-    Json::Value value(Json::objectValue);
-    value["title"] = axis.Title.ToUtf8();
-    value["visible"] = axis.Visible;
-    value["pen"] = penValue(axis.LinePen);
-    return value;
+    out.name(key);
+    out.beginObject();
+    out.text("title", axis.Title);
+    out.boolean("visible", axis.Visible);
+    writePen(out, "pen", axis.LinePen);
+    out.endObject();
 }
 
-void putChart(Json::Value& value, const ReportChart& chart)
+void writeChart(JsonText& out, const ReportChart& chart)
 {
-    value["type"] = "chart";
-    value["font"] = fontValue(chart.Font);
-    value["title"] = chart.Title.ToUtf8();
-    value["categories"] = Json::Value(Json::arrayValue);
+    writeFont(out, chart.Font);
+    out.text("title", chart.Title);
+    out.name("categories");
+    out.beginList();
     for (const Text& category : chart.Categories) {
-        value["categories"].append(category.ToUtf8());
+        out.text(category.ToUtf8());
     }
-    value["xAxis"] = axisValue(chart.XAxis);
-    value["yAxis"] = axisValue(chart.YAxis);
-    value["y2Axis"] = axisValue(chart.Y2Axis);
-    value["series"] = Json::Value(Json::arrayValue);
+    out.endList();
+    writeAxis(out, "xAxis", chart.XAxis);
+    writeAxis(out, "yAxis", chart.YAxis);
+    writeAxis(out, "y2Axis", chart.Y2Axis);
+    out.name("series");
+    out.beginList();
     for (int32_t i = 1; i <= chart.Series.Count(); ++i) {
         const ReportChartSeries& series = *chart.Series.Item(i);
-        Json::Value one(Json::objectValue);
-        one["name"] = series.Name.ToUtf8();
-        one["kind"] = series.SeriesType == ReportChartSeries::Kind::Line ? "line" : "bar";
-        one["y2Axis"] = series.OnY2Axis;
-        one["fillColor"] = series.FillColor;
-        one["borderPen"] = penValue(series.BorderPen);
-        one["markerPen"] = penValue(series.MarkerPen);
-        one["values"] = Json::Value(Json::arrayValue);
-        for (const double v : series.Values) {
-            one["values"].append(v);
+        out.beginObject();
+        out.text("name", series.Name);
+        out.word("kind", series.SeriesType == ReportChartSeries::Kind::Line ? "line" : "bar");
+        out.boolean("y2Axis", series.OnY2Axis);
+        out.integer("fillColor", series.FillColor);
+        writePen(out, "borderPen", series.BorderPen);
+        writePen(out, "markerPen", series.MarkerPen);
+        out.name("values");
+        out.beginList();
+        for (const double value : series.Values) {
+            out.number(value);
         }
-        value["series"].append(one);
+        out.endList();
+        out.endObject();
     }
+    out.endList();
 }
 
-void putFreeGrid(Json::Value& value, const ReportFreeGrid& grid)
+void writeFreeGrid(JsonText& out, const ReportFreeGrid& grid)
 {
-    value["type"] = "freeGrid";
-    value["font"] = fontValue(grid.Font);
-    putTextFormat(value, grid.TextFormat);
-    value["colLinePen"] = penValue(grid.ColLinePen);
-    value["rowLinePen"] = penValue(grid.RowLinePen);
-    value["columns"] = Json::Value(Json::arrayValue);
+    writeFont(out, grid.Font);
+    writeTextFormat(out, grid.TextFormat);
+    writePen(out, "colLinePen", grid.ColLinePen);
+    writePen(out, "rowLinePen", grid.RowLinePen);
+    out.name("columns");
+    out.beginList();
     for (int32_t c = 1; c <= grid.ColumnCount(); ++c) {
-        value["columns"].append(grid.ColumnAt(c).Width);
+        out.number(grid.ColumnAt(c).Width);
     }
-    value["rows"] = Json::Value(Json::arrayValue);
+    out.endList();
+    out.name("rows");
+    out.beginList();
     for (int32_t r = 1; r <= grid.RowCount(); ++r) {
-        value["rows"].append(grid.RowAt(r).Height);
+        out.number(grid.RowAt(r).Height);
     }
+    out.endList();
     // Only the cells that differ from a new cell of the grid: a new cell is what a cell left out reads back as.
-    value["cells"] = Json::Value(Json::arrayValue);
+    // The grid holds one cell a place, so none is written twice.
+    out.name("cells");
+    out.beginList();
     for (const auto& [place, cell] : grid.MadeCells()) {
         if (grid.IsPlainCell(cell)) {
             continue;
         }
-        Json::Value one(Json::objectValue);
-        one["row"] = place.first;
-        one["column"] = place.second;
+        out.beginObject();
+        out.integer("row", place.first);
+        out.integer("column", place.second);
         if (!cell.Text.IsEmpty()) {
-            one["text"] = cell.Text.ToUtf8();
+            out.text("text", cell.Text);
         }
         if (!(cell.Font == grid.Font)) {
-            one["font"] = fontValue(cell.Font);
+            writeFont(out, cell.Font);
         }
         if (!(cell.TextFormat == grid.TextFormat)) {
-            putTextFormat(one, cell.TextFormat);
+            writeTextFormat(out, cell.TextFormat);
         }
         if (!(cell.Border == ReportBorder{})) {
-            one["border"] = borderValue(cell.Border);
+            writeBorder(out, cell.Border);
         }
-        value["cells"].append(one);
+        out.endObject();
+    }
+    out.endList();
+}
+
+void writeReportBody(JsonText& out, const ReportObject& report);
+
+// The word a control's type is written as.
+std::string_view typeWord(const ReportControl& control)
+{
+    switch (control.ControlType()) {
+    case ReportControl::Chart:
+        return "chart";
+    case ReportControl::FreeGrid:
+        return "freeGrid";
+    case ReportControl::SubReport:
+        return "subReport";
+    case ReportControl::Line:
+        return "line";
+    case ReportControl::ShapeBox:
+        return "shapeBox";
+    default:
+        return "staticBox";
     }
 }
 
-Json::Value reportBodyValue(const ReportObject& report);
-
-Json::Value controlValue(ReportControl& control)
+void writeControl(JsonText& out, const ReportControl& control)
 {
-    Json::Value value(Json::objectValue);
+    out.beginObject();
+    out.word("type", typeWord(control));
     if (!control.Name.IsEmpty()) {
-        value["name"] = control.Name.ToUtf8();
+        out.text("name", control.Name);
     }
-    value["left"] = control.Left;
-    value["top"] = control.Top;
-    value["width"] = control.Width;
-    value["height"] = control.Height;
+    out.number("left", control.Left);
+    out.number("top", control.Top);
+    out.number("width", control.Width);
+    out.number("height", control.Height);
     if (control.BackColor >= 0) {
-        value["backColor"] = static_cast<Json::Int64>(control.BackColor);
+        out.integer("backColor", control.BackColor);
     }
     if (control.Border.Styles != 0) {
-        value["border"] = borderValue(control.Border);
+        writeBorder(out, control.Border);
     }
     if (const ReportChart* chart = control.AsChart()) {
-        putChart(value, *chart);
-        return value;
+        writeChart(out, *chart);
+    } else if (const ReportFreeGrid* grid = control.AsFreeGrid()) {
+        writeFreeGrid(out, *grid);
+    } else if (const ReportSubReport* sub = control.AsSubReport()) {
+        out.name("report");
+        out.beginObject();
+        writeReportBody(out, sub->Report());
+        out.endObject();
+    } else if (const ReportLine* line = control.AsLine()) {
+        writePen(out, "pen", line->LinePen);
+    } else if (const ReportShapeBox* shape = control.AsShapeBox()) {
+        writePen(out, "pen", shape->LinePen);
+    } else {
+        const ReportStaticBox& box = *control.AsStaticBox();
+        writeFont(out, control.Font);
+        writeTextFormat(out, control.TextFormat);
+        if (!box.Text.IsEmpty()) {
+            out.text("text", box.Text);
+        }
+        if (!box.Parameter.IsEmpty()) {
+            out.text("parameter", box.Parameter);
+        }
+        if (!box.SystemVariable.IsEmpty()) {
+            out.text("systemVariable", box.SystemVariable);
+        }
+        if (box.CanGrow) {
+            out.boolean("canGrow", true);
+        }
+        if (box.ShrinkFontToFit) {
+            out.boolean("shrinkFontToFit", true);
+        }
     }
-    if (const ReportFreeGrid* grid = control.AsFreeGrid()) {
-        putFreeGrid(value, *grid);
-        return value;
-    }
-    if (const ReportSubReport* sub = control.AsSubReport()) {
-        value["type"] = "subReport";
-        value["report"] = reportBodyValue(sub->Report());
-        return value;
-    }
-    if (ReportLine* line = control.AsLine()) {
-        value["type"] = "line";
-        value["pen"] = penValue(line->LinePen);
-        return value;
-    }
-    if (ReportShapeBox* shape = control.AsShapeBox()) {
-        value["type"] = "shapeBox";
-        value["pen"] = penValue(shape->LinePen);
-        return value;
-    }
-    ReportStaticBox* box = control.AsStaticBox();
-    value["type"] = "staticBox";
-    value["font"] = fontValue(control.Font);
-    putTextFormat(value, control.TextFormat);
-    if (!box->Text.IsEmpty()) {
-        value["text"] = box->Text.ToUtf8();
-    }
-    if (!box->Parameter.IsEmpty()) {
-        value["parameter"] = box->Parameter.ToUtf8();
-    }
-    if (!box->SystemVariable.IsEmpty()) {
-        value["systemVariable"] = box->SystemVariable.ToUtf8();
-    }
-    if (box->CanGrow) {
-        value["canGrow"] = true;
-    }
-    if (box->ShrinkFontToFit) {
-        value["shrinkFontToFit"] = true;
-    }
-    return value;
+    out.endObject();
 }
 
-Json::Value reportBodyValue(const ReportObject& report)
+// The members of a report and of a sub-report's report: its title, font, parameters and bands.
+void writeReportBody(JsonText& out, const ReportObject& report)
 {
-    Json::Value root(Json::objectValue);
-    root["title"] = report.Title.ToUtf8();
-    root["font"] = fontValue(report.Font);
-    root["parameters"] = Json::Value(Json::arrayValue);
+    out.text("title", report.Title);
+    writeFont(out, report.Font);
+    out.name("parameters");
+    out.beginList();
     for (const ReportParameter& parameter : report.Parameters) {
-        Json::Value value(Json::objectValue);
-        value["name"] = parameter.Name.ToUtf8();
-        value["default"] = parameter.AsString.ToUtf8();
-        root["parameters"].append(value);
+        out.beginObject();
+        out.text("name", parameter.Name);
+        out.text("default", parameter.AsString);
+        out.endObject();
     }
-    root["sections"] = Json::Value(Json::arrayValue);
+    out.endList();
+    out.name("sections");
+    out.beginList();
     for (const auto& section : report.Sections) {
-        Json::Value value(Json::objectValue);
-        value["kind"] = section->SectionKind == ReportSection::Kind::PageHeader   ? "pageHeader"
-                        : section->SectionKind == ReportSection::Kind::PageFooter ? "pageFooter"
-                                                                                  : "reportHeader";
-        value["name"] = section->Name.ToUtf8();
-        value["height"] = section->Height;
-        value["canGrow"] = section->CanGrow;
-        value["newPageBefore"] = section->NewPageBefore;
-        value["newPageAfter"] = section->NewPageAfter;
-        value["controls"] = Json::Value(Json::arrayValue);
+        out.beginObject();
+        out.word("kind",
+                 section->SectionKind == ReportSection::Kind::PageHeader   ? "pageHeader"
+                 : section->SectionKind == ReportSection::Kind::PageFooter ? "pageFooter"
+                                                                           : "reportHeader");
+        out.text("name", section->Name);
+        out.number("height", section->Height);
+        out.boolean("canGrow", section->CanGrow);
+        out.boolean("newPageBefore", section->NewPageBefore);
+        out.boolean("newPageAfter", section->NewPageAfter);
+        out.name("controls");
+        out.beginList();
         for (size_t i = 0; i < section->Controls.Count(); ++i) {
-            value["controls"].append(controlValue(*section->Controls.Item(i)));
+            writeControl(out, *section->Controls.Item(i));
         }
-        root["sections"].append(value);
+        out.endList();
+        out.endObject();
     }
-    return root;
+    out.endList();
 }
 
 } // namespace
 
 std::string ReportObject::SaveToText() const
 {
-    Json::Value root = reportBodyValue(*this);
-    root["format"] = ReportTemplateFormat::kName;
-    root["version"] = ReportTemplateFormat::kVersion;
-    Json::Value& page = root["page"];
-    page["paperWidth"] = Page.PaperWidth;
-    page["paperHeight"] = Page.PaperHeight;
-    page["landscape"] = Page.Landscape;
-    page["leftMargin"] = Page.LeftMargin;
-    page["topMargin"] = Page.TopMargin;
-    page["rightMargin"] = Page.RightMargin;
-    page["bottomMargin"] = Page.BottomMargin;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "  ";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, root) + "\n";
+    JsonText out;
+    out.beginObject();
+    out.word("format", ReportTemplateFormat::kName);
+    out.integer("version", ReportTemplateFormat::kVersion);
+    out.name("page");
+    out.beginObject();
+    out.number("paperWidth", Page.PaperWidth);
+    out.number("paperHeight", Page.PaperHeight);
+    out.boolean("landscape", Page.Landscape);
+    out.number("leftMargin", Page.LeftMargin);
+    out.number("topMargin", Page.TopMargin);
+    out.number("rightMargin", Page.RightMargin);
+    out.number("bottomMargin", Page.BottomMargin);
+    out.endObject();
+    writeReportBody(out, *this);
+    out.endObject();
+    std::string text = out.take();
+    text += '\n';
+    return text;
 }

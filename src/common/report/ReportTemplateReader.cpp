@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cassert>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <simdjson.h>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -48,9 +50,45 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void refuse(const std::string& where, const std::string& what)
+// Where in the template a value is, as a refusal names it ("template.sections[0].controls[3].font"): a chain of
+// the places the reader is in, spelt out only when a value is refused, so that reading one in order builds no
+// text. A place lives no longer than the call that reads what is under it.
+class Where
 {
-    throw TemplateError(where + ": " + what);
+public:
+    Where(const char* root)
+        : m_key(root)
+    {}
+    Where(const Where& parent, const char* key)
+        : m_parent(&parent)
+        , m_key(key)
+    {}
+    Where(const Where& parent, const char* key, size_t index)
+        : m_parent(&parent)
+        , m_key(key)
+        , m_index(index)
+        , m_indexed(true)
+    {}
+
+    std::string path() const
+    {
+        std::string spelt = m_parent ? m_parent->path() + "." + m_key : std::string(m_key);
+        if (m_indexed) {
+            spelt += "[" + std::to_string(m_index) + "]";
+        }
+        return spelt;
+    }
+
+private:
+    const Where* m_parent = nullptr;
+    const char* m_key;
+    size_t m_index = 0;
+    bool m_indexed = false;
+};
+
+[[noreturn]] void refuse(const Where& where, const std::string& what)
+{
+    throw TemplateError(where.path() + ": " + what);
 }
 
 // A value of the template as the reader takes it apart; a member that is not there reads as an absent value,
@@ -160,16 +198,16 @@ private:
 class Cost
 {
 public:
-    void add(int64_t ReportBudget::*measure, int64_t amount, const std::string& where)
+    void add(int64_t ReportBudget::*measure, int64_t amount, const Where& where)
     {
         m_budget.*measure += amount;
         check(where);
     }
-    void addText(const Text& text, const std::string& where)
+    void addText(const Text& text, const Where& where)
     {
         add(&ReportBudget::textUnits, static_cast<int64_t>(text.Length()), where);
     }
-    void check(const std::string& where) const
+    void check(const Where& where) const
     {
         if (const char* over = m_budget.Exceeded()) {
             refuse(where, std::string("more ") + over + " than a report may hold");
@@ -183,7 +221,7 @@ private:
 };
 
 // Refuses an object with a member outside `known` or a member written twice.
-void onlyKnownNames(const Node& object, const std::string& where, const std::vector<std::string_view>& known)
+void onlyKnownNames(const Node& object, const Where& where, std::span<const std::string_view> known)
 {
     std::bitset<64> seen;
     object.forEachName([&](std::string_view name) {
@@ -199,12 +237,12 @@ void onlyKnownNames(const Node& object, const std::string& where, const std::vec
     });
 }
 
-void onlyMembers(const Node& object, const std::string& where, std::initializer_list<std::string_view> known)
+void onlyMembers(const Node& object, const Where& where, std::initializer_list<std::string_view> known)
 {
     if (!object.isObject()) {
         refuse(where, "not an object");
     }
-    onlyKnownNames(object, where, known);
+    onlyKnownNames(object, where, std::span(known.begin(), known.size()));
 }
 
 // The members every control may have, besides those of its type.
@@ -213,10 +251,8 @@ constexpr std::string_view kControlMembers[] = {
 // And those of a control that shows text.
 constexpr std::string_view kTextMembers[] = {"font", "textAlign", "wordWrap", "lineSpacing"};
 
-void onlyControlMembers(const Node& value,
-                        const std::string& where,
-                        bool withText,
-                        std::initializer_list<std::string_view> own)
+// The members a control of a type may have: those of every control, of one that shows text, and its own.
+std::vector<std::string_view> controlMembers(bool withText, std::initializer_list<std::string_view> own)
 {
     std::vector<std::string_view> known(std::begin(kControlMembers), std::end(kControlMembers));
     if (withText) {
@@ -227,10 +263,10 @@ void onlyControlMembers(const Node& value,
             known.push_back(name);
         }
     }
-    onlyKnownNames(value, where, known);
+    return known;
 }
 
-double number(const Node& object, const char* key, double fallback, double low, double high, const std::string& where)
+double number(const Node& object, const char* key, double fallback, double low, double high, const Where& where)
 {
     const Node value = object[key];
     if (!value.present()) {
@@ -242,8 +278,7 @@ double number(const Node& object, const char* key, double fallback, double low, 
     return value.asDouble();
 }
 
-int64_t
-integer(const Node& object, const char* key, int64_t fallback, int64_t low, int64_t high, const std::string& where)
+int64_t integer(const Node& object, const char* key, int64_t fallback, int64_t low, int64_t high, const Where& where)
 {
     const Node value = object[key];
     if (!value.present()) {
@@ -256,7 +291,7 @@ integer(const Node& object, const char* key, int64_t fallback, int64_t low, int6
     return *whole;
 }
 
-bool boolean(const Node& object, const char* key, bool fallback, const std::string& where)
+bool boolean(const Node& object, const char* key, bool fallback, const Where& where)
 {
     const Node value = object[key];
     if (!value.present()) {
@@ -268,7 +303,7 @@ bool boolean(const Node& object, const char* key, bool fallback, const std::stri
     return value.asBool();
 }
 
-Text text(const Node& object, const char* key, const Text& fallback, const std::string& where)
+Text text(const Node& object, const char* key, const Text& fallback, const Where& where)
 {
     const Node value = object[key];
     if (!value.present()) {
@@ -280,13 +315,13 @@ Text text(const Node& object, const char* key, const Text& fallback, const std::
     return Text::FromUtf8(value.asString());
 }
 
-ReportPen readPen(const Node& object, const char* key, const ReportPen& fallback, const std::string& where)
+ReportPen readPen(const Node& object, const char* key, const ReportPen& fallback, const Where& where)
 {
     const Node value = object[key];
     if (!value.present()) {
         return fallback;
     }
-    const std::string at = where + "." + key;
+    const Where at(where, key);
     onlyMembers(value, at, {"color", "width"});
     ReportPen pen = fallback;
     pen.Color = static_cast<uint32_t>(integer(value, "color", pen.Color, 0, 0xFFFFFF, at));
@@ -294,13 +329,13 @@ ReportPen readPen(const Node& object, const char* key, const ReportPen& fallback
     return pen;
 }
 
-ReportFont readFont(const Node& object, const ReportFont& fallback, const std::string& where)
+ReportFont readFont(const Node& object, const ReportFont& fallback, const Where& where)
 {
     const Node value = object["font"];
     if (!value.present()) {
         return fallback;
     }
-    const std::string at = where + ".font";
+    const Where at(where, "font");
     onlyMembers(value, at, {"name", "point", "bold", "italic", "underline", "strikeOut"});
     ReportFont font = fallback;
     font.Name = text(value, "name", font.Name, at);
@@ -312,13 +347,13 @@ ReportFont readFont(const Node& object, const ReportFont& fallback, const std::s
     return font;
 }
 
-ReportBorder readBorder(const Node& object, const ReportBorder& fallback, const std::string& where)
+ReportBorder readBorder(const Node& object, const ReportBorder& fallback, const Where& where)
 {
     const Node value = object["border"];
     if (!value.present()) {
         return fallback;
     }
-    const std::string at = where + ".border";
+    const Where at(where, "border");
     onlyMembers(value, at, {"sides", "pen", "innerPen"});
     ReportBorder border = fallback;
     border.Styles = static_cast<int32_t>(integer(value, "sides", 0, 0, 15, at));
@@ -328,7 +363,7 @@ ReportBorder readBorder(const Node& object, const ReportBorder& fallback, const 
 }
 
 // A list member of at most `most` items; an absent member reads as an empty list.
-Node list(const Node& object, const char* key, size_t most, const std::string& where)
+Node list(const Node& object, const char* key, size_t most, const Where& where)
 {
     const Node value = object[key];
     if (value.present() && (!value.isArray() || value.size() > most)) {
@@ -337,9 +372,9 @@ Node list(const Node& object, const char* key, size_t most, const std::string& w
     return value;
 }
 
-std::string item(const std::string& where, const char* key, size_t index)
+Where item(const Where& where, const char* key, size_t index)
 {
-    return where + "." + key + "[" + std::to_string(index) + "]";
+    return {where, key, index};
 }
 
 bool validAlign(int64_t align)
@@ -350,7 +385,7 @@ bool validAlign(int64_t align)
            && (vertical == 16 || vertical == 32 || vertical == 64);
 }
 
-ReportTextFormat readTextFormat(const Node& value, const ReportTextFormat& fallback, const std::string& at)
+ReportTextFormat readTextFormat(const Node& value, const ReportTextFormat& fallback, const Where& at)
 {
     ReportTextFormat format = fallback;
     const int64_t align = integer(value, "textAlign", format.TextAlign, 0, 255, at);
@@ -363,7 +398,7 @@ ReportTextFormat readTextFormat(const Node& value, const ReportTextFormat& fallb
     return format;
 }
 
-void readCommon(const Node& value, ReportControl& control, const std::string& at)
+void readCommon(const Node& value, ReportControl& control, const Where& at)
 {
     control.Name = text(value, "name", {}, at);
     control.Left = number(value, "left", 0, -kMostLength, kMostLength, at);
@@ -378,18 +413,18 @@ void readCommon(const Node& value, ReportControl& control, const std::string& at
 
 void readReportBody(const Node& root,
                     ReportObject& report,
-                    const std::string& at,
+                    const Where& at,
                     std::initializer_list<std::string_view> members,
                     Cost& cost);
 
 ReportChartAxis
-readAxis(const Node& object, const char* key, const ReportChartAxis& fallback, const std::string& where, Cost& cost)
+readAxis(const Node& object, const char* key, const ReportChartAxis& fallback, const Where& where, Cost& cost)
 {
     const Node value = object[key];
     if (!value.present()) {
         return fallback;
     }
-    const std::string at = where + "." + key;
+    const Where at(where, key);
     onlyMembers(value, at, {"title", "visible", "pen"});
     ReportChartAxis axis = fallback;
     axis.Title = text(value, "title", axis.Title, at);
@@ -399,7 +434,7 @@ readAxis(const Node& object, const char* key, const ReportChartAxis& fallback, c
     return axis;
 }
 
-void readChart(const Node& value, ReportChart& chart, const std::string& at, Cost& cost)
+void readChart(const Node& value, ReportChart& chart, const Where& at, Cost& cost)
 {
     constexpr double kMostValue = 1e12;
     chart.Title = text(value, "title", {}, at);
@@ -426,7 +461,7 @@ void readChart(const Node& value, ReportChart& chart, const std::string& at, Cos
     chart.YAxis = readAxis(value, "yAxis", chart.YAxis, at, cost);
     chart.Y2Axis = readAxis(value, "y2Axis", chart.Y2Axis, at, cost);
     series.forEachItem([&](const Node& one, size_t i) {
-        const std::string seriesAt = item(at, "series", i);
+        const Where seriesAt = item(at, "series", i);
         onlyMembers(one, seriesAt, {"name", "kind", "y2Axis", "fillColor", "borderPen", "markerPen", "values"});
         ReportChartSeries& added = *chart.Series.Add();
         added.Name = text(one, "name", {}, seriesAt);
@@ -450,7 +485,7 @@ void readChart(const Node& value, ReportChart& chart, const std::string& at, Cos
     });
 }
 
-void readFreeGrid(const Node& value, ReportFreeGrid& grid, const std::string& at, Cost& cost)
+void readFreeGrid(const Node& value, ReportFreeGrid& grid, const Where& at, Cost& cost)
 {
     grid.ColLinePen = readPen(value, "colLinePen", grid.ColLinePen, at);
     grid.RowLinePen = readPen(value, "rowLinePen", grid.RowLinePen, at);
@@ -475,29 +510,42 @@ void readFreeGrid(const Node& value, ReportFreeGrid& grid, const std::string& at
     });
     const Node cells =
         list(value, "cells", static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColumnCount()), at);
+    // A cell given twice is read as its last entry, whole, as though the earlier one were not there: the grid
+    // holds one cell at a place and writes it once, so the text an earlier entry counted is given back and the
+    // cost is that of the cells kept, the same when what is written is read again.
+    ReportFreeGridCell plain;
+    plain.Font = grid.Font;
+    plain.TextFormat = grid.TextFormat;
+    assert(grid.IsPlainCell(plain));
+    std::vector<int64_t> counted(static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColumnCount()), 0);
     cells.forEachItem([&](const Node& one, size_t i) {
-        const std::string cellAt = item(at, "cells", i);
+        const Where cellAt = item(at, "cells", i);
         onlyMembers(one, cellAt, {"row", "column", "text", "font", "textAlign", "wordWrap", "lineSpacing", "border"});
         const auto row = static_cast<int32_t>(integer(one, "row", 0, 1, grid.RowCount(), cellAt));
         const auto column = static_cast<int32_t>(integer(one, "column", 0, 1, grid.ColumnCount(), cellAt));
         if (!one.has("row") || !one.has("column")) {
             refuse(cellAt, "a cell needs its \"row\" and \"column\"");
         }
+        int64_t& units = counted[static_cast<size_t>(row - 1) * static_cast<size_t>(grid.ColumnCount())
+                                 + static_cast<size_t>(column - 1)];
+        cost.add(&ReportBudget::textUnits, -units, cellAt);
+        units = 0;
         ReportFreeGridCell& cell = grid.CellAt(row, column);
+        cell = plain;
         cell.Text = text(one, "text", {}, cellAt);
-        cost.addText(cell.Text, cellAt);
+        units += static_cast<int64_t>(cell.Text.Length());
         cell.Font = readFont(one, cell.Font, cellAt);
         cell.TextFormat = readTextFormat(one, cell.TextFormat, cellAt);
         cell.Border = readBorder(one, cell.Border, cellAt);
         // A cell's own font is written with it; one it takes from the grid is not.
         if (!(cell.Font == grid.Font)) {
-            cost.addText(cell.Font.Name, cellAt);
+            units += static_cast<int64_t>(cell.Font.Name.Length());
         }
+        cost.add(&ReportBudget::textUnits, units, cellAt);
     });
 }
 
-void readControl(
-    const Node& value, ReportSection& section, const ReportObject& report, const std::string& at, Cost& cost)
+void readControl(const Node& value, ReportSection& section, const ReportObject& report, const Where& at, Cost& cost)
 {
     if (!value["type"].isString()) {
         refuse(at, "a control needs a \"type\"");
@@ -505,7 +553,9 @@ void readControl(
     cost.add(&ReportBudget::controls, 1, at);
     const std::string_view type = value["type"].asString();
     if (type == "staticBox") {
-        onlyControlMembers(value, at, true, {"text", "parameter", "systemVariable", "canGrow", "shrinkFontToFit"});
+        static const std::vector<std::string_view> kBoxMembers =
+            controlMembers(true, {"text", "parameter", "systemVariable", "canGrow", "shrinkFontToFit"});
+        onlyKnownNames(value, at, kBoxMembers);
         auto* box = section.Controls.Add(ReportControl::StaticBox)->AsStaticBox();
         readCommon(value, *box, at);
         box->Text = text(value, "text", {}, at);
@@ -526,28 +576,34 @@ void readControl(
             refuse(at, "both a parameter and a system variable");
         }
     } else if (type == "line" || type == "shapeBox") {
-        onlyControlMembers(value, at, false, {"pen"});
+        static const std::vector<std::string_view> kLineMembers = controlMembers(false, {"pen"});
+        onlyKnownNames(value, at, kLineMembers);
         ReportControl* control = section.Controls.Add(type == "line" ? ReportControl::Line : ReportControl::ShapeBox);
         readCommon(value, *control, at);
         cost.addText(control->Name, at);
         ReportPen& pen = control->AsLine() ? control->AsLine()->LinePen : control->AsShapeBox()->LinePen;
         pen = readPen(value, "pen", pen, at);
     } else if (type == "chart") {
-        onlyControlMembers(value, at, false, {"font", "title", "categories", "xAxis", "yAxis", "y2Axis", "series"});
+        static const std::vector<std::string_view> kChartMembers =
+            controlMembers(false, {"font", "title", "categories", "xAxis", "yAxis", "y2Axis", "series"});
+        onlyKnownNames(value, at, kChartMembers);
         ReportChart& chart = *section.Controls.Add(ReportControl::Chart)->AsChart();
         readCommon(value, chart, at);
         cost.addText(chart.Name, at);
         cost.addText(chart.Font.Name, at);
         readChart(value, chart, at, cost);
     } else if (type == "freeGrid") {
-        onlyControlMembers(value, at, true, {"colLinePen", "rowLinePen", "columns", "rows", "cells"});
+        static const std::vector<std::string_view> kGridMembers =
+            controlMembers(true, {"colLinePen", "rowLinePen", "columns", "rows", "cells"});
+        onlyKnownNames(value, at, kGridMembers);
         ReportFreeGrid& grid = *section.Controls.Add(ReportControl::FreeGrid)->AsFreeGrid();
         readCommon(value, grid, at);
         cost.addText(grid.Name, at);
         cost.addText(grid.Font.Name, at);
         readFreeGrid(value, grid, at, cost);
     } else if (type == "subReport") {
-        onlyControlMembers(value, at, false, {"report"});
+        static const std::vector<std::string_view> kSubReportMembers = controlMembers(false, {"report"});
+        onlyKnownNames(value, at, kSubReportMembers);
         cost.add(&ReportBudget::subReports, 1, at);
         ReportSubReport& sub = *section.Controls.Add(ReportControl::SubReport)->AsSubReport();
         readCommon(value, sub, at);
@@ -558,7 +614,7 @@ void readControl(
             budget.subReportDepth = std::max(budget.subReportDepth, cost.depth);
             cost.check(at);
             readReportBody(
-                value["report"], sub.Report(), at + ".report", {"title", "font", "parameters", "sections"}, cost);
+                value["report"], sub.Report(), Where(at, "report"), {"title", "font", "parameters", "sections"}, cost);
             --cost.depth;
         }
     } else {
@@ -566,7 +622,7 @@ void readControl(
     }
 }
 
-void readSection(const Node& value, ReportObject& report, const std::string& at, Cost& cost)
+void readSection(const Node& value, ReportObject& report, const Where& at, Cost& cost)
 {
     onlyMembers(value, at, {"kind", "name", "height", "canGrow", "newPageBefore", "newPageAfter", "controls"});
     cost.add(&ReportBudget::bands, 1, at);
@@ -589,15 +645,14 @@ void readSection(const Node& value, ReportObject& report, const std::string& at,
     if (controls.present() && (!controls.isArray() || controls.size() > ReportControls::kMaxControls)) {
         refuse(at, "\"controls\" is not a list of controls");
     }
-    controls.forEachItem([&](const Node& control, size_t i) {
-        readControl(control, *section, report, at + ".controls[" + std::to_string(i) + "]", cost);
-    });
+    controls.forEachItem(
+        [&](const Node& control, size_t i) { readControl(control, *section, report, Where(at, "controls", i), cost); });
     report.Sections.push_back(std::move(section));
 }
 
 void readReportBody(const Node& root,
                     ReportObject& report,
-                    const std::string& at,
+                    const Where& at,
                     std::initializer_list<std::string_view> members,
                     Cost& cost)
 {
@@ -608,10 +663,10 @@ void readReportBody(const Node& root,
     cost.addText(report.Font.Name, at);
     const Node parameters = root["parameters"];
     if (parameters.present() && (!parameters.isArray() || parameters.size() > kMostParametersPerReport)) {
-        refuse(at + ".parameters", "not a list of parameters");
+        refuse(Where(at, "parameters"), "not a list of parameters");
     }
     parameters.forEachItem([&](const Node& one, size_t i) {
-        const std::string parameterAt = item(at, "parameters", i);
+        const Where parameterAt = item(at, "parameters", i);
         onlyMembers(one, parameterAt, {"name", "default"});
         cost.add(&ReportBudget::parameters, 1, parameterAt);
         ReportParameter parameter;
@@ -626,7 +681,7 @@ void readReportBody(const Node& root,
     });
     const Node sections = root["sections"];
     if (sections.present() && (!sections.isArray() || sections.size() > kMostSectionsPerReport)) {
-        refuse(at + ".sections", "not a list of sections");
+        refuse(Where(at, "sections"), "not a list of sections");
     }
     sections.forEachItem(
         [&](const Node& section, size_t i) { readSection(section, report, item(at, "sections", i), cost); });

@@ -387,3 +387,81 @@ TEST(ReportBudgetTest, AReportAtEveryLimitIsSavedAsATemplateThatReadsBack)
     EXPECT_EQ(again.LoadedCost(), used);
     EXPECT_EQ(again.SaveToText(), written);
 }
+
+// A free-grid cell given twice is read as its later entry, whole: the report reads as the template that lists the
+// later entry only, at the same cost, and is written with the cell once.
+TEST(ReportBudgetTest, ACellGivenTwiceIsReadAsItsLaterEntryAndCountedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const char* earlier;
+        const char* later;
+    };
+    const Case cases[] = {
+        {"a text and a font of its own, then a text",
+         R"("text": "当归", "font": {"name": "微软雅黑"})",
+         R"("text": "x")"},
+        {"a text, then a border", R"("text": "当归")", R"("border": {"sides": 15})"},
+        {"a text, then nothing", R"("text": "当归", "textAlign": 17)", ""},
+        {"the same twice", R"("text": "当归")", R"("text": "当归")"},
+    };
+    const auto gridOf = [](const std::vector<std::string>& cells) {
+        std::string text = R"({"format": "vantiro-report", "version": 1, "sections": [{"controls": [)"
+                           R"({"type": "freeGrid", "width": 4, "rows": [0.5, 0.5], "columns": [2, 2], "cells": [)";
+        for (size_t i = 0; i < cells.size(); ++i) {
+            text += (i ? ", " : "") + cells[i];
+        }
+        return text + "]}]}]}";
+    };
+    const auto cell = [](int row, int column, const char* members) {
+        const std::string place = R"({"row": )" + std::to_string(row) + R"(, "column": )" + std::to_string(column);
+        return place + (*members ? ", " : "") + members + "}";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportObject twice;
+        ReportObject once;
+        std::string error;
+        ASSERT_TRUE(twice.LoadFromText(
+            gridOf({cell(2, 2, c.earlier), cell(1, 1, "\"text\": \"甘草\""), cell(2, 2, c.later)}), &error))
+            << error;
+        ASSERT_TRUE(once.LoadFromText(gridOf({cell(1, 1, "\"text\": \"甘草\""), cell(2, 2, c.later)}), &error))
+            << error;
+        EXPECT_EQ(twice.LoadedCost(), once.LoadedCost());
+        const std::string written = twice.SaveToText();
+        EXPECT_EQ(written, once.SaveToText());
+        ReportObject again;
+        ASSERT_TRUE(again.LoadFromText(written, &error)) << error;
+        EXPECT_EQ(again.LoadedCost(), twice.LoadedCost());
+        EXPECT_EQ(again.SaveToText(), written);
+    }
+}
+
+// The kept fuzz input that found it: the report at every limit with one cell given twice reads back from what
+// it is saved as at the same cost, and saves the same again.
+TEST(ReportBudgetTest, TheEveryLimitReportWithACellGivenTwiceReadsBackAtTheSameCost)
+{
+    const std::string kept =
+        ReadFileBytes(std::filesystem::path(VANTIRO_REPORT_CORPUS) / "template-cell-given-twice.bin");
+    ASSERT_FALSE(kept.empty());
+    ReportObject report;
+    std::string error;
+    // The first byte chose the template reader.
+    ASSERT_TRUE(report.LoadFromText(kept.substr(1), &error)) << error;
+    const ReportFreeGridCell* twice = nullptr;
+    for (ReportControl* control = report.FindFirstControl(); control; control = report.FindNextControl()) {
+        if (const ReportFreeGrid* grid = control->AsFreeGrid()) {
+            twice = grid->FindCell(13, 3);
+        }
+    }
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->Text, Text("x"));
+
+    const std::string written = report.SaveToText();
+    ReportObject again;
+    ASSERT_TRUE(again.LoadFromText(written, &error)) << error;
+    EXPECT_EQ(again.LoadedCost(), report.LoadedCost());
+    EXPECT_EQ(again.LoadedCost().textUnits, report.LoadedCost().textUnits);
+    EXPECT_EQ(again.SaveToText(), written);
+}

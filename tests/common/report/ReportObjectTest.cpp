@@ -3,7 +3,11 @@
 #include "common/report/ReportDocument.h"
 #include "print/PrintTestSupport.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,69 @@ TEST(ReportObjectTest, ChartsFreeGridsAndSubReportsAreSavedAndReadBack)
     EXPECT_EQ(s->Report().Sections[0]->Controls.Item(0)->AsStaticBox()->Parameter, Text("参数_子"));
     EXPECT_NE(s->Report().Sections[0]->Controls.Item(1)->AsSubReport(), nullptr) << "a sub-report in a sub-report";
     EXPECT_EQ(again.ParameterByName("参数_子"), nullptr) << "the sub-report's parameters are its own";
+}
+
+// Texts and numbers are written so that they read back exactly: quotes, backslashes and control characters
+// escaped, UTF-8 as it is, every number in the digits that give it back bit for bit (-0 keeps its sign).
+TEST(ReportObjectTest, TextsAndNumbersAreWrittenSoThatTheyReadBackExactly)
+{
+    const Text drawn = Text::FromUtf8("引号\"、反斜杠\\、换行\n、制表\t、\x01\x1f 与 /");
+    const double lengths[] = {-0.0, 0.1 + 0.2, 1e-300, 499.99999999999994, 5e-324, 1.0 / 3, 100};
+    ReportObject report;
+    ASSERT_TRUE(report.LoadFromText(kSmallTemplate));
+    ReportSection& band = *report.ReportHeader("甲");
+    for (const double length : lengths) {
+        ReportStaticBox& box = *band.Controls.Add(ReportControl::StaticBox)->AsStaticBox();
+        box.Text = drawn;
+        box.Left = length;
+        box.Width = std::abs(length);
+    }
+    ReportChart& chart = *band.Controls.Add(ReportControl::Chart)->AsChart();
+    chart.Categories = {"一", "二", "三"};
+    chart.Series.Add()->Values = {123456789012.5, -1e12, 1e-7};
+
+    const std::string saved = report.SaveToText();
+    ReportObject again;
+    std::string error;
+    ASSERT_TRUE(again.LoadFromText(saved, &error)) << error;
+    EXPECT_EQ(again.SaveToText(), saved);
+    const ReportSection& read = *again.ReportHeader("甲");
+    ASSERT_EQ(read.Controls.Count(), 2 + std::size(lengths) + 1);
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        SCOPED_TRACE(i);
+        const ReportStaticBox& box = *read.Controls.Item(2 + i)->AsStaticBox();
+        EXPECT_EQ(box.Text, drawn);
+        EXPECT_EQ(std::bit_cast<uint64_t>(box.Left), std::bit_cast<uint64_t>(lengths[i]));
+        EXPECT_EQ(box.Width, std::abs(lengths[i]));
+    }
+    EXPECT_EQ(read.Controls.Item(2 + std::size(lengths))->AsChart()->Series.Item(1)->Values,
+              (std::vector<double>{123456789012.5, -1e12, 1e-7}));
+}
+
+// A refusal names the place of the value refused, down through bands, controls, cells and sub-reports.
+TEST(ReportObjectTest, ARefusalNamesThePlaceOfTheValue)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"format": "vantiro-report", "version": 1, "sections": [{}, {"controls": [{"type": "freeGrid",
+            "rows": [1, 1], "columns": [1], "cells": [{"row": 2, "column": 1, "border": {"pen": {"color": -1}}}]}]}]})",
+         "template.sections[1].controls[0].cells[0].border.pen: \"color\" is not an integer in range"},
+        {R"({"format": "vantiro-report", "version": 1, "sections": [{"controls": [{"type": "subReport",
+            "report": {"parameters": [{"name": "a"}, {"name": "a"}]}}]}]})",
+         "template.sections[0].controls[0].report.parameters[1]: a parameter needs a name of its own"},
+        {R"({"format": "vantiro-report", "version": 1, "page": {"paperWidth": 1}})",
+         "page: \"paperWidth\" is not a number in range"},
+    };
+    for (const Case& c : cases) {
+        ReportObject report;
+        std::string error;
+        EXPECT_FALSE(report.LoadFromText(c.text, &error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(ReportObjectTest, RefusesAnythingButStrictTemplateDataAndKeepsNothingOfIt)
