@@ -92,6 +92,11 @@ TEST_F(CheckoutPackages, OnlyTheMatchingPackagesAreOfferedAndTheChosenOneIsCharg
     EXPECT_EQ(paid["reception_status_data"].asString(), "已收");
     EXPECT_EQ(paid["payment_method"].asString(), "会员账号");
     EXPECT_EQ(paid["actual_received_amount"].asString(), "6");
+    // Two uses are left: nothing is owed, and the clinic is told so.
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["payment_status"].asString(), "已收");
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "6");
+    EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
     // Five recharged uses, then one of the gift: only the chosen package lost them.
     EXPECT_EQ(package("K06")["recharge_amount"].asString(), "0.00");
     EXPECT_EQ(package("K06")["gift_amount"].asString(), "2.00");
@@ -131,9 +136,9 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 }
 
-// More uses than the chosen package holds (K05: 2 + 0), fewer than none or no number, are refused with the reason, and
-// the clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
-// package, shows none of these counts.
+// More uses than the chosen package holds (K05: 2 + 0), fewer than one, part of a use or no number, are refused with
+// the reason, and the clinic receives nothing; the uses it holds are then charged, the count deducted the count sent.
+// The next patient's checkout, still paying from a package, shows none of these counts.
 TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
 {
     startAt(2);
@@ -150,7 +155,10 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
         const char* why;
     } refused[] = {{"99", "套餐剩余次数不足，请核对扣费次数！"},
                    {"3", "套餐剩余次数不足，请核对扣费次数！"},
-                   {"-1", "扣费次数不能小于0，请重新填写！"},
+                   {"-1", "扣费次数不能小于1，请重新填写！"},
+                   {"0", "扣费次数不能小于1，请重新填写！"},
+                   {"0.5", "扣费次数只能填写整数，请重新填写！"},
+                   {"1.999", "扣费次数只能填写整数，请重新填写！"},
                    {"两次", "扣费次数只能填写数字，请重新填写！"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.uses);
@@ -160,11 +168,12 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
     EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 
-    type(panel().receivedEdit, "2");
+    type(panel().receivedEdit, " 2 ");
     EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "0.00");
     serve(ControlEventKind::ButtonClicked, panel().settleButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
     EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(visit("MZ20261217008")["actual_received_amount"].asString(), "2");
     EXPECT_EQ(package("K05")["gift_amount"].asString(), "0.00");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "0.00");
 
