@@ -208,7 +208,8 @@ void ChargePage::ShowCheckoutPanel()
     setText(c.packageCombo, ComboBoxEx::kText, Text());
     // Every checkout starts at full price: a discount chosen for the last patient is not this one's.
     c.discountCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
-    m_discountTenths = discountTenths(textOf(c.discountCombo, ComboBoxEx::kText));
+    m_discountText = textOf(c.discountCombo, ComboBoxEx::kText);
+    m_discountTenths = discountTenths(m_discountText);
     if (amountMode) {
         // The change starts at what is still to be received, never at the last patient's.
         applyDiscount();
@@ -361,8 +362,11 @@ bool ChargePage::takeDiscount()
     const Text typed = textOf(c.discountCombo, ComboBoxEx::kText);
     if (const std::optional<Text> refusal = discountRefusal(typed)) {
         c.ShowNotice(*refusal);
+        // The box goes back to the discount the amounts show, so that what it reads is what is charged.
+        setText(c.discountCombo, ComboBoxEx::kText, m_discountText);
         return false;
     }
+    m_discountText = typed;
     m_discountTenths = discountTenths(typed);
     return true;
 }

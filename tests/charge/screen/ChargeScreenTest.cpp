@@ -539,8 +539,9 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c.arrearsLabel.GetVisual(); }, 5000));
 }
 
-// 折扣 typed as 12 (or below 0) would raise the bill: it is refused with the reason, the amounts stay, and the
-// visit cannot be settled with it; 9.5 typed there is taken.
+// 折扣 typed as 12 (or below 0) would raise the bill: the key that makes it so is refused with the reason, the box
+// reads the discount taken before it (the list completes a typed 1 to 10.0) and the amounts stay that discount's;
+// 9.5 typed there is taken and charged.
 TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
 {
     openVisit(6);
@@ -551,20 +552,25 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     clickMethod(0, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
     const char* const why = "折扣只能填写0到10之间的数字，请重新填写！";
-    for (const char* typed : {"12", "-1"}) {
-        SCOPED_TRACE(typed);
-        typeInto("组合框EX_收费_折扣", typed);
-        ASSERT_EQ(shown("组合框EX_收费_折扣"), typed);
-        // Never more than the bill.
+    const struct
+    {
+        const char* typed;
+        const char* reads;
+        const char* discount;
+        const char* receivable;
+    } cases[] = {{"12", "10.0", "0.00", "84.10"}, {"-1", "10.0", "0.00", "84.10"}, {"11", "10.0", "0.00", "84.10"}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.typed);
+        typeInto("组合框EX_收费_折扣", t.typed);
+        // Never more than the bill, and the box reads the discount the amounts are worked out with.
         EXPECT_LE(std::stod(shown("编辑框EX_收费_应收金额")), 84.10);
         EXPECT_GE(std::stod(shown("标签Ex_收费_优惠金额")), 0.0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(why, "分组框EX_26"); }, 2000));
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
+        EXPECT_EQ(shown("编辑框EX_收费_应收金额"), t.receivable);
     }
     shot("checkout-discount-refused");
-    typeInto("编辑框EX_收费_实收金额", "100");
-    clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(why, "分组框EX_26"); }, 2000));
-    EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
 
     typeInto("组合框EX_收费_折扣", "9.5");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, 2000));
