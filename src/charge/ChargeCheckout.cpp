@@ -138,6 +138,8 @@ constexpr int32_t kKeyDown = 0x28;
 
 void CheckoutPanel::ShowNotice(const Text& text)
 {
+    // One reason at a time: a refusal replaces the one before it rather than piling on it.
+    closeNotices(amountsGroup);
     Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, amountsGroup, 2000);
 }
 
