@@ -224,7 +224,8 @@ TEST_F(ChargeDesk, ArrearsAreSettledForWhatIsOwedWhicheverTheMethod)
     const Json::Value settled = visit("MZ20261217004");
     EXPECT_EQ(settled["reception_status_data"].asString(), "已收");
     EXPECT_EQ(settled["payment_method"].asString(), "银行卡");
-    EXPECT_EQ(settled["actual_received_amount"].asString(), "40");
+    // 299.60 received before, 40 now.
+    EXPECT_EQ(settled["actual_received_amount"].asString(), "339.60");
     EXPECT_EQ(settled["unpaid_amount"].asString(), "0.00");
     // The queue was asked for again and shows the visit paid.
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(page.chargeQueueGrid, 3, 0, 3) == "已收"; }));

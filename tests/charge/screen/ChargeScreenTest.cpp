@@ -536,6 +536,9 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     EXPECT_EQ(second["payment_status"].asString(), "已收");
     EXPECT_EQ(second["unpaid_amount"].asString(), "0.00");
     EXPECT_EQ(visitStatus("MZ20261217007"), "已收");
+    // The clinic holds both payments: the whole bill received once, not twice.
+    EXPECT_EQ(clinicRecord("visits", "medical_record_number", "MZ20261217007")["actual_received_amount"].asString(),
+              "84.10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c.arrearsLabel.GetVisual(); }, 5000));
 }
 
