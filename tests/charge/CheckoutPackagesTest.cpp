@@ -1,5 +1,6 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/JsonObject.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicState.h"
@@ -277,4 +278,50 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
           [&] { return !page.SettlementPending(); });
     EXPECT_NE(page.checkoutPackageRows.Get(1).ToUtf8().find(R"("recharge_amount":"1.00")"), std::string::npos);
     EXPECT_EQ(page.checkoutPackageRows.Get(0).ToUtf8().find("1.00"), std::string::npos);
+}
+
+// A package of money (price unit 元) gives up an amount to the cent, not whole uses: 12.345 is refused with the
+// reason and nothing is sent; " 12.50 " goes trimmed, and exactly that much leaves the package, gift first.
+TEST_F(CheckoutLookups, APackageOfMoneyGivesUpAnAmountToTheCent)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.chargePhoneNumber = Text("13800000003");
+    page.chargeFeeItems = Text::FromUtf8(R"({"1":"储值卡","2":"1"}|)");
+    click(page.checkoutButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 1; }, 5000));
+    reply(lookup("",
+                 R"({"ID":"C1","project_name":"储值卡","recharge_amount":"100","gift_amount":"20","price_unit":"元",)"
+                 R"("priority_deduction":"赠送数量"}&&&)"),
+          [&] { return page.checkout.packageCombo.ItemCount() == 1; });
+    ControlEventArgs method;
+    method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+    ControlEventArgs chosen;
+    chosen.values = {0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    ASSERT_EQ(page.ChosenPackageRow(), std::optional<size_t>(0));
+
+    const auto settleWith = [&](const char* typed) {
+        page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8(typed)));
+        window->ServeControlEvent(ControlEventKind::EditBoxTextChanged, &page.checkout.receivedEdit, {});
+        click(page.checkout.settleButton);
+    };
+    for (const Notification::Shown& shown : Notification::Open()) {
+        Notification::Close(shown.handle);
+    }
+    settleWith("12.345");
+    ASSERT_EQ(Notification::Open().size(), 1u);
+    EXPECT_EQ(Notification::Open().front().text.ToUtf8(), "扣费次数最多只能填写两位小数，请重新填写！");
+    EXPECT_FALSE(page.SettlementPending());
+
+    settleWith(" 12.50 ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
+    EXPECT_EQ(sent.GetString("actual_received_amount"), Text("12.50"));
+    EXPECT_EQ(sent.GetString("payment_status"), Text("已收"));
+    EXPECT_EQ(sent.GetString("unpaid_amount"), Text("0.00"));
+    const std::string packages = sent.GetString("package_description").ToUtf8();
+    EXPECT_NE(packages.find(R"("gift_amount":"7.50")"), std::string::npos) << packages;
+    EXPECT_NE(packages.find(R"("recharge_amount":"100.00")"), std::string::npos) << packages;
 }
