@@ -286,6 +286,8 @@ TEST_F(CheckoutLookups, APackageOfMoneyGivesUpAnAmountToTheCent)
 {
     openConnected();
     ChargePage& page = charge();
+    // The charge page is shown, so that its checkout and the notices over it are.
+    page.Enter();
     page.chargePhoneNumber = Text("13800000003");
     page.chargeFeeItems = Text::FromUtf8(R"({"1":"储值卡","2":"1"}|)");
     click(page.checkoutButton);
