@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -77,13 +78,20 @@ Text money(double value)
     return Number::Format(value, 2);
 }
 
-// The discount in tenths; a text that is empty or no number means no discount rather than a free visit.
+const char* const kDiscountBox = "折扣";
+constexpr int kMostTenths = 10;
+
+// The discount is tenths of the price, from 0 (free) to 10 (none); an empty box means no discount rather than a
+// free visit.
+std::optional<Text> discountRefusal(const Text& text)
+{
+    return TypedAmount::RangeRefusal(kDiscountBox, text, 0, kMostTenths, TypedAmount::EmptyIs::Allowed);
+}
+
 double discountTenths(const Text& text)
 {
-    if (!TextMatchesPattern(text, "^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)")) {
-        return 10.0;
-    }
-    return number(text);
+    const Text value = TypedAmount::Value(text);
+    return value.IsEmpty() ? double(kMostTenths) : number(value);
 }
 
 // A refusal belongs to the checkout it was given in: it goes with it, and never shows on the next visit's.
@@ -130,6 +138,8 @@ constexpr int32_t kKeyDown = 0x28;
 
 void CheckoutPanel::ShowNotice(const Text& text)
 {
+    // One reason at a time: a refusal replaces the one before it rather than piling on it.
+    closeNotices(amountsGroup);
     Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, amountsGroup, 2000);
 }
 
@@ -200,6 +210,8 @@ void ChargePage::ShowCheckoutPanel()
     setText(c.packageCombo, ComboBoxEx::kText, Text());
     // Every checkout starts at full price: a discount chosen for the last patient is not this one's.
     c.discountCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    m_discountText = textOf(c.discountCombo, ComboBoxEx::kText);
+    m_discountTenths = discountTenths(m_discountText);
     if (amountMode) {
         // The change starts at what is still to be received, never at the last patient's.
         applyDiscount();
@@ -225,7 +237,7 @@ void ChargePage::applyDiscount()
 {
     CheckoutPanel& c = checkout;
     const double base = receivableBase();
-    const double discount = base - base * discountTenths(textOf(c.discountCombo, ComboBoxEx::kText)) / 10.0;
+    const double discount = base - base * m_discountTenths / kMostTenths;
     setText(c.discountAmountLabel, LabelEx::kText, money(discount));
     setText(c.receivableEdit, EditBoxEx::kText, money(base - discount));
     setText(c.changeEdit, EditBoxEx::kText, money(0 - number(textOf(c.receivableEdit, EditBoxEx::kText))));
@@ -346,9 +358,27 @@ int32_t ChargePage::onPaymentMethodKey(const ControlEventArgs& args)
     return 0;
 }
 
+bool ChargePage::takeDiscount()
+{
+    CheckoutPanel& c = checkout;
+    const Text typed = textOf(c.discountCombo, ComboBoxEx::kText);
+    if (const std::optional<Text> refusal = discountRefusal(typed)) {
+        c.ShowNotice(*refusal);
+        // The box goes back to the discount the amounts show, so that what it reads is what is charged.
+        setText(c.discountCombo, ComboBoxEx::kText, m_discountText);
+        return false;
+    }
+    m_discountText = typed;
+    m_discountTenths = discountTenths(typed);
+    return true;
+}
+
 int32_t ChargePage::onDiscountChanged(const ControlEventArgs& /*args*/)
 {
-    applyDiscount();
+    // A discount outside 0 to 10 would raise the bill or pay the patient: it is refused and changes nothing.
+    if (takeDiscount()) {
+        applyDiscount();
+    }
     return 0;
 }
 
@@ -380,22 +410,28 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
         c.ShowNotice("请先输入实收金额！");
         return 0;
     }
-    // What is received (or the uses deducted) goes to the clinic as typed: only a number of zero or more.
-    const char* box = c.paymentMethodButton.GetVisual() ? "实收金额" : "扣费次数";
-    if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), received)) {
+    // Only what is still owed goes as unpaid: the change text below zero, else nothing owed.
+    const Text change = textOf(c.changeEdit, EditBoxEx::kText);
+    const bool owing = number(change) < 0;
+    const Text status = owing ? "欠费" : "已收";
+    const Text unpaid = owing ? change : Text("0.00");
+    if (!c.paymentMethodButton.GetVisual()) {
+        return settleFromPackage(received, status, unpaid);
+    }
+    // The amount received goes as a figure of money: the trimmed number, to the cent.
+    if (const std::optional<Text> refusal = TypedAmount::MoneyRefusal("实收金额", received)) {
         c.ShowNotice(*refusal);
         return 0;
     }
-    // The change goes as it reads, change to give back included: the clinic counts arrears only below zero.
-    const Text unpaid = textOf(c.changeEdit, EditBoxEx::kText);
-    const Text status = number(unpaid) < 0 ? "欠费" : "已收";
-    if (!c.paymentMethodButton.GetVisual()) {
-        return settleFromPackage(received, status, unpaid);
+    // The amounts shown were worked out with the discount last taken: one typed since and refused is not sent.
+    if (c.discountCombo.GetVisual() && !takeDiscount()) {
+        return 0;
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
     const uint64_t ticket = ++m_settlementCount;
     m_settlementPending = ticket;
+    m_settledRecord = chargeRecordNumber;
     // A reply that never comes (a dropped connection) does not lock the desk for good.
     host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
         if (m_settlementPending == ticket) {
@@ -406,7 +442,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
                             chargePatientId,
                             textOf(c.paymentMethodButton, ButtonEx::kCaption),
                             status,
-                            received,
+                            TypedAmount::Value(received),
                             unpaid,
                             packages,
                             chargePhoneNumber,
@@ -419,6 +455,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
 {
     PrintData += Text(kPrintSeparator) + reply.text;
     m_settlementPending = 0;
+    const Text settled = std::exchange(m_settledRecord, Text());
     const auto status = ParsePaymentReply(reply);
     confirmPackageDeduction(status.has_value());
     if (!status) {
@@ -428,4 +465,10 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
+    // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
+    // opened again asks for that and not for the whole bill. A visit opened meanwhile has asked for its own.
+    if (!settled.IsEmpty() && settled == chargeRecordNumber) {
+        chargeDetailGrid.LockUpdate();
+        Request_outpatient_2001(chargeRecordNumber);
+    }
 }

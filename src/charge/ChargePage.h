@@ -152,11 +152,20 @@ private:
     bool stampPaymentStatus(const Text& status);
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
-    // The discount from the combo: the base less its tenths, into the discount label, receivable and change.
+    // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and
+    // change.
     void applyDiscount();
+    // The combo's text taken as the discount, or a notice why it is refused: the discount taken stays, and the
+    // combo reads it again.
+    bool takeDiscount();
 
     uint64_t m_settlementPending = 0;
     uint64_t m_settlementCount = 0;
+    // The discount in tenths that the amounts were worked out with (10 = none).
+    double m_discountTenths = 10.0;
+    Text m_discountText;
+    // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
+    Text m_settledRecord;
 
     // Paying from a package.
     int32_t onPackageChosen(const ControlEventArgs& args);

@@ -1,10 +1,12 @@
 // Paying a visit from a pre-paid package: the package lookup that the checkout sends, the choice of a package,
 // and the settlement that deducts the uses from it.
 #include "charge/ChargePage.h"
+#include "common/JsonObject.h"
 #include "common/Number.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "core/TypedAmount.h"
 #include "core/replies/PackageReplies.h"
 #include "shell/api/PageHost.h"
 
@@ -109,8 +111,20 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         return 0;
     }
     const size_t row = *m_chosenPackage;
-    const double uses = Number::ParseLeading(received);
-    const std::optional<Text> deducted = DeductFromPackage(checkoutPackageRows.Get(row), uses);
+    // A package of money gives up an amount to the cent; any other is counted in whole uses, one at least. What
+    // is deducted is what is sent.
+    JsonObject chosen;
+    chosen.Parse(checkoutPackageRows.Get(row));
+    const Text box("扣费次数");
+    const std::optional<Text> refusal = chosen.GetString("price_unit") == Text("元")
+                                            ? TypedAmount::MoneyRefusal(box, received)
+                                            : TypedAmount::CountRefusal(box, received, 1);
+    if (refusal) {
+        c.ShowNotice(*refusal);
+        return 0;
+    }
+    const Text sent = TypedAmount::Value(received);
+    const std::optional<Text> deducted = DeductFromPackage(checkoutPackageRows.Get(row), Number::ParseLeading(sent));
     // More uses than the package holds: nothing is sent, and the cashier is told why.
     if (!deducted) {
         c.ShowNotice("套餐剩余次数不足，请核对扣费次数！");
@@ -122,6 +136,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
 
     const uint64_t ticket = ++m_settlementCount;
     m_settlementPending = ticket;
+    m_settledRecord = chargeRecordNumber;
     host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
         if (m_settlementPending == ticket) {
             m_settlementPending = 0;
@@ -131,7 +146,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
                             chargePatientId,
                             Text("会员账号"),
                             status,
-                            received,
+                            sent,
                             unpaid,
                             JoinPackageList(packagesAfter),
                             chargePhoneNumber,

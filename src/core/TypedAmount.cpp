@@ -26,6 +26,45 @@ bool isPlainNumber(const std::u16string& units)
     return digit;
 }
 
+// The digits before and after the point of a text that passed Check.
+struct Digits
+{
+    size_t whole = 0;
+    size_t decimals = 0;
+    bool point = false;
+};
+
+Digits digitsOf(const Text& typed)
+{
+    const Text value = Value(typed);
+    const std::u16string& units = value.Units();
+    const size_t point = units.find(u'.');
+    if (point == std::u16string::npos) {
+        return {units.size(), 0, false};
+    }
+    return {point, units.size() - point - 1, true};
+}
+
+// The number of a text that passed Check, read without a locale.
+double valueOf(const Text& typed)
+{
+    double value = 0;
+    double scale = 1;
+    bool fraction = false;
+    const Text trimmed = Value(typed);
+    for (const char16_t unit : trimmed.Units()) {
+        if (unit == u'.') {
+            fraction = true;
+        } else if (fraction) {
+            scale /= 10;
+            value += (unit - u'0') * scale;
+        } else {
+            value = value * 10 + (unit - u'0');
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 Problem Check(const Text& typed)
@@ -55,6 +94,61 @@ std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty)
         return box + Text("只能填写数字，请重新填写！");
     case Problem::BelowZero:
         return box + Text("不能小于0，请重新填写！");
+    }
+    return std::nullopt;
+}
+
+std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs empty)
+{
+    if (std::optional<Text> refusal = Refusal(box, typed, empty)) {
+        return refusal;
+    }
+    if (Check(typed) == Problem::Empty) {
+        return std::nullopt;
+    }
+    const Digits digits = digitsOf(typed);
+    // "12." is no amount a person means to send.
+    if (digits.point && digits.decimals == 0) {
+        return box + Text("只能填写数字，请重新填写！");
+    }
+    if (digits.decimals > 2) {
+        return box + Text("最多只能填写两位小数，请重新填写！");
+    }
+    if (digits.whole > 9) {
+        return box + Text("的整数部分不能超过9位，请重新填写！");
+    }
+    return std::nullopt;
+}
+
+std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty)
+{
+    const Problem problem = Check(typed);
+    if (problem != Problem::None) {
+        // A count below zero is as much refused as one below the least.
+        if (problem == Problem::BelowZero) {
+            return box + Text("不能小于") + Text::FromInt(least) + Text("，请重新填写！");
+        }
+        return Refusal(box, typed, empty);
+    }
+    const Digits digits = digitsOf(typed);
+    if (digits.point || digits.whole > 9) {
+        return box + Text("只能填写整数，请重新填写！");
+    }
+    if (valueOf(typed) < least) {
+        return box + Text("不能小于") + Text::FromInt(least) + Text("，请重新填写！");
+    }
+    return std::nullopt;
+}
+
+std::optional<Text> RangeRefusal(const Text& box, const Text& typed, int low, int high, EmptyIs empty)
+{
+    const Problem problem = Check(typed);
+    if (problem == Problem::Empty || problem == Problem::NotANumber) {
+        return Refusal(box, typed, empty);
+    }
+    if (problem == Problem::BelowZero || valueOf(typed) < low || valueOf(typed) > high) {
+        return box + Text("只能填写") + Text::FromInt(low) + Text("到") + Text::FromInt(high)
+               + Text("之间的数字，请重新填写！");
     }
     return std::nullopt;
 }

@@ -28,6 +28,17 @@ Problem Check(const Text& typed);
 // The notice for the box called `box` ("成本价格", "第2行（黄芪）的数量"), or nothing when the text passes.
 std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
 
+// The notice for a box of money: a number as Refusal takes it, with at most two decimals and at most nine digits
+// before the point, so that what is sent is a figure the clinic keeps to the cent.
+std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
+
+// The notice for a box of a count (uses, doses): a whole number of at least `least`.
+std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty = EmptyIs::Refused);
+
+// The notice for a box of a number from `low` to `high` (both whole numbers), decimals allowed.
+std::optional<Text>
+RangeRefusal(const Text& box, const Text& typed, int low, int high, EmptyIs empty = EmptyIs::Refused);
+
 // The notice for a name box that is empty or holds blanks only, or nothing.
 std::optional<Text> NameRefusal(const Text& box, const Text& typed);
 

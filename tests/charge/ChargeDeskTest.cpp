@@ -224,17 +224,24 @@ TEST_F(ChargeDesk, ArrearsAreSettledForWhatIsOwedWhicheverTheMethod)
     const Json::Value settled = visit("MZ20261217004");
     EXPECT_EQ(settled["reception_status_data"].asString(), "已收");
     EXPECT_EQ(settled["payment_method"].asString(), "银行卡");
-    EXPECT_EQ(settled["actual_received_amount"].asString(), "40");
+    // 299.60 received before, 40 now.
+    EXPECT_EQ(settled["actual_received_amount"].asString(), "339.60");
     EXPECT_EQ(settled["unpaid_amount"].asString(), "0.00");
     // The queue was asked for again and shows the visit paid.
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(page.chargeQueueGrid, 3, 0, 3) == "已收"; }));
-    // The print data: the row, the sheet, the package lookup and the settlement.
+    // The sheet was asked for again and shows the visit as the clinic now holds it: nothing owed.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !page.arrearsLabel.GetVisual(); }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.chargeDetailGrid.LockCount() == 0; }));
+    EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "");
+    // The print data: the row, the sheet, the package lookup, the settlement and the sheet asked again (the bill
+    // reads the row and the first sheet).
     size_t separators = 0;
     for (size_t at = PrintData.Find("分割"); at != Text::npos; at = PrintData.Find("分割", at + 1)) {
         ++separators;
     }
-    EXPECT_EQ(separators, 3u);
-    EXPECT_TRUE(PrintData.EndsWith(Text(R"({"payment_status":"已收","state":"1","type":"outpatient_2002"})")));
+    EXPECT_EQ(separators, 4u);
+    EXPECT_TRUE(PrintData.Contains(Text(R"({"payment_status":"已收","state":"1","type":"outpatient_2002"})")));
+    EXPECT_TRUE(PrintData.EndsWith(Text(R"("type":"outpatient_2001"})")));
 }
 
 TEST_F(ChargeDesk, ADiscountAndTooLittleReceivedLeaveTheVisitOwing)

@@ -1,5 +1,6 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/JsonObject.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicState.h"
@@ -92,6 +93,11 @@ TEST_F(CheckoutPackages, OnlyTheMatchingPackagesAreOfferedAndTheChosenOneIsCharg
     EXPECT_EQ(paid["reception_status_data"].asString(), "已收");
     EXPECT_EQ(paid["payment_method"].asString(), "会员账号");
     EXPECT_EQ(paid["actual_received_amount"].asString(), "6");
+    // Two uses are left: nothing is owed, and the clinic is told so.
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["payment_status"].asString(), "已收");
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "6");
+    EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
     // Five recharged uses, then one of the gift: only the chosen package lost them.
     EXPECT_EQ(package("K06")["recharge_amount"].asString(), "0.00");
     EXPECT_EQ(package("K06")["gift_amount"].asString(), "2.00");
@@ -131,9 +137,9 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 }
 
-// More uses than the chosen package holds (K05: 2 + 0), fewer than none or no number, are refused with the reason, and
-// the clinic receives nothing; the uses it holds are then charged. The next patient's checkout, still paying from a
-// package, shows none of these counts.
+// More uses than the chosen package holds (K05: 2 + 0), fewer than one, part of a use or no number, are refused with
+// the reason, and the clinic receives nothing; the uses it holds are then charged, the count deducted the count sent.
+// The next patient's checkout, still paying from a package, shows none of these counts.
 TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
 {
     startAt(2);
@@ -150,7 +156,10 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
         const char* why;
     } refused[] = {{"99", "套餐剩余次数不足，请核对扣费次数！"},
                    {"3", "套餐剩余次数不足，请核对扣费次数！"},
-                   {"-1", "扣费次数不能小于0，请重新填写！"},
+                   {"-1", "扣费次数不能小于1，请重新填写！"},
+                   {"0", "扣费次数不能小于1，请重新填写！"},
+                   {"0.5", "扣费次数只能填写整数，请重新填写！"},
+                   {"1.999", "扣费次数只能填写整数，请重新填写！"},
                    {"两次", "扣费次数只能填写数字，请重新填写！"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(r.uses);
@@ -160,11 +169,12 @@ TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
     EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "待收");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "2");
 
-    type(panel().receivedEdit, "2");
+    type(panel().receivedEdit, " 2 ");
     EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "0.00");
     serve(ControlEventKind::ButtonClicked, panel().settleButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
     EXPECT_EQ(visit("MZ20261217008")["reception_status_data"].asString(), "已收");
+    EXPECT_EQ(visit("MZ20261217008")["actual_received_amount"].asString(), "2");
     EXPECT_EQ(package("K05")["gift_amount"].asString(), "0.00");
     EXPECT_EQ(package("K05")["recharge_amount"].asString(), "0.00");
 
@@ -268,4 +278,52 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
           [&] { return !page.SettlementPending(); });
     EXPECT_NE(page.checkoutPackageRows.Get(1).ToUtf8().find(R"("recharge_amount":"1.00")"), std::string::npos);
     EXPECT_EQ(page.checkoutPackageRows.Get(0).ToUtf8().find("1.00"), std::string::npos);
+}
+
+// A package of money (price unit 元) gives up an amount to the cent, not whole uses: 12.345 is refused with the
+// reason and nothing is sent; " 12.50 " goes trimmed, and exactly that much leaves the package, gift first.
+TEST_F(CheckoutLookups, APackageOfMoneyGivesUpAnAmountToTheCent)
+{
+    openConnected();
+    ChargePage& page = charge();
+    // The charge page is shown, so that its checkout and the notices over it are.
+    page.Enter();
+    page.chargePhoneNumber = Text("13800000003");
+    page.chargeFeeItems = Text::FromUtf8(R"({"1":"储值卡","2":"1"}|)");
+    click(page.checkoutButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 1; }, 5000));
+    reply(lookup("",
+                 R"({"ID":"C1","project_name":"储值卡","recharge_amount":"100","gift_amount":"20","price_unit":"元",)"
+                 R"("priority_deduction":"赠送数量"}&&&)"),
+          [&] { return page.checkout.packageCombo.ItemCount() == 1; });
+    ControlEventArgs method;
+    method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+    ControlEventArgs chosen;
+    chosen.values = {0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    ASSERT_EQ(page.ChosenPackageRow(), std::optional<size_t>(0));
+
+    const auto settleWith = [&](const char* typed) {
+        page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8(typed)));
+        window->ServeControlEvent(ControlEventKind::EditBoxTextChanged, &page.checkout.receivedEdit, {});
+        click(page.checkout.settleButton);
+    };
+    for (const Notification::Shown& shown : Notification::Open()) {
+        Notification::Close(shown.handle);
+    }
+    settleWith("12.345");
+    ASSERT_EQ(Notification::Open().size(), 1u);
+    EXPECT_EQ(Notification::Open().front().text.ToUtf8(), "扣费次数最多只能填写两位小数，请重新填写！");
+    EXPECT_FALSE(page.SettlementPending());
+
+    settleWith(" 12.50 ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 1; }, 5000));
+    const JsonObject sent = LastOfType(server, "outpatient_2002");
+    EXPECT_EQ(sent.GetString("actual_received_amount"), Text("12.50"));
+    EXPECT_EQ(sent.GetString("payment_status"), Text("已收"));
+    EXPECT_EQ(sent.GetString("unpaid_amount"), Text("0.00"));
+    const std::string packages = sent.GetString("package_description").ToUtf8();
+    EXPECT_NE(packages.find(R"("gift_amount":"7.50")"), std::string::npos) << packages;
+    EXPECT_NE(packages.find(R"("recharge_amount":"100.00")"), std::string::npos) << packages;
 }

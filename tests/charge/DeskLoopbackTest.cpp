@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/ui/MainWindowFixture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // The charge desk and the pharmacy against the loopback server, which answers only what a test sends: the order
 // of replies, the replies that never come, and the layout from the screen size.
@@ -210,9 +212,10 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     EXPECT_EQ(sent.GetString("phone_number"), Text("13800000000"));
 }
 
-// What the clinic receives for a settlement by an outside method: the received amount as typed and the change as
-// the box reads it, change to give back included (the clinic counts arrears only below zero).
-TEST_F(DeskLoopback, ASettlementSendsTheChangeAsItReads)
+// What the clinic receives for a settlement by an outside method: the amount received as the trimmed number, and as
+// unpaid only what is still owed (the change when it is below zero, else nothing). An amount that is no figure of
+// money to the cent is refused with the reason and nothing is sent.
+TEST_F(DeskLoopback, ASettlementSendsTheTrimmedAmountAndOnlyWhatIsStillOwed)
 {
     openConnected();
     ChargePage& page = charge();
@@ -225,34 +228,72 @@ TEST_F(DeskLoopback, ASettlementSendsTheChangeAsItReads)
     reply(sheet, [&] { return page.chargeDetailGrid.LockCount() == 0; });
     ASSERT_EQ(page.chargeAmountEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("100.00"));
 
-    const struct
-    {
-        const char* received;
-        const char* status;
-        const char* unpaid;
-    } cases[] = {{"150", "已收", "50.00"}, {"100", "已收", "0.00"}, {"80", "欠费", "-20.00"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.received);
+    const auto typeAndSettle = [&](const char* received) {
         window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
         ControlEventArgs method;
         method.values = {AdvancedGridEx::kElementClickCode, 1, 0, 0, 0, 0, 0, 0};
         window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
-        page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text(c.received)));
+        page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8(received)));
         window->ServeControlEvent(ControlEventKind::EditBoxTextChanged, &page.checkout.receivedEdit, {});
-        const size_t before = CountOfType(server, "outpatient_2002");
+        for (const Notification::Shown& shown : Notification::Open()) {
+            Notification::Close(shown.handle);
+        }
         window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkout.settleButton, {});
+    };
+    const struct
+    {
+        const char* received;
+        const char* sent;
+        const char* status;
+        const char* unpaid;
+    } cases[] = {{"150", "150", "已收", "0.00"},
+                 {"100", "100", "已收", "0.00"},
+                 {"80", "80", "欠费", "-20.00"},
+                 {" 12 ", "12", "欠费", "-88.00"},
+                 {"99.99", "99.99", "欠费", "-0.01"},
+                 {"123456789.50", "123456789.50", "已收", "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        const size_t before = CountOfType(server, "outpatient_2002");
+        typeAndSettle(c.received);
         ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
         const JsonObject sent = LastOfType(server, "outpatient_2002");
         EXPECT_EQ(sent.GetString("medical_record_number"), Text("MZ-A"));
         EXPECT_EQ(sent.GetString("payment_method"), Text("银行卡"));
         EXPECT_EQ(sent.GetString("payment_status"), Text(c.status));
-        EXPECT_EQ(sent.GetString("actual_received_amount"), Text(c.received));
+        EXPECT_EQ(sent.GetString("actual_received_amount"), Text(c.sent));
         EXPECT_EQ(sent.GetString("unpaid_amount"), Text(c.unpaid));
         EXPECT_EQ(sent.GetString("package_description"), Text());
         EXPECT_EQ(sent.GetString("project_1"), Text());
         // Refused, so that the next case settles the same visit again.
         reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
     }
+
+    const struct
+    {
+        const char* received;
+        const char* why;
+    } refused[] = {{"12.345", "实收金额最多只能填写两位小数，请重新填写！"},
+                   {"99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
+                   {"1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
+                   {"12元", "实收金额只能填写数字，请重新填写！"},
+                   {"-5", "实收金额不能小于0，请重新填写！"}};
+    const size_t settlements = CountOfType(server, "outpatient_2002");
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.received);
+        typeAndSettle(r.received);
+        std::vector<std::string> notices;
+        for (const Notification::Shown& shown : Notification::Open()) {
+            notices.push_back(shown.text.ToUtf8());
+        }
+        EXPECT_EQ(notices, std::vector<std::string>{r.why});
+        EXPECT_FALSE(page.SettlementPending());
+        EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
+    }
+    // Nothing refused reached the clinic: the next settlement it receives is the one that passes.
+    typeAndSettle("100");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == settlements + 1; }, 5000));
+    EXPECT_EQ(LastOfType(server, "outpatient_2002").GetString("actual_received_amount"), Text("100"));
 }
 
 TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)

@@ -3,7 +3,9 @@
 #include "core/Requests.h"
 #include "support/clinic/ClinicJson.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 // The clinic's charge desk and pharmacy: the queues, the sheets and a visit moving 待收 → 已收 or 欠费 → 已发药.
@@ -78,6 +80,20 @@ TEST_F(ClinicCharge, AVisitIsPaidOrOwesThenIsDispensed)
 
     settle("MZ20261217007", "已收", "34.10", "0.00");
     EXPECT_EQ(member(next(), "payment_status"), "已收");
+    // The day's list shows the visit paid in full: both payments received, nothing owed.
+    Request_outpatient_100();
+    Json::Value paid;
+    const std::string day = member(next(), "data");
+    for (size_t from = 0; from <= day.size();) {
+        const size_t end = std::min(day.find('|', from), day.size());
+        const std::optional<Json::Value> row = ParseJsonObject(day.substr(from, end - from));
+        if (row && member(*row, "medical_record_number") == "MZ20261217007") {
+            paid = *row;
+        }
+        from = end + 1;
+    }
+    EXPECT_EQ(member(paid, "actual_received_amount"), "84.10");
+    EXPECT_EQ(member(paid, "unpaid_amount"), "0.00");
     // A paid visit is not settled twice.
     settle("MZ20261217007", "已收", "84.10", "0.00");
     EXPECT_EQ(member(next(), "state"), "0");

@@ -95,3 +95,59 @@ TEST(TypedAmount, ANameOfBlanksIsNoName)
     EXPECT_EQ(TypedAmount::NameRefusal("项目名称", "  ").value_or(Text()).ToUtf8(), "请填写项目名称！");
     EXPECT_FALSE(TypedAmount::NameRefusal("项目名称", "煎药费").has_value());
 }
+
+// Money keeps to the cent and to a figure the clinic can hold; a count is whole; a range holds its ends.
+TEST(TypedAmount, MoneyCountsAndRangesSayWhyTheyRefuse)
+{
+    using Check = std::optional<Text> (*)(const Text&);
+    const Check money = [](const Text& typed) { return TypedAmount::MoneyRefusal("实收金额", typed); };
+    const Check uses = [](const Text& typed) { return TypedAmount::CountRefusal("扣费次数", typed, 1); };
+    const Check discount = [](const Text& typed) {
+        return TypedAmount::RangeRefusal("折扣", typed, 0, 10, EmptyIs::Allowed);
+    };
+    const struct
+    {
+        Check check;
+        const char* typed;
+        const char* notice; // null: the box passes
+    } cases[] = {
+        {money, " 12 ", nullptr},
+        {money, "12.34", nullptr},
+        {money, "0", nullptr},
+        {money, "123456789.99", nullptr},
+        {money, "12.345", "实收金额最多只能填写两位小数，请重新填写！"},
+        {money, "1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
+        {money, "99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
+        {money, "12.", "实收金额只能填写数字，请重新填写！"},
+        {money, "abc", "实收金额只能填写数字，请重新填写！"},
+        {money, "-5", "实收金额不能小于0，请重新填写！"},
+        {money, "", "请填写实收金额！"},
+        {uses, "1", nullptr},
+        {uses, " 3 ", nullptr},
+        {uses, "0", "扣费次数不能小于1，请重新填写！"},
+        {uses, "-2", "扣费次数不能小于1，请重新填写！"},
+        {uses, "0.5", "扣费次数只能填写整数，请重新填写！"},
+        {uses, "1.999", "扣费次数只能填写整数，请重新填写！"},
+        {uses, "2.0", "扣费次数只能填写整数，请重新填写！"},
+        {uses, "1234567890", "扣费次数只能填写整数，请重新填写！"},
+        {uses, "两次", "扣费次数只能填写数字，请重新填写！"},
+        {discount, "9.5", nullptr},
+        {discount, "10", nullptr},
+        {discount, "0", nullptr},
+        {discount, "", nullptr},
+        {discount, "12", "折扣只能填写0到10之间的数字，请重新填写！"},
+        {discount, "10.01", "折扣只能填写0到10之间的数字，请重新填写！"},
+        {discount, "-1", "折扣只能填写0到10之间的数字，请重新填写！"},
+        {discount, "abc", "折扣只能填写数字，请重新填写！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Text> notice = c.check(Text::FromUtf8(c.typed));
+        if (c.notice == nullptr) {
+            EXPECT_FALSE(notice.has_value()) << notice.value_or(Text()).ToUtf8();
+        } else {
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_EQ(notice->ToUtf8(), c.notice);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/LoginSession.h"
@@ -13,7 +14,13 @@
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWidget>
 
@@ -80,6 +87,84 @@ protected:
         const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, 0);
         ASSERT_TRUE(at.has_value());
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    // What the control shows, as a person reads it.
+    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
+
+    // A timed notice with that text drawn over the control of that layout name.
+    bool noticeOver(const char* text, const char* layoutName) const
+    {
+        const QRect over = onScreen(layoutName);
+        for (const QFrame* notice : window->TopWidget()->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
+            const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
+            const QRect drawn(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+            if (notice->isVisible() && label != nullptr && label->text() == QString::fromUtf8(text)
+                && drawn.intersects(over)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The settlements the clinic has received so far.
+    size_t settlements() const { return clinic->Received("outpatient_2002").size(); }
+
+    // Logged in, the charge page chosen and the visit of that queue row opened by a click.
+    void openVisit(int row)
+    {
+        showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        clickPage(2);
+        ChargePage& c = charge();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+        clickRow(c.chargeQueueGrid, row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
+                                    10000));
+    }
+
+    // 收费 clicked where it is drawn; waits until the checkout is shown and its package lookup has answered.
+    void openCheckout()
+    {
+        ChargePage& c = charge();
+        const size_t lookups = clinic->Received("outpatient_2003").size();
+        clickAt(onScreen("按钮EX_收费_收费").center());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return c.checkout.checkoutPopup.GetVisual() && clinic->Received("outpatient_2003").size() > lookups;
+            },
+            5000));
+    }
+
+    // Keys typed into an edit box or an editable combo, over what it holds, after a click into it.
+    void typeInto(const char* layoutName, const char* keys)
+    {
+        clickAt(onScreen(layoutName).center());
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeKeys(keys);
+    }
+
+    // 完成收费 clicked where it is drawn.
+    void clickSettle() { clickAt(onScreen("按钮EX_收费_完成收费").center()); }
+
+    // Where item `row` of a combo's list is drawn once its arrow has been clicked; nothing when it does not open.
+    std::optional<QPoint> openList(const char* layoutName, int row)
+    {
+        auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+        if (combo == nullptr) {
+            return std::nullopt;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect arrow =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        clickAt(combo->mapToGlobal(arrow.center()));
+        const QAbstractItemView* list = combo->view();
+        if (!QTest::qWaitFor([&] { return list != nullptr && list->isVisible() && row < combo->count(); }, 5000)) {
+            return std::nullopt;
+        }
+        return list->viewport()->mapToGlobal(list->visualRect(list->model()->index(row, 0)).center());
     }
 
     // The pop-up's white ground is drawn undimmed: the cover does not lie over it.
@@ -405,4 +490,140 @@ TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
     EXPECT_FALSE(p.confirmBox.GetVisual());
     EXPECT_FALSE(p.dispenseButton.GetVisual());
+}
+
+// 吴俊杰 (84.10) pays 50 by 微信支付: the clinic keeps 34.10 owing. 收费 clicked again on the same sheet asks for the
+// 34.10 still owed, not the whole bill, and paying that settles the visit.
+TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
+{
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "吴俊杰");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+    typeInto("编辑框EX_收费_实收金额", "50");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "-34.10"; }, 2000));
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual() && settlements() == 1; }, 5000));
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["unpaid_amount"].asString(), "-34.10");
+    EXPECT_EQ(visitStatus("MZ20261217007"), "欠费");
+    EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
+    // The sheet shows what the clinic now holds: the visit owes 34.10.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown("标签EX_收费_欠费金额") == "欠费金额：-34.10" && c.chargeDetailGrid.LockCount() == 0; },
+        5000));
+    shot("charge-part-paid");
+
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("标签EX_89"), "有欠费：34.10");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "34.10");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-34.10");
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-still-owed"));
+    clickMethod(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "34.10");
+    typeInto("编辑框EX_收费_实收金额", "34.10");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 2; }, 5000));
+    const Json::Value second = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(second["actual_received_amount"].asString(), "34.10");
+    EXPECT_EQ(second["payment_status"].asString(), "已收");
+    EXPECT_EQ(second["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(visitStatus("MZ20261217007"), "已收");
+    // The clinic holds both payments: the whole bill received once, not twice.
+    EXPECT_EQ(clinicRecord("visits", "medical_record_number", "MZ20261217007")["actual_received_amount"].asString(),
+              "84.10");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.arrearsLabel.GetVisual(); }, 5000));
+}
+
+// 折扣 typed as 12 (or below 0) would raise the bill: the key that makes it so is refused with the reason, the box
+// reads the discount taken before it (the list completes a typed 1 to 10.0) and the amounts stay that discount's;
+// 9.5 typed there is taken and charged.
+TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
+{
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    const char* const why = "折扣只能填写0到10之间的数字，请重新填写！";
+    const struct
+    {
+        const char* typed;
+        const char* reads;
+        const char* discount;
+        const char* receivable;
+    } cases[] = {{"12", "10.0", "0.00", "84.10"}, {"-1", "10.0", "0.00", "84.10"}, {"11", "10.0", "0.00", "84.10"}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.typed);
+        typeInto("组合框EX_收费_折扣", t.typed);
+        // Never more than the bill, and the box reads the discount the amounts are worked out with.
+        EXPECT_LE(std::stod(shown("编辑框EX_收费_应收金额")), 84.10);
+        EXPECT_GE(std::stod(shown("标签Ex_收费_优惠金额")), 0.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(why, "分组框EX_26"); }, 2000));
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
+        EXPECT_EQ(shown("编辑框EX_收费_应收金额"), t.receivable);
+    }
+    shot("checkout-discount-refused");
+
+    typeInto("组合框EX_收费_折扣", "9.5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, 2000));
+    EXPECT_EQ(shown("标签Ex_收费_优惠金额"), "4.21");
+    typeInto("编辑框EX_收费_实收金额", "79.90");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    // Only the settlement with the discount taken reached the clinic.
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
+}
+
+// 赵丽华 pays from her package 针灸 (K05: 2 uses): 0.5, 1.999 and 0 uses are refused with the reason and nothing is
+// sent; 1 use is deducted as sent.
+TEST_F(ChargeScreen, PackageUsesAreWholeAndAtLeastOne)
+{
+    openVisit(7);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    const std::optional<QPoint> first = openList("组合框EX_收费_选择套餐", 0);
+    ASSERT_TRUE(first.has_value());
+    clickAt(*first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
+    const struct
+    {
+        const char* uses;
+        const char* why;
+    } refused[] = {{"0.5", "扣费次数只能填写整数，请重新填写！"},
+                   {"1.999", "扣费次数只能填写整数，请重新填写！"},
+                   {"0", "扣费次数不能小于1，请重新填写！"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.uses);
+        typeInto("编辑框EX_收费_实收金额", r.uses);
+        clickSettle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(r.why, "分组框EX_26"); }, 2000));
+        EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
+        EXPECT_FALSE(c.SettlementPending());
+    }
+    shot("checkout-uses-refused");
+    typeInto("编辑框EX_收费_实收金额", "1");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "1");
+    EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["recharge_amount"].asString(), "1.00");
+    EXPECT_EQ(clinicRecord("packages", "ID", "K05")["gift_amount"].asString(), "0.00");
 }

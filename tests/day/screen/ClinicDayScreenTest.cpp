@@ -659,7 +659,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_EQ(fromPackage["payment_method"].asString(), "会员账号");
     EXPECT_EQ(fromPackage["payment_status"].asString(), "已收");
     EXPECT_EQ(fromPackage["actual_received_amount"].asString(), "1");
-    EXPECT_EQ(fromPackage["unpaid_amount"].asString(), "1.00");
+    // One use is left on the package: nothing is owed.
+    EXPECT_EQ(fromPackage["unpaid_amount"].asString(), "0.00");
     EXPECT_EQ(fromPackage["phone_number"].asString(), "13957183360");
     EXPECT_NE(fromPackage["package_description"].asString().find(R"("ID":"K05")"), std::string::npos);
     EXPECT_EQ(visitStatus(kMemberVisit), "已收");

@@ -131,7 +131,12 @@ void outpatient_2002(ClinicExchange& exchange)
     }
     const double unpaid = std::atof(exchange.Member("unpaid_amount").c_str());
     (*visit)["reception_status_data"] = status;
-    (*visit)["actual_received_amount"] = exchange.Member("actual_received_amount");
+    // A visit in arrears has been paid in part before: what it has received adds up.
+    const std::string received = exchange.Member("actual_received_amount");
+    (*visit)["actual_received_amount"] =
+        current == "欠费"
+            ? money(std::atof(TextMember(*visit, "actual_received_amount").c_str()) + std::atof(received.c_str()))
+            : received;
     (*visit)["unpaid_amount"] = unpaid < 0 ? money(std::fabs(unpaid)) : std::string("0.00");
     (*visit)["payment_method"] = exchange.Member("payment_method");
     if (exchange.Member("payment_method") == "会员账号") {
