@@ -131,8 +131,11 @@ std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, 
         return Refusal(box, typed, empty);
     }
     const Digits digits = digitsOf(typed);
-    if (digits.point || digits.whole > 9) {
+    if (digits.point) {
         return box + Text("只能填写整数，请重新填写！");
+    }
+    if (digits.whole > 9) {
+        return box + Text("的数值过大，请重新填写！");
     }
     if (valueOf(typed) < least) {
         return box + Text("不能小于") + Text::FromInt(least) + Text("，请重新填写！");

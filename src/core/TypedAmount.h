@@ -32,7 +32,7 @@ std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty = 
 // before the point, so that what is sent is a figure the clinic keeps to the cent.
 std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
 
-// The notice for a box of a count (uses, doses): a whole number of at least `least`.
+// The notice for a box of a count (uses, ages, doses): a whole number of at least `least`, of at most nine digits.
 std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty = EmptyIs::Refused);
 
 // The notice for a box of a number from `low` to `high` (both whole numbers), decimals allowed.

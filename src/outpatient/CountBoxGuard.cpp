@@ -3,7 +3,7 @@
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/ExuiValue.h"
 #include "common/exui/Notification.h"
-#include "core/TypedCount.h"
+#include "core/TypedAmount.h"
 
 #include <optional>
 
@@ -27,7 +27,7 @@ void CountBoxGuard::Begin()
 bool CountBoxGuard::Changed()
 {
     const Text typed = m_box.GetAttribute(EditBoxEx::kText).ToText();
-    const std::optional<Text> refusal = TypedCount::Refusal(m_name, typed, true);
+    const std::optional<Text> refusal = TypedAmount::CountRefusal(m_name, typed, 0, TypedAmount::EmptyIs::Allowed);
     if (!refusal) {
         m_accepted = typed;
         return true;

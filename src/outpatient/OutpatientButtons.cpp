@@ -7,7 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
-#include "core/TypedCount.h"
+#include "core/TypedAmount.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -55,7 +55,7 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
             ? Text("性别")
             : Text::FromInt(
                 static_cast<int32_t>(form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt())),
-        TypedCount::Value(textOf(form.patientAgeBox, EditBoxEx::kText)),
+        TypedAmount::Value(textOf(form.patientAgeBox, EditBoxEx::kText)),
         textOf(form.patientPhoneBox, EditBoxEx::kText),
         textOf(form.patientWeightBox, EditBoxEx::kText),
         textOf(form.patientOccupationBox, EditBoxEx::kText),

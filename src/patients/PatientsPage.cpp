@@ -8,7 +8,7 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
-#include "core/TypedCount.h"
+#include "core/TypedAmount.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -498,11 +498,11 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     }
     PatientFileFields fields = profile.Fields();
     // The age is a whole number of years; anything else is told and nothing is sent.
-    if (const std::optional<Text> refusal = TypedCount::Refusal(Text("年龄"), fields.age)) {
+    if (const std::optional<Text> refusal = TypedAmount::CountRefusal(Text("年龄"), fields.age, 0)) {
         Notification::PopUp(Text(), *refusal, "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
         return 0;
     }
-    fields.age = TypedCount::Value(fields.age);
+    fields.age = TypedAmount::Value(fields.age);
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
