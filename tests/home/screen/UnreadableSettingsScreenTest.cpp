@@ -42,21 +42,53 @@ constexpr int kStartBoundMs = 30000;
 constexpr int kDrawBoundMs = 10000;
 constexpr auto kAnswerBound = std::chrono::seconds(2);
 
-// Whether no other program of this user holds the single-instance guard (another test may start the program too).
+// The lock file named `name` in the folder of the program's single-instance guard, opened, or -1.
+int openLockFile(const std::string& name)
+{
+    const std::filesystem::path folder = SingleInstance::LockFolder().value_or(std::filesystem::temp_directory_path());
+    return ::open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// Whether no other program of this user holds the single-instance guard (a person's own copy, say).
 bool guardIsFree()
 {
-    const std::optional<std::filesystem::path> folder = SingleInstance::LockFolder();
-    if (!folder) {
-        return true;
-    }
-    const int fd = ::open(
-        (*folder / SingleInstance::LockFileName(SingleInstance::kName)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(SingleInstance::LockFileName(SingleInstance::kName));
     const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (fd >= 0) {
         ::close(fd);
     }
     return free;
 }
+
+// The screen runs of every size go at once, and each starts the program: one start at a time, in turn, so that no
+// start finds another's guard taken and ends as a second instance would.
+class ProgramTurn
+{
+public:
+    ProgramTurn()
+        : m_fd(openLockFile("vantiro-screen-tests-program-turn.lock"))
+    {}
+    ~ProgramTurn()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ProgramTurn(const ProgramTurn&) = delete;
+    ProgramTurn& operator=(const ProgramTurn&) = delete;
+
+    // Waits, with the events going on, until this run's turn has come.
+    bool Take(int boundMs) const
+    {
+        return m_fd >= 0 && QTest::qWaitFor([this] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, boundMs);
+    }
+
+private:
+    int m_fd;
+};
+
+// Every start of the other sizes' runs may come first, each taking a few seconds.
+constexpr int kTurnBoundMs = 120000;
 
 class UnreadableSettingsScreen : public ::testing::TestWithParam<UnreadableFile>
 {
@@ -73,6 +105,8 @@ TEST_P(UnreadableSettingsScreen, TheProgramStartsAndItsLogInWindowAnswersInUnder
         ASSERT_TRUE(MakeUnreadableFile(folder.Path() / file, GetParam())) << file;
     }
 
+    const ProgramTurn turn;
+    ASSERT_TRUE(turn.Take(kTurnBoundMs)) << "the other screen runs keep starting the program";
     // A program that finds another instance running ends at once with 0: it is started again once the guard is free.
     std::unique_ptr<RealProgram> program;
     for (int attempt = 0; attempt < 3; ++attempt) {
