@@ -1,3 +1,4 @@
+#include "common/exui/ElementPainter.h"
 #include "common/exui/GridInspector.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -387,6 +388,65 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, 3000));
     typeKeys("q");
     EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "zzzq");
+}
+
+// Two herbs typed into the tiles with their doses, then the keys go on to 剂数 as a person clicks there: the row of
+// tiles is drawn as the form's white again, no herb shaded as if picked.
+TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    scrollFormTo([&] { return drawn(tiles); });
+    clickAt(elementOnScreen(tiles, 0, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    const std::pair<const char*, const char*> typed[] = {{"黄芪", "15"}, {"甘草", "6"}};
+    for (const auto& entry : typed) {
+        const char* name = entry.first;
+        const char* dose = entry.second;
+        const size_t before = p.consultation.herbLines.size();
+        typeText(name);
+        AdvancedGridEx& list = p.prescription.herbPickerGrid;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return list.GetVisual() && GridInspector::RowCount(list) > 1
+                       && GridInspector::ElementText(list, 1, 1, 0) == Text(name);
+            },
+            5000))
+            << name;
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return p.consultation.herbLines.size() == before + 1 && herb.Widget()->hasFocus(); }, 3000))
+            << name;
+        typeKeys(dose);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return GridInspector::ElementText(tiles, 0, static_cast<int>(before), 1) == Text(dose); }, 3000))
+            << name;
+    }
+
+    // On to the doses of the prescription.
+    EditBoxEx& doses = p.prescription.doseCountEdit;
+    scrollFormTo([&] { return drawn(doses); });
+    clickAt(drawn(doses).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doses.Widget()->hasFocus(); }, 3000));
+    // The wheel brings the tiles back into sight; the keys stay in 剂数.
+    scrollFormTo([&] { return drawn(tiles); });
+    ASSERT_TRUE(doses.Widget()->hasFocus());
+    QRect row = drawn(tiles);
+    row.setHeight(PrescriptionPart::kTileRowHeight);
+    row = row.intersected(formView());
+    ASSERT_GT(row.height(), 20) << "the tiles are out of sight";
+    const QRgb shading = ElementPainter::PickedRowShading();
+    const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
+    QImage picture;
+    const bool unpicked = ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
+    shot("tiles-after-the-keys-left");
+    EXPECT_TRUE(unpicked) << CountPixels(picture, row, shaded) << " pixels of the tiles' row ("
+                          << row.width() * row.height() << ") are in the picked row's shading";
 }
 
 TEST_F(ConsultationFormScreen, TheStampStandsClearOfTheActionBarsControls)
