@@ -3,7 +3,6 @@
 #include "common/exui/ElementPainter.h"
 #include "common/exui/ScrollBarLook.h"
 
-#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -91,30 +90,13 @@ void ElementGridWidget::SetDisplayStyle(int flags)
 
 void ElementGridWidget::SetTiles(bool tiles)
 {
-    if (tiles && !m_tiles) {
-        // The shading follows the keys: whenever they come into the grid or leave it, it is drawn again.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            if (m_tiles && holdsOrIs(old) != holdsOrIs(now)) {
-                viewport()->update();
-            }
-        });
-    }
     m_tiles = tiles;
     Changed();
 }
 
-bool ElementGridWidget::holdsOrIs(const QWidget* widget) const
-{
-    return widget != nullptr && (widget == this || isAncestorOf(widget));
-}
-
 bool ElementGridWidget::shadesCurrentRow() const
 {
-    if (!(m_displayStyle & kHighlightCurrentRow)) {
-        return false;
-    }
-    // The window's focus widget stays while another window is active: a box over the form takes nothing away.
-    return !m_tiles || holdsOrIs(window()->focusWidget());
+    return (m_displayStyle & kHighlightCurrentRow) != 0 && !m_tiles;
 }
 
 void ElementGridWidget::SetScrollBarFlags(int flags)

@@ -36,8 +36,8 @@ public:
 
     void SetDisplayStyle(int flags);
     int DisplayStyle() const { return m_displayStyle; }
-    // A grid of tiles holds several items in a row (a herb per cell): its current row is shaded only while the keys
-    // are in it (the grid or an editor over its cells), so that no tile looks picked once they have left.
+    // A grid of tiles holds several items in a row (a herb per cell): its current row only marks where the keys go
+    // next, which the editor over the tile shows, and is never shaded, so that no tile looks picked.
     void SetTiles(bool tiles);
     bool Tiles() const { return m_tiles; }
     void SetScrollBarFlags(int flags);
@@ -77,9 +77,8 @@ private:
     void refreshNow();
     void updateScrollBars();
     void paintCell(QPainter& painter, int row, int column, const QRect& rect, bool shadeCurrentRow);
-    // Whether the current row is shaded now: by the display style, and for tiles only while the keys are here.
+    // Whether the current row is shaded: by the display style, never in a grid of tiles.
     bool shadesCurrentRow() const;
-    bool holdsOrIs(const QWidget* widget) const;
 
     GridModel m_model;
     int m_lockCount = 0;

@@ -390,8 +390,8 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
     EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "zzzq");
 }
 
-// Two herbs typed into the tiles with their doses, then the keys go on to 剂数 as a person clicks there: the row of
-// tiles is drawn as the form's white again, no herb shaded as if picked.
+// Two herbs typed into the tiles with their doses, then the keys go on to 剂数 as a person clicks there: neither
+// while the next name is awaited nor after is the row of tiles shaded, no herb looks picked.
 TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
 {
     openHerVisit();
@@ -427,6 +427,20 @@ TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
             << name;
     }
 
+    const QRgb shading = ElementPainter::PickedRowShading();
+    const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
+    const auto tilesRow = [&] {
+        QRect row = drawn(tiles);
+        row.setHeight(PrescriptionPart::kTileRowHeight);
+        return row.intersected(formView());
+    };
+    // While the next herb's name is awaited the herbs already typed do not look picked either.
+    ASSERT_TRUE(herb.Widget()->hasFocus());
+    QImage picture;
+    EXPECT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return CountPixels(shown, tilesRow(), shaded) == 0; }, 3000, &picture))
+        << CountPixels(picture, tilesRow(), shaded) << " pixels of the tiles' row are shaded while typing";
+
     // On to the doses of the prescription.
     EditBoxEx& doses = p.prescription.doseCountEdit;
     scrollFormTo([&] { return drawn(doses); });
@@ -435,13 +449,8 @@ TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
     // The wheel brings the tiles back into sight; the keys stay in 剂数.
     scrollFormTo([&] { return drawn(tiles); });
     ASSERT_TRUE(doses.Widget()->hasFocus());
-    QRect row = drawn(tiles);
-    row.setHeight(PrescriptionPart::kTileRowHeight);
-    row = row.intersected(formView());
+    const QRect row = tilesRow();
     ASSERT_GT(row.height(), 20) << "the tiles are out of sight";
-    const QRgb shading = ElementPainter::PickedRowShading();
-    const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
-    QImage picture;
     const bool unpicked = ScreenShots::WaitUntilShown(
         [&](const QImage& shown) { return CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
     shot("tiles-after-the-keys-left");

@@ -318,7 +318,9 @@ void checkControl(const QWidget* w,
         found.push_back({name, "text cut", rect, text.toStdString()});
     } else if (!text.isEmpty() && cutter != nullptr && !clicks && !seen.adjusted(-2, -2, 2, 2).contains(drawnText)) {
         found.push_back({name, "text cut by " + nameOf(cutter), drawnText, text.toStdString()});
-    } else if (label != nullptr && !text.isEmpty() && !passesClicksThrough(w)) {
+    } else if (label != nullptr && !text.isEmpty() && !passesClicksThrough(w) && drawnText.intersects(seen)) {
+        // A label whose text a scroll box shows none of (the box scrolled to the lines above it) has nothing drawn
+        // to cover; one scrolls to it.
         const QRect drawn = drawnText.intersected(seen);
         for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
                                 drawn.center(),

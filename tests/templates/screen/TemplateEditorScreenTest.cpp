@@ -162,7 +162,7 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
 }
 
 // A herb typed into the editor's tiles with its quantity, then the keys go on to 方剂名称 as a person clicks there:
-// the row of tiles is drawn unpicked, no herb shaded.
+// neither while the quantity is typed nor after is the row of tiles shaded, no herb looks picked.
 TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
 {
     openEditor();
@@ -195,16 +195,20 @@ TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
         QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryEdit.Widget()->hasFocus(); }, 3000))
         << e.herbLineTexts.Count();
     typeKeys("30");
-
-    // On to the formula's name.
-    clickAt(onScreenAt(e.formulaFieldGrid, 0, 1, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }, 3000));
     const QWidget* tiles = GridInspector::MouseTarget(e.herbLineGrid);
     const QRect row(tiles->mapToGlobal(QPoint(0, 0)),
                     QSize(tiles->width(), GridInspector::RowHeight(e.herbLineGrid, 0)));
     const QRgb shading = ElementPainter::PickedRowShading();
     const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
     QImage picture;
+    // While the quantity is typed the herb does not look picked.
+    EXPECT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return ScreenShots::CountPixels(shown, row, shaded) == 0; }, 3000, &picture))
+        << ScreenShots::CountPixels(picture, row, shaded) << " pixels of the tiles' row are shaded while typing";
+
+    // On to the formula's name.
+    clickAt(onScreenAt(e.formulaFieldGrid, 0, 1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }, 3000));
     const bool unpicked = ScreenShots::WaitUntilShown(
         [&](const QImage& shown) { return ScreenShots::CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
     shot("editor-tiles-after-the-keys-left");
