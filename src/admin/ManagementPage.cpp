@@ -178,12 +178,13 @@ void ManagementPage::buildTemplateFieldGrid()
 
 void ManagementPage::FillManagementPage()
 {
-    // The page container spans the screen below the navigation bar.
+    // The page container spans the screen below the navigation bar, down to the foot of the window's inside.
     const int32_t containerWidth = host().ScreenWidth();
-    const int32_t containerHeight = host().ScreenHeight() - host().NavigationBarHeight();
-    // The tree starts a little below the container's top: it ends at the container's foot, not that much past.
+    const int32_t containerHeight = host().PageHeight();
+    // The tree and the sections start a little below the container's top: they end at the container's foot, not
+    // that much past it nor above it.
     managementTree.SetHeight(containerHeight - managementTree.GetTop());
-    managementPages.SetHeight(containerHeight - 50);
+    managementPages.SetHeight(containerHeight - managementPages.GetTop());
     // The sections start a little right of the tree, so they end at the container's right edge rather than
     // the tree's width from it: the last column of every list, with its delete buttons, stays on the screen.
     managementPages.SetWidth(containerWidth - std::max(managementTree.GetWidth(), managementPages.GetLeft()));

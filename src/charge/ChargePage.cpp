@@ -141,9 +141,10 @@ void ChargePage::FillChargePage()
 {
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
-    const int32_t nb = host().NavigationBarHeight();
+    // The columns end at the foot of the window's inside; the sheet below its bar ends a pixel above.
+    const int32_t columnHeight = host().PageHeight();
 
-    leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
+    leftColumn.SetRect(0, 0, kLeftWidth, columnHeight);
     searchBar.SetWidth(leftColumn.GetWidth());
     // Below its search bar the queue ends with its column: its last rows and its scroll bar's foot show.
     chargeQueueGrid.SetRect(
@@ -153,7 +154,7 @@ void ChargePage::FillChargePage()
     chargeHintLabel.SetRect(kLeftWidth, 1, sw - 775, sh);
     chargeHintLabel.SetVisual(chargeRecordNumber.IsEmpty());
     chargeWorkArea.SetRect(309, 0, sw - 773, kBarHeight);
-    chargeScrollBox.SetRect(309, 49, sw - 773, sh - nb - 125);
+    chargeScrollBox.SetRect(309, 49, sw - 773, columnHeight - 50);
     closeSheetButton.SetLeft(chargeWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
     printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
     checkoutButton.SetLeft(printButton.GetLeft() - checkoutButton.GetWidth() - 15);
@@ -162,7 +163,7 @@ void ChargePage::FillChargePage()
     refundButton.SetTop(kRefundTop);
     detailsPicture.SetLeft(checkoutButton.GetLeft() - detailsPicture.GetWidth() - 20);
     chargeAmountEdit.SetLeft(detailsPicture.GetLeft() - chargeAmountEdit.GetWidth());
-    foldBar(*this, 49, sh - nb - 125);
+    foldBar(*this, 49, columnHeight - 50);
 
     // The sheet's panels span the scroll box less its bar.
     const int32_t panelWidth = chargeScrollBox.GetWidth() - kScrollBarRoom;
@@ -173,7 +174,7 @@ void ChargePage::FillChargePage()
     adviceEdit.SetWidth(sheetBox.GetWidth() + 2);
     dosesLabel.SetRect(adviceEdit.GetWidth() - 115, 10, 100, 30);
     deliveryAddressEdit.SetWidth(deliveryGroup.GetWidth() - deliveryAddressEdit.GetLeft() - 10);
-    rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, sh - nb - 75);
+    rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, columnHeight);
 
     // On the smaller screens the patient's fields shrink to stay inside their panel.
     PageTemplates::FitRow({&chargeNameEdit, &chargeGenderCombo, &chargeAgeEdit, &chargePhoneEdit},

@@ -114,10 +114,11 @@ void PharmacyPage::FillPharmacyPage()
 {
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
-    const int32_t nb = host().NavigationBarHeight();
+    // The queue's column ends at the foot of the window's inside; the sheet below its bar ends two pixels above.
+    const int32_t columnHeight = host().PageHeight();
 
     dispensingHintLabel.SetVisual(dispensingRecordNumber.IsEmpty());
-    leftColumn.SetRect(0, 0, kLeftWidth, sh - nb - 75);
+    leftColumn.SetRect(0, 0, kLeftWidth, columnHeight);
     const int32_t wl = leftColumn.GetWidth();
     searchBar.SetWidth(wl);
     // Below its search bar the queue ends with its column: its last rows and its scroll bar's foot show.
@@ -126,12 +127,12 @@ void PharmacyPage::FillPharmacyPage()
     searchButton.SetLeft(searchBox.GetWidth() - searchButton.GetWidth() - 5);
     dispensingHintLabel.SetRect(wl, 2, sw - 2 * wl - wl / 2 - 1, sh);
     // The sheet starts one pixel above the bottom of the bar as the layout sized it.
-    dispensingScrollBox.SetRect(wl - 1, kBarHeight - 1, sw - 2 * wl - wl / 2, sh - nb - 126);
+    dispensingScrollBox.SetRect(wl - 1, kBarHeight - 1, sw - 2 * wl - wl / 2, columnHeight - 51);
     pharmacyWorkArea.SetRect(wl - 1, 0, dispensingScrollBox.GetWidth(), kBarHeight);
     closeSheetButton.SetLeft(pharmacyWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
     printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
     dispenseButton.SetLeft(printButton.GetLeft() - dispenseButton.GetWidth() - 15);
-    foldBar(*this, kBarHeight - 1, sh - nb - 126);
+    foldBar(*this, kBarHeight - 1, columnHeight - 51);
     // The sheet's panel spans the scroll box less its bar.
     sheetPanel.SetWidth(dispensingScrollBox.GetWidth() - kScrollBarRoom);
     sheetBox.SetWidth(sheetPanel.GetWidth());

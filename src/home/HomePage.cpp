@@ -38,18 +38,25 @@ const std::array<std::array<const char*, 5>, 2> kTileCaptions = {{
     {"已接诊", "已收费", "已发药", "处方量", "欠费金额"},
 }};
 
-// The revenue area ends 15 pixels above the foot of the page (the screen less the 80-pixel navigation bar),
+// The revenue area ends 15 pixels above the foot of the page (the dashboard's boxes keep that margin all round),
 // so that the chart and its axis are drawn whole on every screen; the chart keeps its margins inside it.
-void fitRevenueAreaToPage(ExuiControl& area, ExuiControl& chart, int32_t screenHeight)
+void fitRevenueAreaToPage(ExuiControl& area, ExuiControl& chart, int32_t pageHeight)
 {
-    constexpr int32_t kPageTop = 80;
     constexpr int32_t kAreaTop = 325;
     constexpr int32_t kBottomMargin = 15;
     constexpr int32_t kChartTop = 50;
     constexpr int32_t kChartBottomMargin = 20;
-    const int32_t height = std::max<int32_t>(screenHeight - kPageTop - kAreaTop - kBottomMargin, 200);
+    const int32_t height = std::max<int32_t>(pageHeight - kAreaTop - kBottomMargin, 200);
     area.SetHeight(height);
     chart.SetHeight(height - kChartTop - kChartBottomMargin);
+}
+
+// The customer-service box beside it ends with it, its picture and caption (whose foot is 254 pixels down) whole
+// however low the page.
+void fitServiceBoxToPage(ExuiControl& box, const ExuiControl& revenueArea)
+{
+    constexpr int32_t kLeastHeight = 264;
+    box.SetHeight(std::max(revenueArea.GetTop() + revenueArea.GetHeight() - box.GetTop(), kLeastHeight));
 }
 
 uint32_t tileColour(int32_t column)
@@ -196,7 +203,8 @@ void HomePage::layoutDashboard()
     revenueYesterdayButton.SetLeft(revenueWeekButton.GetLeft() - 69);
     revenueTodayButton.SetLeft(revenueYesterdayButton.GetLeft() - 69);
     revenueChart.SetWidth(revenueArea.GetWidth() - 30);
-    fitRevenueAreaToPage(revenueArea, revenueChart, host().ScreenHeight());
+    fitRevenueAreaToPage(revenueArea, revenueChart, host().PageHeight());
+    fitServiceBoxToPage(customerServiceBox, revenueArea);
     homeVisitGrid.SetLeft(10);
     homeVisitGrid.SetWidth(todaySummaryArea.GetWidth() - 20);
 }

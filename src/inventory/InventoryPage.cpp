@@ -221,7 +221,8 @@ void InventoryPage::FillInventoryPage()
     const int32_t screenW = host().ScreenWidth();
     const int32_t screenH = host().ScreenHeight();
     inventorySubNavBar.SetWidth(screenW);
-    inventorySubPages.SetHeight(screenH - host().NavigationBarHeight() - 125);
+    // The pages under the sub-navigation bar end at the foot of the window's inside, each with its pager bar.
+    inventorySubPages.SetHeight(host().PageHeight() - inventorySubPages.GetTop());
     inventorySubPages.SetWidth(screenW);
     drugOperationBar.SetWidth(screenW);
     receiptOperationBar.SetWidth(screenW);

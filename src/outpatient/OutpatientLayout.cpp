@@ -77,9 +77,9 @@ void OutpatientPage::LayoutOutpatientPage()
 {
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
-    const int32_t nb = host().NavigationBarHeight();
     const int32_t middle = sw - kSideColumns;
-    const int32_t columnHeight = sh - nb - 75;
+    // The columns end at the foot of the window's inside; the form below its action bar ends a pixel above.
+    const int32_t columnHeight = host().PageHeight();
 
     leftColumn.SetRect(0, 0, kLeftWidth, columnHeight);
     waitingSearchBar.SetRect(0, 0, kLeftWidth, kBarHeight);
@@ -91,7 +91,7 @@ void OutpatientPage::LayoutOutpatientPage()
     outpatientHintLabel.SetRect(kLeftWidth, 1, middle, sh);
     outpatientHintLabel.SetVisual(consultation.currentRecordNumber.IsEmpty());
     consultationActionBar.SetRect(309, 0, sw - 773, kBarHeight);
-    outpatientScrollBox.SetRect(309, 49, sw - 773, sh - nb - 125);
+    outpatientScrollBox.SetRect(309, 49, sw - 773, columnHeight - 50);
     if (consultation.currentRecordNumber.IsEmpty()) {
         placeActionBar({&deleteVisitButton, &finishConsultationButton, &consultationOpenButton, &consultationTotalBox},
                        10);

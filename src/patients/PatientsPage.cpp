@@ -176,13 +176,13 @@ void PatientsPage::Layout(bool current)
 
 void PatientsPage::FillPatientsPage()
 {
-    const int32_t screenH = host().ScreenHeight();
     const int32_t screenW = host().ScreenWidth();
-    const int32_t navH = host().NavigationBarHeight();
+    // The pages under the sub-navigation bar end at the foot of the window's inside, and the list's column with them.
+    const int32_t subPagesHeight = host().PageHeight() - patientsSubPages.GetTop();
     patientsSubNavBar.SetWidth(screenW);
-    patientsSubPages.SetHeight(screenH - navH - 125);
+    patientsSubPages.SetHeight(subPagesHeight);
     patientsSubPages.SetWidth(screenW);
-    leftColumn.SetHeight(screenH - navH - 125);
+    leftColumn.SetHeight(subPagesHeight);
     leftColumn.SetWidth(310);
     layoutFileColumns();
 

@@ -9,6 +9,7 @@
 #include "shell/NoticePanels.h"
 #include "shell/UpdateDownload.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageGeometry.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -257,6 +258,11 @@ int32_t MainWindow::ScreenHeight() const
 int32_t MainWindow::NavigationBarHeight() const
 {
     return mainNavBar.GetHeight();
+}
+
+int32_t MainWindow::PageHeight() const
+{
+    return PageGeometry::PageHeight(screenHeight, mainNavBar.GetTop() + mainNavBar.GetHeight(), taskbarThickness);
 }
 
 int32_t MainWindow::CurrentPage() const

@@ -78,6 +78,7 @@ public:
     int32_t ScreenWidth() const override;
     int32_t ScreenHeight() const override;
     int32_t NavigationBarHeight() const override;
+    int32_t PageHeight() const override;
     // Callable from any thread (it runs on the UI thread). A notice for a panel that still shows one
     // replaces it; modes without a panel show nothing.
     void ShowNotice(const Text& text, int32_t mode) override;

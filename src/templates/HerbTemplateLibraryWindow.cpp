@@ -20,11 +20,11 @@ namespace {
 
 using TemplateGridText::kBlack;
 
-// What a control gives up where the window is smaller than its layout: height, its place (it rises with the
-// foot) or width.
-constexpr unsigned kShorter = 1;
+// What of a control follows the window's inside where it differs from the layout: its height, its place (it moves
+// with the foot) or its width.
+constexpr unsigned kFollowsHeight = 1;
 constexpr unsigned kAtTheFoot = 2;
-constexpr unsigned kNarrower = 4;
+constexpr unsigned kFollowsWidth = 4;
 
 } // namespace
 
@@ -112,11 +112,13 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     templateTopCategoryName = Text();
     templateLeftCategoryName = Text();
 
-    // The window opens as large as its layout, or maximised where the screen holds less: the contents are fitted
-    // first, so that the herb cells share the grid's final width.
+    // The window opens as large as its layout, or maximised where the screen holds less, its inside then the
+    // screen's: the contents are fitted first, so that the herb cells share the grid's final width.
     rememberLayout();
     const bool larger = m_layoutWidth > screenWidth || m_layoutHeight > screenHeight;
-    fitInside(std::min(m_layoutWidth, screenWidth), std::min(m_layoutHeight, screenHeight));
+    const int32_t openWidth = larger ? screenWidth : m_layoutWidth;
+    const int32_t openHeight = larger ? screenHeight : m_layoutHeight;
+    fitInside(openWidth, openHeight);
 
     const int32_t width = herbGrid.GetWidth();
     herbGridCellWidth = width / 5;
@@ -131,8 +133,8 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     ResetHerbGrid();
 
     if (larger) {
-        libraryWindowBox.SetWidth(std::min(m_layoutWidth, screenWidth));
-        libraryWindowBox.SetHeight(std::min(m_layoutHeight, screenHeight));
+        libraryWindowBox.SetWidth(openWidth);
+        libraryWindowBox.SetHeight(openHeight);
     }
     libraryWindowBox.SetLocation(larger ? 3 : 1);
     // The first request goes once the connection is up: now, or when the client reports it connected.
@@ -143,44 +145,45 @@ void HerbTemplateLibraryWindow::onWindowCreated()
 }
 
 // The layout draws the window 1280 by 800. Where the screen the pages are laid out on (the inside of a window
-// maximised on the work area) holds less, the window opens maximised and its contents give up the difference:
-// the two bottom buttons rise with the foot, the category list, the formula list and the detail panel (which
-// scrolls) get shorter, and the detail panel and the category bar narrower. The contents follow the window's
-// inside whenever it changes (a window manager that maximises it, a person who makes it smaller); they never grow
-// past the layout.
+// maximised on the work area) holds less, the window opens maximised and its contents take the difference: the
+// two bottom buttons move with the foot, the category list, the formula list and the detail panel (which scrolls)
+// take the height, and the detail panel and the category bar the width, so that a screen wider than the layout
+// but too low for it is filled to its right edge. The contents follow the window's inside whenever it changes (a
+// window manager that maximises it, a person who resizes it).
 void HerbTemplateLibraryWindow::rememberLayout()
 {
     m_layoutWidth = libraryWindowBox.GetWidth();
     m_layoutHeight = libraryWindowBox.GetHeight();
     m_laidOut.clear();
-    const std::pair<ExuiControl*, unsigned> givers[] = {
-        {&libraryWindow, kShorter | kNarrower},
-        {&topCategoryBar, kNarrower},
-        {&leftPanel, kShorter},
-        {&leftCategoryScroll, kShorter},
+    const std::pair<ExuiControl*, unsigned> followers[] = {
+        {&libraryWindow, kFollowsHeight | kFollowsWidth},
+        {&topCategoryBar, kFollowsWidth},
+        {&leftPanel, kFollowsHeight},
+        {&leftCategoryScroll, kFollowsHeight},
         {&addCategoryButton, kAtTheFoot},
         {&newFormulaButton, kAtTheFoot},
-        {&formulaListGrid, kShorter},
-        {&detailPanel, kShorter | kNarrower},
-        {&useFormulaButton, kAtTheFoot | kNarrower},
-        {&detailScroll, kShorter | kNarrower},
-        {&formulaDetailGrid, kNarrower},
-        {&herbGrid, kNarrower},
+        {&formulaListGrid, kFollowsHeight},
+        {&detailPanel, kFollowsHeight | kFollowsWidth},
+        {&useFormulaButton, kAtTheFoot | kFollowsWidth},
+        {&detailScroll, kFollowsHeight | kFollowsWidth},
+        {&formulaDetailGrid, kFollowsWidth},
+        {&herbGrid, kFollowsWidth},
     };
-    for (const auto& [c, gives] : givers) {
-        m_laidOut.push_back({c, c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight(), gives});
+    for (const auto& [c, follows] : followers) {
+        m_laidOut.push_back({c, c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight(), follows});
     }
 }
 
 void HerbTemplateLibraryWindow::fitInside(int32_t width, int32_t height)
 {
-    const int32_t lackWidth = std::max(0, m_layoutWidth - width);
-    const int32_t lackHeight = std::max(0, m_layoutHeight - height);
+    // Less than the layout where the window is smaller, more where it is larger.
+    const int32_t moreWidth = width - m_layoutWidth;
+    const int32_t moreHeight = height - m_layoutHeight;
     for (const LaidOut& r : m_laidOut) {
         r.control->SetRect(r.left,
-                           r.top - ((r.gives & kAtTheFoot) != 0 ? lackHeight : 0),
-                           r.width - ((r.gives & kNarrower) != 0 ? lackWidth : 0),
-                           r.height - ((r.gives & kShorter) != 0 ? lackHeight : 0));
+                           r.top + ((r.follows & kAtTheFoot) != 0 ? moreHeight : 0),
+                           r.width + ((r.follows & kFollowsWidth) != 0 ? moreWidth : 0),
+                           r.height + ((r.follows & kFollowsHeight) != 0 ? moreHeight : 0));
     }
 }
 

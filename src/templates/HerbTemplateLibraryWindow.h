@@ -112,8 +112,8 @@ private:
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
-    // The layout's size and the rectangles of the controls that give up room where the window is smaller, each
-    // with what it gives up.
+    // The layout's size and the rectangles of the controls that follow the window's inside where it differs from
+    // the layout, each with what of it follows.
     struct LaidOut
     {
         ExuiControl* control;
@@ -121,7 +121,7 @@ private:
         int32_t top;
         int32_t width;
         int32_t height;
-        unsigned gives;
+        unsigned follows;
     };
     int32_t m_layoutWidth = 0;
     int32_t m_layoutHeight = 0;

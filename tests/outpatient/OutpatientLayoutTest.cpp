@@ -52,12 +52,13 @@ struct ScreenCase
 TEST_F(OutpatientLayoutTest, ColumnsAndTilesFollowTheScreen)
 {
     const ScreenCase cases[] = {
-        {"1920x1080", 1920, 1080, {0, 0, 310, 945}, {309, 49, 1147, 895}, {1455, 0, 465, 945}, 5, 225, 119, 56},
+        // The columns reach the foot of the screen below the 60-pixel bar; the form ends a pixel above them.
+        {"1920x1080", 1920, 1080, {0, 0, 310, 1020}, {309, 49, 1147, 970}, {1455, 0, 465, 1020}, 5, 225, 119, 56},
         // Narrower forms take fewer, wider tiles; the name gives the dose room for "剂量" (34 pixels).
-        {"1366x768", 1366, 768, {0, 0, 310, 633}, {309, 49, 593, 583}, {901, 0, 465, 633}, 4, 143, 59, 34},
-        {"1280x800", 1280, 800, {0, 0, 310, 665}, {309, 49, 507, 615}, {815, 0, 465, 665}, 3, 162, 77, 35},
+        {"1366x768", 1366, 768, {0, 0, 310, 708}, {309, 49, 593, 658}, {901, 0, 465, 708}, 4, 143, 59, 34},
+        {"1280x800", 1280, 800, {0, 0, 310, 740}, {309, 49, 507, 690}, {815, 0, 465, 740}, 3, 162, 77, 35},
         // Three tiles at the least; tiles too narrow for the dose's room keep seven tenths for the name.
-        {"grid of 200", 993, 768, {0, 0, 310, 633}, {309, 49, 220, 583}, {528, 0, 465, 633}, 3, 66, 7, 9},
+        {"grid of 200", 993, 768, {0, 0, 310, 708}, {309, 49, 220, 658}, {528, 0, 465, 708}, 3, 66, 7, 9},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);

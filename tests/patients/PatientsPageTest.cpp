@@ -614,7 +614,8 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
 {
     openWithList();
     PatientsPage& p = page();
-    const int32_t panelHeight = screenHeight - window->NavigationBarHeight() - 125;
+    // The pages under the sub-navigation bar reach the foot of the screen below the navigation bar.
+    const int32_t panelHeight = screenHeight - window->NavigationBarHeight() - p.patientsSubPages.GetTop();
     EXPECT_EQ(p.patientsSubPages.GetWidth(), screenWidth);
     EXPECT_EQ(p.patientsSubPages.GetHeight(), panelHeight);
     EXPECT_EQ(p.leftColumn.GetWidth(), 310);

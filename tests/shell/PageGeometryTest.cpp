@@ -34,6 +34,29 @@ TEST(PageGeometry, PickListColumnsFollowTheScreenWidth)
     EXPECT_EQ(PageGeometry::PickListWidth(1366), 551);
 }
 
+// A page fills what a person sees below the navigation bar: the inside of a maximised window on the work area
+// whole, a bare screen whole, and on a bare screen with a panel everything above the panel.
+TEST(PageGeometry, PagesEndAtTheFootOfWhatIsSeen)
+{
+    struct Case
+    {
+        int32_t screenHeight;
+        int32_t taskbarInside;
+        int32_t pageHeight;
+    };
+    const Case cases[] = {
+        {709, 0, 629},   // 1366x768 under a 40-pixel panel and a title bar: the work area already leaves both out
+        {1080, 0, 1000}, // a bare 1920x1080 screen
+        {1080, 40, 960}, // a bare screen with a panel along its foot
+        {60, 0, 0},      // lower than the navigation bar: nothing, never less
+        {709, -5, 629},  // no panel is never a negative one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenHeight);
+        EXPECT_EQ(PageGeometry::PageHeight(c.screenHeight, 80, c.taskbarInside), c.pageHeight);
+    }
+}
+
 TEST(PageGeometry, PatientSearchColumnsHideTheFirstAndLast)
 {
     const std::array<int32_t, 7> expected = {0, 100, 50, 50, 150, 301, 0};

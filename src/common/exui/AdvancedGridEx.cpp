@@ -222,6 +222,7 @@ void AdvancedGridEx::ApplyLayout(const ExuiLayoutEntry& entry)
     ExuiControl::ApplyLayout(entry);
     if (ElementGridWidget* grid = GridWidget()) {
         grid->SetDisplayStyle(static_cast<int>(entry.OptionInt("display", grid->DisplayStyle())));
+        grid->SetTiles(entry.OptionInt("tiles", 0) != 0);
     }
 }
 

@@ -88,6 +88,17 @@ void ElementGridWidget::SetDisplayStyle(int flags)
     Changed();
 }
 
+void ElementGridWidget::SetTiles(bool tiles)
+{
+    m_tiles = tiles;
+    Changed();
+}
+
+bool ElementGridWidget::shadesCurrentRow() const
+{
+    return (m_displayStyle & kHighlightCurrentRow) != 0 && !m_tiles;
+}
+
 void ElementGridWidget::SetScrollBarFlags(int flags)
 {
     m_scrollBarFlags = flags;
@@ -177,7 +188,7 @@ int ElementGridWidget::ElementAt(const QPoint& point, int row, int column) const
     return ElementPainter::HitTest(point - cell.topLeft(), m_model.Styles(column), m_model.Cell(row, column), false);
 }
 
-void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const QRect& rect)
+void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const QRect& rect, bool shadeCurrentRow)
 {
     const ElementSpan cell = m_model.Cell(row, column);
     if (cell.empty()) {
@@ -189,7 +200,7 @@ void ElementGridWidget::paintCell(QPainter& painter, int row, int column, const 
         painter.save();
         painter.setClipRect(rect);
     }
-    const bool picked = (m_displayStyle & kHighlightCurrentRow) && row == m_model.CurrentRow();
+    const bool picked = shadeCurrentRow && row == m_model.CurrentRow();
     ElementPainter::Paint(
         painter, rect, styles, cell, font(), picked ? std::optional<QRgb>(kCurrentRow.rgb()) : std::nullopt);
     if (clip) {
@@ -210,6 +221,7 @@ void ElementGridWidget::paintEvent(QPaintEvent* event)
     const int rowCount = m_model.RowCount();
     const int columnCount = m_model.ColumnCount();
     const bool anyMerge = !m_model.Merges().empty();
+    const bool shadeCurrentRow = shadesCurrentRow();
     int first = heights.RowAt(std::max(0, area.top() + yOffset));
     if (first < 0) {
         first = rowCount;
@@ -224,7 +236,7 @@ void ElementGridWidget::paintEvent(QPaintEvent* event)
         }
         const int top = heights.Top(row) - yOffset;
         const QRect rowRect(area.left(), top, area.width(), height);
-        if ((m_displayStyle & kHighlightCurrentRow) && row == m_model.CurrentRow()) {
+        if (shadeCurrentRow && row == m_model.CurrentRow()) {
             painter.fillRect(rowRect, kCurrentRow);
         } else if ((m_displayStyle & kHighlightHoveredRow) && row == m_hoverRow) {
             painter.fillRect(rowRect, kHoveredRow);
@@ -240,7 +252,7 @@ void ElementGridWidget::paintEvent(QPaintEvent* event)
             if (anyMerge && m_model.MergeAt(row, column)) {
                 continue;
             }
-            paintCell(painter, row, column, cellRect);
+            paintCell(painter, row, column, cellRect, shadeCurrentRow);
         }
     }
     // A merged area is painted from its first cell, which may lie above the rows in view.
@@ -250,7 +262,7 @@ void ElementGridWidget::paintEvent(QPaintEvent* event)
         }
         const QRect rect = CellRect(merge.row, merge.column);
         if (rect.intersects(area)) {
-            paintCell(painter, merge.row, merge.column, rect);
+            paintCell(painter, merge.row, merge.column, rect, shadeCurrentRow);
         }
     }
     if (m_displayStyle & kGridLines) {

@@ -36,6 +36,10 @@ public:
 
     void SetDisplayStyle(int flags);
     int DisplayStyle() const { return m_displayStyle; }
+    // A grid of tiles holds several items in a row (a herb per cell): its current row only marks where the keys go
+    // next, which the editor over the tile shows, and is never shaded, so that no tile looks picked.
+    void SetTiles(bool tiles);
+    bool Tiles() const { return m_tiles; }
     void SetScrollBarFlags(int flags);
     int ScrollBarFlags() const { return m_scrollBarFlags; }
 
@@ -72,12 +76,15 @@ protected:
 private:
     void refreshNow();
     void updateScrollBars();
-    void paintCell(QPainter& painter, int row, int column, const QRect& rect);
+    void paintCell(QPainter& painter, int row, int column, const QRect& rect, bool shadeCurrentRow);
+    // Whether the current row is shaded: by the display style, never in a grid of tiles.
+    bool shadesCurrentRow() const;
 
     GridModel m_model;
     int m_lockCount = 0;
     bool m_stale = false;
     int m_displayStyle = 0;
+    bool m_tiles = false;
     int m_scrollBarFlags = 0;
     int m_hoverRow = -1;
     int m_pressRow = -1;

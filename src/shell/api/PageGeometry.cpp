@@ -49,6 +49,12 @@ std::array<int32_t, 7> PageGeometry::PatientSearchColumns()
     return {0, 100, 50, 50, 150, 301, 0};
 }
 
+int32_t PageGeometry::PageHeight(int32_t screenHeight, int32_t navigationBarFoot, int32_t taskbarInside)
+{
+    return static_cast<int32_t>(
+        std::max<int64_t>(int64_t{screenHeight} - navigationBarFoot - std::max(taskbarInside, 0), 0));
+}
+
 int32_t PageGeometry::LoadingPictureLeft(int32_t screenWidth, int32_t pictureWidth)
 {
     return static_cast<int32_t>((int64_t{screenWidth} - pictureWidth) / 2);

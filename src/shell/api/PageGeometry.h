@@ -25,6 +25,12 @@ public:
     static constexpr int32_t kRecordImagePictureWidth = kRecordImageColumnWidth - 30;
     static constexpr int32_t kRecordImagePictureHeight = kRecordImageCardHeight - 80;
 
+    // The room a page has below the navigation bar: from the bar's foot down to the foot of the screen the pages
+    // are laid out on, less the part of the desktop's panel that lies inside that screen (none when the screen is
+    // the inside of a window maximised on the work area). A page's columns end there; what lies at `top` inside
+    // the page and reaches the foot is PageHeight - top high. Never below 0.
+    static int32_t PageHeight(int32_t screenHeight, int32_t navigationBarFoot, int32_t taskbarInside);
+
     // The reconnect banner spans the screen 80 pixels below its top.
     static constexpr int32_t kReconnectBannerTop = 80;
     // A loading picture is centred across the screen and its top edge sits at half its list's height.

@@ -23,6 +23,9 @@ public:
     virtual int32_t ScreenHeight() const = 0;
     // The height of the main navigation bar above the pages.
     virtual int32_t NavigationBarHeight() const = 0;
+    // The height a page fills: from the navigation bar's foot down to the foot of what a person sees of the
+    // screen (PageGeometry::PageHeight).
+    virtual int32_t PageHeight() const = 0;
 
     // The notice panel of `mode`: 2 outpatient, 3 charge, 4 pharmacy, 20 outpatient loading, 40 patients
     // loading, 41 patients. Loading notices stay until faded out.

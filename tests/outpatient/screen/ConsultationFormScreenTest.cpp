@@ -1,3 +1,4 @@
+#include "common/exui/ElementPainter.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
 #include "outpatient/OutpatientPage.h"
@@ -538,6 +539,74 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, 3000));
     typeKeys("q");
     EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "zzzq");
+}
+
+// Two herbs typed into the tiles with their doses, then the keys go on to 剂数 as a person clicks there: neither
+// while the next name is awaited nor after is the row of tiles shaded, no herb looks picked.
+TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    scrollFormTo([&] { return drawn(tiles); });
+    clickAt(elementOnScreen(tiles, 0, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    const std::pair<const char*, const char*> typed[] = {{"黄芪", "15"}, {"甘草", "6"}};
+    for (const auto& entry : typed) {
+        const char* name = entry.first;
+        const char* dose = entry.second;
+        const size_t before = p.consultation.herbLines.size();
+        typeText(name);
+        AdvancedGridEx& list = p.prescription.herbPickerGrid;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return list.GetVisual() && GridInspector::RowCount(list) > 1
+                       && GridInspector::ElementText(list, 1, 1, 0) == Text(name);
+            },
+            5000))
+            << name;
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return p.consultation.herbLines.size() == before + 1 && herb.Widget()->hasFocus(); }, 3000))
+            << name;
+        typeKeys(dose);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return GridInspector::ElementText(tiles, 0, static_cast<int>(before), 1) == Text(dose); }, 3000))
+            << name;
+    }
+
+    const QRgb shading = ElementPainter::PickedRowShading();
+    const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
+    const auto tilesRow = [&] {
+        QRect row = drawn(tiles);
+        row.setHeight(PrescriptionPart::kTileRowHeight);
+        return row.intersected(formView());
+    };
+    // While the next herb's name is awaited the herbs already typed do not look picked either.
+    ASSERT_TRUE(herb.Widget()->hasFocus());
+    QImage picture;
+    EXPECT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return CountPixels(shown, tilesRow(), shaded) == 0; }, 3000, &picture))
+        << CountPixels(picture, tilesRow(), shaded) << " pixels of the tiles' row are shaded while typing";
+
+    // On to the doses of the prescription.
+    EditBoxEx& doses = p.prescription.doseCountEdit;
+    scrollFormTo([&] { return drawn(doses); });
+    clickAt(drawn(doses).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doses.Widget()->hasFocus(); }, 3000));
+    // The wheel brings the tiles back into sight; the keys stay in 剂数.
+    scrollFormTo([&] { return drawn(tiles); });
+    ASSERT_TRUE(doses.Widget()->hasFocus());
+    const QRect row = tilesRow();
+    ASSERT_GT(row.height(), 20) << "the tiles are out of sight";
+    const bool unpicked = ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
+    shot("tiles-after-the-keys-left");
+    EXPECT_TRUE(unpicked) << CountPixels(picture, row, shaded) << " pixels of the tiles' row ("
+                          << row.width() * row.height() << ") are in the picked row's shading";
 }
 
 TEST_F(ConsultationFormScreen, TheStampStandsClearOfTheActionBarsControls)

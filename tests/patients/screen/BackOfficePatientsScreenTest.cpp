@@ -61,7 +61,9 @@ protected:
         }
         const QPoint global = GridInspector::MouseTarget(grid)->mapToGlobal(*at);
         const QRect column = onScreen("分组框EX_患者页面_左侧布局");
-        const QRect shown = column.intersected(QRect(0, 0, screenW, screenH));
+        // What the window shows of it: its inside on the screen (below its title bar, above the panel).
+        const QWidget* inside = window->TopWidget();
+        const QRect shown = column.intersected(QRect(inside->mapToGlobal(QPoint(0, 0)), inside->size()));
         // A person reads the name and clicks: the row's whole band must be in view.
         if (!shown.contains(global - QPoint(0, 20)) || !shown.contains(global + QPoint(0, 20))) {
             return std::nullopt;

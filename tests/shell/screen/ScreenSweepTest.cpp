@@ -168,6 +168,17 @@ protected:
         }
     }
 
+    // The page fills the window down to the foot of its inside, with no empty band under it: a row of pixels
+    // `margin` over the foot (a page's own margin under its boxes) meets the page's controls wherever the page
+    // shows something higher up.
+    void expectPageReachesFoot(const std::string& page, const std::string& state, int margin = 2)
+    {
+        const ScreenSweep::FootReach reach = ScreenSweep::PageFootReach(control("选择夹EX_综合底层").Widget(), margin);
+        EXPECT_EQ(reach.gaps, "") << page << "/" << state << " " << sizeName() << ": at y " << reach.row
+                                  << " (the window's inside ends at " << reach.foot << ") the page has ended above "
+                                  << static_cast<int>(reach.band * 100) << "% of the width";
+    }
+
     void choosePage(int index)
     {
         window->mainNavBar.ChooseButton(index);
@@ -231,6 +242,8 @@ TEST_F(Sweep, Home)
     ASSERT_FALSE(HasFatalFailure());
     settle();
     sweep("home", "dashboard");
+    // The dashboard's boxes keep 15 pixels all round.
+    expectPageReachesFoot("home", "dashboard", 17);
 }
 
 TEST_F(Sweep, Outpatient)
@@ -241,10 +254,12 @@ TEST_F(Sweep, Outpatient)
     OutpatientPage& p = page<OutpatientPage>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
     sweep("outpatient", "waiting-list");
+    expectPageReachesFoot("outpatient", "waiting-list");
     clickCell(p.waitingListGrid, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p.consultation.currentRecordNumber.IsEmpty(); }, 5000));
     QTest::qWait(500);
     sweep("outpatient", "visit-open");
+    expectPageReachesFoot("outpatient", "visit-open");
     p.ToggleRecordFormatPanel();
     sweep("outpatient", "record-format", &p.recordFormatPanel);
     p.ToggleRecordFormatPanel();
@@ -258,10 +273,12 @@ TEST_F(Sweep, Charge)
     ChargePage& p = page<ChargePage>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, 5000));
     sweep("charge", "queue");
+    expectPageReachesFoot("charge", "queue");
     clickCell(p.chargeQueueGrid, 3, 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; }, 5000));
     sweep("charge", "visit");
+    expectPageReachesFoot("charge", "visit");
     clickControl(control("按钮EX_收费_收费"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, 5000));
     sweep("charge", "checkout", &p.checkout.checkoutPopup);
@@ -275,11 +292,13 @@ TEST_F(Sweep, Pharmacy)
     PharmacyPage& p = page<PharmacyPage>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 0; }, 5000));
     sweep("pharmacy", "queue");
+    expectPageReachesFoot("pharmacy", "queue");
     // The third visit's prescription waits to be dispensed.
     clickCell(p.pharmacyQueueGrid, 2, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
     QTest::qWait(300);
     sweep("pharmacy", "sheet");
+    expectPageReachesFoot("pharmacy", "sheet");
     clickControl(p.dispenseButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
     sweep("pharmacy", "confirm", &p.confirmBox);
@@ -293,15 +312,19 @@ TEST_F(Sweep, Patients)
     PatientsPage& p = page<PatientsPage>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, 5000));
     sweep("patients", "list");
+    expectPageReachesFoot("patients", "list");
     clickCell(p.patientListGrid, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
     sweep("patients", "profile");
+    expectPageReachesFoot("patients", "profile");
     p.patientDetailNavBar.ChooseButton(1);
     QTest::qWait(500);
     sweep("patients", "visits");
+    expectPageReachesFoot("patients", "visits");
     p.patientDetailNavBar.ChooseButton(2);
     QTest::qWait(300);
     sweep("patients", "packages");
+    expectPageReachesFoot("patients", "packages");
 }
 
 TEST_F(Sweep, Inventory)
@@ -313,6 +336,7 @@ TEST_F(Sweep, Inventory)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); }, 5000));
     sweep("inventory", "catalogue");
+    expectPageReachesFoot("inventory", "catalogue");
     clickControl(p.newRecordButton);
     QTest::qWait(100);
     sweep("inventory", "new-record-menu");
@@ -323,6 +347,7 @@ TEST_F(Sweep, Inventory)
     p.inventorySubNavBar.ChooseButton(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() > 0; }, 5000));
     sweep("inventory", "receipts");
+    expectPageReachesFoot("inventory", "receipts");
     clickControl(control("按钮EX_库存_入库_操作_采购入库"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.stockIn.stockInWindow.GetVisual(); }, 5000));
     sweep("inventory", "stock-in", &p.stockIn.stockInWindow);
@@ -353,6 +378,7 @@ TEST_F(Sweep, Management)
         clickAt(GridInspector::MouseTarget(tree)->mapToGlobal(*at));
         QTest::qWait(500);
         sweep("management", "item" + std::to_string(item));
+        expectPageReachesFoot("management", "item" + std::to_string(item));
     }
     p.clinicAdminNavBar.ChooseButton(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() > 1; }, 5000));
@@ -377,6 +403,17 @@ TEST_F(Sweep, TemplateLibrary)
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.formulaRows.Count() > 0; }, 5000));
     QTest::qWait(300);
     sweep("templates", "library");
+    // Its columns fill the window's inside to its right edge and its foot, maximised or not.
+    const QWidget* inside = library.TopWidget();
+    const QRect insideOnScreen(inside->mapToGlobal(QPoint(0, 0)), inside->size());
+    const QWidget* detail = library.detailPanel.Widget();
+    const QRect detailOnScreen(detail->mapToGlobal(QPoint(0, 0)), detail->size());
+    EXPECT_NEAR(detailOnScreen.right(), insideOnScreen.right(), 2)
+        << sizeName() << ": the library's detail column ends at x " << detailOnScreen.right() << " in a window to "
+        << insideOnScreen.right();
+    EXPECT_NEAR(detailOnScreen.bottom(), insideOnScreen.bottom(), 2)
+        << sizeName() << ": the library's detail column ends at y " << detailOnScreen.bottom() << " in a window to "
+        << insideOnScreen.bottom();
     ControlEventArgs none;
     library.ServeControlEvent(ControlEventKind::ButtonClicked, &library.newFormulaButton, none);
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.templateEditor.TopWidget()->isVisible(); }, 5000));

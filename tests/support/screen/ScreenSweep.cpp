@@ -318,7 +318,9 @@ void checkControl(const QWidget* w,
         found.push_back({name, "text cut", rect, text.toStdString()});
     } else if (!text.isEmpty() && cutter != nullptr && !clicks && !seen.adjusted(-2, -2, 2, 2).contains(drawnText)) {
         found.push_back({name, "text cut by " + nameOf(cutter), drawnText, text.toStdString()});
-    } else if (label != nullptr && !text.isEmpty() && !passesClicksThrough(w)) {
+    } else if (label != nullptr && !text.isEmpty() && !passesClicksThrough(w) && drawnText.intersects(seen)) {
+        // A label whose text a scroll box shows none of (the box scrolled to the lines above it) has nothing drawn
+        // to cover; one scrolls to it.
         const QRect drawn = drawnText.intersected(seen);
         for (const QPoint& p : {QPoint(drawn.left() + 2, drawn.center().y()),
                                 drawn.center(),
@@ -459,6 +461,53 @@ std::string Describe(const Offender& offender)
         line += " \"" + offender.text + "\"";
     }
     return line;
+}
+
+FootReach PageFootReach(const QWidget* pages, int above)
+{
+    FootReach reach;
+    const QWidget* window = pages->window();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const int pagesTop = pages->mapToGlobal(QPoint(0, 0)).y();
+    reach.foot = inside.bottom() + 1;
+    reach.row = inside.bottom() - above;
+    const auto onPage = [pages](const QPoint& at) {
+        const QWidget* hit = QApplication::widgetAt(at);
+        const ExuiControl* control = hit != nullptr ? kitControlOf(hit) : nullptr;
+        return control != nullptr && control->Widget() != pages && pages->isAncestorOf(hit);
+    };
+    constexpr int kStep = 4;
+    int samples = 0;
+    int band = 0;
+    int gapStart = -1;
+    const auto closeGap = [&](int x) {
+        if (gapStart >= 0) {
+            reach.gaps += (reach.gaps.empty() ? "" : " ") + std::to_string(gapStart) + "-" + std::to_string(x);
+            gapStart = -1;
+        }
+    };
+    for (int x = inside.left() + 1; x < inside.right(); x += kStep) {
+        ++samples;
+        bool higher = false;
+        if (!onPage(QPoint(x, reach.row))) {
+            // Empty at the foot: a band when the page shows something higher up at this x, not a part of the page
+            // left empty from its top (a gutter between columns, a side with no column).
+            for (int y = reach.row - kStep; y > pagesTop && !higher; y -= kStep) {
+                higher = onPage(QPoint(x, y));
+            }
+        }
+        if (higher) {
+            ++band;
+            if (gapStart < 0) {
+                gapStart = x;
+            }
+        } else {
+            closeGap(x - kStep);
+        }
+    }
+    closeGap(inside.right());
+    reach.band = samples > 0 ? static_cast<double>(band) / samples : 0;
+    return reach;
 }
 
 } // namespace ScreenSweep

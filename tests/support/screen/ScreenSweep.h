@@ -33,4 +33,17 @@ std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks
 
 std::string Describe(const Offender& offender);
 
+// Whether the current page of the page container `pages` reaches down to the foot of its window's inside: along
+// the row of pixels `above` over the foot, the share of the window's width where the window system finds no control
+// of the page although it finds one higher up at that x (an empty band under the page's columns). A part of the page
+// left empty from its top (a gutter between columns) is no band.
+struct FootReach
+{
+    double band = 0;
+    int row = 0;      // the row looked at, on the screen
+    int foot = 0;     // the first row below the window's inside, on the screen
+    std::string gaps; // where the band lies: "x1-x2 x3-x4 ..."
+};
+FootReach PageFootReach(const QWidget* pages, int above);
+
 } // namespace ScreenSweep

@@ -1,6 +1,7 @@
 #include "common/EventTarget.h"
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
+#include "common/exui/ElementPainter.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The formula editor on the real screen against the scripted clinic: a doctor has chosen "经典名方" / "补益剂",
@@ -90,6 +92,36 @@ protected:
         serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
     }
 
+    // Logged in, the library open on "经典名方" / "补益剂" and the editor opened from it.
+    void openEditor()
+    {
+        showWindow();
+        {
+            // Logged in by SMS code with the clinic's credential, as the home page keeps it.
+            LogonWatch watch(*appInstance);
+            Request_logon_code(Text(kOwner));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
+            Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, 5000));
+            JsonObject reply;
+            ASSERT_TRUE(reply.Parse(watch.logon));
+            LoginSession::account = Text(kOwner);
+            LoginSession::password = reply.GetString("password");
+            LoginSession::loggedIn = 1;
+        }
+
+        window->OpenTemplateLibrary();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, 5000));
+        library().topCategoryBar.ChooseButton(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 3; }, 5000));
+        library().leftCategoryBar.ChooseButton(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library().formulaRows.Count() == 3; }, 5000));
+        shot("library");
+        serve(library(), ControlEventKind::ButtonClicked, library().newFormulaButton, {});
+        ASSERT_TRUE(editor().IsWindowOpen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, 5000));
+    }
+
     void typeField(int row, const char* value)
     {
         Editor& e = editor();
@@ -105,31 +137,8 @@ protected:
 
 TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
 {
-    showWindow();
-    {
-        // Logged in by SMS code with the clinic's credential, as the home page keeps it.
-        LogonWatch watch(*appInstance);
-        Request_logon_code(Text(kOwner));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
-        Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, 5000));
-        JsonObject reply;
-        ASSERT_TRUE(reply.Parse(watch.logon));
-        LoginSession::account = Text(kOwner);
-        LoginSession::password = reply.GetString("password");
-        LoginSession::loggedIn = 1;
-    }
-
-    window->OpenTemplateLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, 5000));
-    library().topCategoryBar.ChooseButton(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 3; }, 5000));
-    library().leftCategoryBar.ChooseButton(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library().formulaRows.Count() == 3; }, 5000));
-    shot("library");
-    serve(library(), ControlEventKind::ButtonClicked, library().newFormulaButton, {});
-    ASSERT_TRUE(editor().IsWindowOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, 5000));
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
 
     typeField(0, "黄芪当归汤");
     typeField(1, "《内外伤辨惑论》");
@@ -170,5 +179,62 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
         5000));
     shot("stray-enter");
     editor().CloseWindow();
+    library().CloseWindow();
+}
+
+// A herb typed into the editor's tiles with its quantity, then the keys go on to 方剂名称 as a person clicks there:
+// neither while the quantity is typed nor after is the row of tiles shaded, no herb looks picked.
+TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, 5000));
+    // The window manager has framed and placed the editor, and it has the keys.
+    ASSERT_TRUE(ScreenKeys::Activate(e.TopWidget()));
+    QTest::qWait(300);
+    const auto onScreenAt = [](AdvancedGridEx& grid, int row, int column, int element) {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+        EXPECT_TRUE(at.has_value()) << row << "," << column << "," << element;
+        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
+    };
+    clickAt(onScreenAt(e.herbLineGrid, 0, 0, 0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    typeText("黄芪");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return e.herbSearchGrid.GetVisual()
+                   && GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text("黄芪");
+        },
+        5000));
+    // A double click takes the herb (Enter there is not this test's concern); the keys go on to its quantity.
+    const std::optional<QPoint> listed = GridInspector::CellPoint(e.herbSearchGrid, 1, 1);
+    ASSERT_TRUE(listed.has_value());
+    doubleClickAt(GridInspector::MouseTarget(e.herbSearchGrid)->mapToGlobal(*listed));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryEdit.Widget()->hasFocus(); }, 3000))
+        << e.herbLineTexts.Count();
+    typeKeys("30");
+    const QWidget* tiles = GridInspector::MouseTarget(e.herbLineGrid);
+    const QRect row(tiles->mapToGlobal(QPoint(0, 0)),
+                    QSize(tiles->width(), GridInspector::RowHeight(e.herbLineGrid, 0)));
+    const QRgb shading = ElementPainter::PickedRowShading();
+    const auto shaded = [shading](QRgb px) { return ScreenShots::Near(px, shading, 12); };
+    QImage picture;
+    // While the quantity is typed the herb does not look picked.
+    EXPECT_TRUE(ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return ScreenShots::CountPixels(shown, row, shaded) == 0; }, 3000, &picture))
+        << ScreenShots::CountPixels(picture, row, shaded) << " pixels of the tiles' row are shaded while typing";
+
+    // On to the formula's name.
+    clickAt(onScreenAt(e.formulaFieldGrid, 0, 1, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }, 3000));
+    const bool unpicked = ScreenShots::WaitUntilShown(
+        [&](const QImage& shown) { return ScreenShots::CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
+    shot("editor-tiles-after-the-keys-left");
+    EXPECT_TRUE(unpicked) << ScreenShots::CountPixels(picture, row, shaded) << " pixels of the tiles' row ("
+                          << row.width() * row.height() << ") are in the picked row's shading";
+    e.CloseWindow();
     library().CloseWindow();
 }
