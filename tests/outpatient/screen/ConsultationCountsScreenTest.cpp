@@ -26,7 +26,6 @@ namespace {
 class ConsultationCounts : public OutpatientScreenFixture
 {
 protected:
-    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
     static std::string lastNotice()
     {
         return Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8();
