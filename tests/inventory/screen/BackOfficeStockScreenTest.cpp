@@ -100,9 +100,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return page().receiptListGrid.GetItemCount() == 4; }, 5000));
     }
 
-    // The stock-in window, opened from the receipt list.
+    // The stock-in window, opened on the inventory page from the receipt list.
     void openStockIn()
     {
+        openInventoryPage();
+        ASSERT_FALSE(HasFatalFailure());
         openReceiptList();
         ASSERT_FALSE(HasFatalFailure());
         clickBox("按钮EX_库存_入库_操作_采购入库");
@@ -209,12 +211,10 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
 // anything is booked; mended, the receipt goes.
 TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
 {
-    openInventoryPage();
+    openStockIn();
     ASSERT_FALSE(HasFatalFailure());
     InventoryPage& p = page();
     StockInPart& s = p.stockIn;
-    openStockIn();
-    ASSERT_FALSE(HasFatalFailure());
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     typeHerb(QStringLiteral("hq"));
     ASSERT_FALSE(HasFatalFailure());
@@ -249,12 +249,10 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
 // (the hidden results of the last search are not taken again).
 TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
 {
-    openInventoryPage();
+    openStockIn();
     ASSERT_FALSE(HasFatalFailure());
     InventoryPage& p = page();
     StockInPart& s = p.stockIn;
-    openStockIn();
-    ASSERT_FALSE(HasFatalFailure());
 
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     typeHerb(QStringLiteral("当归"));
