@@ -213,6 +213,18 @@ protected:
     }
 
     void click(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
+
+    // The package method clicked in the checkout's first row and the first package of the combo chosen.
+    void payFromFirstPackage()
+    {
+        ChargePage& page = charge();
+        ControlEventArgs method;
+        method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+        ControlEventArgs chosen;
+        chosen.values = {0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    }
 };
 
 } // namespace
@@ -244,12 +256,7 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
     EXPECT_EQ(page.chargePhoneNumber, Text("13800000002"));
 
     // Paying from B2 (the only offered entry, the second row), the server refuses: the balances stay.
-    ControlEventArgs method;
-    method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
-    ControlEventArgs chosen;
-    chosen.values = {0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    payFromFirstPackage();
     EXPECT_EQ(page.ChosenPackageRow(), std::optional<size_t>(1));
     page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("3")));
     click(page.checkout.settleButton);
@@ -296,12 +303,7 @@ TEST_F(CheckoutLookups, APackageOfMoneyGivesUpAnAmountToTheCent)
                  R"({"ID":"C1","project_name":"储值卡","recharge_amount":"100","gift_amount":"20","price_unit":"元",)"
                  R"("priority_deduction":"赠送数量"}&&&)"),
           [&] { return page.checkout.packageCombo.ItemCount() == 1; });
-    ControlEventArgs method;
-    method.values = {AdvancedGridEx::kElementClickCode, 0, 0, 0, 0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
-    ControlEventArgs chosen;
-    chosen.values = {0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::ComboBoxItemSelected, &page.checkout.packageCombo, chosen);
+    payFromFirstPackage();
     ASSERT_EQ(page.ChosenPackageRow(), std::optional<size_t>(0));
 
     const auto settleWith = [&](const char* typed) {

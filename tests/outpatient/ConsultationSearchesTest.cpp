@@ -419,13 +419,7 @@ TEST_F(ConsultationSearches, AStrayEnterAfterAPickTakesNothingAgain)
     ASSERT_EQ(p.consultation.herbCellElement, 0);
     ASSERT_EQ(p.consultation.herbLines.size(), 1u);
     const Text line = p.consultation.herbLines[0];
-    const auto duplicates = [] {
-        int count = 0;
-        for (const Notification::Shown& shown : Notification::Open()) {
-            count += shown.text.Contains(Text("药材重复")) ? 1 : 0;
-        }
-        return count;
-    };
+    const auto duplicates = [] { return ExuiTestDriver::NoticesContaining(Text("药材重复")); };
     const int duplicatesBefore = duplicates();
     ExuiTestDriver::PressKey(p.prescription.herbEntryEdit, Qt::Key_Return);
     ExuiTestDriver::PressKey(herbs, Qt::Key_Return);

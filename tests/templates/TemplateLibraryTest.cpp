@@ -468,13 +468,7 @@ TEST_F(TemplateLibrary, AStrayEnterInTheHerbBoxTakesNothing)
     openLibrary();
     openEditor();
     Editor& e = editor();
-    const auto duplicates = [] {
-        int count = 0;
-        for (const Notification::Shown& shown : Notification::Open()) {
-            count += shown.text.Contains(Text("药材重复")) ? 1 : 0;
-        }
-        return count;
-    };
+    const auto duplicates = [] { return ExuiTestDriver::NoticesContaining(Text("药材重复")); };
     const int duplicatesBefore = duplicates();
     typeHerbName("黄芪");
     pressOnEntry(kVkEnter);

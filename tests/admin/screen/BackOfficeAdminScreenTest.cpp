@@ -46,11 +46,7 @@ class BackOfficeAdminScreen : public BackOfficeScreenFixture
 protected:
     void TearDown() override
     {
-        if (window != nullptr && window->reportDesigner && window->reportDesigner->IsOpen()) {
-            window->reportDesigner->designer->SetDirty(false);
-            window->reportDesigner->Form()->close();
-        }
-        printTemplateKind = Text();
+        closeReportDesigner();
         BackOfficeScreenFixture::TearDown();
     }
 

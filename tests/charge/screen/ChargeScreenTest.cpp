@@ -89,23 +89,8 @@ protected:
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
     }
 
-    // What the control shows, as a person reads it.
-    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
-
     // A timed notice with that text drawn over the control of that layout name.
-    bool noticeOver(const char* text, const char* layoutName) const
-    {
-        const QRect over = onScreen(layoutName);
-        for (const QFrame* notice : window->TopWidget()->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
-            const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
-            const QRect drawn(notice->mapToGlobal(QPoint(0, 0)), notice->size());
-            if (notice->isVisible() && label != nullptr && label->text() == QString::fromUtf8(text)
-                && drawn.intersects(over)) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool noticeOver(const char* text, const char* layoutName) const { return !noticesOver(text, layoutName).empty(); }
 
     // The settlements the clinic has received so far.
     size_t settlements() const { return clinic->Received("outpatient_2002").size(); }

@@ -206,22 +206,13 @@ protected:
         return false;
     }
 
-    // What the control shows, as a person reads it.
-    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
-
     // A timed notice with that text drawn on the screen over the control of that layout name.
     bool noticeOver(const char* text, const char* layoutName) const
     {
-        const QRect over = onScreen(layoutName);
-        for (const QFrame* notice : window->TopWidget()->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
-            const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
-            const QRect drawn(notice->mapToGlobal(QPoint(0, 0)), notice->size());
-            if (notice->isVisible() && label != nullptr && label->text() == QString::fromUtf8(text)
-                && drawn.intersects(over) && QRect(0, 0, screenW, screenH).contains(drawn)) {
-                return true;
-            }
-        }
-        return false;
+        const std::vector<QRect> drawn = noticesOver(text, layoutName);
+        return std::any_of(drawn.begin(), drawn.end(), [&](const QRect& notice) {
+            return QRect(0, 0, screenW, screenH).contains(notice);
+        });
     }
 
     // Where the drop-down arrow of a combo is drawn.

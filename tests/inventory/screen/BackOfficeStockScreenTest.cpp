@@ -50,8 +50,6 @@ protected:
             5000));
     }
 
-    void clickBox(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
-
     // Types into the catalogue's search box, as a person does after clicking its hint, and presses Enter.
     void searchCatalogue(const QString& text)
     {
@@ -73,18 +71,7 @@ protected:
     }
 
     // A herb of the clinic's catalogue by name, as the clinic holds it now (null when there is none).
-    Json::Value clinicHerb(const std::string& name) const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& herb : state.Data().Root()["herbs"]) {
-                if (TextMember(herb, "name") == name) {
-                    found = herb;
-                }
-            }
-        });
-        return found;
-    }
+    Json::Value clinicHerb(const std::string& name) const { return clinicRecord("herbs", "name", name); }
 
     Json::Value lastReceipt() const
     {
@@ -102,6 +89,35 @@ protected:
         StockInPart& s = page().stockIn;
         ScreenKeys::Type(
             typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
+    }
+
+    // The receipt list, by its item of the inventory's navigation bar.
+    void openReceiptList()
+    {
+        const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
+        ASSERT_GE(receipts.x(), 0);
+        clickAt(receipts);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().receiptListGrid.GetItemCount() == 4; }, 5000));
+    }
+
+    // The stock-in window, opened on the inventory page from the receipt list.
+    void openStockIn()
+    {
+        openInventoryPage();
+        ASSERT_FALSE(HasFatalFailure());
+        openReceiptList();
+        ASSERT_FALSE(HasFatalFailure());
+        clickBox("按钮EX_库存_入库_操作_采购入库");
+        ASSERT_TRUE(page().stockIn.stockInWindow.GetVisual());
+    }
+
+    // The quantity and the unit price of the line just added, each typed and taken with Enter.
+    static void enterLine(const QString& quantity, const QString& price)
+    {
+        ScreenKeys::Type(quantity);
+        ScreenKeys::Press(Qt::Key_Return);
+        ScreenKeys::Type(price);
+        ScreenKeys::Press(Qt::Key_Return);
     }
 
     Text label(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)); }
@@ -195,16 +211,10 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
 // anything is booked; mended, the receipt goes.
 TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
 {
-    openInventoryPage();
+    openStockIn();
     ASSERT_FALSE(HasFatalFailure());
     InventoryPage& p = page();
     StockInPart& s = p.stockIn;
-    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
-    ASSERT_GE(receipts.x(), 0);
-    clickAt(receipts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
-    clickBox("按钮EX_库存_入库_操作_采购入库");
-    ASSERT_TRUE(s.stockInWindow.GetVisual());
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     typeHerb(QStringLiteral("hq"));
     ASSERT_FALSE(HasFatalFailure());
@@ -212,10 +222,7 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
     EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("黄芪"));
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
-    ScreenKeys::Type(QStringLiteral("-200"));
-    ScreenKeys::Press(Qt::Key_Return);
-    ScreenKeys::Type(QStringLiteral("30"));
-    ScreenKeys::Press(Qt::Key_Return);
+    enterLine(QStringLiteral("-200"), QStringLiteral("30"));
     clickBox("按钮EX_库存_入库_确认入库");
     ASSERT_FALSE(Notification::Open().empty());
     EXPECT_EQ(Notification::Open().back().text, Text("第1行（黄芪）的数量不能小于0，请重新填写！"));
@@ -242,16 +249,10 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
 // (the hidden results of the last search are not taken again).
 TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
 {
-    openInventoryPage();
+    openStockIn();
     ASSERT_FALSE(HasFatalFailure());
     InventoryPage& p = page();
     StockInPart& s = p.stockIn;
-    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
-    ASSERT_GE(receipts.x(), 0);
-    clickAt(receipts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
-    clickBox("按钮EX_库存_入库_操作_采购入库");
-    ASSERT_TRUE(s.stockInWindow.GetVisual());
 
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     typeHerb(QStringLiteral("当归"));
@@ -259,10 +260,7 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
-    ScreenKeys::Type(QStringLiteral("1000"));
-    ScreenKeys::Press(Qt::Key_Return);
-    ScreenKeys::Type(QStringLiteral("60"));
-    ScreenKeys::Press(Qt::Key_Return);
+    enterLine(QStringLiteral("1000"), QStringLiteral("60"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
     ASSERT_TRUE(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
     ASSERT_FALSE(s.stockInSearchGrid.GetVisual());
@@ -301,10 +299,8 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     const double angelicaBefore = std::atof(TextMember(clinicHerb("当归"), "stock_quantity").c_str());
     const double astragalusBefore = std::atof(TextMember(clinicHerb("黄芪"), "stock_quantity").c_str());
 
-    const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
-    ASSERT_GE(receipts.x(), 0);
-    clickAt(receipts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() == 4; }, 5000));
+    openReceiptList();
+    ASSERT_FALSE(HasFatalFailure());
     // The status column's header shows its caption, with no empty button drawn over it.
     EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 0, 2, 0), Text("状态"));
     EXPECT_FALSE(GridInspector::IsWritten(p.receiptListGrid, 0, 2, 1));
@@ -321,20 +317,14 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("当归"));
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
-    ScreenKeys::Type(QStringLiteral("1000"));
-    ScreenKeys::Press(Qt::Key_Return);
-    ScreenKeys::Type(QStringLiteral("60"));
-    ScreenKeys::Press(Qt::Key_Return);
+    enterLine(QStringLiteral("1000"), QStringLiteral("60"));
     // The second by its initials, key by key.
     typeHerb(QStringLiteral("HQ"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("HQ"));
     EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("黄芪"));
     ScreenKeys::Press(Qt::Key_Return);
-    ScreenKeys::Type(QStringLiteral("500"));
-    ScreenKeys::Press(Qt::Key_Return);
-    ScreenKeys::Type(QStringLiteral("30"));
-    ScreenKeys::Press(Qt::Key_Return);
+    enterLine(QStringLiteral("500"), QStringLiteral("30"));
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);
     EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 1, StockInPart::kAmount, 0), Text("60.00"));
     EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 2, StockInPart::kAmount, 0), Text("15.00"));

@@ -28,8 +28,6 @@ class DrugPricing : public ScreenClinicFixture
 protected:
     InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
 
-    void clickBox(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
-
     // Clicks a box of the form, selects what it holds and types over it.
     void typeInto(const char* layoutName, const QString& text)
     {
@@ -37,8 +35,6 @@ protected:
         ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
         ScreenKeys::Type(text);
     }
-
-    std::string boxText(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
 
     // Opens the inventory page and a new drug's form, with its name, initials and origin typed.
     void openNewDrug(const QString& name)
@@ -60,15 +56,7 @@ protected:
         clickBox("按钮EX_库存_药品_新增");
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return ExuiInspector::TextOf(control("标签EX_52")) == Text("恭喜您，药品添加成功！"); }, 5000));
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& herb : state.Data().Root()["herbs"]) {
-                if (TextMember(herb, "name") == name) {
-                    found = herb;
-                }
-            }
-        });
-        return found;
+        return clinicRecord("herbs", "name", name);
     }
 };
 
@@ -82,9 +70,9 @@ TEST_F(DrugPricing, AFixedRetailPriceStaysWhenTheCostOrMarkupChanges)
     EXPECT_FALSE(page().drugForm.pricingValueBox.GetDisabled());
     typeInto("编辑框EX_库存_新增药品_零售价格", QStringLiteral("30"));
     typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("12"));
-    EXPECT_EQ(boxText("编辑框EX_库存_新增药品_零售价格"), "30");
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "30");
     typeInto("编辑框EX_库存_新增药品_加成倍数", QStringLiteral("3"));
-    EXPECT_EQ(boxText("编辑框EX_库存_新增药品_零售价格"), "30");
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "30");
     shot("fixed-price");
     const Json::Value saved = saveAndRead("川芎片");
     ASSERT_FALSE(saved.isNull());
@@ -102,9 +90,9 @@ TEST_F(DrugPricing, AMarkupWorksTheRetailPriceOutFromTheCost)
     ASSERT_TRUE(page().drugForm.pricingValueBox.GetDisabled());
     // The markup is the form's 5 until it is typed over.
     typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("12"));
-    EXPECT_EQ(boxText("编辑框EX_库存_新增药品_零售价格"), "60.00");
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "60.00");
     typeInto("编辑框EX_库存_新增药品_加成倍数", QStringLiteral("1.5"));
-    EXPECT_EQ(boxText("编辑框EX_库存_新增药品_零售价格"), "18.00");
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "18.00");
     shot("markup-price");
     const Json::Value saved = saveAndRead("白芷片");
     ASSERT_FALSE(saved.isNull());

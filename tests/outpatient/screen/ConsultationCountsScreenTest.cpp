@@ -5,7 +5,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
-#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/OutpatientScreenFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
@@ -23,53 +23,9 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
-// The day's visits in the waiting list that wait for the doctor.
-constexpr int kHeXiuzhen = 9;
-constexpr int kLinWanqing = 10;
-
-class ConsultationCounts : public ScreenClinicFixture
+class ConsultationCounts : public OutpatientScreenFixture
 {
 protected:
-    OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
-
-    QPoint cellOnScreen(AdvancedGridEx& grid, int row, int column)
-    {
-        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
-        EXPECT_TRUE(at.has_value()) << "cell " << row << "," << column << " is not drawn";
-        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
-    }
-
-    void openVisit(int row, const char* number)
-    {
-        OutpatientPage& p = page();
-        clickAt(cellOnScreen(p.waitingListGrid, row, 0));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
-                       && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
-            },
-            10000))
-            << "visit " << number << " did not open";
-    }
-
-    // Turns the wheel over the form until the box lies in the upper half of the form's view.
-    void scrollFormTo(const char* layoutName)
-    {
-        const QRect view = onScreen("滚动布局框EX_门诊_中间布局");
-        std::optional<QRect> last;
-        for (int notch = 0; notch < 40; ++notch) {
-            const QRect now = onScreen(layoutName);
-            if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
-                return;
-            }
-            last = now;
-            wheelAt(QPoint(view.right() - 17, view.center().y()), now.top() > view.top() + 10 ? 1 : -1);
-        }
-        ADD_FAILURE() << "the form does not scroll " << layoutName << " into view";
-    }
-
-    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
     static std::string lastNotice()
     {
         return Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8();
@@ -80,10 +36,7 @@ protected:
 
 TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberIsToldAndTakenBack)
 {
-    openPageAs(kOwner, "门诊");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
-    openVisit(kHeXiuzhen, "MZ20261217010");
+    openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
 
     // The age: typed over whole, a letter after the number is refused and the number stays.

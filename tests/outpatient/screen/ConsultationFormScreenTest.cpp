@@ -3,7 +3,7 @@
 #include "common/exui/Notification.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
-#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/OutpatientScreenFixture.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
 
@@ -24,11 +24,6 @@
 namespace {
 
 using ScreenShots::CountPixels;
-
-constexpr const char* kOwner = "13800138000";
-// The day's visits in the waiting list that wait for the doctor.
-constexpr int kHeXiuzhen = 9;
-constexpr int kLinWanqing = 10;
 
 // The grey of the grid's rule lines.
 bool ruleLine(QRgb pixel)
@@ -62,24 +57,13 @@ bool barGrey(QRgb pixel)
            && std::abs(qGreen(pixel) - qBlue(pixel)) < 12;
 }
 
-class ConsultationFormScreen : public ScreenClinicFixture
+class ConsultationFormScreen : public OutpatientScreenFixture
 {
 protected:
-    OutpatientPage& page() const { return PageOf<OutpatientPage>(*window); }
-
     static QRect drawn(const ExuiControl& control)
     {
         const QWidget* w = control.Widget();
         return {w->mapToGlobal(QPoint(0, 0)), w->size()};
-    }
-
-    QRect formView() const { return onScreen("滚动布局框EX_门诊_中间布局"); }
-
-    QPoint cellOnScreen(AdvancedGridEx& grid, int row, int column)
-    {
-        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
-        EXPECT_TRUE(at.has_value()) << "cell " << row << "," << column << " is not drawn";
-        return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
     }
 
     QPoint elementOnScreen(AdvancedGridEx& grid, int row, int column, int element)
@@ -87,54 +71,6 @@ protected:
         const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
         EXPECT_TRUE(at.has_value()) << "element " << row << "," << column << "," << element << " is not drawn";
         return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
-    }
-
-    // The outpatient page as the owner opens it, the day's list drawn.
-    void openOutpatientPage()
-    {
-        openPageAs(kOwner, "门诊");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
-    }
-
-    // A click on the waiting list's row where it is drawn; waits until the visit's record is in the form.
-    void openVisit(int row, const char* number)
-    {
-        OutpatientPage& p = page();
-        clickAt(cellOnScreen(p.waitingListGrid, row, 0));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
-                       && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
-            },
-            10000))
-            << "visit " << number << " did not open";
-    }
-
-    // The outpatient page with 何秀珍's waiting visit open.
-    void openHerVisit()
-    {
-        openOutpatientPage();
-        ASSERT_FALSE(HasFatalFailure());
-        openVisit(kHeXiuzhen, "MZ20261217010");
-    }
-
-    // Turns the wheel over the middle of the form until `target` (asked again after every notch) lies in the
-    // upper half of the form's view, or as far as the form scrolls.
-    void scrollFormTo(const std::function<QRect()>& target)
-    {
-        const QRect view = formView();
-        std::optional<QRect> last;
-        for (int notch = 0; notch < 40; ++notch) {
-            const QRect now = target();
-            if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
-                return;
-            }
-            last = now;
-            // Over the strip between the panels and the form's own bar, where nothing of the form takes the wheel.
-            wheelAt(QPoint(view.right() - 17, view.center().y()), now.top() > view.top() + 10 ? 1 : -1);
-        }
-        ADD_FAILURE() << "the form does not scroll its part into view";
     }
 
     // Clicks the fee grid's row `row` where its name is drawn and waits for the entry box there.

@@ -6,7 +6,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
-#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/PatientsScreenFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
@@ -26,8 +26,6 @@ namespace {
 
 using ScreenShots::CountPixels;
 
-constexpr const char* kOwner = "13800138000";
-
 bool ink(QRgb pixel)
 {
     return qGray(pixel) < 90;
@@ -38,19 +36,9 @@ bool placeholderGrey(QRgb pixel)
     return qGray(pixel) >= 120 && qGray(pixel) <= 200;
 }
 
-class BackOfficePatients : public ScreenClinicFixture
+class BackOfficePatients : public PatientsScreenFixture
 {
 protected:
-    PatientsPage& page() const { return PageOf<PatientsPage>(*window); }
-
-    // Logs in and opens the patients page by its navigation item.
-    void openPatientsPage()
-    {
-        openPageAs(kOwner, "患者");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, 5000));
-    }
-
     // The list row's point on the screen, which must lie where the list is drawn: inside its column.
     std::optional<QPoint> listRowOnScreen(int row)
     {
@@ -71,23 +59,10 @@ protected:
         return global;
     }
 
-    void clickBox(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
-
     Text nameShown() const { return page().profile.nameBox.GetAttribute(EditBoxEx::kText).ToText(); }
 
     // The patient of the data set by its file number, as the clinic holds it now.
-    Json::Value clinicPatient(const std::string& id) const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            for (const Json::Value& patient : state.Data().Root()["patients"]) {
-                if (TextMember(patient, "patient_id") == id) {
-                    found = patient;
-                }
-            }
-        });
-        return found;
-    }
+    Json::Value clinicPatient(const std::string& id) const { return clinicRecord("patients", "patient_id", id); }
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
-#include "support/screen/ScreenClinicFixture.h"
+#include "support/screen/PatientsScreenFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/ui/PageOf.h"
 
@@ -23,24 +23,9 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
-
-class NewPatientFile : public ScreenClinicFixture
+class NewPatientFile : public PatientsScreenFixture
 {
 protected:
-    PatientsPage& page() const { return PageOf<PatientsPage>(*window); }
-
-    void openPatientsPage()
-    {
-        openPageAs(kOwner, "患者");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, 5000));
-    }
-
-    void clickBox(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
-
-    std::string shown(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
-
     // Clicks a row of the patient list where it is drawn and waits for that patient's profile.
     void pickPatient(int row, const char* name)
     {

@@ -38,15 +38,6 @@ protected:
                && top->frameGeometry().top() < top->geometry().top();
     }
 
-    // A key as a person presses it: to the window the window manager gave the keyboard.
-    static void pressInActiveWindow(Qt::Key key)
-    {
-        QWindow* active = QGuiApplication::focusWindow();
-        ASSERT_NE(active, nullptr) << "no window has the keyboard";
-        QTest::keyClick(active, key);
-        QTest::qWait(0);
-    }
-
     // Scrolls the consultation form by the wheel until the control is in its view.
     void wheelFormTo(const ExuiControl& control)
     {
@@ -90,16 +81,9 @@ TEST_F(Desktop, TheFormulaLibraryAndItsEditorOpenOnTheWorkAreaAndEscapeLeavesThe
     logInAsOwner();
     ASSERT_FALSE(HasFatalFailure());
     // A visit that waits for the doctor, opened from the waiting list.
-    clickPage(1);
+    openWaitingVisit();
+    ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = PageOf<OutpatientPage>(*window);
-    ASSERT_TRUE(eventually([&] { return p.waitingListGrid.GetItemCount() > 0; }));
-    int row = -1;
-    for (int r = 0; r < GridInspector::RowCount(p.waitingListGrid) && row < 0; ++r) {
-        row = GridInspector::ElementText(p.waitingListGrid, r, 0, 3) == Text("待诊") ? r : -1;
-    }
-    ASSERT_GE(row, 0);
-    clickDrawn(gridCell(p.waitingListGrid, row, 0));
-    ASSERT_TRUE(eventually([&] { return p.prescription.prescriptionTemplateButton.GetVisual(); }));
 
     // 处方模版 opens the library: maximised where its layout is larger than the screen, centred where it fits, its
     // title bar on the screen and its foot row above the panel.

@@ -42,21 +42,8 @@ class EscapeAndEnter : public BackOfficeScreenFixture
 protected:
     void TearDown() override
     {
-        if (window != nullptr && window->reportDesigner && window->reportDesigner->IsOpen()) {
-            window->reportDesigner->designer->SetDirty(false);
-            window->reportDesigner->Form()->close();
-        }
-        printTemplateKind = Text();
+        closeReportDesigner();
         BackOfficeScreenFixture::TearDown();
-    }
-
-    // A key as a person presses it: to the window the window manager gave the keyboard.
-    static void pressInActiveWindow(Qt::Key key)
-    {
-        QWindow* active = QGuiApplication::focusWindow();
-        ASSERT_NE(active, nullptr) << "no window has the keyboard";
-        QTest::keyClick(active, key);
-        QTest::qWait(0);
     }
 
     // Whether the keyboard focus is in the control (or an inner widget of it).
@@ -212,16 +199,9 @@ TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)
 {
     logInAsOwner();
     ASSERT_FALSE(HasFatalFailure());
-    clickPage(1);
+    openWaitingVisit();
+    ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = PageOf<OutpatientPage>(*window);
-    ASSERT_TRUE(eventually([&] { return p.waitingListGrid.GetItemCount() > 0; }));
-    int row = -1;
-    for (int r = 0; r < GridInspector::RowCount(p.waitingListGrid) && row < 0; ++r) {
-        row = GridInspector::ElementText(p.waitingListGrid, r, 0, 3) == Text("待诊") ? r : -1;
-    }
-    ASSERT_GE(row, 0);
-    clickDrawn(gridCell(p.waitingListGrid, row, 0));
-    ASSERT_TRUE(eventually([&] { return p.prescription.prescriptionTemplateButton.GetVisual(); }));
     // A herb typed in the prescription opens its pick list: Escape closes the list, the visit stays.
     AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
     wheelFormUntil([&] { return drawnWhole(tiles); });

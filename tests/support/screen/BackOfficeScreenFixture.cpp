@@ -5,17 +5,25 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
+#include "common/report/ReportDesigner.h"
+#include "core/AppGlobals.h"
+#include "designer/ReportDesignerWindow.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/ui/PageOf.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -36,6 +44,37 @@ void BackOfficeScreenFixture::logInAsOwner()
     showWindow();
     ASSERT_FALSE(HasFatalFailure());
     logInBySms(kOwner);
+}
+
+void BackOfficeScreenFixture::openWaitingVisit()
+{
+    clickPage(1);
+    OutpatientPage& p = PageOf<OutpatientPage>(*window);
+    ASSERT_TRUE(eventually([&] { return p.waitingListGrid.GetItemCount() > 0; }));
+    int row = -1;
+    for (int r = 0; r < GridInspector::RowCount(p.waitingListGrid) && row < 0; ++r) {
+        row = GridInspector::ElementText(p.waitingListGrid, r, 0, 3) == Text("待诊") ? r : -1;
+    }
+    ASSERT_GE(row, 0);
+    clickDrawn(gridCell(p.waitingListGrid, row, 0));
+    ASSERT_TRUE(eventually([&] { return p.prescription.prescriptionTemplateButton.GetVisual(); }));
+}
+
+void BackOfficeScreenFixture::closeReportDesigner()
+{
+    if (window != nullptr && window->reportDesigner && window->reportDesigner->IsOpen()) {
+        window->reportDesigner->designer->SetDirty(false);
+        window->reportDesigner->Form()->close();
+    }
+    printTemplateKind = Text();
+}
+
+void BackOfficeScreenFixture::pressInActiveWindow(Qt::Key key)
+{
+    QWindow* active = QGuiApplication::focusWindow();
+    ASSERT_NE(active, nullptr) << "no window has the keyboard";
+    QTest::keyClick(active, key);
+    QTest::qWait(0);
 }
 
 void BackOfficeScreenFixture::clickDrawn(QPoint global)

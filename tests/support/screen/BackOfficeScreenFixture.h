@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <Qt>
 
 #include <functional>
 #include <string>
@@ -25,6 +26,11 @@ class BackOfficeScreenFixture : public ScreenClinicFixture
 protected:
     // Shows the window and logs in as the clinic's owner by SMS code.
     void logInAsOwner();
+    // On the outpatient page, clicks the first visit of the waiting list that waits for the doctor (待诊) where it
+    // is drawn and waits until its form shows 处方模版.
+    void openWaitingVisit();
+    // Closes the report designer a test left open, its changes dropped, and forgets the print template kind.
+    void closeReportDesigner();
 
     // A left click on the widget drawn at `global`, in that widget's own window; a test failure when nothing of
     // the program is drawn there.
@@ -47,6 +53,8 @@ protected:
     // Opens a combo box by a click and clicks the entry `utf8` in the list that drops down.
     void pickFromCombo(const char* layoutName, const char* utf8);
 
+    // A key as a person presses it: to the window the window manager gave the keyboard.
+    static void pressInActiveWindow(Qt::Key key);
     // Whether `condition` holds within five seconds (the event loop turns meanwhile).
     static bool eventually(const std::function<bool()>& condition);
     // The text a grid shows in element 0 of a cell.

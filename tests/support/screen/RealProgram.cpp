@@ -1,6 +1,7 @@
 #include "support/screen/RealProgram.h"
 
 #include "support/screen/SpawnArguments.h"
+#include "support/screen/XcbProperties.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,32 +22,10 @@ extern char** environ;
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
-{
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
 // The windows a person could see: those the window manager manages, else (no window manager) the root's children.
 std::vector<uint32_t> topLevelWindows(xcb_connection_t* connection, xcb_window_t root)
 {
-    std::vector<uint32_t> windows = cardinals(connection, root, internAtom(connection, "_NET_CLIENT_LIST"));
+    std::vector<uint32_t> windows = Cardinals(connection, root, InternAtom(connection, "_NET_CLIENT_LIST"));
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
     if (tree != nullptr) {
         const xcb_window_t* children = xcb_query_tree_children(tree);
@@ -151,10 +130,10 @@ int64_t RealProgram::PeakMemory() const
 
 std::vector<RealProgram::Shown> RealProgram::shownWindows()
 {
-    const xcb_atom_t pidAtom = internAtom(m_connection, "_NET_WM_PID");
+    const xcb_atom_t pidAtom = InternAtom(m_connection, "_NET_WM_PID");
     std::vector<Shown> shown;
     for (const uint32_t window : topLevelWindows(m_connection, m_root)) {
-        const std::vector<uint32_t> pid = cardinals(m_connection, window, pidAtom);
+        const std::vector<uint32_t> pid = Cardinals(m_connection, window, pidAtom);
         if (pid.empty() || static_cast<pid_t>(pid[0]) != m_pid) {
             continue;
         }
@@ -186,7 +165,7 @@ uint32_t RealProgram::Window()
 
 std::vector<std::string> RealProgram::WindowTitles()
 {
-    const xcb_atom_t name = internAtom(m_connection, "_NET_WM_NAME");
+    const xcb_atom_t name = InternAtom(m_connection, "_NET_WM_NAME");
     std::vector<std::string> titles;
     for (const Shown& s : shownWindows()) {
         xcb_get_property_reply_t* reply =
@@ -203,8 +182,8 @@ std::vector<std::string> RealProgram::WindowTitles()
 
 bool RealProgram::Answers(uint32_t window, std::chrono::milliseconds within)
 {
-    const xcb_atom_t protocols = internAtom(m_connection, "WM_PROTOCOLS");
-    const xcb_atom_t ping = internAtom(m_connection, "_NET_WM_PING");
+    const xcb_atom_t protocols = InternAtom(m_connection, "WM_PROTOCOLS");
+    const xcb_atom_t ping = InternAtom(m_connection, "_NET_WM_PING");
     // The ping's time stamp tells this ping's answer from an earlier one's.
     const uint32_t stamp = ++m_pings;
     xcb_client_message_event_t message{};

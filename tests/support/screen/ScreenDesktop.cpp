@@ -1,6 +1,7 @@
 #include "support/screen/ScreenDesktop.h"
 
 #include "support/screen/SpawnArguments.h"
+#include "support/screen/XcbProperties.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,29 +24,6 @@ extern char** environ;
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// The 32-bit values of a property of a window; empty when it has none.
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
-{
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
 
 std::string tail(const std::filesystem::path& log)
 {
@@ -139,12 +117,12 @@ bool ScreenDesktop::startWindowManager(const std::string& display)
     m_windowManagerEnds = static_cast<int>(::syscall(SYS_pidfd_open, m_windowManager, 0));
     // The window manager has taken the screen once it names itself on the root window and has taken over the
     // panel: the work area ends above it.
-    const xcb_atom_t check = internAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t workArea = internAtom(m_connection, "_NET_WORKAREA");
+    const xcb_atom_t check = InternAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t workArea = InternAtom(m_connection, "_NET_WORKAREA");
     const bool taken = waitUntil(
         [&] {
-            const std::vector<uint32_t> area = cardinals(m_connection, m_root, workArea);
-            return !cardinals(m_connection, m_root, check).empty() && area.size() >= 4 && area[0] == 0 && area[1] == 0
+            const std::vector<uint32_t> area = Cardinals(m_connection, m_root, workArea);
+            return !Cardinals(m_connection, m_root, check).empty() && area.size() >= 4 && area[0] == 0 && area[1] == 0
                    && area[2] == static_cast<uint32_t>(m_width)
                    && area[3] == static_cast<uint32_t>(m_height - kPanelHeight);
         },
@@ -178,16 +156,16 @@ bool ScreenDesktop::windowManagerListens()
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = probe;
-    request.type = internAtom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = InternAtom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
     xcb_send_event(m_connection,
                    0,
                    m_root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(m_connection);
-    const xcb_atom_t extents = internAtom(m_connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t extents = InternAtom(m_connection, "_NET_FRAME_EXTENTS");
     const bool answered =
-        waitUntil([&] { return cardinals(m_connection, probe, extents).size() == 4; }, "openbox to answer a window");
+        waitUntil([&] { return Cardinals(m_connection, probe, extents).size() == 4; }, "openbox to answer a window");
     xcb_destroy_window(m_connection, probe);
     xcb_flush(m_connection);
     return answered;
@@ -213,11 +191,11 @@ void ScreenDesktop::showPanel()
     const char name[] = "panel";
     xcb_change_property(
         m_connection, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
-    const xcb_atom_t dock = internAtom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t dock = InternAtom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(m_connection,
                         XCB_PROP_MODE_REPLACE,
                         panel,
-                        internAtom(m_connection, "_NET_WM_WINDOW_TYPE"),
+                        InternAtom(m_connection, "_NET_WM_WINDOW_TYPE"),
                         XCB_ATOM_ATOM,
                         32,
                         1,
@@ -227,7 +205,7 @@ void ScreenDesktop::showPanel()
     xcb_change_property(m_connection,
                         XCB_PROP_MODE_REPLACE,
                         panel,
-                        internAtom(m_connection, "_NET_WM_STRUT_PARTIAL"),
+                        InternAtom(m_connection, "_NET_WM_STRUT_PARTIAL"),
                         XCB_ATOM_CARDINAL,
                         32,
                         12,
@@ -235,7 +213,7 @@ void ScreenDesktop::showPanel()
     xcb_change_property(m_connection,
                         XCB_PROP_MODE_REPLACE,
                         panel,
-                        internAtom(m_connection, "_NET_WM_STRUT"),
+                        InternAtom(m_connection, "_NET_WM_STRUT"),
                         XCB_ATOM_CARDINAL,
                         32,
                         4,

@@ -1,6 +1,7 @@
 #include "support/screen/ScreenWindowFixture.h"
 
 #include "common/exui/ExuiControl.h"
+#include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/platform/ProgramFolder.h"
@@ -13,8 +14,10 @@
 #include "support/ui/LoopbackClientApp.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -155,6 +158,31 @@ QRect ScreenWindowFixture::onScreen(const char* layoutName) const
 {
     const QWidget* w = control(layoutName).Widget();
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+void ScreenWindowFixture::clickBox(const char* layoutName)
+{
+    clickAt(onScreen(layoutName).center());
+}
+
+std::string ScreenWindowFixture::shown(const char* layoutName) const
+{
+    return ExuiInspector::TextOf(control(layoutName)).ToUtf8();
+}
+
+std::vector<QRect> ScreenWindowFixture::noticesOver(const char* text, const char* layoutName) const
+{
+    const QRect over = onScreen(layoutName);
+    std::vector<QRect> found;
+    for (const QFrame* notice : window->TopWidget()->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
+        const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
+        const QRect drawn(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+        if (notice->isVisible() && label != nullptr && label->text() == QString::fromUtf8(text)
+            && drawn.intersects(over)) {
+            found.push_back(drawn);
+        }
+    }
+    return found;
 }
 
 QWindow* ScreenWindowFixture::windowAt(QPoint global) const

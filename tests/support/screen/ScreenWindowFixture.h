@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ExuiControl;
 class QWindow;
@@ -47,6 +48,12 @@ protected:
     // A left click at a point of the screen, delivered to the window as the window system delivers it: Qt finds
     // the widget under the point, so a control that is not drawn there cannot receive it.
     void clickAt(QPoint global);
+    // A click at the centre of the control of that layout name, as its widgets place it.
+    void clickBox(const char* layoutName);
+    // What the control of that layout name shows, as a person reads it.
+    std::string shown(const char* layoutName) const;
+    // Where the timed notices with that text are drawn over the control of that layout name.
+    std::vector<QRect> noticesOver(const char* text, const char* layoutName) const;
     // The program's window drawn at that point of the screen: the one the window system gives a click there.
     QWindow* windowAt(QPoint global) const;
     // A double click at a point of the screen, delivered as clickAt delivers a click.

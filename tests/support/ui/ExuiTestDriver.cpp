@@ -4,6 +4,7 @@
 #include "common/exui/ExuiLayout.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -125,6 +126,15 @@ void AnswerNextMessageBox(int32_t index)
 bool WaitFor(const std::function<bool()>& condition, int ms)
 {
     return QTest::qWaitFor(condition, ms);
+}
+
+int NoticesContaining(const Text& piece)
+{
+    int count = 0;
+    for (const Notification::Shown& shown : Notification::Open()) {
+        count += shown.text.Contains(piece) ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace ExuiTestDriver

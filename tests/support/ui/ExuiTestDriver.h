@@ -34,5 +34,7 @@ void TurnWheel(QWidget* widget, const QPoint& at, int notches);
 void AnswerNextMessageBox(int32_t index);
 // Waits for a condition on the UI thread's loop, at most `ms`.
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000);
+// How many of the notices shown now have `piece` in their text.
+int NoticesContaining(const Text& piece);
 
 } // namespace ExuiTestDriver

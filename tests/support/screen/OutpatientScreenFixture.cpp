@@ -1,0 +1,84 @@
+#include "support/screen/OutpatientScreenFixture.h"
+
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/MainWindow.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr const char* kOwner = "13800138000";
+
+} // namespace
+
+OutpatientPage& OutpatientScreenFixture::page() const
+{
+    return PageOf<OutpatientPage>(*window);
+}
+
+QRect OutpatientScreenFixture::formView() const
+{
+    return onScreen("滚动布局框EX_门诊_中间布局");
+}
+
+QPoint OutpatientScreenFixture::cellOnScreen(AdvancedGridEx& grid, int row, int column)
+{
+    const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, column);
+    EXPECT_TRUE(at.has_value()) << "cell " << row << "," << column << " is not drawn";
+    return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
+}
+
+void OutpatientScreenFixture::openOutpatientPage()
+{
+    openPageAs(kOwner, "门诊");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
+}
+
+void OutpatientScreenFixture::openVisit(int row, const char* number)
+{
+    OutpatientPage& p = page();
+    clickAt(cellOnScreen(p.waitingListGrid, row, 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
+                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+        },
+        10000))
+        << "visit " << number << " did not open";
+}
+
+void OutpatientScreenFixture::openHerVisit()
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    openVisit(kHeXiuzhen, "MZ20261217010");
+}
+
+void OutpatientScreenFixture::scrollFormTo(const std::function<QRect()>& target, const std::string& what)
+{
+    const QRect view = formView();
+    std::optional<QRect> last;
+    for (int notch = 0; notch < 40; ++notch) {
+        const QRect now = target();
+        if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
+            return;
+        }
+        last = now;
+        // Over the strip between the panels and the form's own bar, where nothing of the form takes the wheel.
+        wheelAt(QPoint(view.right() - 17, view.center().y()), now.top() > view.top() + 10 ? 1 : -1);
+    }
+    ADD_FAILURE() << "the form does not scroll " << what << " into view";
+}
+
+void OutpatientScreenFixture::scrollFormTo(const char* layoutName)
+{
+    scrollFormTo([&] { return onScreen(layoutName); }, layoutName);
+}

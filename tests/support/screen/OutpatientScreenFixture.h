@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/screen/ScreenClinicFixture.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <string>
+
+class AdvancedGridEx;
+class OutpatientPage;
+
+// The outpatient page in a doctor's hands on the real screen against the scripted clinic: the page opened as the
+// owner, a visit of the day's waiting list opened by a click on its row, the form scrolled by the wheel.
+class OutpatientScreenFixture : public ScreenClinicFixture
+{
+protected:
+    // The day's visits in the waiting list that wait for the doctor.
+    static constexpr int kHeXiuzhen = 9;
+    static constexpr int kLinWanqing = 10;
+
+    OutpatientPage& page() const;
+    // Where the form is seen: the view it scrolls in.
+    QRect formView() const;
+    // The point of a grid's cell on the screen (a test failure when the cell is not drawn).
+    QPoint cellOnScreen(AdvancedGridEx& grid, int row, int column);
+
+    // The outpatient page as the owner opens it, the day's list drawn.
+    void openOutpatientPage();
+    // A click on the waiting list's row where it is drawn; waits until the visit's record is in the form.
+    void openVisit(int row, const char* number);
+    // The outpatient page with 何秀珍's waiting visit open.
+    void openHerVisit();
+
+    // Turns the wheel over the strip right of the form until `target` (asked again after every notch) lies in the
+    // upper half of the form's view, or as far as the form scrolls; `what` names it in the failure when it never
+    // comes into view.
+    void scrollFormTo(const std::function<QRect()>& target, const std::string& what = "its part");
+    // The same for the control of that layout name.
+    void scrollFormTo(const char* layoutName);
+};
