@@ -26,6 +26,8 @@ constexpr uint32_t kLightGrey = 0xFFC0C0C0u;
 constexpr int32_t kEntryHeight = 58;
 constexpr int32_t kHerbPickerWidth = 661;
 constexpr int32_t kHerbPickerHeight = 285;
+// The stock (right-aligned) stands beside the origin (left-aligned): each text keeps this far from its column's sides.
+constexpr int32_t kHerbPickerTextMargin = 6;
 constexpr int32_t kDecoctionPanelWidth = 200;
 constexpr int32_t kDecoctionPanelHeight = 280;
 
@@ -159,7 +161,8 @@ void PrescriptionPart::ResetHerbPickerGrid()
                    {"单位", 80, kRightMiddle},
                    {"库存", 100, kRightMiddle},
                    {"厂家产地", 150, kLeftMiddle},
-                   {"有效期至", 150, kLeftMiddle}});
+                   {"有效期至", 150, kLeftMiddle}},
+                  kHerbPickerTextMargin);
     herbPickerGrid.SetItemHeight(0, 41);
 }
 

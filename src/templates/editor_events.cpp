@@ -67,11 +67,24 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
 
 void E::placeSearchList()
 {
+    // The list opens under the herb's box and stays inside the form's scroll area, clear of 添加方剂 below it: it
+    // ends at the area's foot, or opens above the box when too few rows fit under it, and it shows whole rows only.
+    constexpr int32_t kListHeight = 285;
+    constexpr int32_t kFewRows = 3 * kSearchRowHeight;
+    const int32_t formTop = editorMiddlePanel.GetTop() + editorScrollArea.GetTop();
+    const int32_t formFoot = formTop + editorScrollArea.GetHeight();
+    const int32_t entryTop = formTop - editorScrollArea.ScrollPosition() + herbSection.GetTop() + herbLineGrid.GetTop()
+                             + herbEntryEdit.GetTop();
+    const int32_t below = entryTop + herbEntryEdit.GetHeight();
+    const int32_t roomBelow = formFoot - below;
+    const int32_t roomAbove = entryTop - formTop;
+    const bool above = roomBelow < kFewRows && roomAbove > roomBelow;
+    const int32_t room = std::clamp(above ? roomAbove : roomBelow, 0, kListHeight);
+    const int32_t height = std::max(room / kSearchRowHeight, 1) * kSearchRowHeight;
     herbSearchGrid.SetRect(herbEntryEdit.GetLeft() + editorMiddlePanel.GetLeft() - 1,
-                           editorMiddlePanel.GetTop() + editorScrollArea.GetTop() + herbSection.GetTop()
-                               + herbLineGrid.GetTop() + herbEntryEdit.GetTop() + herbEntryEdit.GetHeight(),
+                           above ? entryTop - height : below,
                            herbCellWidth + 100,
-                           285);
+                           height);
     herbSearchClose.SetLeft(herbCellWidth - herbSearchClose.GetWidth() + 95);
 }
 

@@ -19,6 +19,7 @@
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QApplication>
+#include <QRect>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -511,6 +512,54 @@ TEST_F(TemplateLibrary, AStrayEnterInTheHerbBoxTakesNothing)
     JsonObject line;
     ASSERT_TRUE(line.Parse(e.herbLineTexts.Get(1)));
     EXPECT_EQ(line.GetString("tcmname"), Text("当归"));
+}
+
+// The search list opens under the herb's box and stays inside the form above 添加方剂: it ends at the form's foot,
+// or opens above the box where too few rows fit under it, and its height holds whole rows.
+TEST_F(TemplateLibrary, TheHerbSearchListStaysInsideTheForm)
+{
+    struct Case
+    {
+        int32_t width;
+        int32_t height;
+        bool above;
+    };
+    openLibrary();
+    for (const Case& c :
+         {Case{1920, 1080, false}, Case{1366, 768, false}, Case{1280, 800, false}, Case{1366, 600, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        screenWidth = c.width;
+        screenHeight = c.height;
+        openEditor();
+        Editor& e = editor();
+        typeHerbName("黄");
+        ASSERT_TRUE(e.herbSearchGrid.GetVisual());
+        const QRect list(e.herbSearchGrid.GetLeft(),
+                         e.herbSearchGrid.GetTop(),
+                         e.herbSearchGrid.GetWidth(),
+                         e.herbSearchGrid.GetHeight());
+        const int32_t formTop = e.editorMiddlePanel.GetTop() + e.editorScrollArea.GetTop();
+        const QRect form(
+            e.editorMiddlePanel.GetLeft(), formTop, e.editorMiddlePanel.GetWidth(), e.editorScrollArea.GetHeight());
+        const QRect button(e.addFormulaButton.GetLeft(),
+                           e.addFormulaButton.GetTop(),
+                           e.addFormulaButton.GetWidth(),
+                           e.addFormulaButton.GetHeight());
+        const int32_t entryTop = formTop - e.editorScrollArea.ScrollPosition() + e.herbSection.GetTop()
+                                 + e.herbLineGrid.GetTop() + e.herbEntryEdit.GetTop();
+        EXPECT_TRUE(form.contains(list)) << list.y() << "+" << list.height() << " in " << form.y() << "+"
+                                         << form.height();
+        EXPECT_FALSE(list.intersects(button));
+        EXPECT_EQ(list.height() % 41, 0) << list.height();
+        EXPECT_GE(list.height(), 41);
+        EXPECT_LE(list.height(), 285);
+        if (c.above) {
+            EXPECT_EQ(list.bottom() + 1, entryTop);
+        } else {
+            EXPECT_EQ(list.top(), entryTop + e.herbEntryEdit.GetHeight());
+        }
+        e.CloseWindow();
+    }
 }
 
 TEST_F(TemplateLibrary, AResizeKeepsTheHerbBeingTypedAndItsSearchList)

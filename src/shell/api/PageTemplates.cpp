@@ -69,7 +69,7 @@ CardTemplate QueueCards()
              {255, 50, &fontYaHei14, kRightMiddle}}};
 }
 
-void BuildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns)
+void BuildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns, int32_t textMargin)
 {
     grid.LockUpdate();
     clearGrid(grid);
@@ -77,8 +77,10 @@ void BuildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns)
         const auto c = static_cast<int32_t>(i);
         grid.InsertColumn(-1, 1, kFirstColumnWidth);
         ControlInsertElement(grid, c, -1, 1);
+        // A hidden column (no width) keeps its text where it is: nothing of it is drawn.
+        const int32_t margin = columns[i].width > 2 * textMargin ? textMargin : 0;
         ControlSetElementAttribute_Text(
-            grid, c, 0, 0, 0, columns[i].width, kPickRowHeight, fontYaHei16, columns[i].align);
+            grid, c, 0, margin, 0, columns[i].width - 2 * margin, kPickRowHeight, fontYaHei16, columns[i].align);
         grid.SetColumnAttribute(c, columns[i].width);
     }
     const int32_t header = grid.InsertItem(-1, 1, 0, kPickRowHeight);

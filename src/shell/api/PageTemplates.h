@@ -64,14 +64,15 @@ void BuildCardList(AdvancedGridEx& grid, const CardTemplate& elements);
 // The card of the charge and pharmacy queues.
 CardTemplate QueueCards();
 
-// Pick lists: one text per column that fills it, and a header row.
+// Pick lists: one text per column that fills it, and a header row. With a margin, each text keeps that many pixels
+// clear on both sides of its column, so that a right-aligned text never runs into a left-aligned one beside it.
 struct PickColumn
 {
     const char* header;
     int32_t width;
     int32_t align;
 };
-void BuildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns);
+void BuildPickList(AdvancedGridEx& grid, const std::vector<PickColumn>& columns, int32_t textMargin = 0);
 
 // Display styles of the kit's lists: 7 the editing grids, 3 the drop-down pick lists, 1 the queues and detail
 // lists; scroll bars 1 vertical, 17 both ways. Nothing: as the layout sets it.

@@ -815,6 +815,11 @@ TEST_F(OutpatientSweep, OutpatientPopups)
         [&] { return p.prescription.herbPickerGrid.GetVisual() && p.prescription.herbPickerGrid.GetItemCount() > 1; },
         5000));
     sweep("outpatient", "herb-picks", &p.prescription.herbPickerGrid);
+    // Each column's text stands apart from the next one's: the stock figure (right-aligned) and the origin
+    // (left-aligned) beside it read as two values, header and rows.
+    for (const ScreenSweep::Offender& o : ScreenSweep::RunTogetherTexts(p.prescription.herbPickerGrid, 4)) {
+        ADD_FAILURE() << "outpatient/herb-picks " << sizeName() << ": " << ScreenSweep::Describe(o);
+    }
     addHerb(nullptr, "黄芪", "15");
     ASSERT_FALSE(HasFatalFailure());
     addHerb("黄", "熟地黄", "10");

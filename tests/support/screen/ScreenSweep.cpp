@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace ScreenSweep {
 namespace {
@@ -461,6 +462,41 @@ std::string Describe(const Offender& offender)
         line += " \"" + offender.text + "\"";
     }
     return line;
+}
+
+std::vector<Offender> RunTogetherTexts(const AdvancedGridEx& grid, int gap)
+{
+    std::vector<Offender> found;
+    const QWidget* target = GridInspector::MouseTarget(grid);
+    if (target == nullptr) {
+        return found;
+    }
+    const auto [first, last] = GridInspector::RowsInView(grid);
+    const int columns = GridInspector::ColumnCount(grid);
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        // The drawn text of the last shown column to the left, and that column.
+        std::optional<QRect> before;
+        int beforeColumn = -1;
+        for (int column = 0; column < columns; ++column) {
+            if (GridInspector::ColumnWidth(grid, column) <= 0) {
+                continue;
+            }
+            const std::optional<QRect> drawn = GridInspector::ElementTextRect(grid, row, column, 0);
+            if (drawn && before && drawn->left() - before->right() - 1 < gap) {
+                const QRect both = before->united(*drawn);
+                found.push_back({grid.LayoutName().ToUtf8(),
+                                 "cell texts run together (row " + std::to_string(row) + ", columns "
+                                     + std::to_string(beforeColumn) + " and " + std::to_string(column) + ")",
+                                 QRect(target->mapToGlobal(both.topLeft()), both.size()),
+                                 (GridInspector::ElementText(grid, row, beforeColumn, 0)
+                                  + GridInspector::ElementText(grid, row, column, 0))
+                                     .ToUtf8()});
+            }
+            before = drawn;
+            beforeColumn = column;
+        }
+    }
+    return found;
 }
 
 FootReach PageFootReach(const QWidget* pages, int above)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class AdvancedGridEx;
 class ExuiControl;
 class QWidget;
 
@@ -32,6 +33,11 @@ using TakesClicks = std::function<bool(const ExuiControl& control)>;
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks = {});
 
 std::string Describe(const Offender& offender);
+
+// The texts of a grid's rows in view that run into the text of the next column in the same row: drawn closer to it
+// than `gap` pixels, touching or overlapping it ("3837甘肃陇西" where 库存 and 厂家产地 meet). Hidden columns (no
+// width) show nothing and are skipped.
+std::vector<Offender> RunTogetherTexts(const AdvancedGridEx& grid, int gap);
 
 // Whether the current page of the page container `pages` reaches down to the foot of its window's inside: along
 // the row of pixels `above` over the foot, the share of the window's width where the window system finds no control

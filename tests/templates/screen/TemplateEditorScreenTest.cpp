@@ -16,6 +16,7 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -122,6 +123,38 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, 5000));
     }
 
+    // The open search list lies inside the form's scroll area, so that every point of 添加方剂 under the area is
+    // where a click finds the button, and the list's view holds whole rows.
+    void expectSearchListInItsRoom()
+    {
+        Editor& e = editor();
+        const QWidget* list = e.herbSearchGrid.Widget();
+        const QWidget* form = e.editorScrollArea.Widget();
+        const QWidget* button = e.addFormulaButton.Widget();
+        const QRect listRect(list->mapToGlobal(QPoint(0, 0)), list->size());
+        const QRect formRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+        EXPECT_TRUE(formRect.contains(listRect))
+            << sizeName() << ": the list at " << listRect.y() << "+" << listRect.height() << " leaves the form at "
+            << formRect.y() << "+" << formRect.height();
+        const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        int covered = 0;
+        for (int x = buttonRect.left() + 2; x < buttonRect.right() - 1; x += 8) {
+            for (int y = buttonRect.top() + 2; y < buttonRect.bottom() - 1; y += 8) {
+                const QWidget* hit = QApplication::widgetAt(QPoint(x, y));
+                covered += hit == button || button->isAncestorOf(hit) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(covered, 0) << sizeName() << ": 添加方剂 at " << buttonRect.x() << "," << buttonRect.y()
+                              << " is covered at " << covered << " points (the list ends at " << listRect.bottom()
+                              << ")";
+        const QWidget* view = GridInspector::MouseTarget(e.herbSearchGrid);
+        ASSERT_NE(view, nullptr);
+        const int rowHeight = GridInspector::RowHeight(e.herbSearchGrid, 1);
+        ASSERT_GT(rowHeight, 0);
+        EXPECT_EQ(view->height() % rowHeight, 0)
+            << sizeName() << ": the list's view is " << view->height() << " high, rows " << rowHeight;
+    }
+
     void typeField(int row, const char* value)
     {
         Editor& e = editor();
@@ -177,6 +210,7 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
                    && GridInspector::ElementText(editor().herbSearchGrid, 1, 1, 0) == Text("党参");
         },
         5000));
+    expectSearchListInItsRoom();
     shot("stray-enter");
     editor().CloseWindow();
     library().CloseWindow();
