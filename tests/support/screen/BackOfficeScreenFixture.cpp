@@ -148,8 +148,10 @@ QPoint BackOfficeScreenFixture::treeItem(TreeListEx& tree, int index)
 
 QPoint BackOfficeScreenFixture::centreOf(const ExuiControl& control)
 {
+    // A control that the last click opens is drawn once the program has answered it, which a loaded machine
+    // delays.
+    EXPECT_TRUE(eventually([&] { return drawnWhole(control); })) << control.LayoutName().ToUtf8() << " is cut";
     const QWidget* w = control.Widget();
-    EXPECT_TRUE(drawnWhole(control)) << control.LayoutName().ToUtf8() << " is cut";
     return w->mapToGlobal(w->rect().center());
 }
 

@@ -36,7 +36,8 @@ protected:
     // the program is drawn there.
     void clickDrawn(QPoint global);
     // The centre of a control as drawn; the centre of a tool-bar item; a point inside a grid element and a tree
-    // item (the grid scrolled to it first). Each is a test failure when it is not within the screen.
+    // item (the grid scrolled to it first). Each is a test failure when it is not within the screen (a control, once
+    // the program has had time to draw it).
     QPoint centreOf(const char* layoutName);
     QPoint centreOf(const ExuiControl& control);
     QPoint barItem(const ToolBarEx& bar, int index);
