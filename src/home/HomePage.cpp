@@ -68,11 +68,14 @@ uint32_t tileColour(int32_t column)
 
 HomePage::HomePage(PageHost& host)
     : Page(host, 0)
-    , login(host, [this](const LoginPart::Account& account) {
-        showLoginDisplay(account);
-        FillHomePage();
-        this->host().PlayLoginTransition();
-    })
+    , login(
+          host,
+          [this](const LoginPart::Account& account) {
+              showLoginDisplay(account);
+              FillHomePage();
+              this->host().PlayLoginTransition();
+          },
+          [this] { showLoggedOut(); })
 {
     AddPart(login);
 }
@@ -307,6 +310,26 @@ void HomePage::showLoginDisplay(const LoginPart::Account& account)
     homeClinicNameLabel.SetAttribute(LabelEx::kText, ExuiValue(account.clinicName));
     wechatNicknameLabel.SetAttribute(LabelEx::kText, ExuiValue(account.nickname));
     showProfilePicture(account.headImgUrl);
+}
+
+void HomePage::showLoggedOut()
+{
+    host().ShowHomePage();
+    // The dashboard and the binding panel go as they were before log-in; the update notes come back.
+    for (ExuiControl* control : std::initializer_list<ExuiControl*>{&clinicInfoBox,
+                                                                    &wechatAccountBox,
+                                                                    &customerServiceBox,
+                                                                    &todaySummaryArea,
+                                                                    &revenueArea,
+                                                                    &wechatBindDimPanel,
+                                                                    &wechatBindArea}) {
+        control->SetVisual(false);
+    }
+    m_bindingQrShown = false;
+    homeBrowser.SetVisual(true);
+    login.ShowLoginForm();
+    // Logged out, the page's builder hides the navigation and shows the bottom notice, as at start.
+    FillHomePage();
 }
 
 void HomePage::showProfilePicture(const Text& headImgUrl)

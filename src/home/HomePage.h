@@ -83,6 +83,8 @@ private:
 
     // The account part of the page after a log-in: clinic name, WeChat nickname and profile picture.
     void showLoginDisplay(const LoginPart::Account& account);
+    // After the clinic has logged the desk out: the page's face before log-in, the log-in form in front.
+    void showLoggedOut();
     void showProfilePicture(const Text& headImgUrl);
     void layoutDashboard();
     void buildTiles();

@@ -63,9 +63,10 @@ void focusAtStart(EditBoxEx& box)
 
 } // namespace
 
-LoginPart::LoginPart(PageHost& host, LoggedIn loggedIn)
+LoginPart::LoginPart(PageHost& host, LoggedIn loggedIn, LoggedOut loggedOut)
     : m_host(host)
     , m_loggedIn(std::move(loggedIn))
+    , m_loggedOut(std::move(loggedOut))
 {}
 
 void LoginPart::RegisterActions(ControlActionTable& actions)
@@ -131,6 +132,20 @@ void LoginPart::HidePanels()
     for (GroupBoxEx* panel : {&accountLoginPanel, &qrLoginPanel, &registrationPanel}) {
         panel->SetVisual(false);
     }
+}
+
+void LoginPart::ShowLoginForm()
+{
+    // The panels as the layout has them at start, then the method chosen last, as at start.
+    registrationPanel.SetVisual(false);
+    accountLoginPanel.SetVisual(true);
+    qrLoginPanel.SetVisual(false);
+    showLastLoginPanel();
+    loginModeLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("短信登录")));
+    loginCodeHint.SetVisual(false);
+    loginPasswordBox.SetAttribute(EditBoxEx::kText, ExuiValue(Text()));
+    loginPasswordHint.SetVisual(true);
+    loginAccountHint.SetVisual(IsFormTextEmpty(boxText(loginAccountBox)));
 }
 
 // --- the forms ---------------------------------------------------------------------------------------------------
@@ -393,6 +408,10 @@ void LoginPart::OnReply_logon(const ServerReply& reply)
     LoginSession::clinicId = parsed.clinicId;
     if (parsed.state == Text("2")) {
         LoginSession::loggedIn = 0;
+        // Logged out, the desk goes back to the log-in form, where the prompt says why.
+        if (serverLogOut) {
+            m_loggedOut();
+        }
         m_host.ShowPrompt(false, "账号密码错误，请重新输入");
         return;
     }

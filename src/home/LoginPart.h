@@ -19,7 +19,7 @@ class ServerReply;
 // The home page's log-in forms before anyone is logged in: the account panel (phone number with a password or
 // an SMS code), the QR panel and the sign-up panel, one shown at a time over the update notes. It sends the
 // log-in and sign-up requests, takes their replies and, once a log-in has succeeded and the session holds it,
-// hands the page what the dashboard shows of the account.
+// hands the page what the dashboard shows of the account; when the clinic ends the session it tells the page.
 class LoginPart : public ControlSet
 {
 public:
@@ -32,8 +32,9 @@ public:
         Text headImgUrl;
     };
     using LoggedIn = std::function<void(const Account& account)>;
+    using LoggedOut = std::function<void()>;
 
-    LoginPart(PageHost& host, LoggedIn loggedIn);
+    LoginPart(PageHost& host, LoggedIn loggedIn, LoggedOut loggedOut);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -42,6 +43,9 @@ public:
     // The three panels share one place, centred on a screen `width` by `height`.
     void Layout(int32_t width, int32_t height);
     void HidePanels();
+    // The log-in form as the start shows it, to log in again: the panel of the method chosen last, in password
+    // mode with the password box empty under its hint; the account stays in its box.
+    void ShowLoginForm();
 
     void OnReply_version(const ServerReply& reply);
     void OnReply_logon(const ServerReply& reply);
@@ -100,6 +104,7 @@ private:
 
     PageHost& m_host;
     LoggedIn m_loggedIn;
+    LoggedOut m_loggedOut;
     // What the last "logon" request sent: its reply logs in with these, whatever the boxes hold by then.
     struct PendingLogon
     {

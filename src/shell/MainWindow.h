@@ -87,6 +87,7 @@ public:
     void ShowPrompt(bool success, const Text& message) override;
     int32_t CurrentPage() const override;
     void SetNavigationVisible(bool visible) override;
+    void ShowHomePage() override;
     void PlayLoginTransition() override;
     void PostToUi(std::function<void()> call) override;
     void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;

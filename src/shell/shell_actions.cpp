@@ -28,8 +28,7 @@ int32_t MainWindow::onMainNavigation(const ControlEventArgs& args)
     const int32_t chosen = args.values[0];
     if (LoginSession::loggedIn != 1) {
         Notification::PopUp(Text(), Text("请先登录账号"), Text("确定&&取消"), 1, pageContainer, kLoginNoticeMs);
-        PageTemplates::SelectBarItem(mainNavBar, 0, PageTemplates::BarMarking::Selection);
-        pageContainer.SetAttribute(TabPanelEx::kCurrentPage, 0);
+        ShowHomePage();
         return 0;
     }
     PageTemplates::SelectBarItem(mainNavBar, chosen, PageTemplates::BarMarking::Selection);
@@ -41,4 +40,10 @@ int32_t MainWindow::onMainNavigation(const ControlEventArgs& args)
         }
     }
     return 0;
+}
+
+void MainWindow::ShowHomePage()
+{
+    PageTemplates::SelectBarItem(mainNavBar, 0, PageTemplates::BarMarking::Selection);
+    pageContainer.SetAttribute(TabPanelEx::kCurrentPage, 0);
 }

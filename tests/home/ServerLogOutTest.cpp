@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <json/value.h>
 #include <string>
 
@@ -111,6 +112,17 @@ TEST_F(ServerLogOut, AnUnaskedStateTwoLogsOutAndKeepsTheAccount)
     EXPECT_TRUE(window->promptBox.GetVisual());
     EXPECT_TRUE(window->promptErrorIcon.GetVisual());
     EXPECT_EQ(window->promptText.GetAttribute(LabelEx::kText).ToText(), Text("账号密码错误，请重新输入"));
+    // The page is back as before log-in: the dashboard's figures hidden, the log-in form in front.
+    for (const ExuiControl* box : std::initializer_list<const ExuiControl*>{&home().todaySummaryArea,
+                                                                            &home().revenueArea,
+                                                                            &home().clinicInfoBox,
+                                                                            &home().wechatAccountBox,
+                                                                            &home().customerServiceBox}) {
+        EXPECT_FALSE(box->GetVisual());
+    }
+    EXPECT_FALSE(window->mainNavBar.GetVisual());
+    EXPECT_EQ(window->CurrentPage(), 0);
+    EXPECT_TRUE(home().login.accountLoginPanel.GetVisual());
 
     // Logged out, no page opens and nothing reaches the clinic: no log-in transition, no page's list.
     ExuiTestDriver::Click(window->promptCloseButton);

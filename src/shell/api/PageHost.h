@@ -39,6 +39,9 @@ public:
     // The page shown in the page container (0 home ... 8 management) and the main navigation bar.
     virtual int32_t CurrentPage() const = 0;
     virtual void SetNavigationVisible(bool visible) = 0;
+    // Brings the home page to the front, its item marked on the navigation bar (where a refused choice of
+    // another page leaves it).
+    virtual void ShowHomePage() = 0;
     // After a log-in: the frame's nudges, then the lists every page needs (departments and staff).
     virtual void PlayLoginTransition() = 0;
 
