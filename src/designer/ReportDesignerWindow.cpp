@@ -1,6 +1,7 @@
 #include "designer/ReportDesignerWindow.h"
 
 #include "common/exui/MessageBox.h"
+#include "common/exui/WindowKeys.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportDesigner.h"
 #include "core/AppGlobals.h"
@@ -66,16 +67,10 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        // Escape that no control inside has used leaves the window as its close button does: unsaved changes are
-        // asked about first.
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            event->accept();
-            if (!event->isAutoRepeat()) {
-                close();
-            }
-            return;
+        // Escape leaves the window through its close, which asks about unsaved changes first.
+        if (!WindowKeys::Answer(*this, *event)) {
+            QWidget::keyPressEvent(event);
         }
-        QWidget::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override
     {

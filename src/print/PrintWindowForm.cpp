@@ -2,6 +2,7 @@
 
 #include "common/exui/ExuiFont.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/WindowKeys.h"
 #include "common/report/ReportViewer.h"
 #include "print/PrintWindow.h"
 
@@ -318,20 +319,8 @@ void PrintWindowForm::cancelJob()
 
 void PrintWindowForm::keyPressEvent(QKeyEvent* event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (event->modifiers() & ~Qt::KeypadModifier || (!enter && event->key() != Qt::Key_Escape)) {
+    if (!WindowKeys::Answer(*this, *event)) {
         QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (event->isAutoRepeat()) {
-        return;
-    }
-    // Enter presses the focused button, as Space does; Escape leaves the window as its close button does.
-    if (!enter) {
-        close();
-    } else if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr && button->isEnabled()) {
-        button->click();
     }
 }
 

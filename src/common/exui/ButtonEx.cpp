@@ -2,6 +2,7 @@
 
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiLayout.h"
+#include "common/exui/WindowKeys.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -21,8 +22,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (WindowKeys::IsPlainEnter(*event)) {
             event->accept();
             // A held key presses once.
             if (!event->isAutoRepeat()) {

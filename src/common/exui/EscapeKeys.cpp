@@ -3,6 +3,7 @@
 #include "common/exui/ButtonEx.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiWindow.h"
+#include "common/exui/WindowKeys.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -109,8 +110,7 @@ bool EscapeKeys::eventFilter(QObject* watched, QEvent* event)
     }
     auto* key = static_cast<QKeyEvent*>(event);
     const auto* reached = qobject_cast<const QWidget*>(watched);
-    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || reached == nullptr
-        || !reached->isVisible()) {
+    if (!WindowKeys::IsPlainEscape(*key) || reached == nullptr || !reached->isVisible()) {
         return false;
     }
     const Layer* layer = layerToClose(reached);

@@ -1,6 +1,7 @@
 #include "common/exui/WindowBoxEx.h"
 
 #include "common/exui/ExuiLayout.h"
+#include "common/exui/WindowKeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,8 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         // Escape leaves a modal window as its close button does; a control that uses the key keeps it.
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
-            && windowModality() != Qt::NonModal) {
+        if (WindowKeys::IsPlainEscape(*event) && windowModality() != Qt::NonModal) {
             event->accept();
             close();
             return;
