@@ -211,7 +211,6 @@ void ChargePage::ShowCheckoutPanel()
     // Every checkout starts at full price: a discount chosen for the last patient is not this one's.
     c.discountCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
     m_discountText = textOf(c.discountCombo, ComboBoxEx::kText);
-    m_discountTenths = discountTenths(m_discountText);
     if (amountMode) {
         // The change starts at what is still to be received, never at the last patient's.
         applyDiscount();
@@ -237,7 +236,7 @@ void ChargePage::applyDiscount()
 {
     CheckoutPanel& c = checkout;
     const double base = receivableBase();
-    const double discount = base - base * m_discountTenths / kMostTenths;
+    const double discount = base - base * discountTenths(m_discountText) / kMostTenths;
     setText(c.discountAmountLabel, LabelEx::kText, money(discount));
     setText(c.receivableEdit, EditBoxEx::kText, money(base - discount));
     setText(c.changeEdit, EditBoxEx::kText, money(0 - number(textOf(c.receivableEdit, EditBoxEx::kText))));
@@ -369,7 +368,6 @@ bool ChargePage::takeDiscount()
         return false;
     }
     m_discountText = typed;
-    m_discountTenths = discountTenths(typed);
     return true;
 }
 

@@ -161,8 +161,7 @@ private:
 
     uint64_t m_settlementPending = 0;
     uint64_t m_settlementCount = 0;
-    // The discount in tenths that the amounts were worked out with (10 = none).
-    double m_discountTenths = 10.0;
+    // The discount the amounts were worked out with, as the combo read it (empty or 10 = none).
     Text m_discountText;
     // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
     Text m_settledRecord;
