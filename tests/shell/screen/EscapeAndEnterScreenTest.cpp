@@ -171,27 +171,26 @@ TEST_F(EscapeAndEnter, TheManagementEditorsCloseOnEscapeFromTheirBoxes)
     const ExuiControl& price = control("编辑框EX_管理_诊疗项目_挂号费_销售价格");
     escapeCloses("registration-fee", f.registration.window, price, centreOf(price));
 
-    // The other fee lists' editors, each from its name box.
+    // The other fee lists' editors, each from its name box. A list's answer closes its editor, so the editor is
+    // opened once the list is drawn, as a person does.
     struct Editor
     {
         int bar;
         const char* open;
-        const ExuiControl* window;
+        const FeeListControls* list;
         const char* name;
     };
     for (const Editor& editor :
-         {Editor{1,
-                 "按钮EX_管理_诊疗项目_新增治疗理疗",
-                 &f.treatment.window,
-                 "编辑框EX_管理_诊疗项目_治疗理疗费_项目名称"},
-          Editor{2, "按钮EX_管理_诊疗项目_新增其他项目", &f.other.window, "编辑框EX_管理_诊疗项目_其他费用_项目名称"},
-          Editor{3, "按钮EX_管理_诊疗项目_新增办卡套餐", &f.card.window, "编辑框EX_管理_诊疗项目_办卡套餐_项目名称"}}) {
+         {Editor{1, "按钮EX_管理_诊疗项目_新增治疗理疗", &f.treatment, "编辑框EX_管理_诊疗项目_治疗理疗费_项目名称"},
+          Editor{2, "按钮EX_管理_诊疗项目_新增其他项目", &f.other, "编辑框EX_管理_诊疗项目_其他费用_项目名称"},
+          Editor{3, "按钮EX_管理_诊疗项目_新增办卡套餐", &f.card, "编辑框EX_管理_诊疗项目_办卡套餐_项目名称"}}) {
         SCOPED_TRACE(editor.open);
         clickDrawn(barItem(p.feeKindNavBar, editor.bar));
-        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.open)); }));
+        ASSERT_TRUE(eventually(
+            [&] { return ExuiInspector::IsShown(control(editor.open)) && editor.list->grid.GetItemCount() > 1; }));
         clickDrawn(centreOf(editor.open));
         const ExuiControl& name = control(editor.name);
-        escapeCloses(std::string("fee-") + std::to_string(editor.bar), *editor.window, name, centreOf(name));
+        escapeCloses(std::string("fee-") + std::to_string(editor.bar), editor.list->window, name, centreOf(name));
     }
 }
 
