@@ -275,7 +275,8 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     typeHerb(QStringLiteral("D"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
-    ScreenKeys::Type(QStringLiteral("S"));
+    // Enter follows the letter before the program has run its loop again, so the answer cannot have been taken in.
+    ScreenKeys::Type(QStringLiteral("S"), [] {});
     ScreenKeys::Press(Qt::Key_Return);
     EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "a result of the text before was taken";
     EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
