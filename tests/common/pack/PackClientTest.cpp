@@ -772,7 +772,11 @@ TEST(PackClientBackPressure, ADroppedConnectionIsNoticedWhileReadingWaits)
     EXPECT_FALSE(client.IsConnected());
     EXPECT_EQ(recorder.Count(Kind::Closed), 0u);
 
-    ui.RunAll();
+    // The client reads as closed a moment before its close event is handed over.
+    const auto handedOver = Clock::now() + 10s;
+    for (ui.RunAll(); recorder.Count(Kind::Closed) == 0 && Clock::now() < handedOver; ui.RunAll()) {
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(recorder.Count(Kind::Received), kFrames);
     ASSERT_EQ(recorder.Count(Kind::Closed), 1u);
     EXPECT_EQ(recorder.Events().back().kind, Kind::Closed);
