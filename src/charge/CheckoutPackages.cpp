@@ -1,7 +1,6 @@
 // Paying a visit from a pre-paid package: the package lookup that the checkout sends, the choice of a package,
 // and the settlement that deducts the uses from it.
 #include "charge/ChargePage.h"
-#include "common/JsonObject.h"
 #include "common/Number.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
@@ -113,10 +112,8 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     const size_t row = *m_chosenPackage;
     // A package of money gives up an amount to the cent; any other is counted in whole uses, one at least. What
     // is deducted is what is sent.
-    JsonObject chosen;
-    chosen.Parse(checkoutPackageRows.Get(row));
     const Text box("扣费次数");
-    const std::optional<Text> refusal = chosen.GetString("price_unit") == Text("元")
+    const std::optional<Text> refusal = ReadPackageLine(checkoutPackageRows.Get(row)).priceUnit == Text("元")
                                             ? TypedAmount::MoneyRefusal(box, received)
                                             : TypedAmount::CountRefusal(box, received, 1);
     if (refusal) {

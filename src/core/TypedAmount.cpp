@@ -1,5 +1,7 @@
 #include "core/TypedAmount.h"
 
+#include "common/Number.h"
+
 namespace TypedAmount {
 
 namespace {
@@ -45,24 +47,10 @@ Digits digitsOf(const Text& typed)
     return {point, units.size() - point - 1, true};
 }
 
-// The number of a text that passed Check, read without a locale.
+// The number of a text that passed Check (digits and at most one point), read without a locale.
 double valueOf(const Text& typed)
 {
-    double value = 0;
-    double scale = 1;
-    bool fraction = false;
-    const Text trimmed = Value(typed);
-    for (const char16_t unit : trimmed.Units()) {
-        if (unit == u'.') {
-            fraction = true;
-        } else if (fraction) {
-            scale /= 10;
-            value += (unit - u'0') * scale;
-        } else {
-            value = value * 10 + (unit - u'0');
-        }
-    }
-    return value;
+    return Number::ParseLeading(Value(typed));
 }
 
 } // namespace

@@ -39,7 +39,6 @@ public:
     // A grid of tiles holds several items in a row (a herb per cell): its current row only marks where the keys go
     // next, which the editor over the tile shows, and is never shaded, so that no tile looks picked.
     void SetTiles(bool tiles);
-    bool Tiles() const { return m_tiles; }
     void SetScrollBarFlags(int flags);
     int ScrollBarFlags() const { return m_scrollBarFlags; }
 

@@ -372,11 +372,6 @@ Node list(const Node& object, const char* key, size_t most, const Where& where)
     return value;
 }
 
-Where item(const Where& where, const char* key, size_t index)
-{
-    return {where, key, index};
-}
-
 bool validAlign(int64_t align)
 {
     const int64_t horizontal = align % 16;
@@ -452,16 +447,16 @@ void readChart(const Node& value, ReportChart& chart, const Where& at, Cost& cos
              at);
     categories.forEachItem([&](const Node& category, size_t i) {
         if (!category.isString() || category.asString().size() > 1024) {
-            refuse(item(at, "categories", i), "not a text");
+            refuse(Where(at, "categories", i), "not a text");
         }
         chart.Categories.push_back(Text::FromUtf8(category.asString()));
-        cost.addText(chart.Categories.back(), item(at, "categories", i));
+        cost.addText(chart.Categories.back(), Where(at, "categories", i));
     });
     chart.XAxis = readAxis(value, "xAxis", chart.XAxis, at, cost);
     chart.YAxis = readAxis(value, "yAxis", chart.YAxis, at, cost);
     chart.Y2Axis = readAxis(value, "y2Axis", chart.Y2Axis, at, cost);
     series.forEachItem([&](const Node& one, size_t i) {
-        const Where seriesAt = item(at, "series", i);
+        const Where seriesAt(at, "series", i);
         onlyMembers(one, seriesAt, {"name", "kind", "y2Axis", "fillColor", "borderPen", "markerPen", "values"});
         ReportChartSeries& added = *chart.Series.Add();
         added.Name = text(one, "name", {}, seriesAt);
@@ -478,7 +473,7 @@ void readChart(const Node& value, ReportChart& chart, const Where& at, Cost& cos
         const Node values = list(one, "values", chart.Categories.size(), seriesAt);
         values.forEachItem([&](const Node& v, size_t index) {
             if (!v.isNumber() || !std::isfinite(v.asDouble()) || std::abs(v.asDouble()) > kMostValue) {
-                refuse(item(seriesAt, "values", index), "not a number in range");
+                refuse(Where(seriesAt, "values", index), "not a number in range");
             }
             added.Values.push_back(v.asDouble());
         });
@@ -498,13 +493,13 @@ void readFreeGrid(const Node& value, ReportFreeGrid& grid, const Where& at, Cost
     grid.SetRowCount(static_cast<int32_t>(rows.size()));
     columns.forEachItem([&](const Node& width, size_t i) {
         if (!width.isNumber() || width.asDouble() < 0 || width.asDouble() > kMostLength) {
-            refuse(item(at, "columns", i), "not a width in range");
+            refuse(Where(at, "columns", i), "not a width in range");
         }
         grid.ColumnAt(static_cast<int32_t>(i) + 1).Width = width.asDouble();
     });
     rows.forEachItem([&](const Node& height, size_t i) {
         if (!height.isNumber() || height.asDouble() < 0 || height.asDouble() > kMostLength) {
-            refuse(item(at, "rows", i), "not a height in range");
+            refuse(Where(at, "rows", i), "not a height in range");
         }
         grid.RowAt(static_cast<int32_t>(i) + 1).Height = height.asDouble();
     });
@@ -519,7 +514,7 @@ void readFreeGrid(const Node& value, ReportFreeGrid& grid, const Where& at, Cost
     assert(grid.IsPlainCell(plain));
     std::vector<int64_t> counted(static_cast<size_t>(grid.RowCount()) * static_cast<size_t>(grid.ColumnCount()), 0);
     cells.forEachItem([&](const Node& one, size_t i) {
-        const Where cellAt = item(at, "cells", i);
+        const Where cellAt(at, "cells", i);
         onlyMembers(one, cellAt, {"row", "column", "text", "font", "textAlign", "wordWrap", "lineSpacing", "border"});
         const auto row = static_cast<int32_t>(integer(one, "row", 0, 1, grid.RowCount(), cellAt));
         const auto column = static_cast<int32_t>(integer(one, "column", 0, 1, grid.ColumnCount(), cellAt));
@@ -666,7 +661,7 @@ void readReportBody(const Node& root,
         refuse(Where(at, "parameters"), "not a list of parameters");
     }
     parameters.forEachItem([&](const Node& one, size_t i) {
-        const Where parameterAt = item(at, "parameters", i);
+        const Where parameterAt(at, "parameters", i);
         onlyMembers(one, parameterAt, {"name", "default"});
         cost.add(&ReportBudget::parameters, 1, parameterAt);
         ReportParameter parameter;
@@ -684,7 +679,7 @@ void readReportBody(const Node& root,
         refuse(Where(at, "sections"), "not a list of sections");
     }
     sections.forEachItem(
-        [&](const Node& section, size_t i) { readSection(section, report, item(at, "sections", i), cost); });
+        [&](const Node& section, size_t i) { readSection(section, report, Where(at, "sections", i), cost); });
 }
 
 // How far the report's bands reach down, in centimetres: each band as high as it is or, when it grows, down to

@@ -89,6 +89,13 @@ protected:
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
     }
 
+    // 微信支付 clicked in the checkout's list of methods, and shown as the method chosen.
+    void payByWeChat()
+    {
+        clickMethod(0, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    }
+
     // A timed notice with that text drawn over the control of that layout name.
     bool noticeOver(const char* text, const char* layoutName) const { return !noticesOver(text, layoutName).empty(); }
 
@@ -487,8 +494,8 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "吴俊杰");
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
-    clickMethod(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    payByWeChat();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
     typeInto("编辑框EX_收费_实收金额", "50");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "-34.10"; }, 2000));
@@ -509,8 +516,8 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "34.10");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-34.10");
     EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-still-owed"));
-    clickMethod(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    payByWeChat();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "34.10");
     typeInto("编辑框EX_收费_实收金额", "34.10");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
@@ -537,8 +544,8 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     ChargePage& c = charge();
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
-    clickMethod(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    payByWeChat();
+    ASSERT_FALSE(HasFatalFailure());
     const char* const why = "折扣只能填写0到10之间的数字，请重新填写！";
     const struct
     {

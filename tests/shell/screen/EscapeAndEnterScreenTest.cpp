@@ -94,6 +94,15 @@ protected:
         ASSERT_TRUE(drawn()) << "the form does not scroll it into view";
     }
 
+    // Logged in, the management page chosen on the navigation bar.
+    void openManagement()
+    {
+        logInAsOwner();
+        ASSERT_FALSE(HasFatalFailure());
+        clickDrawn(barItem(window->mainNavBar, 8));
+        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(management().managementPages); }));
+    }
+
     InventoryPage& inventory() const { return PageOf<InventoryPage>(*window); }
     ManagementPage& management() const { return PageOf<ManagementPage>(*window); }
 };
@@ -145,11 +154,9 @@ TEST_F(EscapeAndEnter, TheStockPanelsCloseOnEscapeFromTheirBoxesAndLists)
 
 TEST_F(EscapeAndEnter, TheManagementEditorsCloseOnEscapeFromTheirBoxes)
 {
-    logInAsOwner();
+    openManagement();
     ASSERT_FALSE(HasFatalFailure());
-    clickDrawn(barItem(window->mainNavBar, 8));
     ManagementPage& p = management();
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.managementPages); }));
     StaffPart& s = p.staff;
 
     clickDrawn(barItem(p.clinicAdminNavBar, 1));
@@ -262,11 +269,9 @@ TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)
 
 TEST_F(EscapeAndEnter, TheDesignerAsksBeforeEscapeClosesIt)
 {
-    logInAsOwner();
+    openManagement();
     ASSERT_FALSE(HasFatalFailure());
-    clickDrawn(barItem(window->mainNavBar, 8));
     ManagementPage& p = management();
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.managementPages); }));
     clickDrawn(treeItem(p.managementTree, 5));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.templateFieldGrid); }));
     clickDrawn(centreOf("按钮EX_管理_模版设置_设计模版"));
