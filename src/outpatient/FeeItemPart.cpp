@@ -270,10 +270,20 @@ void FeeItemPart::OpenEntryRow()
     }
 }
 
+void FeeItemPart::CloseEntry()
+{
+    itemEntryEdit.SetVisual(false);
+    itemPickerGrid.SetVisual(false);
+}
+
 int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
 {
     const Text text = itemEntryEdit.GetAttribute(EditBoxEx::kText).ToText();
-    setText(itemGrid, m_state.itemCellRow, m_state.itemCellColumn, text, kGrey);
+    // A name typed is a search, shown in the box over the row until an item is picked from its list: the row keeps
+    // what it held, so a word left unpicked is never taken for an item (shown, sent, charged or printed).
+    if (m_state.itemCellColumn != 1) {
+        setText(itemGrid, m_state.itemCellRow, m_state.itemCellColumn, text, kGrey);
+    }
     if (text.IsEmpty()) {
         itemPickerGrid.SetVisual(false);
         return 0;

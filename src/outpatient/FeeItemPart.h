@@ -35,6 +35,8 @@ public:
     void AppendEntryRow(int32_t number) { appendEntryRow(number); }
     // Opens the entry box on the name of the grid's last row, the empty one, with the keyboard there.
     void OpenEntryRow();
+    // Closes the entry box and its pick list; a word typed there and never picked goes with them.
+    void CloseEntry();
 
     static constexpr int32_t kRowHeight = 45;
     static constexpr int32_t kAreaExtra = 50;
