@@ -23,7 +23,8 @@
 #include <vector>
 
 // The fee grid's entry row in a doctor's hands, by clicks and keys: a word typed there and never picked from its
-// list is no fee item, however the entry is left, and a list left open goes with its patient.
+// list is no fee item, however the entry is left; after a pick the next entry row is where the doctor sees it; a
+// list left open goes with its patient.
 
 namespace {
 
@@ -342,6 +343,45 @@ TEST_F(FeeEntryScreen, AWordLeftBySavingIsNoFeeItem)
 TEST_F(FeeEntryScreen, AWordLeftByFinishingIsNoFeeItemOnTheChargeSheet)
 {
     leaveUnpicked(Leave::Finish);
+}
+
+// The doctor turns the form just until the empty fee row shows at the view's foot and takes an item with Enter:
+// the next empty row, where the keys now go, is inside the view, and what is typed there searches in sight.
+TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const QRect view = formView();
+    // As the form's scroll bar would turn it: the row's foot a few pixels above the view's (as far as it turns).
+    const QRect before = itemRowOnScreen(1);
+    p.outpatientScrollBox.SendMessage(
+        ScrollLayoutBoxEx::kMessageScroll, 0, before.bottom() - (view.bottom() - 4), 0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inView(itemRowOnScreen(1)); }, 2000));
+    clickAt(cellOnScreen(p.fees.itemGrid, 1, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
+    searchShown("挂号");
+    ASSERT_FALSE(HasFatalFailure());
+    shot("fee-pick-at-foot-list");
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::RowCount(p.fees.itemGrid) == 3 && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+        3000));
+    const QRect entry = onScreen("编辑框EX_门诊_输入_诊疗项目");
+    shot("fee-pick-at-foot-next-row");
+    EXPECT_TRUE(inView(entry)) << "the entry at " << entry.top() << ".." << entry.bottom()
+                               << " is outside the form's view " << view.top() << ".." << view.bottom();
+    const QRect row = itemRowOnScreen(2);
+    EXPECT_TRUE(inView(row)) << "row 2 at " << row.top() << ".." << row.bottom() << ", the view " << view.top() << ".."
+                             << view.bottom();
+    // What the doctor types next searches on that row, with its list on the screen.
+    searchShown("针灸");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(workArea().contains(onScreen("高级表格EX_门诊_搜索诊疗项目表")));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == 4; }, 3000));
+    EXPECT_EQ(GridInspector::ElementText(p.fees.itemGrid, 2, 1, 0).ToUtf8(), "针灸");
+    EXPECT_TRUE(inView(onScreen("编辑框EX_门诊_输入_诊疗项目")));
 }
 
 } // namespace
