@@ -24,7 +24,7 @@
 
 // The fee grid's entry row in a doctor's hands, by clicks and keys: a word typed there and never picked from its
 // list is no fee item, however the entry is left; after a pick the next entry row is where the doctor sees it; a
-// list left open goes with its patient.
+// list left open goes with its patient; the grid is as tall as the visit's own rows.
 
 namespace {
 
@@ -382,6 +382,54 @@ TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == 4; }, 3000));
     EXPECT_EQ(GridInspector::ElementText(p.fees.itemGrid, 2, 1, 0).ToUtf8(), "针灸");
     EXPECT_TRUE(inView(onScreen("编辑框EX_门诊_输入_诊疗项目")));
+}
+
+// The fee grid is as tall as the rows of the visit shown, with the prescription right under it: after five items
+// are taken, after the page is left and entered again (laid out anew), and for the next visit with none.
+TEST_F(FeeEntryScreen, TheFeeGridFitsTheRowsOfTheVisitShown)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const auto expectFits = [&](const std::string& when, int rows) {
+        ASSERT_EQ(GridInspector::RowCount(p.fees.itemGrid), rows) << when;
+        scrollFormTo("高级表格EX_门诊_诊疗项目表");
+        shot("fee-grid-" + when);
+        const QRect grid = onScreen("高级表格EX_门诊_诊疗项目表");
+        const QRect area = onScreen("分组框EX_门诊页面_中间_诊疗项目区域");
+        EXPECT_EQ(grid.height(), rows * FeeItemPart::kRowHeight) << when;
+        EXPECT_EQ(area.height(), grid.height() + FeeItemPart::kAreaExtra) << when;
+        EXPECT_LE(onScreen("分组框EX_门诊页面_中间_处方区域").top() - area.bottom(), 11) << when;
+    };
+    const auto enterAgain = [&] {
+        clickPage(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.outpatientScrollBox.Widget()->isVisible(); }, 5000));
+        clickPage(1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return p.outpatientScrollBox.Widget()->isVisible() && p.waitingListGrid.LockCount() == 0; }, 10000));
+    };
+    pickRegistration();
+    ASSERT_FALSE(HasFatalFailure());
+    int rows = 3;
+    for (const char* search : {"针灸", "艾灸", "推拿", "拔罐"}) {
+        searchShown(search);
+        ASSERT_FALSE(HasFatalFailure());
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rows + 1; }, 3000))
+            << search;
+        ++rows;
+    }
+    expectFits("many", rows);
+    enterAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    expectFits("many-entered-again", rows);
+
+    openVisit(kLinWanqing, "MZ20261217011");
+    ASSERT_FALSE(HasFatalFailure());
+    expectFits("after-many", 2);
+    enterAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    expectFits("after-many-entered-again", 2);
 }
 
 } // namespace
