@@ -214,6 +214,8 @@ int32_t OutpatientPage::onNewPrescription(const ControlEventArgs& /*args*/)
 // The checks of a finish, then the confirmation; nothing is sent before "确认完诊".
 int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
 {
+    // The visit is finished as the form stands: a fee search left open is no item and closes.
+    fees.CloseEntry();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
     const Text age = textOf(form.patientAgeBox, EditBoxEx::kText);
     const Text phone = textOf(form.patientPhoneBox, EditBoxEx::kText);
