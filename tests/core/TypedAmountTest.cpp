@@ -152,7 +152,7 @@ TEST(TypedAmount, MoneyCountsAndRangesSayWhyTheyRefuse)
     }
 }
 
-TEST(TypedAmount, AnAgeTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
+TEST(TypedAmount, ANumberOfDosesTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
 {
     const struct
     {
@@ -166,20 +166,20 @@ TEST(TypedAmount, AnAgeTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
         {"0", false, nullptr, "0"},
         {"123456789", false, nullptr, "123456789"},
         {"", true, nullptr, ""},
-        {"", false, "请填写年龄！", nullptr},
-        {"4x", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"ab", true, "年龄只能填写数字，请重新填写！", nullptr},
-        {"4 5", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"+4", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"-3", false, "年龄不能小于0，请重新填写！", nullptr},
-        {"4.5", false, "年龄只能填写整数，请重新填写！", nullptr},
-        {"4.", false, "年龄只能填写整数，请重新填写！", nullptr},
-        {"1234567890", false, "年龄的数值过大，请重新填写！", nullptr},
+        {"", false, "请填写剂数！", nullptr},
+        {"4x", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"ab", true, "剂数只能填写数字，请重新填写！", nullptr},
+        {"4 5", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"+4", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"-3", false, "剂数不能小于0，请重新填写！", nullptr},
+        {"4.5", false, "剂数只能填写整数，请重新填写！", nullptr},
+        {"4.", false, "剂数只能填写整数，请重新填写！", nullptr},
+        {"1234567890", false, "剂数的数值过大，请重新填写！", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const auto notice =
-            TypedAmount::CountRefusal(Text("年龄"),
+            TypedAmount::CountRefusal(Text("剂数"),
                                       Text::FromUtf8(c.typed),
                                       0,
                                       c.emptyAllowed ? TypedAmount::EmptyIs::Allowed : TypedAmount::EmptyIs::Refused);
