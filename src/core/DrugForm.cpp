@@ -137,6 +137,12 @@ Text SentPrice(const Text& perKilogram)
     return Text::FromNumberFixed(Number::Round(Number::ParseLeading(perKilogram) / 1000.0, 5), 5);
 }
 
+Text MarkupPrice(const Text& cost, const Text& markup)
+{
+    const double price = Number::ParseLeading(markup) * Number::ParseLeading(cost);
+    return Text::FromNumberFixed(Number::Round(price, 2), 2);
+}
+
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal)
 {
     using TypedAmount::EmptyIs;

@@ -81,6 +81,26 @@ TEST(DrugFormPrices, ShownAndSentPricesAreInverses)
     }
 }
 
+// Under 进价加成 the retail price per 1000 g is the cost times the markup, to the cent; a box that holds no number
+// counts as 0.
+TEST(DrugFormPrices, AMarkupPricesTheDrugFromItsCost)
+{
+    const struct
+    {
+        const char* cost;
+        const char* markup;
+        const char* price;
+    } cases[] = {{"20", "5", "100.00"},
+                 {"12", "1.5", "18.00"},
+                 {"0.33", "1.5", "0.50"},
+                 {"", "5", "0.00"},
+                 {"20", "abc", "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cost) + " x " + c.markup);
+        EXPECT_EQ(DrugForm::MarkupPrice(Text(c.cost), Text(c.markup)).ToUtf8(), c.price);
+    }
+}
+
 namespace {
 
 // A drug as the form shows it, prices per kilogram and dates as dates.
