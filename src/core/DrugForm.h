@@ -38,7 +38,8 @@ Text MarkupPrice(const Text& cost, const Text& markup);
 
 // The drug as the form sends it, from the drug as the form shows it: prices per gram, dates in Unix seconds and
 // an empty stock as "0". Nothing, with the notice to show, when a box of a figure (loss rate, markup, the two
-// prices, stock) holds no number of zero or more, a price box is empty, or a date box does not read as a date.
+// prices, stock) holds no number of zero or more, a price is no figure of money or the stock no stock quantity,
+// a price box is empty, or a date box does not read as a date.
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal);
 // The drug as the form shows it, from the detail reply's drug.
 DrugItem ToShown(const DrugItem& received);

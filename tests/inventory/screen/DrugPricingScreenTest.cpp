@@ -133,3 +133,23 @@ TEST_F(DrugPricing, AMarkupChosenAfterTheCostPricesTheDrugAtOnce)
     EXPECT_EQ(TextMember(saved, "purchase_price"), "0.03000");
     EXPECT_EQ(TextMember(saved, "sale_price"), "0.12000");
 }
+
+// A cost typed as ".5" is no figure of money: the save is refused with a notice over the form, and no drug
+// reaches the clinic until the cost is one.
+TEST_F(DrugPricing, ACostThatIsNoFigureOfMoneyIsRefused)
+{
+    openNewDrug(QStringLiteral("丹参片"));
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral(".5"));
+    clickBox("按钮EX_库存_药品_新增");
+    const char* notice = "成本价格只能填写数字，请重新填写！";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(notice, "分组框EX_库存_药品_新增药品窗口").empty(); }, 5000));
+    EXPECT_FALSE(page().drugForm.drugStatusBox.GetVisual());
+    shot("refused-cost");
+    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
+
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("0.5"));
+    const Json::Value saved = saveAndRead("丹参片");
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(TextMember(saved, "purchase_price"), "0.00050");
+}
