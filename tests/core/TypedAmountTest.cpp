@@ -75,6 +75,9 @@ TEST(TypedAmount, TheNoticeNamesTheBox)
         {"当前库存", "", EmptyIs::Allowed, nullptr},
         {"当前库存", "abc", EmptyIs::Allowed, "当前库存只能填写数字，请重新填写！"},
         {"第2行（黄芪）的数量", "-200", EmptyIs::Refused, "第2行（黄芪）的数量不能小于0，请重新填写！"},
+        {"加成倍数", ".5", EmptyIs::Refused, "加成倍数只能填写数字，请重新填写！"},
+        {"加成倍数", "1.", EmptyIs::Refused, "加成倍数只能填写数字，请重新填写！"},
+        {"加成倍数", "1.25", EmptyIs::Refused, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
@@ -119,6 +122,9 @@ TEST(TypedAmount, MoneyCountsAndRangesSayWhyTheyRefuse)
         {money, "1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
         {money, "99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
         {money, "12.", "实收金额只能填写数字，请重新填写！"},
+        {money, ".5", "实收金额只能填写数字，请重新填写！"},
+        {money, " 0.50 ", nullptr},
+        {money, "1e3", "实收金额只能填写数字，请重新填写！"},
         {money, "abc", "实收金额只能填写数字，请重新填写！"},
         {money, "-5", "实收金额不能小于0，请重新填写！"},
         {money, "", "请填写实收金额！"},
