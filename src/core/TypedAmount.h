@@ -38,7 +38,7 @@ std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs emp
 // kept to two decimals.
 std::optional<Text> QuantityRefusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
 
-// The notice for a box of a count (uses, ages, doses): a whole number of at least `least`, of at most nine digits.
+// The notice for a box of a count (uses, doses): a whole number of at least `least`, of at most nine digits.
 std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty = EmptyIs::Refused);
 
 // The notice for a box of a number from `low` to `high` (both whole numbers), decimals allowed.
