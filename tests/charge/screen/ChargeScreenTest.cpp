@@ -535,8 +535,8 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
 }
 
 // 折扣 typed as 12 (or below 0) would raise the bill: the key that makes it so is refused with the reason, the box
-// reads the discount taken before it (the list completes a typed 1 to 10.0) and the amounts stay that discount's;
-// 9.5 typed there is taken and charged.
+// reads the discount taken before it (the 1 typed first) and the amounts stay that discount's; 9.5 typed there is
+// taken and charged.
 TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
 {
     openVisit(6);
@@ -553,7 +553,7 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
         const char* reads;
         const char* discount;
         const char* receivable;
-    } cases[] = {{"12", "10.0", "0.00", "84.10"}, {"-1", "10.0", "0.00", "84.10"}, {"11", "10.0", "0.00", "84.10"}};
+    } cases[] = {{"12", "1", "75.69", "8.41"}, {"-1", "1", "75.69", "8.41"}, {"11", "1", "75.69", "8.41"}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.typed);
         typeInto("组合框EX_收费_折扣", t.typed);
@@ -575,6 +575,68 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
     // Only the settlement with the discount taken reached the clinic.
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
+}
+
+// 赵丽华's 186.80 with 支付宝: the discount box takes what is typed over it (ctrl+a, then the keys) as typed, never
+// the item of its list that starts so; a key that makes it refused leaves the discount typed before it. Its list
+// is chosen from by the mouse and by the arrow keys, and the settlement sends what the boxes show.
+TEST_F(ChargeScreen, TheDiscountBoxTakesTheNumberTypedAndItsListOnlyOffersChoices)
+{
+    openVisit(7);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, 2000));
+    const struct
+    {
+        const char* typed;
+        const char* reads;
+        const char* discount;
+        const char* receivable;
+        const char* why;
+    } cases[] = {{"9", "9", "18.68", "168.12", nullptr},
+                 {"8", "8", "37.36", "149.44", nullptr},
+                 {"7", "7", "56.04", "130.76", nullptr},
+                 {"9.5", "9.5", "9.34", "177.46", nullptr},
+                 {"95", "9", "18.68", "168.12", "折扣只能填写0到10之间的数字，请重新填写！"}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.typed);
+        typeInto("组合框EX_收费_折扣", t.typed);
+        if (t.why != nullptr) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.why, "分组框EX_26"); }, 2000));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == t.receivable; }, 2000))
+            << "receivable " << shown("编辑框EX_收费_应收金额") << ", the box reads " << shown("组合框EX_收费_折扣");
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
+        EXPECT_EQ(shown("编辑框EX_收费_找回金额"), std::string("-") + t.receivable);
+    }
+    shot("checkout-discount-typed");
+
+    // The list's 8.8 chosen by the mouse, then the next item by the Down key in the box.
+    const std::optional<QPoint> item = openList("组合框EX_收费_折扣", 4);
+    ASSERT_TRUE(item.has_value());
+    shot("checkout-discount-list");
+    clickAt(*item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "164.38"; }, 2000));
+    EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.8");
+    clickBox("组合框EX_收费_折扣");
+    pressKey(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "149.44"; }, 2000));
+    EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.0");
+
+    typeInto("编辑框EX_收费_实收金额", "150");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.56"; }, 2000));
+    shot("checkout-discount-chosen");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["payment_status"].asString(), "已收");
+    EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "150");
 }
 
 // 赵丽华 pays from her package 针灸 (K05: 2 uses): 0.5, 1.999 and 0 uses are refused with the reason and nothing is
