@@ -24,13 +24,18 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The real program on the real screen against the scripted clinic: the desk logs in by the WeChat scan, opens the
 // charge page and picks 黄文斌's visit, which still owes 38.50. The picture is kept as <size>-...-charge-visit.png.
@@ -173,8 +178,10 @@ protected:
             },
             5000,
             &picture);
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        ScreenShots::Save(picture, sizeName() + "-" + test->name() + "-" + what);
+        // A test of a table of cases is named "test/case": the picture's name keeps both, in one file name.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        ScreenShots::Save(picture, sizeName() + "-" + name + "-" + what);
         return shown;
     }
 };
@@ -576,6 +583,126 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     // Only the settlement with the discount taken reached the clinic.
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
 }
+
+namespace {
+
+// One step of a cashier at the checkout: a payment method clicked, or keys typed over what a box holds.
+enum StepKind
+{
+    Method,
+    Received,
+    Discount,
+};
+struct CheckoutStep
+{
+    StepKind kind;
+    const char* text;
+};
+
+// An order of steps on 吴俊杰's checkout (84.10), the change it shows and what the clinic then receives.
+struct CheckoutOrder
+{
+    const char* name;
+    std::vector<CheckoutStep> steps;
+    const char* change;
+    const char* sent[4];
+};
+
+// A failing order is named by its name.
+void PrintTo(const CheckoutOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+class CheckoutOrderScreen : public ChargeScreen, public testing::WithParamInterface<CheckoutOrder>
+{
+protected:
+    // The change the boxes call for: what is received (nothing typed is nothing received) less the receivable.
+    void expectChangeFollowsTheBoxes()
+    {
+        const auto cents = [](const std::string& text) {
+            return text.empty() ? 0 : std::llround(std::stod(text) * 100);
+        };
+        const long long wanted = cents(shown("编辑框EX_收费_实收金额")) - cents(shown("编辑框EX_收费_应收金额"));
+        EXPECT_EQ(cents(shown("编辑框EX_收费_找回金额")), wanted)
+            << shown("编辑框EX_收费_实收金额") << " received, " << shown("编辑框EX_收费_应收金额") << " receivable";
+    }
+};
+
+} // namespace
+
+// Whatever the order in which the cashier chooses the method, types the amount received and the discount, the
+// change follows the boxes after every step, and the settlement sends what the checkout shows.
+TEST_P(CheckoutOrderScreen, TheSettlementSendsWhatTheCheckoutShows)
+{
+    const CheckoutOrder& order = GetParam();
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "吴俊杰");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const methods[] = {"会员账号", "微信支付", "支付宝"};
+    for (const CheckoutStep& step : order.steps) {
+        SCOPED_TRACE(step.text);
+        if (step.kind == Method) {
+            const auto at = std::find_if(
+                std::begin(methods), std::end(methods), [&](const char* m) { return std::string(m) == step.text; });
+            clickMethod(0, static_cast<int>(at - std::begin(methods)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == step.text; }, 2000));
+            // A method chosen anew waits for the amount received to be typed for it.
+            EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+        } else {
+            const char* box = step.kind == Received ? "编辑框EX_收费_实收金额" : "组合框EX_收费_折扣";
+            typeInto(box, step.text);
+            // Each box takes the number typed, as typed.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(box) == step.text; }, 2000)) << "it reads " << shown(box);
+        }
+        expectChangeFollowsTheBoxes();
+    }
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), order.change);
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout"));
+
+    clickSettle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return settlements() == 1 && !charge().checkout.checkoutPopup.GetVisual(); }, 5000));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    const char* const members[] = {"payment_method", "payment_status", "unpaid_amount", "actual_received_amount"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sent[members[i]].asString(), order.sent[i]) << members[i];
+    }
+    EXPECT_EQ(visitStatus("MZ20261217007"), order.sent[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(CashiersOrders,
+                         CheckoutOrderScreen,
+                         testing::Values(CheckoutOrder{"amount_then_discount",
+                                                       {{Method, "支付宝"}, {Received, "84.10"}, {Discount, "9.5"}},
+                                                       "4.20",
+                                                       {"支付宝", "已收", "0.00", "84.10"}},
+                                         CheckoutOrder{"discount_then_amount",
+                                                       {{Method, "支付宝"}, {Discount, "9.5"}, {Received, "79.90"}},
+                                                       "0.00",
+                                                       {"支付宝", "已收", "0.00", "79.90"}},
+                                         CheckoutOrder{"too_little_then_discount",
+                                                       {{Method, "支付宝"}, {Received, "50"}, {Discount, "9.5"}},
+                                                       "-29.90",
+                                                       {"支付宝", "欠费", "-29.90", "50"}},
+                                         CheckoutOrder{"method_changed_between",
+                                                       {{Method, "支付宝"},
+                                                        {Discount, "9.5"},
+                                                        {Received, "100"},
+                                                        {Method, "微信支付"},
+                                                        {Received, "100"},
+                                                        {Discount, "8.8"}},
+                                                       "25.99",
+                                                       {"微信支付", "已收", "0.00", "100"}},
+                                         CheckoutOrder{"discount_nine_typed_last",
+                                                       {{Method, "支付宝"}, {Received, "84.10"}, {Discount, "9"}},
+                                                       "8.41",
+                                                       {"支付宝", "已收", "0.00", "84.10"}}),
+                         [](const testing::TestParamInfo<CheckoutOrder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // 赵丽华's 186.80 with 支付宝: the discount box takes what is typed over it (ctrl+a, then the keys) as typed, never
 // the item of its list that starts so; a key that makes it refused leaves the discount typed before it. Its list
