@@ -367,7 +367,9 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             onScreen("高级表格EX_门诊_搜索诊疗项目表"),
             [&] { typeText(searched); },
             [&] {
-                return received("outpatient_1014") > searches && GridInspector::RowCount(o.fees.itemPickerGrid) > 1;
+                // Until its reply the list still shows the last search's rows with none picked.
+                return received("outpatient_1014") > searches && GridInspector::RowCount(o.fees.itemPickerGrid) > 1
+                       && GridInspector::CurrentRow(o.fees.itemPickerGrid) >= 1;
             });
         step(
             std::string("fee-picked-") + (std::string(searched) == "挂号" ? "registration" : "acupuncture"),
@@ -392,8 +394,10 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                 .united(QRect(onScreen("高级表格EX_门诊_中药处方").bottomLeft(), QSize(700, 300))),
             [&] { typeText(typed); },
             [&] {
+                // The list shows the last search's rows, none picked, until its reply is in: a key before it would
+                // move in rows the reply then replaces.
                 return received("outpatient_1002") > searches && GridInspector::RowCount(picker) > 1
-                       && picker.GetVisual();
+                       && picker.GetVisual() && GridInspector::CurrentRow(picker) >= 1;
             });
     };
     const auto herbDose = [&](const char* name, const char* dose) {
