@@ -214,6 +214,8 @@ int32_t OutpatientPage::onNewPrescription(const ControlEventArgs& /*args*/)
 // The checks of a finish, then the confirmation; nothing is sent before "确认完诊".
 int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
 {
+    // The visit is finished as the form stands: a fee search left open is no item and closes.
+    fees.CloseEntry();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
     const Text age = textOf(form.patientAgeBox, EditBoxEx::kText);
     const Text phone = textOf(form.patientPhoneBox, EditBoxEx::kText);
@@ -427,23 +429,18 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
         });
     }
 
-    // An empty patient box shows its placeholder; entering a box that shows it empties it. The age box then
-    // starts its guard on what it holds.
+    // An empty patient box shows its placeholder; entering a box that shows it empties it.
     const std::pair<EditBoxEx*, const char*> placeholders[] = {
         {&form.patientNameBox, "匿名患者"}, {&form.patientPhoneBox, "手机号"}, {&form.patientAgeBox, "年龄"}};
     for (const auto& entry : placeholders) {
         EditBoxEx* box = entry.first;
         const char* placeholder = entry.second;
-        CountBoxGuard* guard = box == &form.patientAgeBox ? &form.ageGuard : nullptr;
-        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder, guard](const ControlEventArgs& args) {
+        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder](const ControlEventArgs& args) {
             const Text text = textOf(*box, EditBoxEx::kText);
             if (args.values[0] == ExuiCommonEvent::kFocusReceived && text == Text(placeholder)) {
                 box->SetAttribute(EditBoxEx::kText, Text());
             } else if (args.values[0] == ExuiCommonEvent::kFocusLost && text.IsEmpty()) {
                 box->SetAttribute(EditBoxEx::kText, Text(placeholder));
-            }
-            if (args.values[0] == ExuiCommonEvent::kFocusReceived && guard != nullptr) {
-                guard->Begin();
             }
             return 0;
         });

@@ -250,6 +250,7 @@ void OutpatientPage::ResetConsultationForm()
     for (ExuiControl* control : std::initializer_list<ExuiControl*>{&recordFormatPanel,
                                                                     &patientEditPanel,
                                                                     &prescription.herbPickerGrid,
+                                                                    &fees.itemPickerGrid,
                                                                     &form.patientSearchGrid,
                                                                     &prescription.decoctionPanel}) {
         control->SetVisual(false);

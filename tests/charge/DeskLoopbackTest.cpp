@@ -6,6 +6,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "support/MoneyFigures.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -269,24 +270,28 @@ TEST_F(DeskLoopback, ASettlementSendsTheTrimmedAmountAndOnlyWhatIsStillOwed)
         reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
     }
 
-    const struct
-    {
-        const char* received;
-        const char* why;
-    } refused[] = {{"12.345", "实收金额最多只能填写两位小数，请重新填写！"},
-                   {"99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
-                   {"1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
-                   {"12元", "实收金额只能填写数字，请重新填写！"},
-                   {"-5", "实收金额不能小于0，请重新填写！"}};
+    // Every figure of money the desk takes goes as typed, without the blanks around it.
+    for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+        SCOPED_TRACE(MoneyFigures::Traced(t.typed));
+        const size_t before = CountOfType(server, "outpatient_2002");
+        typeAndSettle(t.typed.c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
+        EXPECT_EQ(LastOfType(server, "outpatient_2002").GetString("actual_received_amount").ToUtf8(), t.trimmed);
+        reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    }
+
+    std::vector<MoneyFigures::Refused> refused = MoneyFigures::RefusedFigures();
+    refused.push_back({"99999999999999999999999", "的整数部分不能超过9位，请重新填写！"});
+    refused.push_back({"1234567890", "的整数部分不能超过9位，请重新填写！"});
     const size_t settlements = CountOfType(server, "outpatient_2002");
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.received);
-        typeAndSettle(r.received);
+    for (const MoneyFigures::Refused& r : refused) {
+        SCOPED_TRACE(MoneyFigures::Traced(r.typed));
+        typeAndSettle(r.typed.c_str());
         std::vector<std::string> notices;
         for (const Notification::Shown& shown : Notification::Open()) {
             notices.push_back(shown.text.ToUtf8());
         }
-        EXPECT_EQ(notices, std::vector<std::string>{r.why});
+        EXPECT_EQ(notices, std::vector<std::string>{"实收金额" + r.why});
         EXPECT_FALSE(page.SettlementPending());
         EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
     }

@@ -561,7 +561,9 @@ TEST_F(ConsultationSearches, APickOnNoRowTheHeaderOrBeyondTheCacheChangesNothing
         ExuiTestDriver::PressKey(*c.list, Qt::Key_Return);
         EXPECT_TRUE(p.consultation.currentPatientId.IsEmpty());
         EXPECT_EQ(textOf(p.form.patientNameBox), "张");
-        EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "推拿");
+        // The search stays in its box; the row holds no item.
+        EXPECT_EQ(textOf(p.fees.itemEntryEdit), "推拿");
+        EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "");
         EXPECT_EQ(rows(p.fees.itemGrid), 2);
         EXPECT_EQ(textOf(p.form.recipientBox), "");
         EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
