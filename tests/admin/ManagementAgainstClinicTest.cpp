@@ -454,6 +454,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
             for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
                 SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(t.typed));
                 const size_t before = clinic->Received("outpatient_8008").size();
+                const int32_t rows = c.grid.GetItemCount();
                 openFilledEditor(list);
                 type(*box, t.typed.c_str());
                 ExuiTestDriver::Click(c.saveButton);
@@ -462,7 +463,9 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
                     ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
                 ASSERT_TRUE(item.has_value());
                 EXPECT_EQ(TextMember(*item, box == &c.costEdit ? "cost_price" : "selling_price"), t.trimmed);
-                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual(); }));
+                // The item's own list has come, so its save has had its answer: the next save is a press of its own
+                // (the editor alone may have been closed by the list of the item before).
+                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual() && c.grid.GetItemCount() == rows + 1; }));
             }
         }
     }
@@ -487,6 +490,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
     for (const auto& q : quantities) {
         SCOPED_TRACE(std::string(q.unit) + " " + q.typed);
         const size_t before = clinic->Received("outpatient_8008").size();
+        const int32_t rows = f.card.grid.GetItemCount();
         openFilledEditor(FeeList::CardPackage);
         setText(f.cardUnitCombo, q.unit);
         type(*q.box, q.typed);
@@ -503,7 +507,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
             ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
         ASSERT_TRUE(item.has_value());
         EXPECT_EQ(TextMember(*item, "recharge_amount"), q.sent);
-        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual(); }));
+        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual() && f.card.grid.GetItemCount() == rows + 1; }));
     }
 }
 

@@ -27,6 +27,7 @@ void PressGuard::setButtonsDisabled(bool disabled)
 void PressGuard::Begin()
 {
     m_state = State::Pending;
+    m_releasedEarly = false;
     setButtonsDisabled(true);
     watchConnection();
 }
@@ -36,12 +37,17 @@ void PressGuard::End(bool taken)
     if (m_state != State::Pending) {
         return;
     }
-    m_state = taken ? State::Taken : State::Free;
-    setButtonsDisabled(taken);
+    const bool kept = taken && !m_releasedEarly;
+    m_state = kept ? State::Taken : State::Free;
+    setButtonsDisabled(kept);
 }
 
 void PressGuard::Release()
 {
+    if (m_state == State::Pending) {
+        m_releasedEarly = true;
+        return;
+    }
     if (m_state != State::Taken) {
         return;
     }

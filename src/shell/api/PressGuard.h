@@ -27,7 +27,8 @@ public:
     void Begin();
     // Its reply has come. Refused, the buttons take presses again; `taken`, they stay disabled until Release.
     void End(bool taken = false);
-    // The form holds a new entry: a taken request's buttons take presses again.
+    // The form holds a new entry: a taken request's buttons take presses again, at once or, while the request is
+    // still on its way, once its reply has come.
     void Release();
     // Runs when the connection drops while the request is on its way, once the buttons are free again.
     void OnConnectionLost(std::function<void()> lost) { m_lost = std::move(lost); }
@@ -46,5 +47,7 @@ private:
     std::vector<ExuiControl*> m_buttons;
     std::function<void()> m_lost;
     State m_state = State::Free;
+    // The form was opened for a new entry while the request was on its way.
+    bool m_releasedEarly = false;
     bool m_watching = false;
 };
