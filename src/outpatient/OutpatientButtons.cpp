@@ -217,7 +217,8 @@ int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
     // The visit is finished as the form stands: a fee search left open is no item and closes.
     fees.CloseEntry();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
-    const Text age = textOf(form.patientAgeBox, EditBoxEx::kText);
+    // The age goes without the blanks around it: blanks alone are no age.
+    const Text age = textOf(form.patientAgeBox, EditBoxEx::kText).Trimmed();
     const Text phone = textOf(form.patientPhoneBox, EditBoxEx::kText);
     const bool noGender = form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt() == -1;
     if (name.IsEmpty() || age.IsEmpty() || phone.IsEmpty() || noGender || name == Text("姓名") || age == Text("年龄")

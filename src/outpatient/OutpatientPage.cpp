@@ -251,6 +251,8 @@ void OutpatientPage::ResetConsultationForm()
                                                                     &patientEditPanel,
                                                                     &prescription.herbPickerGrid,
                                                                     &fees.itemPickerGrid,
+                                                                    &form.addressPickerGrid,
+                                                                    &form.symptomPickPanel,
                                                                     &form.patientSearchGrid,
                                                                     &prescription.decoctionPanel}) {
         control->SetVisual(false);

@@ -372,6 +372,16 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
     EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
               Text("主诉内容不能为空，请先补充病历信息！"));
     press(p.form.consultNoticeCloseButton);
+    // An age of blanks only is no age: the record would go without one.
+    const Text age = p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText();
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("  "));
+    press(p.finishConsultationButton);
+    EXPECT_TRUE(p.form.consultNoticeBox.GetVisual());
+    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
+              Text("患者信息不全，请核实患者信息(姓名、性别、年龄、手机号)"));
+    EXPECT_FALSE(p.finishConfirmBox.GetVisual());
+    press(p.form.consultNoticeCloseButton);
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, age);
 
     finishOpenVisit("林婉清");
     EXPECT_EQ(clinicStatus("MZ20261217011"), "待收");
