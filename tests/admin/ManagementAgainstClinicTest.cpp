@@ -454,9 +454,10 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
             for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
                 SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(t.typed));
                 const size_t before = clinic->Received("outpatient_8008").size();
-                const int32_t rows = c.grid.GetItemCount();
                 openFilledEditor(list);
                 type(*box, t.typed.c_str());
+                // Only the list the clinic sends after taking the item fills the grid again.
+                c.grid.DeleteItem(1, c.grid.GetItemCount() - 1);
                 ExuiTestDriver::Click(c.saveButton);
                 ASSERT_TRUE(WaitFor([&] { return clinic->Received("outpatient_8008").size() == before + 1; }));
                 const std::optional<Json::Value> item =
@@ -464,8 +465,8 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
                 ASSERT_TRUE(item.has_value());
                 EXPECT_EQ(TextMember(*item, box == &c.costEdit ? "cost_price" : "selling_price"), t.trimmed);
                 // The item's own list has come, so its save has had its answer: the next save is a press of its own
-                // (the editor alone may have been closed by the list of the item before).
-                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual() && c.grid.GetItemCount() == rows + 1; }));
+                // (an editor opened before the list came would be closed by it).
+                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual() && c.grid.GetItemCount() > 1; }));
             }
         }
     }
@@ -490,10 +491,10 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
     for (const auto& q : quantities) {
         SCOPED_TRACE(std::string(q.unit) + " " + q.typed);
         const size_t before = clinic->Received("outpatient_8008").size();
-        const int32_t rows = f.card.grid.GetItemCount();
         openFilledEditor(FeeList::CardPackage);
         setText(f.cardUnitCombo, q.unit);
         type(*q.box, q.typed);
+        f.card.grid.DeleteItem(1, f.card.grid.GetItemCount() - 1);
         ExuiTestDriver::Click(f.card.saveButton);
         if (q.notice != nullptr) {
             ASSERT_FALSE(notices().empty());
@@ -507,7 +508,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
             ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
         ASSERT_TRUE(item.has_value());
         EXPECT_EQ(TextMember(*item, "recharge_amount"), q.sent);
-        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual() && f.card.grid.GetItemCount() == rows + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual() && f.card.grid.GetItemCount() > 1; }));
     }
 }
 
