@@ -160,6 +160,7 @@ FeeListsPart::FeeListsPart(PageHost& host)
            550)
     , m_host(host)
     , m_lists{&registration, &treatment, &other, &card}
+    , m_save(host, {&registration.saveButton, &treatment.saveButton, &other.saveButton, &card.saveButton})
 {
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
@@ -234,7 +235,7 @@ int32_t FeeListsPart::onAdd(FeeList list)
             registrationDoctorCombo.InsertItem(-1, ParseClinicMember(row).fullName);
         }
     }
-    m_changePending = false;
+    m_save.Release();
     return 0;
 }
 
@@ -345,7 +346,7 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
 
 int32_t FeeListsPart::onSave(FeeList list)
 {
-    if (m_changePending) {
+    if (m_save.Busy()) {
         return 0;
     }
     FeeListControls& c = Of(list);
@@ -358,12 +359,12 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!item) {
         return 0;
     }
+    m_save.Begin();
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {
         Request_outpatient_8011(textOf(c.idLabel, LabelEx::kText), ServiceItemJson(*item));
     }
-    m_changePending = true;
     return 0;
 }
 
@@ -441,7 +442,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
         c.window.SetVisual(true);
         c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
         fillEditor(list, ParseServiceItem(entry));
-        m_changePending = false;
+        m_save.Release();
     } else if (element == AdminGrids::kDeleteElement) {
         const AdminGrids::DeleteBoxPlace at =
             AdminGrids::DeleteBoxOf(AdminGrids::ListOfFees(list), c.grid.GetWidth(), row);
@@ -457,7 +458,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
 
 void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
 {
-    m_changePending = false;
+    m_save.End(AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -499,7 +500,7 @@ void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 
 void FeeListsPart::OnReply_outpatient_8011(const ServerReply& reply)
 {
-    m_changePending = false;
+    m_save.End(AdminReplySucceeded(reply));
     if (AdminReplySucceeded(reply)) {
         Request_outpatient_8009(FeeListKindOfServiceType(AdminReplyServiceType(reply)));
     }

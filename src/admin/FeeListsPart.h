@@ -12,6 +12,7 @@
 #include "core/replies/AdminRecords.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <array>
 #include <optional>
@@ -120,8 +121,10 @@ private:
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
-    // A save or deletion sent and not yet answered: another is not sent meanwhile.
-    bool m_changePending = false;
+    // A save sent and not yet answered, or taken by the clinic while its editor still shows it: no press sends it
+    // again until an editor opens for another entry.
+    PressGuard m_save;
+    // A deletion sent and not yet answered: another is not sent meanwhile.
     bool m_deletePending = false;
 };
 

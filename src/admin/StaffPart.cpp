@@ -69,6 +69,8 @@ std::vector<TextArray> cellsOf(const TextArray& rows, TextArray (*cells)(const T
 
 StaffPart::StaffPart(PageHost& host)
     : m_host(host)
+    , m_departmentSave(host, {&departmentSaveButton})
+    , m_staffSave(host, {&staffSaveButton})
 {}
 
 void StaffPart::RegisterActions(ControlActionTable& actions)
@@ -145,13 +147,13 @@ int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
     departmentNameEdit.SetAttribute(EditBoxEx::kText, Text());
     departmentLocationEdit.SetAttribute(EditBoxEx::kText, Text());
     departmentPhoneEdit.SetAttribute(EditBoxEx::kText, Text());
-    m_departmentChangePending = false;
+    m_departmentSave.Release();
     return 0;
 }
 
 int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
 {
-    if (m_departmentChangePending) {
+    if (m_departmentSave.Busy()) {
         return 0;
     }
     const Text caption = textOf(departmentSaveButton, ButtonEx::kCaption);
@@ -185,12 +187,12 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (checked(noAppointmentRadio)) {
         department.appointment = Text("不接受预约");
     }
+    m_departmentSave.Begin();
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
         Request_outpatient_8003(textOf(departmentIdLabel, LabelEx::kText), DepartmentJson(department));
     }
-    m_departmentChangePending = true;
     return 0;
 }
 
@@ -255,7 +257,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
         departmentHeadEdit.SetAttribute(EditBoxEx::kText, d.head);
         departmentLocationEdit.SetAttribute(EditBoxEx::kText, d.location);
         departmentPhoneEdit.SetAttribute(EditBoxEx::kText, d.phone);
-        m_departmentChangePending = false;
+        m_departmentSave.Release();
     } else if (element == AdminGrids::kDeleteElement) {
         const AdminGrids::DeleteBoxPlace at =
             AdminGrids::DeleteBoxOf(AdminList::Departments, departmentGrid.GetWidth(), row);
@@ -271,7 +273,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
 {
-    m_departmentChangePending = false;
+    m_departmentSave.End(AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -322,13 +324,13 @@ int32_t StaffPart::onStaffAdd(const ControlEventArgs& /*args*/)
     staffPhoneEdit.SetAttribute(EditBoxEx::kText, Text());
     staffInsuranceEdit.SetAttribute(EditBoxEx::kText, Text());
     staffPermissionsEdit.SetAttribute(EditBoxEx::kText, Text());
-    m_staffChangePending = false;
+    m_staffSave.Release();
     return 0;
 }
 
 int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
 {
-    if (m_staffChangePending) {
+    if (m_staffSave.Busy()) {
         return 0;
     }
     const Text caption = textOf(staffSaveButton, ButtonEx::kCaption);
@@ -347,13 +349,13 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
     member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
     member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
+    m_staffSave.Begin();
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {
         member.id = textOf(staffIdLabel, LabelEx::kText);
         Request_outpatient_8007(member.id, ClinicMemberJson(member, true));
     }
-    m_staffChangePending = true;
     return 0;
 }
 
@@ -410,7 +412,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
         staffPhoneEdit.SetAttribute(EditBoxEx::kText, m.phone);
         staffInsuranceEdit.SetAttribute(EditBoxEx::kText, m.insuranceCode);
         staffPermissionsEdit.SetAttribute(EditBoxEx::kText, m.permissions);
-        m_staffChangePending = false;
+        m_staffSave.Release();
     } else if (element == AdminGrids::kDeleteElement) {
         const AdminGrids::DeleteBoxPlace at = AdminGrids::DeleteBoxOf(AdminList::Staff, staffGrid.GetWidth(), row);
         place(staffDeleteBox, at.box);
@@ -425,7 +427,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
 {
-    m_staffChangePending = false;
+    m_staffSave.End(AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }

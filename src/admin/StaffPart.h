@@ -11,6 +11,7 @@
 #include "common/exui/RadioBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 class PageHost;
 class ReplyTable;
@@ -103,9 +104,11 @@ private:
     // The row texts the open delete boxes were opened for; empty when none is open.
     Text m_departmentToDelete;
     Text m_memberToDelete;
-    // A change or deletion sent and not yet answered: another is not sent meanwhile.
-    bool m_departmentChangePending = false;
+    // A department or member sent and not yet answered, or taken by the clinic: no press sends it again until
+    // its editor opens for another entry.
+    PressGuard m_departmentSave;
+    PressGuard m_staffSave;
+    // A deletion sent and not yet answered: another is not sent meanwhile.
     bool m_departmentDeletePending = false;
-    bool m_staffChangePending = false;
     bool m_staffDeletePending = false;
 };

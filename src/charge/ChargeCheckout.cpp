@@ -246,6 +246,7 @@ void ChargePage::applyDiscount()
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
+    m_settlement.Release();
     closeNotices(c.amountsGroup);
     ShowCheckoutPanel();
     beginPackageLookup();
@@ -406,7 +407,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
     // One settlement at a time: a second press before the reply would charge the visit twice.
-    if (SettlementPending()) {
+    if (m_settlement.Busy()) {
         return 0;
     }
     const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
@@ -433,15 +434,8 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
-    const uint64_t ticket = ++m_settlementCount;
-    m_settlementPending = ticket;
+    m_settlement.Begin();
     m_settledRecord = chargeRecordNumber;
-    // A reply that never comes (a dropped connection) does not lock the desk for good.
-    host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
-        if (m_settlementPending == ticket) {
-            m_settlementPending = 0;
-        }
-    });
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             textOf(c.paymentMethodButton, ButtonEx::kCaption),
@@ -458,9 +452,9 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
 {
     PrintData += Text(kPrintSeparator) + reply.text;
-    m_settlementPending = 0;
     const Text settled = std::exchange(m_settledRecord, Text());
     const auto status = ParsePaymentReply(reply);
+    m_settlement.End(status.has_value());
     confirmPackageDeduction(status.has_value());
     if (!status) {
         return;

@@ -13,6 +13,7 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +84,8 @@ public:
     Text chargeFeeItems;
     TextArray checkoutPackageRows;
     // A settlement has left and its reply has not come back.
-    bool SettlementPending() const { return m_settlementPending != 0; }
-    // How long a settlement may wait for its reply before the desk may send it again.
+    bool SettlementPending() const { return m_settlement.Pending(); }
+    // How long a package lookup may wait for its reply before its answer is no longer awaited.
     static constexpr int32_t kSettlementWaitMs = 15000;
     // The entry of `checkoutPackageRows` chosen to pay from; none until this checkout's lookup has answered and
     // a package has been chosen.
@@ -162,8 +163,6 @@ private:
     // combo reads it again.
     bool takeDiscount();
 
-    uint64_t m_settlementPending = 0;
-    uint64_t m_settlementCount = 0;
     // The discount the amounts were worked out with, as the combo read it (empty or 10 = none).
     Text m_discountText;
     // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
@@ -190,4 +189,7 @@ private:
     std::vector<size_t> m_offeredRows;
     std::optional<size_t> m_chosenPackage;
     std::optional<PackageDeduction> m_pendingDeduction;
+    // A settlement sent and not yet answered, or taken by the clinic: no press sends it again until the checkout
+    // is opened anew.
+    PressGuard m_settlement{host(), {&checkout.settleButton}};
 };

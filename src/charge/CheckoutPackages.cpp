@@ -131,14 +131,8 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
 
-    const uint64_t ticket = ++m_settlementCount;
-    m_settlementPending = ticket;
+    m_settlement.Begin();
     m_settledRecord = chargeRecordNumber;
-    host().PostToUiAfter(kSettlementWaitMs, [this, ticket] {
-        if (m_settlementPending == ticket) {
-            m_settlementPending = 0;
-        }
-    });
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             Text("会员账号"),

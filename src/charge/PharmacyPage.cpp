@@ -273,6 +273,7 @@ int32_t PharmacyPage::onDispenseClicked(const ControlEventArgs& /*args*/)
 {
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
+    m_dispensing.Release();
     setText(confirmPatientLabel, LabelEx::kText, textOf(dispensingNameEdit, EditBoxEx::kText));
     confirmBox.SetRect((sw - kConfirmWidth) / 2, (sh - kConfirmHeight) / 2 - 100, kConfirmWidth, kConfirmHeight);
     confirmBox.SetVisual(true);
@@ -284,21 +285,14 @@ int32_t PharmacyPage::onDispenseClicked(const ControlEventArgs& /*args*/)
 int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
 {
     // One dispensing at a time: a second press before the reply would send it twice.
-    if (DispensingPending()) {
+    if (m_dispensing.Busy()) {
         return 0;
     }
     JsonObject address;
     address.SetString("name", textOf(recipientEdit, EditBoxEx::kText));
     address.SetString("phone_number", textOf(recipientPhoneEdit, EditBoxEx::kText));
     address.SetString("address", textOf(deliveryAddressEdit, EditBoxEx::kText));
-    const uint64_t ticket = ++m_dispensingCount;
-    m_dispensingPending = ticket;
-    // A reply that never comes (a dropped connection) does not lock the pharmacy for good.
-    host().PostToUiAfter(kDispensingWaitMs, [this, ticket] {
-        if (m_dispensingPending == ticket) {
-            m_dispensingPending = 0;
-        }
-    });
+    m_dispensing.Begin();
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }
@@ -318,7 +312,7 @@ int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
 
 void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
 {
-    m_dispensingPending = 0;
+    m_dispensing.End(ReplySucceeded(reply));
     // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
     // leaves the sheet as it was, to be dispensed again.
     confirmBox.SetVisual(false);

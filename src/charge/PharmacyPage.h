@@ -12,6 +12,7 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstdint>
 
@@ -40,8 +41,7 @@ public:
     // The visit open on the pharmacy page; empty when none is.
     Text dispensingRecordNumber;
     // A dispensing has left and its reply has not come back.
-    bool DispensingPending() const { return m_dispensingPending != 0; }
-    static constexpr int32_t kDispensingWaitMs = 15000;
+    bool DispensingPending() const { return m_dispensing.Pending(); }
 
     // The left column.
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_药房_左侧布局"};
@@ -90,6 +90,7 @@ private:
     int32_t onCancelClicked(const ControlEventArgs& args);
     int32_t onCloseSheetClicked(const ControlEventArgs& args);
 
-    uint64_t m_dispensingPending = 0;
-    uint64_t m_dispensingCount = 0;
+    // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
+    // dispensing is asked for anew.
+    PressGuard m_dispensing{host(), {&confirmButton}};
 };

@@ -19,10 +19,13 @@ constexpr int32_t kCalendarTops[2] = {73, 118};
 
 } // namespace
 
-DrugFormPart::DrugFormPart(FilterPanelEx& cover, std::function<void()> reloadDrugList)
+DrugFormPart::DrugFormPart(PageHost& host, FilterPanelEx& cover, std::function<void()> reloadDrugList)
     : m_cover(cover)
     , m_reloadDrugList(std::move(reloadDrugList))
-{}
+    , m_save(host, {&drugSaveButton})
+{
+    m_save.OnConnectionLost([this] { showStatus(false, Text("网络连接已断开，请重新保存！")); });
+}
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
 {
@@ -105,13 +108,15 @@ void DrugFormPart::InitNewDrugDialog()
     productionDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(today));
     expiryDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(DrugForm::ThreeYearsLater(today)));
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
-    drugSaveButton.SetDisabled(false);
+    m_save.Release();
+    drugSaveButton.SetDisabled(m_save.Pending());
     drugFormTitle.SetAttribute(LabelEx::kText, Text("新增药品（中药饮品）"));
 }
 
 void DrugFormPart::OpenForChange(const Text& herbid)
 {
     // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
+    m_save.Release();
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
     drugSaveButton.SetDisabled(true);
     // The title says what the form does: the layout's "新增药品" would read as adding a second drug.
@@ -137,10 +142,6 @@ void DrugFormPart::ConnectionLost()
 {
     if (m_detailPending) {
         Close();
-    }
-    if (m_savePending) {
-        m_savePending = false;
-        showStatus(false, Text("网络连接已断开，请重新保存！"));
     }
 }
 
@@ -183,7 +184,7 @@ void DrugFormPart::refuse(const Text& title, const Text& message)
 
 int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
 {
-    if (m_savePending || m_detailPending) {
+    if (m_save.Busy() || m_detailPending) {
         return 0;
     }
     if (duplicateLabel.GetVisual()) {
@@ -224,7 +225,7 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     drugStatusLabel.SetAttribute(LabelEx::kText, Text(changing ? "正在修改药品..." : "正在新增药品..."));
     drugStatusBox.SetRect(245, 130, 310, 240);
     drugStatusBox.SetVisual(true);
-    m_savePending = true;
+    m_save.Begin();
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));
     } else {
@@ -246,7 +247,7 @@ void DrugFormPart::showStatus(bool success, const Text& message)
 void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
     const Text state = ReplyState(reply);
-    m_savePending = false;
+    m_save.End(state == Text("1"));
     if (state == Text("1")) {
         showStatus(true, Text("恭喜您，药品添加成功！"));
     } else {
@@ -307,13 +308,13 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
     expiryDateEdit.SetAttribute(EditBoxEx::kText, drug.expirationDate);
     storageEdit.SetAttribute(EditBoxEx::kText, drug.storageConditions);
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
-    drugSaveButton.SetDisabled(false);
+    drugSaveButton.SetDisabled(m_save.Pending());
 }
 
 void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
     const Text state = ReplyState(reply);
-    m_savePending = false;
+    m_save.End();
     if (state == Text("1")) {
         Close();
         m_reloadDrugList();
@@ -324,6 +325,8 @@ void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 
 int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)
 {
+    // Another name or origin is another drug.
+    m_save.Release();
     if (changeMode()) {
         return 0;
     }

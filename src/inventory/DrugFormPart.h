@@ -13,9 +13,11 @@
 #include "core/replies/InventoryReplies.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <functional>
 
+class PageHost;
 class ReplyTable;
 class ServerReply;
 
@@ -25,7 +27,7 @@ class DrugFormPart : public ControlSet
 {
 public:
     // `cover` dims the page behind the form; `reloadDrugList` searches the catalogue again from page 1.
-    DrugFormPart(FilterPanelEx& cover, std::function<void()> reloadDrugList);
+    DrugFormPart(PageHost& host, FilterPanelEx& cover, std::function<void()> reloadDrugList);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -37,9 +39,9 @@ public:
     // The form and its status box are hidden; nothing is pending any more.
     void Close();
     // A request of the form still waits for its reply.
-    bool SavePending() const { return m_savePending; }
+    bool SavePending() const { return m_save.Pending(); }
     bool DetailPending() const { return m_detailPending; }
-    // The connection dropped: a save that waits for its reply is given up and shown as failed.
+    // The connection dropped: a change whose drug has not come is given up.
     void ConnectionLost();
 
     void OnReply_outpatient_6000(const ServerReply& reply);
@@ -108,6 +110,8 @@ private:
 
     FilterPanelEx& m_cover;
     std::function<void()> m_reloadDrugList;
-    bool m_savePending = false;
+    // A drug the clinic added is not added again by another press: the button stays shut until the form holds
+    // another drug (reset, another name or origin typed, or a drug opened for change).
+    PressGuard m_save;
     bool m_detailPending = false;
 };

@@ -479,10 +479,8 @@ void InventoryPage::checkPending()
     if (!connected) {
         m_deletePending = false;
         drugForm.ConnectionLost();
-        stockIn.ConnectionLost();
     }
-    if (m_drugLoad.loading || m_receiptLoad.loading || m_deletePending || drugForm.SavePending()
-        || drugForm.DetailPending() || stockIn.BookingPending()) {
+    if (m_drugLoad.loading || m_receiptLoad.loading || m_deletePending || drugForm.DetailPending()) {
         watchPending();
     }
 }

@@ -99,8 +99,8 @@ public:
     Bound<EditBoxEx> detailDeliveryNoteEdit{this, "编辑框Ex_库存_入库详情_随货单号"};
     Bound<AdvancedGridEx> receiptDetailGrid{this, "高级表格EX_库存_入库单数据表"};
 
-    DrugFormPart drugForm{inventoryCover, [this] { reloadDrugList(); }};
-    StockInPart stockIn{inventoryCover, [this] { loadReceiptList(); }};
+    DrugFormPart drugForm{host(), inventoryCover, [this] { reloadDrugList(); }};
+    StockInPart stockIn{host(), inventoryCover, [this] { loadReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;

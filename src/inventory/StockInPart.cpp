@@ -35,10 +35,13 @@ constexpr intptr_t kScrollToEnd = 1000;
 
 } // namespace
 
-StockInPart::StockInPart(FilterPanelEx& cover, std::function<void()> booked)
+StockInPart::StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked)
     : m_cover(cover)
     , m_booked(std::move(booked))
-{}
+    , m_booking(host, {&bookButton})
+{
+    m_booking.OnConnectionLost([this] { showConnectionLost(); });
+}
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
 {
@@ -426,7 +429,7 @@ void StockInPart::refreshTotals()
 
 int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
 {
-    if (m_bookPending) {
+    if (m_booking.Busy()) {
         return 0;
     }
     if (stockInGrid.GetItemCount() < 2) {
@@ -469,17 +472,15 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                          cell(row, kAmount),
                          cell(row, kStock)});
     }
-    m_bookPending = true;
-    bookButton.SetDisabled(true);
+    m_booking.Begin();
     Request_outpatient_6004(BuildReceiptText(header, lines));
     return 0;
 }
 
 void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 {
-    m_bookPending = false;
-    bookButton.SetDisabled(false);
     m_lastBookingBooked = ReplyState(reply) == Text("1");
+    m_booking.End(m_lastBookingBooked);
     stockInResultBox.SetVisual(true);
     stockInSuccessPicture.SetVisual(m_lastBookingBooked);
     stockInFailurePicture.SetVisual(!m_lastBookingBooked);
@@ -490,13 +491,8 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
     }
 }
 
-void StockInPart::ConnectionLost()
+void StockInPart::showConnectionLost()
 {
-    if (!m_bookPending) {
-        return;
-    }
-    m_bookPending = false;
-    bookButton.SetDisabled(false);
     m_lastBookingBooked = false;
     stockInResultBox.SetVisual(true);
     stockInSuccessPicture.SetVisual(false);
@@ -518,6 +514,8 @@ int32_t StockInPart::onResultConfirmed(const ControlEventArgs& /*args*/)
     receiptKindsLabel.SetAttribute(LabelEx::kText, Text("品种：-"));
     receiptQuantityLabel.SetAttribute(LabelEx::kText, Text("数量：-"));
     receiptTotalLabel.SetAttribute(LabelEx::kText, Text("入库单金额：-"));
+    m_lastBookingBooked = false;
+    m_booking.Release();
     closeWindow();
     return 0;
 }

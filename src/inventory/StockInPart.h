@@ -13,11 +13,13 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <functional>
 #include <utility>
 #include <vector>
 
+class PageHost;
 class ReplyTable;
 class ServerReply;
 
@@ -27,7 +29,7 @@ class StockInPart : public ControlSet
 {
 public:
     // `booked` runs when the clinic has booked a receipt, so that the lists show it.
-    StockInPart(FilterPanelEx& cover, std::function<void()> booked);
+    StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -43,9 +45,7 @@ public:
     void Open();
     // Appends the drug of a search row as a receipt line and puts the entry on its quantity.
     void AddReceiptHerbRow(const Text& rowText);
-    bool BookingPending() const { return m_bookPending; }
-    // The connection dropped while a booking waited for its reply: it is shown as failed and may be sent again.
-    void ConnectionLost();
+    bool BookingPending() const { return m_booking.Pending(); }
 
     void OnReply_outpatient_6003(const ServerReply& reply);
     void OnReply_outpatient_6004(const ServerReply& reply);
@@ -133,6 +133,8 @@ private:
     void repriceEditedLine();
     void refreshTotals();
     void closeWindow();
+    // The connection dropped while a booking waited for its reply: it is shown as failed and may be sent again.
+    void showConnectionLost();
     Text cell(int32_t row, int32_t column) const;
     void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
 
@@ -143,6 +145,7 @@ private:
     int32_t m_layoutBoxHeight = 0;
     std::vector<std::pair<ExuiControl*, int32_t>> m_footTops;
     EditedCell m_editedCell = EditedCell::None;
-    bool m_bookPending = false;
+    // A booked receipt's lines are not booked again: the button stays shut until its result empties the window.
+    PressGuard m_booking;
     bool m_lastBookingBooked = false;
 };

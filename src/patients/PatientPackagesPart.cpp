@@ -218,6 +218,7 @@ int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
     setText(bindAccountEdit, EditBoxEx::kText, Text());
     setText(bindCodeEdit, EditBoxEx::kText, Text());
     setText(sendCodeButton, ButtonEx::kCaption, Text(kSendCodeCaption));
+    m_binding.Release();
     const int32_t left = (m_host.ScreenWidth() - bindWindow.GetWidth()) / 2;
     const int32_t top = (m_host.ScreenHeight() - bindWindow.GetHeight()) / 2 - 100;
     bindWindow.SetVisual(true);
@@ -263,6 +264,9 @@ void PatientPackagesPart::releaseCodeButton()
 
 int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 {
+    if (m_binding.Busy()) {
+        return 0;
+    }
     const Text account = textOf(bindAccountEdit, EditBoxEx::kText);
     const Text code = textOf(bindCodeEdit, EditBoxEx::kText);
     if (account.IsEmpty()) {
@@ -279,6 +283,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_bindingAccount = account;
+    m_binding.Begin();
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }
@@ -314,6 +319,7 @@ void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
+    m_binding.End(parsed.state == Text("1"));
     if (parsed.state == Text("1")) {
         bindWindow.SetVisual(false);
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);

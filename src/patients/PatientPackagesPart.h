@@ -13,6 +13,7 @@
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstdint>
 
@@ -100,4 +101,7 @@ private:
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;
+    // A binding sent and not yet answered, or taken by the clinic: no press sends it again until the box is opened
+    // anew.
+    PressGuard m_binding{m_host, {&bindConfirmButton}};
 };

@@ -472,6 +472,7 @@ int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
 {
     showDetailPage(0);
     profile.EnterAddMode();
+    m_fileSave.Release();
     return 0;
 }
 
@@ -480,12 +481,16 @@ int32_t PatientsPage::onEditProfile(const ControlEventArgs& /*args*/)
     // Only the picked patient's own profile may be changed.
     if (profile.ProfileLoaded()) {
         profile.EnterSaveMode();
+        m_fileSave.Release();
     }
     return 0;
 }
 
 int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
 {
+    if (m_fileSave.Busy()) {
+        return 0;
+    }
     const Text mode = profile.Mode();
     const bool adding = mode == Text("新增");
     if (!adding && !(mode == Text("保存") && profile.ProfileLoaded())) {
@@ -509,6 +514,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     } else {
         Request_outpatient_4003(BuildPatientFileText(fields, selectedPatientId));
     }
+    m_fileSave.Begin();
     return 0;
 }
 
@@ -539,6 +545,7 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
 {
+    m_fileSave.End(PatientReplySucceeded(reply));
     if (!PatientReplySucceeded(reply)) {
         return;
     }
@@ -574,6 +581,7 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
 {
+    m_fileSave.End(PatientReplySucceeded(reply));
     if (PatientReplySucceeded(reply)) {
         profile.LeaveEditMode();
     }

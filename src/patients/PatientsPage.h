@@ -17,6 +17,7 @@
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstdint>
 
@@ -125,4 +126,8 @@ private:
     void showDetailPage(int32_t index);
     // Empties the package grid below its header, with the caches it pairs with.
     void clearPackages();
+
+    // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
+    // for a new file or for a change.
+    PressGuard m_fileSave{host(), {&profile.saveButton}};
 };

@@ -456,13 +456,17 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
                 const size_t before = clinic->Received("outpatient_8008").size();
                 openFilledEditor(list);
                 type(*box, t.typed.c_str());
+                // Only the list the clinic sends after taking the item fills the grid again.
+                c.grid.DeleteItem(1, c.grid.GetItemCount() - 1);
                 ExuiTestDriver::Click(c.saveButton);
                 ASSERT_TRUE(WaitFor([&] { return clinic->Received("outpatient_8008").size() == before + 1; }));
                 const std::optional<Json::Value> item =
                     ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
                 ASSERT_TRUE(item.has_value());
                 EXPECT_EQ(TextMember(*item, box == &c.costEdit ? "cost_price" : "selling_price"), t.trimmed);
-                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual(); }));
+                // The item's own list has come, so its save has had its answer: the next save is a press of its own
+                // (an editor opened before the list came would be closed by it).
+                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual() && c.grid.GetItemCount() > 1; }));
             }
         }
     }
@@ -490,6 +494,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
         openFilledEditor(FeeList::CardPackage);
         setText(f.cardUnitCombo, q.unit);
         type(*q.box, q.typed);
+        f.card.grid.DeleteItem(1, f.card.grid.GetItemCount() - 1);
         ExuiTestDriver::Click(f.card.saveButton);
         if (q.notice != nullptr) {
             ASSERT_FALSE(notices().empty());
@@ -503,7 +508,7 @@ TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCe
             ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
         ASSERT_TRUE(item.has_value());
         EXPECT_EQ(TextMember(*item, "recharge_amount"), q.sent);
-        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual(); }));
+        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual() && f.card.grid.GetItemCount() > 1; }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/exui/WindowKeys.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -32,6 +33,9 @@ protected:
         }
         QPushButton::keyPressEvent(event);
     }
+
+    // The second click of a double click presses nothing: a double click is one press, the first click's.
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "common/exui/ExuiControl.h"
 
 // A push button. Attributes: 8 caption, 13 font. The click (common 0) comes from the button itself, so
-// the keyboard presses it too.
+// the keyboard presses it too; a double click presses it once.
 class ButtonEx : public ExuiControl
 {
 public:

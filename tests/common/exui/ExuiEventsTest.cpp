@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,6 +61,30 @@ TEST_F(ExuiEvents, ClicksReachTheHandlerWithTheSender)
             popup->close();
         }
     }
+}
+
+// A double click presses a button once, as the window system delivers it (two clicks within the interval); two
+// clicks apart press it twice. The keys press it as before.
+TEST_F(ExuiEvents, ADoubleClickPressesAButtonOnce)
+{
+    recorder.Common(window.saveButton, E::kClick);
+    QWidget* button = window.saveButton.Widget();
+    QWindow* handle = button->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = handle->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(recorder.Of(E::kClick).size(), 1u);
+
+    recorder.raised.clear();
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(recorder.Of(E::kClick).size(), 2u);
+
+    recorder.raised.clear();
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(recorder.Of(E::kClick).size(), 2u);
 }
 
 TEST_F(ExuiEvents, EditBoxKeysFocusAndTypedText)

@@ -394,3 +394,60 @@ TEST_F(BackOfficeStock, ThePurchasingSearchShowsEveryTypedCharacter)
     EXPECT_GT(ScreenShots::CountPixels(picture, typing, ScreenShots::Dark), 20);
     EXPECT_LT(category.right(), button.left());
 }
+
+// One press books one receipt: a double click on 确认入库 whose second click comes after the clinic has answered the
+// first, and another click while the success shows, send the receipt once; the stock rises once and the list gains
+// one receipt. Emptied by the result's 确认, the window books a new receipt again.
+TEST_F(BackOfficeStock, ADoubleClickOnTheBookButtonBooksTheReceiptOnce)
+{
+    openStockIn();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    StockInPart& s = p.stockIn;
+    const double before = std::atof(TextMember(clinicHerb("甘草"), "stock_quantity").c_str());
+
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    typeHerb(QStringLiteral("甘草"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    enterLine(QStringLiteral("500"), QStringLiteral("40"));
+    clickBox("组合框EX_库存_入库_供应商");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("亳州市京皖中药饮片厂"));
+    ASSERT_EQ(s.supplierCombo.GetAttribute(ComboBoxEx::kText).ToText(), Text("亳州市京皖中药饮片厂"));
+
+    doubleClickAt(onScreen("按钮EX_库存_入库_确认入库").center(),
+                  [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000)); });
+    EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
+    clickBox("按钮EX_库存_入库_确认入库");
+    shot("booked-after-double-click");
+    EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u);
+    EXPECT_TRUE(s.bookButton.GetDisabled());
+    clickBox("按钮EX_库存_入库_入库成功");
+    EXPECT_FALSE(s.stockInWindow.GetVisual());
+    // The list asked for after the booking shows it once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.receiptListGrid.GetItemCount() >= 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
+    EXPECT_EQ(p.receiptListGrid.GetItemCount(), 5);
+    EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("20.00"));
+
+    // The emptied window takes a new receipt with one click.
+    clickBox("按钮EX_库存_入库_操作_采购入库");
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    typeHerb(QStringLiteral("甘草"));
+    ASSERT_FALSE(HasFatalFailure());
+    ScreenKeys::Press(Qt::Key_Return);
+    enterLine(QStringLiteral("100"), QStringLiteral("40"));
+    clickBox("按钮EX_库存_入库_确认入库");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    // Requests arrive in the order they left: every receipt sent before this one has been booked by now.
+    const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
+    ASSERT_EQ(booked.size(), 2u);
+    EXPECT_NE(TextMember(booked[0], "data").find(R"("Supplier":"亳州市京皖中药饮片厂")"), std::string::npos);
+    EXPECT_NE(TextMember(booked[0], "data").find(R"("inbound_qty":"500")"), std::string::npos);
+    EXPECT_NE(TextMember(booked[1], "data").find(R"("inbound_qty":"100")"), std::string::npos);
+    EXPECT_EQ(std::atof(TextMember(clinicHerb("甘草"), "stock_quantity").c_str()), before + 600);
+}

@@ -208,6 +208,29 @@ void ScreenWindowFixture::doubleClickAt(QPoint global)
     QTest::qWait(0);
 }
 
+void ScreenWindowFixture::doubleClickAt(QPoint global, const std::function<void()>& between)
+{
+    // The clicks' times are the window system's: the second follows the first by a fraction of the interval in
+    // which two clicks make a double click, however long `between` takes.
+    constexpr int kApartMs = 100;
+    const int first = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    const auto click = [&](int at) {
+        QWindow* handle = windowAt(global);
+        const QPointF local = handle->mapFromGlobal(QPointF(global));
+        qt_handleMouseEvent(
+            handle, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
+        qt_handleMouseEvent(
+            handle, local, QPointF(global), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, at);
+    };
+    click(first);
+    QTest::qWait(0);
+    between();
+    click(first + kApartMs);
+    // Later clicks of the test are clicks of their own, not a third click of this one.
+    QTest::lastMouseTimestamp = first + kApartMs + QTest::mouseDoubleClickInterval;
+    QTest::qWait(0);
+}
+
 void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
     QWidget* under = QApplication::widgetAt(global);

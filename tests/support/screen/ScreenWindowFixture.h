@@ -10,6 +10,7 @@
 #include <qnamespace.h>
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ protected:
     QWindow* windowAt(QPoint global) const;
     // A double click at a point of the screen, delivered as clickAt delivers a click.
     void doubleClickAt(QPoint global);
+    // A double click whose second click comes only after `between` has run, as a person's second click comes after
+    // a quick peer has answered the first: the two clicks lie within the double-click interval by their times, so
+    // the window system makes them one double click whatever the program did meanwhile.
+    void doubleClickAt(QPoint global, const std::function<void()>& between);
     // The mouse wheel turned by `notches` over a point of the screen (positive: towards the person, so a page
     // shows what lies below): the widget drawn there gets it, and what does not take it passes it to its parents.
     void wheelAt(QPoint global, int notches);

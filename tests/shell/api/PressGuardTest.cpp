@@ -1,0 +1,361 @@
+#include "admin/ManagementPage.h"
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/JsonObject.h"
+#include "core/LoginSession.h"
+#include "core/Requests.h"
+#include "core/RowCaches.h"
+#include "core/ServerReply.h"
+#include "inventory/InventoryPage.h"
+#include "patients/PatientsPage.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+#include <string>
+
+// One press, one request, for every button that adds or books something, against the loopback server, which answers
+// only when the test says: a double click and a press while the request is on its way send it once; the reply frees
+// the button (a form the clinic took stays shut to another press until it holds a new entry); a dropped connection
+// frees it too.
+
+namespace {
+
+using ExuiTestDriver::WaitFor;
+
+enum class Press
+{
+    NewPatient,
+    NewDrug,
+    StockIn,
+    FeeItem,
+    Department,
+    Member,
+    Binding,
+    Dispensing,
+    Settlement,
+};
+
+struct Case
+{
+    const char* name;
+    Press press;
+    // The request the button sends and the clinic's reply that takes it.
+    const char* type;
+    const char* taken;
+    // The main navigation's page the button lies on.
+    int32_t page;
+};
+
+class OnePress : public MainWindowFixture, public testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openConnected();
+        LoginSession::loggedIn = 1;
+    }
+
+    void TearDown() override
+    {
+        patientPackageRows.Clear();
+        MainWindowFixture::TearDown();
+    }
+
+    template <class P> P& page() const { return PageOf<P>(*window); }
+
+    // A double click at the middle of the control, as the window system gives it to the window: two clicks within
+    // the interval, to whatever is drawn there.
+    static void doubleClick(ExuiControl& control)
+    {
+        QWidget* widget = control.Widget();
+        QWindow* handle = widget->window()->windowHandle();
+        ASSERT_NE(handle, nullptr);
+        QTest::mouseDClick(handle,
+                           Qt::LeftButton,
+                           Qt::NoModifier,
+                           handle->mapFromGlobal(widget->mapToGlobal(widget->rect().center())));
+    }
+
+    // A click that reaches the button's handler whether or not the button takes clicks now.
+    void press(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
+
+    // Every request sent so far has reached the server: one connection keeps their order, so a request sent now
+    // arrives after them.
+    void allArrived()
+    {
+        const Text marker = Text::FromUtf8("arrived-" + std::to_string(++m_markers));
+        Request_outpatient_6003(marker);
+        ASSERT_TRUE(WaitFor([&] {
+            for (const LoopbackServer::Frame& frame : server.Frames()) {
+                if (frame.json.find(marker.ToUtf8()) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+    }
+
+    void reply(const std::string& json) { ASSERT_TRUE(server.SendJson(json)); }
+
+    // A queue of two visits of the charge or pharmacy page, answered.
+    void answerQueue(const char* type, const char* status, const TextArray& rows)
+    {
+        JsonObject message;
+        message.SetString("type", Text(type));
+        message.SetString("state", "1");
+        message.SetString("data",
+                          Text::FromUtf8(std::string(R"({"medical_record_number":"MZ-A","name":"患者甲",)")
+                                         + R"("phone_number":"13800000000","reception_status_data":")" + status
+                                         + R"("}|{"medical_record_number":"MZ-B","name":"患者乙",)"
+                                         + R"("phone_number":"13800000001","reception_status_data":")" + status
+                                         + R"("})"));
+        reply(message.ToUtf8());
+        ASSERT_TRUE(WaitFor([&] { return rows.Count() == 2; }));
+    }
+
+    void pick(AdvancedGridEx& grid, int32_t row)
+    {
+        ControlEventArgs args;
+        args.values = {row, 0, 0, AdvancedGridEx::kItemPickCode};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &grid, args);
+    }
+
+    ExuiControl& button(Press what)
+    {
+        switch (what) {
+        case Press::NewPatient:
+            return page<PatientsPage>().profile.saveButton;
+        case Press::NewDrug:
+            return page<InventoryPage>().drugForm.drugSaveButton;
+        case Press::StockIn:
+            return page<InventoryPage>().stockIn.bookButton;
+        case Press::FeeItem:
+            return page<ManagementPage>().fees.other.saveButton;
+        case Press::Department:
+            return page<ManagementPage>().staff.departmentSaveButton;
+        case Press::Member:
+            return page<ManagementPage>().staff.staffSaveButton;
+        case Press::Binding:
+            return page<PatientsPage>().packages.bindConfirmButton;
+        case Press::Dispensing:
+            return page<PharmacyPage>().confirmButton;
+        case Press::Settlement:
+            return page<ChargePage>().checkout.settleButton;
+        }
+        return page<PatientsPage>().profile.saveButton;
+    }
+
+    // Opens the form as a person does for a new entry and fills it; `entry` makes each entry differ.
+    void enterNew(Press what, int entry)
+    {
+        const auto set = [](ExuiControl& box, const std::string& text) {
+            box.SetAttribute(EditBoxEx::kText, Text::FromUtf8(text));
+        };
+        const std::string n = std::to_string(entry);
+        switch (what) {
+        case Press::NewPatient: {
+            PatientsPage& p = page<PatientsPage>();
+            press(p.newFileButton);
+            set(p.profile.nameBox, "张三" + n);
+            p.profile.genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
+            set(p.profile.ageBox, "40");
+            set(p.profile.phoneBox, "1380000000" + n);
+            break;
+        }
+        case Press::NewDrug: {
+            InventoryPage& p = page<InventoryPage>();
+            DrugFormPart& form = p.drugForm;
+            if (!form.drugFormWindow.GetVisual()) {
+                press(p.newDrugButton);
+            } else if (form.continueAddingButton.GetVisual()) {
+                press(form.continueAddingButton);
+            }
+            set(form.drugNameEdit, "新药" + n);
+            set(form.acronymEdit, "XY" + n);
+            set(form.drugCostEdit, "12");
+            set(form.pricingValueBox, "30");
+            break;
+        }
+        case Press::StockIn: {
+            InventoryPage& p = page<InventoryPage>();
+            StockInPart& s = p.stockIn;
+            if (s.stockInResultBox.GetVisual()) {
+                press(s.stockInResultButton);
+            }
+            press(p.stockInOpenButton);
+            s.AddReceiptHerbRow(
+                Text(R"({"herbid":"H0003","name":"甘草","sale_price":"0.08","sale_unit":"g",)"
+                     R"("stock_quantity":"2211","purchase_price":"0.04","pricing_method":"固定售价"})"));
+            for (const std::string& typed : {std::to_string(100 * entry), std::string("40")}) {
+                set(s.receiptCellEdit, typed);
+                ControlEventArgs enter;
+                enter.values = {0, 0, 13, 0, 0, 0, 0, 0};
+                window->ServeControlEvent(ControlEventKind::EditBoxKeyDown, &s.receiptCellEdit, enter);
+            }
+            break;
+        }
+        case Press::FeeItem: {
+            FeeListsPart& fees = page<ManagementPage>().fees;
+            press(fees.other.addButton);
+            set(fees.otherNameEdit, "代煎费" + n);
+            fees.otherUnitCombo.SetAttribute(ComboBoxEx::kText, Text("次"));
+            set(fees.other.costEdit, "0");
+            set(fees.other.saleEdit, "5");
+            break;
+        }
+        case Press::Department: {
+            StaffPart& staff = page<ManagementPage>().staff;
+            press(staff.departmentAddButton);
+            set(staff.departmentNameEdit, "针灸" + n + "科");
+            break;
+        }
+        case Press::Member: {
+            StaffPart& staff = page<ManagementPage>().staff;
+            press(staff.staffAddButton);
+            set(staff.staffNameEdit, "王医生" + n);
+            set(staff.staffPhoneEdit, "1390000000" + n);
+            break;
+        }
+        case Press::Binding: {
+            PatientsPage& p = page<PatientsPage>();
+            if (entry == 1) {
+                p.selectedPatientId = Text("P1");
+                p.OnReply_outpatient_4002(ServerReply::FromText(
+                    Text(R"({"type":"outpatient_4002","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\",)"
+                         R"(\"phone_number\":\"13957183360\"}"})")));
+            }
+            press(p.profile.bindPackageButton);
+            set(p.packages.bindAccountEdit, "1395718336" + n);
+            set(p.packages.bindCodeEdit, "12345" + n);
+            break;
+        }
+        case Press::Dispensing: {
+            PharmacyPage& p = page<PharmacyPage>();
+            if (entry == 1) {
+                answerQueue("outpatient_3000", "已收", dispensingQueueRows);
+            }
+            pick(p.pharmacyQueueGrid, entry - 1);
+            press(p.dispenseButton);
+            break;
+        }
+        case Press::Settlement: {
+            ChargePage& p = page<ChargePage>();
+            if (entry == 1) {
+                answerQueue("outpatient_2000", "待收", chargeQueueRows);
+            }
+            pick(p.chargeQueueGrid, entry - 1);
+            press(p.checkoutButton);
+            set(p.checkout.receivedEdit, "10");
+            break;
+        }
+        }
+    }
+
+    // The clinic's answer has been taken in: what the reply shows has come.
+    bool answered(Press what)
+    {
+        switch (what) {
+        case Press::NewPatient:
+            return page<PatientsPage>().profile.Mode().IsEmpty();
+        case Press::NewDrug:
+            return page<InventoryPage>().drugForm.drugSuccessPicture.GetVisual();
+        case Press::StockIn:
+            return page<InventoryPage>().stockIn.stockInResultBox.GetVisual();
+        case Press::FeeItem:
+            return !page<ManagementPage>().fees.other.window.GetVisual();
+        case Press::Department:
+            return !page<ManagementPage>().staff.departmentWindow.GetVisual();
+        case Press::Member:
+            return !page<ManagementPage>().staff.staffWindow.GetVisual();
+        case Press::Binding:
+            return !page<PatientsPage>().packages.bindWindow.GetVisual();
+        case Press::Dispensing:
+            return !page<PharmacyPage>().confirmBox.GetVisual();
+        case Press::Settlement:
+            return !page<ChargePage>().checkout.checkoutPopup.GetVisual();
+        }
+        return false;
+    }
+
+private:
+    int m_markers = 0;
+};
+
+} // namespace
+
+TEST_P(OnePress, ADoubleClickSendsOnceTheReplyFreesTheButtonAndSoDoesADroppedConnection)
+{
+    const Case& c = GetParam();
+    window->mainNavBar.ChooseButton(c.page);
+    enterNew(c.press, 1);
+    ExuiControl& b = button(c.press);
+    ASSERT_TRUE(b.Widget()->isVisible());
+    ASSERT_FALSE(b.GetDisabled());
+
+    // A double click as the window system gives it, then a press while the request is on its way.
+    doubleClick(b);
+    EXPECT_TRUE(b.GetDisabled()) << "the button takes presses while its request is on its way";
+    press(b);
+    allArrived();
+    EXPECT_EQ(CountOfType(server, c.type), 1u);
+
+    reply(c.taken);
+    ASSERT_TRUE(WaitFor([&] { return answered(c.press); }));
+    // The form the clinic took, pressed again at once where the button is still shown, does not go again: the
+    // button stays shut until the form holds a new entry.
+    EXPECT_TRUE(b.GetDisabled());
+    if (b.Widget()->isVisible()) {
+        press(b);
+    }
+    allArrived();
+    EXPECT_EQ(CountOfType(server, c.type), 1u);
+
+    // A new entry goes with one press.
+    enterNew(c.press, 2);
+    EXPECT_FALSE(b.GetDisabled());
+    press(b);
+    allArrived();
+    EXPECT_EQ(CountOfType(server, c.type), 2u);
+    EXPECT_TRUE(b.GetDisabled());
+
+    // Its reply never comes: the connection drops, and the button is free again. Connected again, a press sends the
+    // entry once more.
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !b.GetDisabled(); })) << "a dropped connection left the button shut";
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+    press(b);
+    allArrived();
+    EXPECT_EQ(CountOfType(server, c.type), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryAddOrBooking,
+    OnePress,
+    testing::Values(
+        Case{"NewPatient", Press::NewPatient, "outpatient_4001", R"({"type":"outpatient_4001","state":"1"})", 4},
+        Case{"NewDrug", Press::NewDrug, "outpatient_6000", R"({"type":"outpatient_6000","state":"1"})", 6},
+        Case{"StockIn", Press::StockIn, "outpatient_6004", R"({"type":"outpatient_6004","state":"1"})", 6},
+        Case{"FeeItem",
+             Press::FeeItem,
+             "outpatient_8008",
+             R"({"type":"outpatient_8008","state":"1","ServiceType":"其他费用"})",
+             8},
+        Case{"Department", Press::Department, "outpatient_8000", R"({"type":"outpatient_8000","state":"1"})", 8},
+        Case{"Member", Press::Member, "outpatient_8004", R"({"type":"outpatient_8004","state":"1"})", 8},
+        Case{"Binding", Press::Binding, "outpatient_4008", R"({"type":"outpatient_4008","state":"1","data":""})", 4},
+        Case{"Dispensing", Press::Dispensing, "outpatient_3002", R"({"type":"outpatient_3002","state":"1"})", 3},
+        Case{"Settlement",
+             Press::Settlement,
+             "outpatient_2002",
+             R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
+             2}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
