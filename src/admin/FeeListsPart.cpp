@@ -314,19 +314,28 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         item.priorityDeduction = textOf(cardPriorityCombo, ComboBoxEx::kText);
         break;
     }
-    // The figures, top to bottom as the editor shows them; each goes without the blanks around it.
-    const std::pair<const char*, std::optional<Text>*> figures[] = {
-        {"成本价格", &item.costPrice},
-        {"销售价格", &item.sellingPrice},
-        {"充值数量", &item.rechargeAmount},
-        {"赠送数量", &item.giftAmount},
-        {"消费数量", &item.consumptionAmount},
+    // The figures, top to bottom as the editor shows them; each goes without the blanks around it. The prices are
+    // money; a card's quantities are money on a card counted in 元 and whole uses on any other.
+    const bool moneyCard = item.priceUnit == Text("元");
+    const struct
+    {
+        const char* box;
+        std::optional<Text>* value;
+        bool money;
+    } figures[] = {
+        {"成本价格", &item.costPrice, true},
+        {"销售价格", &item.sellingPrice, true},
+        {"充值数量", &item.rechargeAmount, moneyCard},
+        {"赠送数量", &item.giftAmount, moneyCard},
+        {"消费数量", &item.consumptionAmount, moneyCard},
     };
-    for (const auto& [box, value] : figures) {
+    for (const auto& [box, value, money] : figures) {
         if (!value->has_value()) {
             continue;
         }
-        if (refused(c.window, TypedAmount::Refusal(Text(box), **value))) {
+        if (refused(c.window,
+                    money ? TypedAmount::MoneyRefusal(Text(box), **value)
+                          : TypedAmount::CountRefusal(Text(box), **value, 0))) {
             return std::nullopt;
         }
         *value = TypedAmount::Value(**value);

@@ -239,7 +239,8 @@ void ChargePage::applyDiscount()
     const double discount = base - base * discountTenths(m_discountText) / kMostTenths;
     setText(c.discountAmountLabel, LabelEx::kText, money(discount));
     setText(c.receivableEdit, EditBoxEx::kText, money(base - discount));
-    setText(c.changeEdit, EditBoxEx::kText, money(0 - number(textOf(c.receivableEdit, EditBoxEx::kText))));
+    // What was received stays received: a discount chosen after it changes what is given back, not what is owed.
+    workOutChange();
 }
 
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
@@ -382,6 +383,12 @@ int32_t ChargePage::onDiscountChanged(const ControlEventArgs& /*args*/)
 
 int32_t ChargePage::onReceivedChanged(const ControlEventArgs& /*args*/)
 {
+    workOutChange();
+    return 0;
+}
+
+void ChargePage::workOutChange()
+{
     CheckoutPanel& c = checkout;
     const Text receivable = textOf(c.receivableEdit, EditBoxEx::kText);
     const double received = number(textOf(c.receivedEdit, EditBoxEx::kText));
@@ -393,7 +400,6 @@ int32_t ChargePage::onReceivedChanged(const ControlEventArgs& /*args*/)
         change = number(before(receivable, "（")) + number(between(receivable, "+", "）")) - received;
     }
     setText(c.changeEdit, EditBoxEx::kText, money(change));
-    return 0;
 }
 
 int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)

@@ -155,6 +155,9 @@ private:
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and
     // change.
     void applyDiscount();
+    // The change from the boxes as they read: received less receivable (nothing received reads as 0), or in a
+    // package the counts left.
+    void workOutChange();
     // The combo's text taken as the discount, or a notice why it is refused: the discount taken stays, and the
     // combo reads it again.
     bool takeDiscount();

@@ -1,12 +1,11 @@
 #include "common/IniFile.h"
 
-#include "common/platform/AtomicFile.h"
 #include "common/platform/BoundedFile.h"
+#include "common/platform/FileStanding.h"
 #include "common/platform/ProgramFolder.h"
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,17 +193,11 @@ std::string serialize(const Document& document)
     return bytes;
 }
 
-// The file's bytes; nullopt when it is there but cannot be read, empty when it does not exist.
-std::optional<std::string> readFile(const Text& file, bool& exists)
+// The file's bytes (none when it is missing or could not be read) and how it stood.
+std::string readFile(const Text& file, FileStanding& standing)
 {
     BoundedFile::Result read = BoundedFile::Read(ProgramFolder::ToNative(file), BoundedFile::kMostSettingsBytes);
-    exists = read.outcome != BoundedFile::Outcome::Missing;
-    if (!exists) {
-        return std::string();
-    }
-    if (!read.Read()) {
-        return std::nullopt;
-    }
+    standing = FileStanding::Of(read, true);
     return std::move(read.bytes);
 }
 
@@ -271,12 +264,8 @@ Line newLine(const Text& text, Encoding encoding)
 Text IniFile::Read(const Text& file, const Text& section, const Text& key, const Text& defaultValue)
 {
     std::lock_guard lock(fileMutex());
-    bool exists = false;
-    const std::optional<std::string> bytes = readFile(file, exists);
-    if (!bytes || !exists) {
-        return defaultValue;
-    }
-    const Document document = parse(*bytes);
+    FileStanding standing;
+    const Document document = parse(readFile(file, standing));
     const size_t first = findSection(document, trimmed(section));
     if (first == Text::npos) {
         return defaultValue;
@@ -303,12 +292,8 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
     const Text entry = keyName + "=" + singleLine(value);
 
     std::lock_guard lock(fileMutex());
-    bool exists = false;
-    const std::optional<std::string> bytes = readFile(file, exists);
-    if (!bytes) {
-        return false;
-    }
-    Document document = parse(*bytes);
+    FileStanding standing;
+    Document document = parse(readFile(file, standing));
     const Encoding encoding = document.encoding;
     const auto terminate = [&](size_t index) {
         if (document.lines[index].terminator.empty()) {
@@ -345,7 +330,7 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
                                   newLine(entry, encoding));
         }
     }
-    return AtomicFile::Write(ProgramFolder::ToNative(file), serialize(document));
+    return standing.Write(ProgramFolder::ToNative(file), serialize(document), BoundedFile::kMostSettingsBytes);
 }
 
 std::optional<std::vector<Text>> IniFile::Sections(const Text& file)

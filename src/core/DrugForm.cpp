@@ -137,23 +137,31 @@ Text SentPrice(const Text& perKilogram)
     return Text::FromNumberFixed(Number::Round(Number::ParseLeading(perKilogram) / 1000.0, 5), 5);
 }
 
+Text MarkupPrice(const Text& cost, const Text& markup)
+{
+    const double price = Number::ParseLeading(markup) * Number::ParseLeading(cost);
+    return Text::FromNumberFixed(Number::Round(price, 2), 2);
+}
+
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal)
 {
     using TypedAmount::EmptyIs;
+    // The prices per 1000 g are money, which per gram keeps its five decimals exactly.
     const struct
     {
         const char* box;
         const Text& typed;
         EmptyIs empty;
+        std::optional<Text> (*refusal)(const Text&, const Text&, EmptyIs);
     } numbers[] = {
-        {"损耗率", shown.lossRate, EmptyIs::Allowed},
-        {"加成倍数", shown.markupPercentage, EmptyIs::Allowed},
-        {"成本价格", shown.purchasePrice, EmptyIs::Refused},
-        {"零售价格", shown.salePrice, EmptyIs::Refused},
-        {"当前库存", shown.stockQuantity, EmptyIs::Allowed},
+        {"损耗率", shown.lossRate, EmptyIs::Allowed, TypedAmount::Refusal},
+        {"加成倍数", shown.markupPercentage, EmptyIs::Allowed, TypedAmount::Refusal},
+        {"成本价格", shown.purchasePrice, EmptyIs::Refused, TypedAmount::MoneyRefusal},
+        {"零售价格", shown.salePrice, EmptyIs::Refused, TypedAmount::MoneyRefusal},
+        {"当前库存", shown.stockQuantity, EmptyIs::Allowed, TypedAmount::QuantityRefusal},
     };
     for (const auto& number : numbers) {
-        if (const std::optional<Text> notice = TypedAmount::Refusal(Text(number.box), number.typed, number.empty)) {
+        if (const std::optional<Text> notice = number.refusal(Text(number.box), number.typed, number.empty)) {
             if (refusal != nullptr) {
                 *refusal = *notice;
             }

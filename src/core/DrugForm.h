@@ -33,10 +33,13 @@ std::chrono::year_month_day LocalToday();
 Text ShownPrice(const Text& perGram);
 // A price typed per 1000 g as the catalogue keeps it: per gram with five decimals. An empty box stays empty.
 Text SentPrice(const Text& perKilogram);
+// The retail price per 1000 g under 进价加成: the cost per 1000 g times the markup, to the cent.
+Text MarkupPrice(const Text& cost, const Text& markup);
 
 // The drug as the form sends it, from the drug as the form shows it: prices per gram, dates in Unix seconds and
 // an empty stock as "0". Nothing, with the notice to show, when a box of a figure (loss rate, markup, the two
-// prices, stock) holds no number of zero or more, a price box is empty, or a date box does not read as a date.
+// prices, stock) holds no number of zero or more, a price is no figure of money or the stock no stock quantity,
+// a price box is empty, or a date box does not read as a date.
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal);
 // The drug as the form shows it, from the detail reply's drug.
 DrugItem ToShown(const DrugItem& received);

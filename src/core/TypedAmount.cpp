@@ -71,8 +71,13 @@ Problem Check(const Text& typed)
 std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty)
 {
     switch (Check(typed)) {
-    case Problem::None:
+    case Problem::None: {
+        const Digits digits = digitsOf(typed);
+        if (digits.whole == 0 || (digits.point && digits.decimals == 0)) {
+            return box + Text("只能填写数字，请重新填写！");
+        }
         return std::nullopt;
+    }
     case Problem::Empty:
         if (empty == EmptyIs::Allowed) {
             return std::nullopt;
@@ -95,10 +100,6 @@ std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs emp
         return std::nullopt;
     }
     const Digits digits = digitsOf(typed);
-    // "12." is no amount a person means to send.
-    if (digits.point && digits.decimals == 0) {
-        return box + Text("只能填写数字，请重新填写！");
-    }
     if (digits.decimals > 2) {
         return box + Text("最多只能填写两位小数，请重新填写！");
     }
@@ -106,6 +107,11 @@ std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs emp
         return box + Text("的整数部分不能超过9位，请重新填写！");
     }
     return std::nullopt;
+}
+
+std::optional<Text> QuantityRefusal(const Text& box, const Text& typed, EmptyIs empty)
+{
+    return MoneyRefusal(box, typed, empty);
 }
 
 std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty)

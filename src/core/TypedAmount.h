@@ -5,7 +5,7 @@
 #include <optional>
 
 // The one check of a box into which a person types a price, an amount or a quantity, made before anything is
-// sent: the box must hold a plain decimal number of zero or more ("12", "12.50", "0.5", ".5"), blanks around it
+// sent: the box must hold a plain decimal number of zero or more ("12", "12.50", "0.5"), blanks around it
 // allowed. Whatever else it holds ("abc", "-5", "12元", "1e3") would reach the clinic as a wrong figure.
 namespace TypedAmount {
 
@@ -25,14 +25,20 @@ enum class EmptyIs
 
 Problem Check(const Text& typed);
 
-// The notice for the box called `box` ("成本价格", "第2行（黄芪）的数量"), or nothing when the text passes.
+// The notice for the box called `box` ("成本价格", "第2行（黄芪）的数量"), or nothing when the text passes: a
+// number that Check passes, with a digit on each side of its point (".5" and "12." are no figures).
 std::optional<Text> Refusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
 
 // The notice for a box of money: a number as Refusal takes it, with at most two decimals and at most nine digits
-// before the point, so that what is sent is a figure the clinic keeps to the cent.
+// before the point, so that what is sent is a figure the clinic keeps to the cent. Every box of money is checked
+// by this one rule.
 std::optional<Text> MoneyRefusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
 
-// The notice for a box of a count (uses, ages, doses): a whole number of at least `least`, of at most nine digits.
+// The notice for a box of a stock quantity: a figure as a box of money takes it, since the stock it adds to is
+// kept to two decimals.
+std::optional<Text> QuantityRefusal(const Text& box, const Text& typed, EmptyIs empty = EmptyIs::Refused);
+
+// The notice for a box of a count (uses, doses): a whole number of at least `least`, of at most nine digits.
 std::optional<Text> CountRefusal(const Text& box, const Text& typed, int least, EmptyIs empty = EmptyIs::Refused);
 
 // The notice for a box of a number from `low` to `high` (both whole numbers), decimals allowed.

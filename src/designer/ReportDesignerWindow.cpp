@@ -220,6 +220,15 @@ bool ReportDesignerWindow::saveTemplate()
         // Nothing was loaded: there is no file to write.
         return true;
     }
+    if (report.LatestLoadStanding().Refused()) {
+        // The designer holds nothing of that file: written over, the template would be lost to whoever can mend it.
+        MessageBox::Show(
+            Text("应用提示"),
+            Text("模版文件无法读取，本次调整未应用，原文件保持不变：\r\n") + report.LatestLoadedFile
+                + Text("\r\n\r\n请检查该文件；如需恢复系统默认模版，请在“管理 → 打印设置”中点击“升级更新”。"),
+            Text("确定"));
+        return false;
+    }
     if (report.SaveToFile(report.LatestLoadedFile)) {
         return true;
     }

@@ -36,8 +36,8 @@ public:
     void LoadTemplateIntoDesigner();
     void OnResized();
     void OnDesignChanged();
-    // Commits the edits and writes the template to the file it came from. A write that fails keeps the
-    // unsaved mark and the old file, and says so; false then.
+    // Commits the edits and writes the template to the file it came from. A template that was there but could not be
+    // read, and a write that fails, keep the unsaved mark and the old file, and say so; false then.
     bool ApplyDesign();
     // 1 keeps the window open, 0 lets it close.
     int32_t OnCloseRequested();

@@ -1,6 +1,5 @@
 #include "inventory/DrugFormPart.h"
 
-#include "common/Number.h"
 #include "common/exui/Notification.h"
 #include "core/DrugForm.h"
 #include "core/Requests.h"
@@ -339,10 +338,15 @@ int32_t DrugFormPart::onCostOrMarkupChanged(const ControlEventArgs& /*args*/)
     if (fixedPriceRadio.GetAttribute(8).ToInt() == 1) {
         return 0;
     }
-    const double markup = Number::ParseLeading(text(drugMarkupEdit, EditBoxEx::kText));
-    const double cost = Number::ParseLeading(text(drugCostEdit, EditBoxEx::kText));
-    pricingValueBox.SetAttribute(EditBoxEx::kText, Text::FromNumberFixed(Number::Round(markup * cost, 2), 2));
+    priceFromMarkup();
     return 0;
+}
+
+void DrugFormPart::priceFromMarkup()
+{
+    pricingValueBox.SetAttribute(
+        EditBoxEx::kText,
+        DrugForm::MarkupPrice(text(drugCostEdit, EditBoxEx::kText), text(drugMarkupEdit, EditBoxEx::kText)));
 }
 
 int32_t DrugFormPart::onDateBoxFocus(const ControlEventArgs& /*args*/, int32_t target)
@@ -369,11 +373,13 @@ int32_t DrugFormPart::onCalendarDate(const ControlEventArgs& /*args*/)
     return 0;
 }
 
-// With a markup on the purchase price the form computes the selling price; a fixed one is typed in.
+// With a markup on the purchase price the form computes the selling price, from the cost and the markup as they
+// stand when the method is chosen; a fixed one is typed in.
 int32_t DrugFormPart::onMarkupPriceChecked(const ControlEventArgs& args)
 {
     if (args.values[0] == 1) {
         pricingValueBox.SetDisabled(true);
+        priceFromMarkup();
     }
     return 0;
 }

@@ -98,6 +98,8 @@ private:
     int32_t onCalendarDate(const ControlEventArgs& args);
     int32_t onMarkupPriceChecked(const ControlEventArgs& args);
     int32_t onFixedPriceChecked(const ControlEventArgs& args);
+    // Under 进价加成: the retail price from the cost and the markup the boxes hold.
+    void priceFromMarkup();
     bool changeMode() const;
     Text text(const ExuiControl& control, int32_t attribute) const;
     DrugItem shownDrug() const;

@@ -446,9 +446,17 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
         // hint on quantities and prices, so that the line it names and the buttons stay in sight and can be
         // clicked.
         const Text line = Text("第") + Text::FromInt(row) + Text("行（") + cell(row, kName) + Text("）的");
-        for (const auto& [column, what] : {std::pair<int32_t, const char*>{kQuantity, "数量"},
-                                           std::pair<int32_t, const char*>{kPurchasePrice, "进价"}}) {
-            if (const std::optional<Text> refusal = TypedAmount::Refusal(line + Text(what), cell(row, column))) {
+        // The price per kilogram is money; the quantity in grams a stock quantity.
+        const struct
+        {
+            int32_t column;
+            const char* what;
+            std::optional<Text> (*refusal)(const Text&, const Text&, TypedAmount::EmptyIs);
+        } figures[] = {{kQuantity, "数量", TypedAmount::QuantityRefusal},
+                       {kPurchasePrice, "进价", TypedAmount::MoneyRefusal}};
+        for (const auto& [column, what, check] : figures) {
+            if (const std::optional<Text> refusal =
+                    check(line + Text(what), cell(row, column), TypedAmount::EmptyIs::Refused)) {
                 Notification::PopUp(entryHintLabel, Text(), *refusal, Text(), 1, 2000);
                 return 0;
             }

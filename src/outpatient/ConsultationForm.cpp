@@ -57,10 +57,6 @@ void ConsultationForm::RegisterActions(ControlActionTable& actions)
     using F = ConsultationForm;
     actions.Add(K::EditBoxTextChanged, patientNameBox, this, &F::onNameChanged);
     actions.Add(K::EditBoxTextChanged, patientPhoneBox, this, &F::onPhoneChanged);
-    actions.Add(K::EditBoxTextChanged, patientAgeBox, [this](const ControlEventArgs&) {
-        ageGuard.Changed();
-        return 0;
-    });
     actions.Add(K::EditBoxTextChanged, recordModuleEdit, this, &F::onModuleChanged);
     actions.Add(K::EditBoxKeyDown, recordModuleEdit, this, &F::onModuleKey);
     actions.Add(K::EditBoxTextChanged, addressSearchEdit, this, &F::onAddressSearchChanged);

@@ -11,7 +11,6 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
-#include "outpatient/CountBoxGuard.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
@@ -68,8 +67,6 @@ public:
     // The record modules.
     Bound<GroupBoxEx> recordArea{this, "分组框EX_门诊页面_中间_病历区域"};
     Bound<GroupBoxEx> recordTitleBar{this, "分组框EX_病历标题"};
-    // The age takes a whole number only; a refusal is told just under the patient's fields.
-    CountBoxGuard ageGuard{patientAgeBox, "年龄", recordTitleBar};
     Bound<PictureBoxEx> recordSettingsPicture{this, "图片框EX_门诊_设置_病历信息"};
     Bound<ButtonEx> uploadButton{this, "按钮EX_门诊_处方_设置_上传资料"};
     Bound<AdvancedGridEx> recordModuleGrid{this, "高级表格Ex_门诊_病历信息表"};

@@ -2,16 +2,21 @@
 
 #include "common/Text.h"
 
+#include <cstddef>
+#include <cstdint>
+
 class EditBoxEx;
 class ExuiControl;
 
-// Keeps a box of a count on the consultation form (the patient's age, the number of doses) to a whole number
-// while it is typed: an edit that makes it anything else is told in a notice and taken back. The form is saved
+// Keeps a box of a count on the consultation form (the number of doses) to a whole number while it is typed: an
+// edit that makes it anything else is told in a notice and taken back, and so is every key typed on where it was
+// taken back, so a figure is refused whole ("2.9" leaves the 2 the box held, never 29). An edit that removes what
+// the box shows (Backspace, typing over a selection) or leaving the box begins a new figure. The form is saved
 // whenever the doctor moves on, so a wrong figure has to be stopped where it is typed, before any save.
 class CountBoxGuard
 {
 public:
-    // `name` names the box in the notice ("年龄", "剂数"); the notice is shown over `over`.
+    // `name` names the box in the notice ("剂数"); the notice is shown over `over`.
     CountBoxGuard(EditBoxEx& box, const char* name, ExuiControl& over);
 
     // The person starts on the box: what it holds now is what a refused edit goes back to.
@@ -21,8 +26,17 @@ public:
     bool Changed();
 
 private:
+    void takeBack(const Text& refusal);
+
     EditBoxEx& m_box;
     Text m_name;
     ExuiControl& m_over;
+    // The last whole figure: what the box shows and the totals use.
     Text m_accepted;
+    // The figure being refused: `m_refused` typed at `m_at` of the accepted text in place of `m_replaced` units.
+    bool m_refusing = false;
+    size_t m_at = 0;
+    size_t m_replaced = 0;
+    Text m_refused;
+    int64_t m_notice = 0;
 };

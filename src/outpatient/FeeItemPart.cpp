@@ -19,6 +19,8 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kItemPickerHeight = 300;
 // The close cross at the list's right end: 25 pixels from 30 before the end, with a gap before it.
 constexpr int32_t kCrossRoom = 35;
+// What the form shows beyond an entry box it turns into view.
+constexpr int32_t kViewMargin = 10;
 constexpr uint32_t kGreen = 0xFF008000u;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 
@@ -267,13 +269,40 @@ void FeeItemPart::OpenEntryRow()
     if (row >= 1 && cell(itemGrid, row, 1).IsEmpty()) {
         m_state.itemCellElement = 0;
         openEntryBox(row, 1, Text());
+        bringEntryIntoView();
+    }
+}
+
+void FeeItemPart::CloseEntry()
+{
+    itemEntryEdit.SetVisual(false);
+    itemPickerGrid.SetVisual(false);
+}
+
+// The form turns just enough for the whole entry box to lie in its view: the keys never go to a box out of sight.
+void FeeItemPart::bringEntryIntoView()
+{
+    const int32_t top = itemArea.GetTop() + itemGrid.GetTop() + itemEntryEdit.GetTop() - m_form.ScrollPosition();
+    const int32_t bottom = top + itemEntryEdit.GetHeight();
+    int32_t by = 0;
+    if (bottom > m_form.GetHeight() - kViewMargin) {
+        by = bottom - (m_form.GetHeight() - kViewMargin);
+    } else if (top < kViewMargin) {
+        by = top - kViewMargin;
+    }
+    if (by != 0) {
+        m_form.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, by, 0, 0);
     }
 }
 
 int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
 {
     const Text text = itemEntryEdit.GetAttribute(EditBoxEx::kText).ToText();
-    setText(itemGrid, m_state.itemCellRow, m_state.itemCellColumn, text, kGrey);
+    // A name typed is a search, shown in the box over the row until an item is picked from its list: the row keeps
+    // what it held, so a word left unpicked is never taken for an item (shown, sent, charged or printed).
+    if (m_state.itemCellColumn != 1) {
+        setText(itemGrid, m_state.itemCellRow, m_state.itemCellColumn, text, kGrey);
+    }
     if (text.IsEmpty()) {
         itemPickerGrid.SetVisual(false);
         return 0;

@@ -33,8 +33,10 @@ public:
     Text SumItemGrid();
     // Appends the empty row where the next item is typed, numbered `number`.
     void AppendEntryRow(int32_t number) { appendEntryRow(number); }
-    // Opens the entry box on the name of the grid's last row, the empty one, with the keyboard there.
+    // Opens the entry box on the name of the grid's last row, the empty one, with the keyboard there, in view.
     void OpenEntryRow();
+    // Closes the entry box and its pick list; a word typed there and never picked goes with them.
+    void CloseEntry();
 
     static constexpr int32_t kRowHeight = 45;
     static constexpr int32_t kAreaExtra = 50;
@@ -50,6 +52,7 @@ public:
 private:
     void appendEntryRow(int32_t number);
     void openEntryBox(int32_t row, int32_t column, const Text& text);
+    void bringEntryIntoView();
     void fitHeights();
     int32_t onGridElement(const ControlEventArgs& args);
     int32_t onItemEntryChanged(const ControlEventArgs& args);

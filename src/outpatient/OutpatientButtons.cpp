@@ -218,8 +218,11 @@ int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
     if (!openRecordShown()) {
         return 0;
     }
+    // The visit is finished as the form stands: a fee search left open is no item and closes.
+    fees.CloseEntry();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
-    const Text age = textOf(form.patientAgeBox, EditBoxEx::kText);
+    // The age goes without the blanks around it: blanks alone are no age.
+    const Text age = textOf(form.patientAgeBox, EditBoxEx::kText).Trimmed();
     const Text phone = textOf(form.patientPhoneBox, EditBoxEx::kText);
     const bool noGender = form.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt() == -1;
     if (name.IsEmpty() || age.IsEmpty() || phone.IsEmpty() || noGender || name == Text("姓名") || age == Text("年龄")
@@ -433,23 +436,18 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
         });
     }
 
-    // An empty patient box shows its placeholder; entering a box that shows it empties it. The age box then
-    // starts its guard on what it holds.
+    // An empty patient box shows its placeholder; entering a box that shows it empties it.
     const std::pair<EditBoxEx*, const char*> placeholders[] = {
         {&form.patientNameBox, "匿名患者"}, {&form.patientPhoneBox, "手机号"}, {&form.patientAgeBox, "年龄"}};
     for (const auto& entry : placeholders) {
         EditBoxEx* box = entry.first;
         const char* placeholder = entry.second;
-        CountBoxGuard* guard = box == &form.patientAgeBox ? &form.ageGuard : nullptr;
-        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder, guard](const ControlEventArgs& args) {
+        actions.Add(K::EditBoxFocusChanged, *box, [box, placeholder](const ControlEventArgs& args) {
             const Text text = textOf(*box, EditBoxEx::kText);
             if (args.values[0] == ExuiCommonEvent::kFocusReceived && text == Text(placeholder)) {
                 box->SetAttribute(EditBoxEx::kText, Text());
             } else if (args.values[0] == ExuiCommonEvent::kFocusLost && text.IsEmpty()) {
                 box->SetAttribute(EditBoxEx::kText, Text(placeholder));
-            }
-            if (args.values[0] == ExuiCommonEvent::kFocusReceived && guard != nullptr) {
-                guard->Begin();
             }
             return 0;
         });

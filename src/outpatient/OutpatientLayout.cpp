@@ -151,7 +151,8 @@ void OutpatientPage::layoutMiddleColumn(int32_t formWidth)
 
     AdvancedGridEx& items = fees.itemGrid;
     items.SetWidth(fees.itemArea.GetWidth());
-    items.SetHeight(items.GetItemCount() * FeeItemPart::kRowHeight + 90);
+    // As tall as its rows, as its reset and fills make it: no blank band under the entry row.
+    items.SetHeight(items.GetItemCount() * FeeItemPart::kRowHeight);
     fees.itemArea.SetHeight(items.GetHeight() + FeeItemPart::kAreaExtra);
     fees.itemMorePicture.SetLeft(fees.itemArea.GetWidth() - fees.itemMorePicture.GetWidth() - 10);
     fees.itemTitleBar.SetWidth(fees.itemArea.GetWidth() - 2);

@@ -254,6 +254,9 @@ void OutpatientPage::ResetConsultationForm()
     for (ExuiControl* control : std::initializer_list<ExuiControl*>{&recordFormatPanel,
                                                                     &patientEditPanel,
                                                                     &prescription.herbPickerGrid,
+                                                                    &fees.itemPickerGrid,
+                                                                    &form.addressPickerGrid,
+                                                                    &form.symptomPickPanel,
                                                                     &form.patientSearchGrid,
                                                                     &prescription.decoctionPanel}) {
         control->SetVisual(false);

@@ -510,6 +510,17 @@ void PrescriptionPart::pickHerb(int32_t row)
         id = Text();
         name = Text();
     }
+    // A row without its ID names no herb of the catalogue: it would go as {"ID":""}, and the tile stays as it was.
+    if (!name.IsEmpty() && id.IsEmpty()) {
+        Notification::PopUp(Text("门诊操作"),
+                            Text("（") + name + "）缺少药品ID，无法添加，请到库存核对该药品！",
+                            Text("确认"),
+                            1,
+                            prescriptionGrid,
+                            2000);
+        picker.SetFocus();
+        return;
+    }
     m_state.pickedHerbId = id;
     m_state.pickedHerbName = name;
     setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);

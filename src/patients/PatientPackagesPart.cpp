@@ -181,9 +181,10 @@ void PatientPackagesPart::openEditWindow(int32_t row)
 
 int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
 {
+    // A balance goes to the cent, of uses and of yuan alike: each is typed as a figure of money.
     for (const auto& [box, edit] : {std::pair<const char*, EditBoxEx*>{"充值数量", &rechargeEdit},
                                     std::pair<const char*, EditBoxEx*>{"赠送数量", &giftEdit}}) {
-        if (const std::optional<Text> refusal = TypedAmount::Refusal(Text(box), textOf(*edit, EditBoxEx::kText))) {
+        if (const std::optional<Text> refusal = TypedAmount::MoneyRefusal(Text(box), textOf(*edit, EditBoxEx::kText))) {
             Notification::PopUp(editWindow, Text(), *refusal, Text("确定&&取消"), 1, kNoticeMs);
             return 0;
         }

@@ -497,12 +497,13 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
         return 0;
     }
     PatientFileFields fields = profile.Fields();
-    // The age is a whole number of years; anything else is told and nothing is sent.
-    if (const std::optional<Text> refusal = TypedAmount::CountRefusal(Text("年龄"), fields.age, 0)) {
-        Notification::PopUp(Text(), *refusal, "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
+    // The age is the text typed ("45", "3个月", "1岁半") without the blanks around it; blanks alone are no age.
+    fields.age = TypedAmount::Value(fields.age);
+    if (fields.age.IsEmpty()) {
+        Notification::PopUp(
+            Text(), Text("患者信息未填写完善，无法新增！"), "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
         return 0;
     }
-    fields.age = TypedAmount::Value(fields.age);
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {

@@ -321,6 +321,16 @@ void E::TakeSearchRow(int32_t row)
         pickedHerbId = Text();
         pickedHerbName = Text();
     }
+    // A row without its ID names no herb of the catalogue: it would go as {"ID":""}, and the tile stays as it was.
+    if (!pickedHerbName.IsEmpty() && pickedHerbId.IsEmpty()) {
+        notice(Text("门诊操作"),
+               Text("（") + pickedHerbName + Text("）缺少药品ID，无法添加，请到库存核对该药品！"),
+               Text("确认"),
+               herbLineGrid,
+               kNoticeMs);
+        herbSearchGrid.SetFocus();
+        return;
+    }
     TemplateGridText::Write(herbLineGrid, currentHerbRow, currentHerbCell, 0, pickedHerbName, kBlack);
     if (pickedHerbName.IsEmpty()) {
         notice(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), herbLineGrid, kNoticeMs);

@@ -6,6 +6,8 @@
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
 #include "support/FileBytes.h"
+#include "support/MoneyFigures.h"
+#include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -40,6 +42,27 @@ protected:
             cells.push_back(cell(grid, row, c));
         }
         return cells;
+    }
+
+    // The editor of the list opened for an addition and filled as it may go.
+    void openFilledEditor(FeeList list)
+    {
+        FeeListsPart& f = page().fees;
+        FeeListControls& c = f.Of(list);
+        ExuiTestDriver::Click(c.addButton);
+        ASSERT_TRUE(c.window.GetVisual());
+        type(c.costEdit, "0.00");
+        type(c.saleEdit, "25.00");
+        setText(f.registrationDepartmentCombo, "针灸推拿科");
+        setText(f.registrationDoctorCombo, "周慧敏");
+        type(f.treatmentNameEdit, "刮痧");
+        f.physiotherapyRadio.SetAttribute(RadioBoxEx::kState, 1);
+        type(f.otherNameEdit, "包装费");
+        type(f.cardNameEdit, "艾灸五次卡");
+        setText(f.cardUnitCombo, "次");
+        type(f.cardRechargeEdit, "5");
+        type(f.cardGiftEdit, "0");
+        type(f.cardConsumptionEdit, "1");
     }
 
     // Waits until the list shows `rows` data rows below its header.
@@ -358,24 +381,7 @@ TEST_F(ManagementAgainstClinic, AFeeItemGoesOnlyWithANameAndFiguresOfZeroOrMore)
     FeeListsPart& f = page().fees;
     serve(ControlEventKind::TreeListItemSelected, page().managementTree, {1});
     ASSERT_TRUE(waitForRows(f.registration.grid, 2));
-    // Each editor opened for an addition and filled as it may go.
-    const auto openFilled = [&](FeeList list) {
-        FeeListControls& c = f.Of(list);
-        ExuiTestDriver::Click(c.addButton);
-        ASSERT_TRUE(c.window.GetVisual());
-        type(c.costEdit, "0.00");
-        type(c.saleEdit, "25.00");
-        setText(f.registrationDepartmentCombo, "针灸推拿科");
-        setText(f.registrationDoctorCombo, "周慧敏");
-        type(f.treatmentNameEdit, "刮痧");
-        f.physiotherapyRadio.SetAttribute(RadioBoxEx::kState, 1);
-        type(f.otherNameEdit, "包装费");
-        type(f.cardNameEdit, "艾灸五次卡");
-        setText(f.cardUnitCombo, "次");
-        type(f.cardRechargeEdit, "5");
-        type(f.cardGiftEdit, "0");
-        type(f.cardConsumptionEdit, "1");
-    };
+    const auto openFilled = [&](FeeList list) { openFilledEditor(list); };
     const struct
     {
         FeeList list;
@@ -418,6 +424,87 @@ TEST_F(ManagementAgainstClinic, AFeeItemGoesOnlyWithANameAndFiguresOfZeroOrMore)
     EXPECT_EQ(added[0]["data"].asString(),
               R"({"ServiceType":"其他费用","cost_price":"0.00","price_unit":"次","project_name":"包装费",)"
               R"("selling_price":"1.00"})");
+}
+
+// Both price boxes of each of the four fee editors take only a figure to the cent: a figure refused is named in
+// the editor's notice and nothing reaches the clinic; a figure taken goes without the blanks around it.
+TEST_F(ManagementAgainstClinic, EveryPriceOfTheFeeEditorsTakesOnlyAFigureToTheCent)
+{
+    openManagementPage();
+    FeeListsPart& f = page().fees;
+    serve(ControlEventKind::TreeListItemSelected, page().managementTree, {1});
+    ASSERT_TRUE(waitForRows(f.registration.grid, 2));
+    const FeeList lists[] = {FeeList::Registration, FeeList::Treatment, FeeList::Other, FeeList::CardPackage};
+    for (const FeeList list : lists) {
+        FeeListControls& c = f.Of(list);
+        const std::pair<EditBoxEx*, const char*> boxes[] = {{&c.costEdit, "成本价格"}, {&c.saleEdit, "销售价格"}};
+        for (const auto& [box, name] : boxes) {
+            const size_t added = clinic->Received("outpatient_8008").size();
+            for (const MoneyFigures::Refused& r : MoneyFigures::RefusedFigures()) {
+                SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(r.typed));
+                openFilledEditor(list);
+                type(*box, r.typed.c_str());
+                ExuiTestDriver::Click(c.saveButton);
+                ASSERT_FALSE(notices().empty());
+                EXPECT_EQ(notices().back(), name + r.why);
+                EXPECT_TRUE(c.window.GetVisual());
+                ExuiTestDriver::Click(c.closeButton);
+            }
+            EXPECT_EQ(clinic->Received("outpatient_8008").size(), added);
+            for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+                SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(t.typed));
+                const size_t before = clinic->Received("outpatient_8008").size();
+                openFilledEditor(list);
+                type(*box, t.typed.c_str());
+                ExuiTestDriver::Click(c.saveButton);
+                ASSERT_TRUE(WaitFor([&] { return clinic->Received("outpatient_8008").size() == before + 1; }));
+                const std::optional<Json::Value> item =
+                    ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
+                ASSERT_TRUE(item.has_value());
+                EXPECT_EQ(TextMember(*item, box == &c.costEdit ? "cost_price" : "selling_price"), t.trimmed);
+                ASSERT_TRUE(WaitFor([&] { return !c.window.GetVisual(); }));
+            }
+        }
+    }
+
+    // A card's quantities are uses, whole, on a card counted in 次, and money on a card counted in 元.
+    const struct
+    {
+        const char* unit;
+        EditBoxEx* box;
+        const char* typed;
+        const char* notice; // null: taken, and sent as `sent`
+        const char* sent;
+    } quantities[] = {
+        {"次", &f.cardRechargeEdit, "2.5", "充值数量只能填写整数，请重新填写！", nullptr},
+        {"次", &f.cardGiftEdit, "1.", "赠送数量只能填写整数，请重新填写！", nullptr},
+        {"次", &f.cardConsumptionEdit, "12345678901", "消费数量的数值过大，请重新填写！", nullptr},
+        {"元", &f.cardRechargeEdit, "12.345", "充值数量最多只能填写两位小数，请重新填写！", nullptr},
+        {"元", &f.cardGiftEdit, ".5", "赠送数量只能填写数字，请重新填写！", nullptr},
+        {"次", &f.cardRechargeEdit, " 10 ", nullptr, "10"},
+        {"元", &f.cardRechargeEdit, " 2000.50 ", nullptr, "2000.50"},
+    };
+    for (const auto& q : quantities) {
+        SCOPED_TRACE(std::string(q.unit) + " " + q.typed);
+        const size_t before = clinic->Received("outpatient_8008").size();
+        openFilledEditor(FeeList::CardPackage);
+        setText(f.cardUnitCombo, q.unit);
+        type(*q.box, q.typed);
+        ExuiTestDriver::Click(f.card.saveButton);
+        if (q.notice != nullptr) {
+            ASSERT_FALSE(notices().empty());
+            EXPECT_EQ(notices().back(), q.notice);
+            EXPECT_EQ(clinic->Received("outpatient_8008").size(), before);
+            ExuiTestDriver::Click(f.card.closeButton);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return clinic->Received("outpatient_8008").size() == before + 1; }));
+        const std::optional<Json::Value> item =
+            ParseJsonObject(TextMember(clinic->Received("outpatient_8008").back(), "data"));
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(TextMember(*item, "recharge_amount"), q.sent);
+        ASSERT_TRUE(WaitFor([&] { return !f.card.window.GetVisual(); }));
+    }
 }
 
 TEST_F(ManagementAgainstClinic, TheProfileLandsInBasicIniAsTyped)

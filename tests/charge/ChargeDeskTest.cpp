@@ -7,6 +7,7 @@
 #include "support/ui/ExuiTestDriver.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -369,9 +370,9 @@ TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped
     EXPECT_EQ(change(), "-186.80");
 }
 
-// The cashier types "9" in the discount box, which completes it to "9.8": the amounts are those of 9.8, as
-// the box shows, before and after Tab accepts the completion.
-TEST_F(ChargeDesk, ATypedDiscountChargesWhatTheBoxShows)
+// The cashier types "9" in the discount box: the box reads 9 and the amounts are those of 9, before and after Tab
+// leaves it, never those of the list's 9.8; the Down key chooses the list's next item, and the amounts follow it.
+TEST_F(ChargeDesk, ATypedDiscountChargesWhatIsTyped)
 {
     startAt(2);
     openCharge(6);
@@ -380,28 +381,30 @@ TEST_F(ChargeDesk, ATypedDiscountChargesWhatTheBoxShows)
     ASSERT_EQ(receivable(), "84.10");
     auto* combo = qobject_cast<QComboBox*>(panel().discountCombo.Widget());
     ASSERT_NE(combo, nullptr);
-    // The box completes only while it has the focus, as it has when the cashier types into it.
+    // The box is typed into while it has the focus, as when the cashier types into it.
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
     QLineEdit* edit = combo->lineEdit();
     edit->setFocus();
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return edit->hasFocus(); }));
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_9);
-    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
-    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return receivable() == "82.42"; }));
-    EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), "1.68");
-    EXPECT_EQ(receivable(), "82.42");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9");
+    EXPECT_EQ(text(panel().discountAmountLabel, LabelEx::kText), "8.41");
+    EXPECT_EQ(receivable(), "75.69");
     QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9");
+    EXPECT_EQ(receivable(), "75.69");
+    EXPECT_EQ(change(), "-75.69");
+
+    // The list is chosen from by the arrow keys: from the 10.0 the checkout opened at, Down chooses 9.8.
+    edit->setFocus();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_Down);
     EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9.8");
     EXPECT_EQ(receivable(), "82.42");
     EXPECT_EQ(change(), "-82.42");
-
-    // Erasing the completed part leaves 9, and 9 is charged.
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_9);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    EXPECT_EQ(text(panel().discountCombo, ComboBoxEx::kText), "9");
-    EXPECT_EQ(receivable(), "75.69");
 }
 
 TEST_F(ChargeDesk, PayingFromAPackageSwitchesTheCaptionsAndWaitsForAPackage)

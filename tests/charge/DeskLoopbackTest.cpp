@@ -6,6 +6,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "support/MoneyFigures.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -269,24 +270,28 @@ TEST_F(DeskLoopback, ASettlementSendsTheTrimmedAmountAndOnlyWhatIsStillOwed)
         reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
     }
 
-    const struct
-    {
-        const char* received;
-        const char* why;
-    } refused[] = {{"12.345", "实收金额最多只能填写两位小数，请重新填写！"},
-                   {"99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
-                   {"1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
-                   {"12元", "实收金额只能填写数字，请重新填写！"},
-                   {"-5", "实收金额不能小于0，请重新填写！"}};
+    // Every figure of money the desk takes goes as typed, without the blanks around it.
+    for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+        SCOPED_TRACE(MoneyFigures::Traced(t.typed));
+        const size_t before = CountOfType(server, "outpatient_2002");
+        typeAndSettle(t.typed.c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
+        EXPECT_EQ(LastOfType(server, "outpatient_2002").GetString("actual_received_amount").ToUtf8(), t.trimmed);
+        reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    }
+
+    std::vector<MoneyFigures::Refused> refused = MoneyFigures::RefusedFigures();
+    refused.push_back({"99999999999999999999999", "的整数部分不能超过9位，请重新填写！"});
+    refused.push_back({"1234567890", "的整数部分不能超过9位，请重新填写！"});
     const size_t settlements = CountOfType(server, "outpatient_2002");
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.received);
-        typeAndSettle(r.received);
+    for (const MoneyFigures::Refused& r : refused) {
+        SCOPED_TRACE(MoneyFigures::Traced(r.typed));
+        typeAndSettle(r.typed.c_str());
         std::vector<std::string> notices;
         for (const Notification::Shown& shown : Notification::Open()) {
             notices.push_back(shown.text.ToUtf8());
         }
-        EXPECT_EQ(notices, std::vector<std::string>{r.why});
+        EXPECT_EQ(notices, std::vector<std::string>{"实收金额" + r.why});
         EXPECT_FALSE(page.SettlementPending());
         EXPECT_TRUE(page.checkout.checkoutPopup.GetVisual());
     }
@@ -294,6 +299,102 @@ TEST_F(DeskLoopback, ASettlementSendsTheTrimmedAmountAndOnlyWhatIsStillOwed)
     typeAndSettle("100");
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == settlements + 1; }, 5000));
     EXPECT_EQ(LastOfType(server, "outpatient_2002").GetString("actual_received_amount"), Text("100"));
+}
+
+// A discount or a method chosen after the amount received: the change is worked out again from what was received, and
+// the clinic receives what the checkout shows, whatever the order of the cashier's steps.
+TEST_F(DeskLoopback, ASettlementSendsWhatTheCheckoutShowsWhateverTheOrderOfTheSteps)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.Enter();
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    pick(page.chargeQueueGrid, 0);
+    reply(R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-A\",\"amount\":\"100\"}"})",
+          [&] { return page.chargeDetailGrid.LockCount() == 0; });
+    CheckoutPanel& c = page.checkout;
+    enum Kind
+    {
+        WeChat,
+        Alipay,
+        Received,
+        Discount,
+    };
+    struct Step
+    {
+        Kind kind;
+        const char* text;
+    };
+    const auto take = [&](const Step& step) {
+        if (step.kind == WeChat || step.kind == Alipay) {
+            ControlEventArgs method;
+            method.values = {AdvancedGridEx::kElementClickCode, 0, step.kind == WeChat ? 1 : 2, 0, 0, 0, 0, 0};
+            window->ServeControlEvent(ControlEventKind::GridElementClicked, &page.checkoutGrid, method);
+        } else if (step.kind == Received) {
+            c.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text::FromUtf8(step.text)));
+            window->ServeControlEvent(ControlEventKind::EditBoxTextChanged, &c.receivedEdit, {});
+        } else {
+            c.discountCombo.SetAttribute(ComboBoxEx::kText, ExuiValue(Text::FromUtf8(step.text)));
+            window->ServeControlEvent(ControlEventKind::ComboBoxTextChanged, &c.discountCombo, {});
+        }
+    };
+    const struct
+    {
+        const char* order;
+        std::vector<Step> steps;
+        const char* change;
+        const char* method;
+        const char* status;
+        const char* unpaid;
+        const char* received;
+    } cases[] = {
+        {"amount, then discount",
+         {{Alipay, ""}, {Received, "100"}, {Discount, "9"}},
+         "10.00",
+         "支付宝",
+         "已收",
+         "0.00",
+         "100"},
+        {"discount, then amount",
+         {{Alipay, ""}, {Discount, "9"}, {Received, "90"}},
+         "0.00",
+         "支付宝",
+         "已收",
+         "0.00",
+         "90"},
+        {"too little, then discount",
+         {{Alipay, ""}, {Received, "50"}, {Discount, "9"}},
+         "-40.00",
+         "支付宝",
+         "欠费",
+         "-40.00",
+         "50"},
+        {"amount, method, amount, discount",
+         {{Alipay, ""}, {Received, "100"}, {WeChat, ""}, {Received, "85"}, {Discount, "8"}},
+         "5.00",
+         "微信支付",
+         "已收",
+         "0.00",
+         "85"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.order);
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
+        for (const Step& step : t.steps) {
+            take(step);
+        }
+        EXPECT_EQ(c.changeEdit.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), t.change);
+        const size_t before = CountOfType(server, "outpatient_2002");
+        window->ServeControlEvent(ControlEventKind::ButtonClicked, &c.settleButton, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == before + 1; }, 5000));
+        const JsonObject sent = LastOfType(server, "outpatient_2002");
+        EXPECT_EQ(sent.GetString("payment_method").ToUtf8(), t.method);
+        EXPECT_EQ(sent.GetString("payment_status").ToUtf8(), t.status);
+        EXPECT_EQ(sent.GetString("unpaid_amount").ToUtf8(), t.unpaid);
+        EXPECT_EQ(sent.GetString("actual_received_amount").ToUtf8(), t.received);
+        // Refused, so that the next order settles the same visit again.
+        reply(R"({"type":"outpatient_2002","state":"0"})", [&] { return !page.SettlementPending(); });
+    }
 }
 
 TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)

@@ -1,5 +1,7 @@
 #include "common/IniFile.h"
 
+#include "common/platform/BoundedFile.h"
+#include "common/platform/ProgramLog.h"
 #include "support/RecordTemplate.h"
 #include "support/TempFolder.h"
 #include "support/UnreadableFile.h"
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -277,4 +280,41 @@ TEST_F(IniFileTest, AFileThatCannotBeReadHasNoSectionsToListOrRemove)
         EXPECT_FALSE(IniFile::RemoveSections(file(name.c_str()), {"MZ1"}));
         EXPECT_EQ(std::filesystem::symlink_status(m_folder.Path() / name).type(), before);
     }
+}
+
+// A settings file at its bound (basic.ini of exactly 1,048,576 bytes): a write that would take it past the bound is
+// refused and told in the log by the file's name and why, never the value, and the file keeps its bytes, so that it
+// still reads at the next start. A write that keeps it within the bound, and a write to a file of the usual size, go
+// through.
+TEST_F(IniFileTest, AWriteThatWouldTakeAFilePastItsBoundIsRefusedAndTheFileKept)
+{
+    const std::string head = ansi("[account]\r\n登录方式=1\r\n机构名称=仁心堂\r\n");
+    const std::string tail = "\r\n";
+    const std::string padding = "note=";
+    std::string full = head + padding;
+    full += std::string(BoundedFile::kMostSettingsBytes - full.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(full.size(), 1048576u);
+    m_folder.WriteBytes("basic.ini", full);
+
+    std::vector<std::string> lines;
+    ProgramLog::SetSinkForTesting([&lines](std::string_view line) { lines.emplace_back(line); });
+    const bool grew = IniFile::Write(file(), "account", "phone", "13912345678");
+    ProgramLog::SetSinkForTesting({});
+    EXPECT_FALSE(grew);
+    const std::string after = m_folder.ReadBytes("basic.ini");
+    EXPECT_TRUE(after == full) << "the file was written: " << after.size() << " bytes";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((m_folder.Path() / "basic.ini").string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not written"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("13912345678"), std::string::npos) << "the log carries the value: " << lines[0];
+    EXPECT_EQ(IniFile::Read(file(), "account", "机构名称"), Text("仁心堂"));
+    EXPECT_EQ(IniFile::Read(file(), "account", "phone", "none"), Text("none"));
+
+    // The same length in place of a value keeps the file at its bound.
+    ASSERT_TRUE(IniFile::Write(file(), "account", "登录方式", "2"));
+    EXPECT_EQ(m_folder.ReadBytes("basic.ini").size(), 1048576u);
+    EXPECT_EQ(IniFile::Read(file(), "account", "登录方式"), Text("2"));
+
+    ASSERT_TRUE(IniFile::Write(file("small.ini"), "account", "phone", "13912345678"));
+    EXPECT_EQ(IniFile::Read(file("small.ini"), "account", "phone"), Text("13912345678"));
 }

@@ -81,6 +81,26 @@ TEST(DrugFormPrices, ShownAndSentPricesAreInverses)
     }
 }
 
+// Under 进价加成 the retail price per 1000 g is the cost times the markup, to the cent; a box that holds no number
+// counts as 0.
+TEST(DrugFormPrices, AMarkupPricesTheDrugFromItsCost)
+{
+    const struct
+    {
+        const char* cost;
+        const char* markup;
+        const char* price;
+    } cases[] = {{"20", "5", "100.00"},
+                 {"12", "1.5", "18.00"},
+                 {"0.33", "1.5", "0.50"},
+                 {"", "5", "0.00"},
+                 {"20", "abc", "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cost) + " x " + c.markup);
+        EXPECT_EQ(DrugForm::MarkupPrice(Text(c.cost), Text(c.markup)).ToUtf8(), c.price);
+    }
+}
+
 namespace {
 
 // A drug as the form shows it, prices per kilogram and dates as dates.
@@ -134,6 +154,13 @@ TEST(DrugFormSending, AFigureThatIsNoNumberOfZeroOrMoreIsRefusedByItsBox)
         {&DrugItem::lossRate, "", nullptr},
         {&DrugItem::markupPercentage, "-1.5", "加成倍数不能小于0，请重新填写！"},
         {&DrugItem::markupPercentage, "1.5", nullptr},
+        {&DrugItem::markupPercentage, ".5", "加成倍数只能填写数字，请重新填写！"},
+        {&DrugItem::lossRate, "5.", "损耗率只能填写数字，请重新填写！"},
+        {&DrugItem::purchasePrice, ".5", "成本价格只能填写数字，请重新填写！"},
+        {&DrugItem::salePrice, "12.345", "零售价格最多只能填写两位小数，请重新填写！"},
+        {&DrugItem::salePrice, "12345678901", "零售价格的整数部分不能超过9位，请重新填写！"},
+        {&DrugItem::stockQuantity, "12.345", "当前库存最多只能填写两位小数，请重新填写！"},
+        {&DrugItem::stockQuantity, "2.50", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

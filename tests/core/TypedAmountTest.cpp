@@ -75,6 +75,9 @@ TEST(TypedAmount, TheNoticeNamesTheBox)
         {"当前库存", "", EmptyIs::Allowed, nullptr},
         {"当前库存", "abc", EmptyIs::Allowed, "当前库存只能填写数字，请重新填写！"},
         {"第2行（黄芪）的数量", "-200", EmptyIs::Refused, "第2行（黄芪）的数量不能小于0，请重新填写！"},
+        {"加成倍数", ".5", EmptyIs::Refused, "加成倍数只能填写数字，请重新填写！"},
+        {"加成倍数", "1.", EmptyIs::Refused, "加成倍数只能填写数字，请重新填写！"},
+        {"加成倍数", "1.25", EmptyIs::Refused, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
@@ -119,6 +122,9 @@ TEST(TypedAmount, MoneyCountsAndRangesSayWhyTheyRefuse)
         {money, "1234567890", "实收金额的整数部分不能超过9位，请重新填写！"},
         {money, "99999999999999999999999", "实收金额的整数部分不能超过9位，请重新填写！"},
         {money, "12.", "实收金额只能填写数字，请重新填写！"},
+        {money, ".5", "实收金额只能填写数字，请重新填写！"},
+        {money, " 0.50 ", nullptr},
+        {money, "1e3", "实收金额只能填写数字，请重新填写！"},
         {money, "abc", "实收金额只能填写数字，请重新填写！"},
         {money, "-5", "实收金额不能小于0，请重新填写！"},
         {money, "", "请填写实收金额！"},
@@ -152,7 +158,7 @@ TEST(TypedAmount, MoneyCountsAndRangesSayWhyTheyRefuse)
     }
 }
 
-TEST(TypedAmount, AnAgeTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
+TEST(TypedAmount, ANumberOfDosesTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
 {
     const struct
     {
@@ -166,20 +172,20 @@ TEST(TypedAmount, AnAgeTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
         {"0", false, nullptr, "0"},
         {"123456789", false, nullptr, "123456789"},
         {"", true, nullptr, ""},
-        {"", false, "请填写年龄！", nullptr},
-        {"4x", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"ab", true, "年龄只能填写数字，请重新填写！", nullptr},
-        {"4 5", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"+4", false, "年龄只能填写数字，请重新填写！", nullptr},
-        {"-3", false, "年龄不能小于0，请重新填写！", nullptr},
-        {"4.5", false, "年龄只能填写整数，请重新填写！", nullptr},
-        {"4.", false, "年龄只能填写整数，请重新填写！", nullptr},
-        {"1234567890", false, "年龄的数值过大，请重新填写！", nullptr},
+        {"", false, "请填写剂数！", nullptr},
+        {"4x", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"ab", true, "剂数只能填写数字，请重新填写！", nullptr},
+        {"4 5", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"+4", false, "剂数只能填写数字，请重新填写！", nullptr},
+        {"-3", false, "剂数不能小于0，请重新填写！", nullptr},
+        {"4.5", false, "剂数只能填写整数，请重新填写！", nullptr},
+        {"4.", false, "剂数只能填写整数，请重新填写！", nullptr},
+        {"1234567890", false, "剂数的数值过大，请重新填写！", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const auto notice =
-            TypedAmount::CountRefusal(Text("年龄"),
+            TypedAmount::CountRefusal(Text("剂数"),
                                       Text::FromUtf8(c.typed),
                                       0,
                                       c.emptyAllowed ? TypedAmount::EmptyIs::Allowed : TypedAmount::EmptyIs::Refused);

@@ -8,6 +8,7 @@
 #include "home/HomePage.h"
 #include "inventory/InventoryPage.h"
 #include "shell/MainWindow.h"
+#include "support/MoneyFigures.h"
 #include "support/RsaTestKeys.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
@@ -399,6 +400,111 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 5), "60.00");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 8), "");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 9), "");
+}
+
+// Both prices of the drug form, per 1000 g, take only a figure to the cent: a figure refused is named in the
+// form's notice and no drug reaches the clinic; a figure taken goes per gram, as the catalogue keeps prices.
+TEST_F(InventoryAgainstClinic, BothPricesOfTheDrugFormTakeOnlyAFigureToTheCent)
+{
+    enterCatalogue();
+    DrugFormPart& form = page().drugForm;
+    ExuiTestDriver::Click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+    int drugs = 0;
+    // A new drug of its own name, priced 0 under 固定售价.
+    const auto fill = [&] {
+        form.drugNameEdit.SetAttribute(EditBoxEx::kText, Text::FromUtf8("新药" + std::to_string(++drugs)));
+        form.acronymEdit.SetAttribute(EditBoxEx::kText, Text("XY"));
+        form.drugCostEdit.SetAttribute(EditBoxEx::kText, Text("0"));
+        form.pricingValueBox.SetAttribute(EditBoxEx::kText, Text("0"));
+    };
+    const struct
+    {
+        EditBoxEx* box;
+        const char* name;
+        const char* member;
+    } boxes[] = {{&form.drugCostEdit, "成本价格", "purchase_price"}, {&form.pricingValueBox, "零售价格", "sale_price"}};
+    ASSERT_EQ(form.fixedPriceRadio.GetAttribute(RadioBoxEx::kState).ToInt(), 1);
+    for (const auto& b : boxes) {
+        const size_t added = clinic->Received("outpatient_6000").size();
+        for (const MoneyFigures::Refused& r : MoneyFigures::RefusedFigures()) {
+            SCOPED_TRACE(std::string(b.name) + " " + MoneyFigures::Traced(r.typed));
+            fill();
+            b.box->SetAttribute(EditBoxEx::kText, Text::FromUtf8(r.typed));
+            ExuiTestDriver::Click(form.drugSaveButton);
+            EXPECT_FALSE(form.drugStatusBox.GetVisual());
+            ASSERT_FALSE(Notification::Open().empty());
+            EXPECT_EQ(Notification::Open().back().text.ToUtf8(), b.name + r.why);
+        }
+        EXPECT_EQ(clinic->Received("outpatient_6000").size(), added);
+        for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+            SCOPED_TRACE(std::string(b.name) + " " + MoneyFigures::Traced(t.typed));
+            fill();
+            b.box->SetAttribute(EditBoxEx::kText, Text::FromUtf8(t.typed));
+            ExuiTestDriver::Click(form.drugSaveButton);
+            ASSERT_TRUE(WaitFor([&] { return form.drugSuccessPicture.GetVisual(); }));
+            const std::optional<Json::Value> drug =
+                ParseJsonObject(TextMember(clinic->Received("outpatient_6000").back(), "data"));
+            ASSERT_TRUE(drug.has_value());
+            EXPECT_EQ(TextMember(*drug, b.member), t.perGram);
+            ExuiTestDriver::Click(form.continueAddingButton);
+        }
+    }
+}
+
+// The quantity and the price of a receipt line take only a figure to the cent: a figure refused is named with
+// its line and no receipt reaches the clinic; a figure taken goes as typed without the blanks around it, the
+// price per gram.
+TEST_F(InventoryAgainstClinic, TheQuantityAndPriceOfAReceiptLineTakeOnlyAFigureToTheCent)
+{
+    enterCatalogue();
+    StockInPart& s = page().stockIn;
+    ExuiTestDriver::Click(page().stockInOpenButton);
+    addLine("HQ", "1000", "30");
+    // The cell of the line entered again: a click on it, its text, Enter.
+    const auto enter = [&](int32_t column, const std::string& typed) {
+        elementClick(s.stockInGrid, 1, column, 0);
+        ASSERT_TRUE(s.receiptCellEdit.GetVisual());
+        s.receiptCellEdit.SetAttribute(EditBoxEx::kText, Text::FromUtf8(typed));
+        press(s.receiptCellEdit, 13);
+    };
+    const struct
+    {
+        int32_t column;
+        const char* name;
+        const char* member;
+        const char* kept;
+    } cells[] = {{4, "数量", "inbound_qty", "1000"}, {5, "进价", "inbound_unit_price", "30"}};
+    for (const auto& c : cells) {
+        for (const MoneyFigures::Refused& r : MoneyFigures::RefusedFigures()) {
+            SCOPED_TRACE(std::string(c.name) + " " + MoneyFigures::Traced(r.typed));
+            enter(c.column, r.typed);
+            ExuiTestDriver::Click(s.bookButton);
+            EXPECT_FALSE(s.BookingPending());
+            ASSERT_FALSE(Notification::Open().empty());
+            EXPECT_EQ(Notification::Open().back().text.ToUtf8(), std::string("第1行（黄芪）的") + c.name + r.why);
+            enter(c.column, c.kept);
+        }
+    }
+    EXPECT_TRUE(clinic->Received("outpatient_6004").empty());
+    for (const auto& c : cells) {
+        for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+            SCOPED_TRACE(std::string(c.name) + " " + MoneyFigures::Traced(t.typed));
+            if (!s.stockInWindow.GetVisual()) {
+                ExuiTestDriver::Click(page().stockInOpenButton);
+                addLine("HQ", "1000", "30");
+            }
+            enter(c.column, t.typed);
+            const size_t before = clinic->Received("outpatient_6004").size();
+            ExuiTestDriver::Click(s.bookButton);
+            ASSERT_TRUE(WaitFor([&] { return s.stockInResultBox.GetVisual(); }));
+            ASSERT_EQ(clinic->Received("outpatient_6004").size(), before + 1);
+            EXPECT_TRUE(s.stockInSuccessPicture.GetVisual());
+            const Json::Value line = lastReceipt()["lines"][0];
+            EXPECT_EQ(TextMember(line, c.member), c.column == 4 ? t.trimmed : t.perGram);
+            ExuiTestDriver::Click(s.stockInResultButton);
+        }
+    }
 }
 
 TEST_F(InventoryAgainstClinic, LinesAreDeletedAsRecordedAndARefusedReceiptKeepsThem)

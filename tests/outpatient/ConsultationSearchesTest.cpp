@@ -561,7 +561,9 @@ TEST_F(ConsultationSearches, APickOnNoRowTheHeaderOrBeyondTheCacheChangesNothing
         ExuiTestDriver::PressKey(*c.list, Qt::Key_Return);
         EXPECT_TRUE(p.consultation.currentPatientId.IsEmpty());
         EXPECT_EQ(textOf(p.form.patientNameBox), "张");
-        EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "推拿");
+        // The search stays in its box; the row holds no item.
+        EXPECT_EQ(textOf(p.fees.itemEntryEdit), "推拿");
+        EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "");
         EXPECT_EQ(rows(p.fees.itemGrid), 2);
         EXPECT_EQ(textOf(p.form.recipientBox), "");
         EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
@@ -743,4 +745,36 @@ TEST(ConsultationPatient, PlaceholdersAreNeverSentAsAgeOrGender)
     patient.Parse(real);
     EXPECT_EQ(patient.GetString("age").ToUtf8(), "45");
     EXPECT_EQ(patient.GetString("gender").ToUtf8(), "1");
+}
+
+// A list or panel of picks belongs to the visit it was opened for: another patient's visit opens without any of them.
+TEST_F(ConsultationSearches, AnotherVisitOpensWithNoPickListOfTheLastLeftOpen)
+{
+    OutpatientPage& p = page();
+    const auto open = [&](int32_t row) {
+        p.form.recordModuleGrid.DeleteItem(-1, 0);
+        ControlEventArgs args;
+        args.values = {row, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &p.waitingListGrid, args);
+        return ExuiTestDriver::WaitFor([&] { return rows(p.form.recordModuleGrid) > 0; });
+    };
+    ASSERT_TRUE(open(9));
+    ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("西湖"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return p.form.addressPickerGrid.GetVisual() && rows(p.form.addressPickerGrid) > 2; }));
+    int complaint = -1;
+    for (int row = 0; row < rows(p.form.recordModuleGrid); ++row) {
+        complaint = cell(p.form.recordModuleGrid, row, 0) == "主诉" ? row : complaint;
+    }
+    ASSERT_GE(complaint, 0);
+    ControlEventArgs click;
+    click.values = {AdvancedGridEx::kElementClickCode, complaint, 1, 0, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.form.recordModuleGrid, click);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.form.symptomPickPanel.GetVisual(); }));
+
+    ASSERT_TRUE(open(10));
+    EXPECT_FALSE(p.form.addressPickerGrid.GetVisual());
+    EXPECT_FALSE(p.form.symptomPickPanel.GetVisual());
+    EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
+    EXPECT_FALSE(p.prescription.herbPickerGrid.GetVisual());
 }

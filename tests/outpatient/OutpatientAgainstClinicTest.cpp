@@ -375,6 +375,16 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
     EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
               Text("主诉内容不能为空，请先补充病历信息！"));
     press(p.form.consultNoticeCloseButton);
+    // An age of blanks only is no age: the record would go without one.
+    const Text age = p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText();
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("  "));
+    press(p.finishConsultationButton);
+    EXPECT_TRUE(p.form.consultNoticeBox.GetVisual());
+    EXPECT_EQ(p.form.consultNoticeLabel.GetAttribute(LabelEx::kText).ToText(),
+              Text("患者信息不全，请核实患者信息(姓名、性别、年龄、手机号)"));
+    EXPECT_FALSE(p.finishConfirmBox.GetVisual());
+    press(p.form.consultNoticeCloseButton);
+    p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, age);
 
     finishOpenVisit("林婉清");
     EXPECT_EQ(clinicStatus("MZ20261217011"), "待收");
@@ -599,9 +609,10 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     EXPECT_EQ(amounts.GetString("prescription_amount"), Text("42.40"));
 }
 
-// The age and the number of doses take whole numbers only: a keystroke that makes either anything else is told
-// and taken back, so the save that follows when the next visit is picked carries the numbers, never the letters.
-TEST_F(OutpatientAgainstClinic, AgeAndDosesRefuseWhatIsNoWholeNumberAndTheSaveCarriesTheNumbers)
+// The age is the text typed; the number of doses takes a whole number only: what makes it anything else is told
+// and taken back, and so is what is typed on at the same place, so the save that follows when the next visit is
+// picked carries what the boxes show, never a figure nobody typed.
+TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
 {
     openOutpatientPage();
     OutpatientPage& p = page();
@@ -617,28 +628,34 @@ TEST_F(OutpatientAgainstClinic, AgeAndDosesRefuseWhatIsNoWholeNumberAndTheSaveCa
     age.SetAttribute(EditBoxEx::kText, Text());
     ExuiTestDriver::Click(age);
     ExuiTestDriver::TypeCommitted(age, Text("4"));
-    EXPECT_EQ(shown(age), "4");
+    ExuiTestDriver::TypeCommitted(age, Text(".5岁"));
+    EXPECT_EQ(shown(age), "4.5岁");
+    EXPECT_EQ(lastNotice(), "");
+
     const struct
     {
-        EditBoxEx* box;
+        bool afresh; // the doctor has been in another box since the last try
         const char* typed;
         const char* notice;
-        const char* kept;
     } refused[] = {
-        {&age, "x", "年龄只能填写数字，请重新填写！", "4"},
-        {&age, ".5", "年龄只能填写整数，请重新填写！", "4"},
-        {&doses, "ab", "剂数只能填写数字，请重新填写！", "1"},
-        {&doses, ".5", "剂数只能填写整数，请重新填写！", "1"},
+        {true, "ab", "剂数只能填写数字，请重新填写！"},
+        {false, "5", "剂数只能填写数字，请重新填写！"},
+        {true, ".5", "剂数只能填写整数，请重新填写！"},
+        {false, "2", "剂数只能填写整数，请重新填写！"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.typed);
-        ExuiTestDriver::Click(*r.box);
-        r.box->SetInsertCursor(-1);
-        ExuiTestDriver::TypeCommitted(*r.box, Text(r.typed));
+        if (r.afresh) {
+            ExuiTestDriver::Click(age);
+            ExuiTestDriver::Click(doses);
+            doses.SetInsertCursor(-1);
+        }
+        ExuiTestDriver::TypeCommitted(doses, Text(r.typed));
         EXPECT_EQ(lastNotice(), r.notice);
-        EXPECT_EQ(shown(*r.box), r.kept);
+        EXPECT_EQ(shown(doses), "1");
     }
     // A whole number stands and counts.
+    ExuiTestDriver::Click(age);
     ExuiTestDriver::Click(doses);
     doses.SetInsertCursor(-1);
     ExuiTestDriver::TypeCommitted(doses, Text("2"));
@@ -648,12 +665,8 @@ TEST_F(OutpatientAgainstClinic, AgeAndDosesRefuseWhatIsNoWholeNumberAndTheSaveCa
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
     const std::optional<Json::Value> patient = savedPatient("MZ20261217010");
     ASSERT_TRUE(patient.has_value());
-    EXPECT_EQ(TextMember(*patient, "age"), "4");
+    EXPECT_EQ(TextMember(*patient, "age"), "4.5岁");
     JsonObject record;
     ASSERT_TRUE(record.Parse(clinicRecord("MZ20261217010")));
     EXPECT_EQ(record.GetString("project_2_number"), Text("12"));
-    for (const Json::Value& save : clinic->Received("outpatient_1009")) {
-        const std::string sent = TextMember(save, "data_patient");
-        EXPECT_EQ(sent.find('x'), std::string::npos) << sent;
-    }
 }

@@ -99,9 +99,9 @@ TEST_F(OutpatientLayoutTest, TheGridsAndPanelsTakeTheirHeightsFromTheirRows)
 {
     OutpatientPage& page = layOut(1920, 1080);
     page.LayoutOutpatientPage();
-    // The layout gives the fee-item grid 90 pixels more than its reset (two rows of 45).
-    EXPECT_EQ(page.fees.itemGrid.GetHeight(), 2 * 45 + 90);
-    EXPECT_EQ(page.fees.itemArea.GetHeight(), 2 * 45 + 90 + 50);
+    // The layout gives the fee-item grid its rows' height, as its reset does (two rows of 45): no blank band.
+    EXPECT_EQ(page.fees.itemGrid.GetHeight(), 2 * 45);
+    EXPECT_EQ(page.fees.itemArea.GetHeight(), 2 * 45 + 50);
     EXPECT_EQ(page.prescription.prescriptionGrid.GetHeight(), 340);
     EXPECT_EQ(page.prescription.prescriptionArea.GetHeight(), 340 + 148);
     EXPECT_EQ(page.prescription.usageGroup.GetTop(), 340 + 98);

@@ -9,6 +9,7 @@
 #include "core/ServerReply.h"
 #include "home/HomePage.h"
 #include "patients/PatientsPage.h"
+#include "support/MoneyFigures.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
@@ -248,6 +249,44 @@ TEST_F(PatientPackages, TheGridShowsEachPackageAndItsBalancesAreSavedThenOneIsDe
     EXPECT_EQ(TextMember(deletions[0], "data"), first);
     EXPECT_TRUE(package("K04").isNull());
     EXPECT_EQ(textOf(window->noticeLabelPatients), "套餐删除成功！");
+}
+
+// Both balance boxes of the package editor take only a figure to the cent: a figure refused is named in the
+// editor's notice and nothing reaches the clinic; a figure taken goes to the cent.
+TEST_F(PatientPackages, EachBalanceOfAPackageTakesOnlyAFigureToTheCent)
+{
+    startOnPatientsPage();
+    openPatient("赵丽华", 4);
+    PatientPackagesPart& box = part();
+    const std::pair<ExuiControl*, const char*> balances[] = {{&box.rechargeEdit, "充值数量"},
+                                                             {&box.giftEdit, "赠送数量"}};
+    for (const auto& [edit, name] : balances) {
+        const size_t saved = requests("outpatient_4006").size();
+        for (const MoneyFigures::Refused& r : MoneyFigures::RefusedFigures()) {
+            SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(r.typed));
+            pressPackageButton(3, 1);
+            ASSERT_TRUE(box.editWindow.GetVisual());
+            setText(*edit, r.typed);
+            press(box.saveButton);
+            EXPECT_TRUE(box.editWindow.GetVisual());
+            ASSERT_FALSE(Notification::Open().empty());
+            EXPECT_EQ(Notification::Open().back().text.ToUtf8(), name + r.why);
+            press(box.editCancelButton);
+        }
+        EXPECT_EQ(requests("outpatient_4006").size(), saved);
+        for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+            SCOPED_TRACE(std::string(name) + " " + MoneyFigures::Traced(t.typed));
+            const size_t before = requests("outpatient_4006").size();
+            pressPackageButton(3, 1);
+            ASSERT_TRUE(box.editWindow.GetVisual());
+            setText(*edit, t.typed);
+            press(box.saveButton);
+            ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !box.editWindow.GetVisual(); }));
+            ASSERT_EQ(requests("outpatient_4006").size(), before + 1);
+            EXPECT_EQ(TextMember(package("K06"), edit == &box.rechargeEdit ? "recharge_amount" : "gift_amount"),
+                      t.cents);
+        }
+    }
 }
 
 TEST_F(PatientPackages, BindingAnAccountGoesThroughTheCodeAndEachOfItsAnswers)

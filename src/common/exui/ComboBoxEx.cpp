@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -45,6 +44,9 @@ QWidget* ComboBoxEx::createWidget(QWidget* parent)
     auto* combo = new WheelFollowingCombo(parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // The box takes what is typed as typed: its list is a choice by the mouse or the arrow keys, and never fills
+    // in the rest of a typed start ("9" is not "9.8").
+    combo->setCompleter(nullptr);
     return combo;
 }
 
@@ -58,17 +60,6 @@ void ComboBoxEx::onCreated()
         raiseOwn(kTextChanged);
         raiseOwn(kItemChosen, index);
     });
-    // Typing the start of an item fills in the rest ("9" shows "9.8"); whoever follows the typed text hears the
-    // completed one too, so that what the box shows is what it works with. The line edit writes the completion
-    // in its own handler of the same signal, connected later, so the event follows once that has run.
-    if (QCompleter* completer = combo->completer()) {
-        QObject::connect(
-            completer,
-            qOverload<const QString&>(&QCompleter::highlighted),
-            context(),
-            [this] { raiseOwn(kTextChanged); },
-            Qt::QueuedConnection);
-    }
 }
 
 void ComboBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)

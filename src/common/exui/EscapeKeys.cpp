@@ -51,7 +51,7 @@ EscapeKeys::EscapeKeys(const ExuiWindow& window)
         }
         Layer* layer = layerOf(panel);
         if (layer == nullptr) {
-            m_layers.push_back({panel, control});
+            m_layers.push_back({panel, control, isList(*panel)});
         } else if (layer->close->Type() != ControlType::PictureBoxEx && control->Type() == ControlType::PictureBoxEx) {
             // The close picture in the corner is the layer's close; a "关闭" button beside it does the same.
             layer->close = control;
@@ -59,7 +59,19 @@ EscapeKeys::EscapeKeys(const ExuiWindow& window)
     }
     for (ExuiControl* control : window.Controls()) {
         if (control->IsCreated() && isList(*control) && control->StartsHidden() && layerOf(control) == nullptr) {
-            m_layers.push_back({control, nullptr});
+            m_layers.push_back({control, nullptr, true});
+        }
+    }
+    // A calendar is opened from its date box, which lies outside the layer that holds the calendar.
+    for (ExuiControl* control : window.Controls()) {
+        if (!control->IsCreated() || control->Type() != ControlType::CalendarBoxEx) {
+            continue;
+        }
+        for (const QWidget* up = control->Widget(); up != nullptr; up = up->parentWidget()) {
+            if (Layer* layer = layerOf(ExuiControl::FromWidget(up))) {
+                layer->fromAnywhere = true;
+                break;
+            }
         }
     }
     for (const Layer& layer : m_layers) {
@@ -94,7 +106,7 @@ const EscapeKeys::Layer* EscapeKeys::layerToClose(const QWidget* reached) const
             continue;
         }
         const bool reachable =
-            atWindow ? windowCloses || isList(*layer.panel) : panel == reached || reached->isAncestorOf(panel);
+            atWindow ? windowCloses || layer.fromAnywhere : panel == reached || reached->isAncestorOf(panel);
         // Layers are made in the order they lie: the one made last is on top.
         if (reachable && (chosen == nullptr || layer.panel->CreationOrder() > chosen->panel->CreationOrder())) {
             chosen = &layer;

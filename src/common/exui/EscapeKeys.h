@@ -13,10 +13,10 @@ class QWidget;
 // layout starts hidden and the code shows: a panel with a close control of its own (a picture or button whose layout
 // name holds "关闭", or a button captioned "关闭"), or a pick list. A layer open inside the one that holds the focus
 // (a calendar over its form, a pick list beside its edit box) closes first, so one Escape closes one layer. A pick
-// list closes wherever the focus is in the window; a modal window closes its open layers before itself. The key only
-// reaches a layer when the control with the focus has not used it: an open combo list, an item editor or a
-// control's own key handler keep it. Press runs the close control's click, so the page's own closing runs; a pick
-// list without one is hidden.
+// list, and the layer a calendar lies in, open from a box outside them and close wherever the focus is in the window;
+// a modal window closes its open layers before itself. The key only reaches a layer when the control with the focus
+// has not used it: an open combo list, an item editor or a control's own key handler keep it. Press runs the close
+// control's click, so the page's own closing runs; a pick list without one is hidden.
 class EscapeKeys : public QObject
 {
 public:
@@ -32,6 +32,8 @@ private:
         ExuiControl* panel = nullptr;
         // Null for a pick list without a close control of its own.
         ExuiControl* close = nullptr;
+        // A pick list or a calendar's layer: Escape closes it wherever the focus is.
+        bool fromAnywhere = false;
     };
     // The open layer on top among those the key at `reached` may close; null when none is open.
     const Layer* layerToClose(const QWidget* reached) const;

@@ -1,6 +1,5 @@
 #include "common/report/ReportObject.h"
 
-#include "common/platform/AtomicFile.h"
 #include "common/platform/ProgramFolder.h"
 
 #include <fstream>
@@ -202,8 +201,9 @@ void ReportObject::Clear()
 
 bool ReportObject::SaveToFile(const ::Text& path) const
 {
-    const std::string text = SaveToText();
-    return AtomicFile::Write(ProgramFolder::ToNative(path), text);
+    // Only the file the report came from has a standing; any other is a new file or a copy.
+    const FileStanding standing = path == LatestLoadedFile ? m_latestLoadStanding : FileStanding();
+    return standing.Write(ProgramFolder::ToNative(path), SaveToText(), kMostTemplateBytes);
 }
 
 ReportDetailGrid& ReportObject::InsertDetailGrid()

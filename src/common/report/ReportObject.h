@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/platform/FileStanding.h"
 #include "common/report/ReportBudget.h"
 
 #include <cstdint>
@@ -380,6 +381,11 @@ public:
     // missing, not a valid template or over the report's budget (ReportBudget) leaves an empty report, never the
     // previous one nor a part of the refused one, and answers false.
     bool LoadFromFile(const ::Text& path);
+    // How LatestLoadedFile stood when it was loaded: a template that was there but refused is never written over
+    // by SaveToFile. A missing one may be created.
+    const FileStanding& LatestLoadStanding() const { return m_latestLoadStanding; }
+    // Refused (false, told in the program's log) over LatestLoadedFile when its load was refused, and for a
+    // template longer than kMostTemplateBytes, which could not be read back.
     bool SaveToFile(const ::Text& path) const;
     // The same from and to the template text (UTF-8 JSON); `error` gets the reason of a refusal. Memory that runs
     // out while a template is read is no fault of the template: the report is left empty and std::bad_alloc goes
@@ -418,5 +424,6 @@ private:
     size_t m_walkControl = 0;
     std::unique_ptr<ReportDetailGrid> m_detailGrid;
     ReportBudget m_loadedCost;
+    FileStanding m_latestLoadStanding;
     static std::function<void()> s_readHook;
 };

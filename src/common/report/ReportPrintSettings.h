@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/platform/FileStanding.h"
 #include "common/report/ReportObject.h"
 
 #include <cstddef>
@@ -17,10 +18,12 @@ public:
     // The most the settings file may hold; a longer one is not read.
     static constexpr size_t kMostFileBytes = 64 * 1024;
 
-    // Missing or unreadable settings (not a regular file, longer than kMostFileBytes) read as none set.
+    // Missing or unreadable settings (not a regular file, longer than kMostFileBytes, not a JSON object) read as none
+    // set; `standing` tells which.
     static ReportPrintSettings Load(const Text& path);
     // The settings of a file's text (at most a small object: deeper nesting reads as none set).
     static ReportPrintSettings FromJson(std::string_view text);
+    // Refused (false, told in the program's log) over a file whose settings could not be read: see `standing`.
     bool Save(const Text& path) const;
 
     // The template's page with what is set here put over it.
@@ -41,4 +44,10 @@ public:
     std::optional<double> bottomMargin;
     std::optional<int> paperSource;
     Text printerName;
+    // How the file stood when these settings were loaded from it; Save writes nothing over one that was refused.
+    FileStanding standing;
+
+private:
+    // Takes what the text sets; false when it is not a JSON object (no file of ours).
+    static bool take(std::string_view text, ReportPrintSettings& settings);
 };

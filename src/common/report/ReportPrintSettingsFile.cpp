@@ -1,6 +1,5 @@
 // The print settings' own file: a small JSON object, read and written without Qt.
 #include "common/JsonReader.h"
-#include "common/platform/AtomicFile.h"
 #include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/report/ReportPrintSettings.h"
@@ -26,17 +25,26 @@ ReportPrintSettings ReportPrintSettings::Load(const Text& path)
 {
     // The program writes well under a kilobyte here.
     const BoundedFile::Result read = BoundedFile::Read(ProgramFolder::ToNative(path), kMostFileBytes);
-    return read.Read() ? FromJson(read.bytes) : ReportPrintSettings();
+    ReportPrintSettings settings;
+    const bool taken = read.Read() && take(read.bytes, settings);
+    settings.standing = FileStanding::Of(read, taken);
+    return settings;
 }
 
 ReportPrintSettings ReportPrintSettings::FromJson(std::string_view text)
 {
     ReportPrintSettings settings;
+    take(text, settings);
+    return settings;
+}
+
+bool ReportPrintSettings::take(std::string_view text, ReportPrintSettings& settings)
+{
     Json::Value root;
     // The file is a flat object: anything nested deeper is not this program's file.
     if (JsonReader::Read(text, root, {.strict = false, .maxDepth = 8}) != JsonReader::Outcome::Read
         || !root.isObject()) {
-        return settings;
+        return false;
     }
     settings.paperWidth = readLength(root, "paperWidth", 5, 200);
     settings.paperHeight = readLength(root, "paperHeight", 5, 200);
@@ -53,7 +61,7 @@ ReportPrintSettings ReportPrintSettings::FromJson(std::string_view text)
     if (root["printer"].isString()) {
         settings.printerName = Text::FromUtf8(root["printer"].asString());
     }
-    return settings;
+    return true;
 }
 
 bool ReportPrintSettings::Save(const Text& path) const
@@ -82,7 +90,7 @@ bool ReportPrintSettings::Save(const Text& path) const
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "  ";
     writer["emitUTF8"] = true;
-    return AtomicFile::Write(ProgramFolder::ToNative(path), Json::writeString(writer, root) + "\n");
+    return standing.Write(ProgramFolder::ToNative(path), Json::writeString(writer, root) + "\n", kMostFileBytes);
 }
 
 void ReportPrintSettings::ApplyTo(ReportPage& page) const

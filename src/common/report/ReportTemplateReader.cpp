@@ -766,11 +766,17 @@ bool ReportObject::LoadFromFile(const ::Text& path)
     // copied nor read past; a file over the largest size is not read at all.
     const BoundedFile::Result read =
         BoundedFile::Read(ProgramFolder::ToNative(path), kMostTemplateBytes, simdjson::SIMDJSON_PADDING);
+    // Refused until the template is taken, so that one cut short by memory that ran out is not written over either.
+    m_latestLoadStanding = FileStanding::Of(read, false);
     if (!read.Read()) {
         Clear();
         return false;
     }
-    return LoadFromText(read.bytes);
+    if (!LoadFromText(read.bytes)) {
+        return false;
+    }
+    m_latestLoadStanding = FileStanding::Of(read, true);
+    return true;
 }
 
 bool ReportObject::LoadFromText(const std::string& utf8, std::string* error)

@@ -1,5 +1,6 @@
 #include "common/report/ReportViewer.h"
 
+#include "common/exui/MessageBox.h"
 #include "common/report/ReportPrintSettings.h"
 
 #include <QFrame>
@@ -168,6 +169,15 @@ void ReportViewer::DoToolbarCommand(int32_t command)
         settings.TakePageFrom(printer);
     } else {
         settings.TakePrinterFrom(printer);
+    }
+    if (!m_settingsFile.IsEmpty() && settings.standing.Refused()) {
+        // The file is kept for whoever can mend it; the choice made is not kept.
+        MessageBox::Show(Text("打印提示"),
+                         Text("打印设置文件无法读取，本次") + Text(command == 3 ? "页面设置" : "打印机设置")
+                             + Text("未保存，原文件保持不变：\r\n") + m_settingsFile
+                             + Text("\r\n\r\n请检查该文件，或将其删除后重新设置。"),
+                         Text("确定"));
+        return;
     }
     if (!m_settingsFile.IsEmpty()) {
         settings.Save(m_settingsFile);

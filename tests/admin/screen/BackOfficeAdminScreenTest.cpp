@@ -263,6 +263,15 @@ TEST_F(BackOfficeAdminScreen, ADepartmentAStaffMemberAndOneItemOfEachFeeList)
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(f.registration.window); }));
     pickFromCombo("组合框EX_管理_诊疗项目_挂号费_科室", "针灸推拿科");
     pickFromCombo("组合框EX_管理_诊疗项目_挂号费_医生", "孙思远");
+    // A price past the cent is refused over the editor, which stays open, and nothing is added.
+    typeInto("编辑框EX_管理_诊疗项目_挂号费_销售价格", "12.345");
+    clickDrawn(centreOf("按钮EX_管理_诊疗项目_挂号费_新增"));
+    ASSERT_TRUE(eventually([&] {
+        return !noticesOver("销售价格最多只能填写两位小数，请重新填写！", "分组框EX_管理_诊疗项目_挂号费窗口").empty();
+    }));
+    EXPECT_TRUE(ExuiInspector::IsShown(f.registration.window));
+    shot("registration-refused");
+    EXPECT_TRUE(clinic->Received("outpatient_8008").empty());
     typeInto("编辑框EX_管理_诊疗项目_挂号费_销售价格", "25");
     shot("registration-editor");
     saveAndWaitForRows("按钮EX_管理_诊疗项目_挂号费_新增", f.registration.grid, 3);

@@ -24,13 +24,18 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The real program on the real screen against the scripted clinic: the desk logs in by the WeChat scan, opens the
 // charge page and picks 黄文斌's visit, which still owes 38.50. The picture is kept as <size>-...-charge-visit.png.
@@ -173,8 +178,10 @@ protected:
             },
             5000,
             &picture);
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        ScreenShots::Save(picture, sizeName() + "-" + test->name() + "-" + what);
+        // A test of a table of cases is named "test/case": the picture's name keeps both, in one file name.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        ScreenShots::Save(picture, sizeName() + "-" + name + "-" + what);
         return shown;
     }
 };
@@ -535,8 +542,8 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
 }
 
 // 折扣 typed as 12 (or below 0) would raise the bill: the key that makes it so is refused with the reason, the box
-// reads the discount taken before it (the list completes a typed 1 to 10.0) and the amounts stay that discount's;
-// 9.5 typed there is taken and charged.
+// reads the discount taken before it (the 1 typed first) and the amounts stay that discount's; 9.5 typed there is
+// taken and charged.
 TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
 {
     openVisit(6);
@@ -553,7 +560,7 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
         const char* reads;
         const char* discount;
         const char* receivable;
-    } cases[] = {{"12", "10.0", "0.00", "84.10"}, {"-1", "10.0", "0.00", "84.10"}, {"11", "10.0", "0.00", "84.10"}};
+    } cases[] = {{"12", "1", "75.69", "8.41"}, {"-1", "1", "75.69", "8.41"}, {"11", "1", "75.69", "8.41"}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.typed);
         typeInto("组合框EX_收费_折扣", t.typed);
@@ -575,6 +582,188 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
     // Only the settlement with the discount taken reached the clinic.
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
+}
+
+namespace {
+
+// One step of a cashier at the checkout: a payment method clicked, or keys typed over what a box holds.
+enum StepKind
+{
+    Method,
+    Received,
+    Discount,
+};
+struct CheckoutStep
+{
+    StepKind kind;
+    const char* text;
+};
+
+// An order of steps on 吴俊杰's checkout (84.10), the change it shows and what the clinic then receives.
+struct CheckoutOrder
+{
+    const char* name;
+    std::vector<CheckoutStep> steps;
+    const char* change;
+    const char* sent[4];
+};
+
+// A failing order is named by its name.
+void PrintTo(const CheckoutOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+class CheckoutOrderScreen : public ChargeScreen, public testing::WithParamInterface<CheckoutOrder>
+{
+protected:
+    // The change the boxes call for: what is received (nothing typed is nothing received) less the receivable.
+    void expectChangeFollowsTheBoxes()
+    {
+        const auto cents = [](const std::string& text) {
+            return text.empty() ? 0 : std::llround(std::stod(text) * 100);
+        };
+        const long long wanted = cents(shown("编辑框EX_收费_实收金额")) - cents(shown("编辑框EX_收费_应收金额"));
+        EXPECT_EQ(cents(shown("编辑框EX_收费_找回金额")), wanted)
+            << shown("编辑框EX_收费_实收金额") << " received, " << shown("编辑框EX_收费_应收金额") << " receivable";
+    }
+};
+
+} // namespace
+
+// Whatever the order in which the cashier chooses the method, types the amount received and the discount, the
+// change follows the boxes after every step, and the settlement sends what the checkout shows.
+TEST_P(CheckoutOrderScreen, TheSettlementSendsWhatTheCheckoutShows)
+{
+    const CheckoutOrder& order = GetParam();
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "吴俊杰");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const methods[] = {"会员账号", "微信支付", "支付宝"};
+    for (const CheckoutStep& step : order.steps) {
+        SCOPED_TRACE(step.text);
+        if (step.kind == Method) {
+            const auto at = std::find_if(
+                std::begin(methods), std::end(methods), [&](const char* m) { return std::string(m) == step.text; });
+            clickMethod(0, static_cast<int>(at - std::begin(methods)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == step.text; }, 2000));
+            // A method chosen anew waits for the amount received to be typed for it.
+            EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+        } else {
+            const char* box = step.kind == Received ? "编辑框EX_收费_实收金额" : "组合框EX_收费_折扣";
+            typeInto(box, step.text);
+            // Each box takes the number typed, as typed.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(box) == step.text; }, 2000)) << "it reads " << shown(box);
+        }
+        expectChangeFollowsTheBoxes();
+    }
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), order.change);
+    EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout"));
+
+    clickSettle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return settlements() == 1 && !charge().checkout.checkoutPopup.GetVisual(); }, 5000));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    const char* const members[] = {"payment_method", "payment_status", "unpaid_amount", "actual_received_amount"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sent[members[i]].asString(), order.sent[i]) << members[i];
+    }
+    EXPECT_EQ(visitStatus("MZ20261217007"), order.sent[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(CashiersOrders,
+                         CheckoutOrderScreen,
+                         testing::Values(CheckoutOrder{"amount_then_discount",
+                                                       {{Method, "支付宝"}, {Received, "84.10"}, {Discount, "9.5"}},
+                                                       "4.20",
+                                                       {"支付宝", "已收", "0.00", "84.10"}},
+                                         CheckoutOrder{"discount_then_amount",
+                                                       {{Method, "支付宝"}, {Discount, "9.5"}, {Received, "79.90"}},
+                                                       "0.00",
+                                                       {"支付宝", "已收", "0.00", "79.90"}},
+                                         CheckoutOrder{"too_little_then_discount",
+                                                       {{Method, "支付宝"}, {Received, "50"}, {Discount, "9.5"}},
+                                                       "-29.90",
+                                                       {"支付宝", "欠费", "-29.90", "50"}},
+                                         CheckoutOrder{"method_changed_between",
+                                                       {{Method, "支付宝"},
+                                                        {Discount, "9.5"},
+                                                        {Received, "100"},
+                                                        {Method, "微信支付"},
+                                                        {Received, "100"},
+                                                        {Discount, "8.8"}},
+                                                       "25.99",
+                                                       {"微信支付", "已收", "0.00", "100"}},
+                                         CheckoutOrder{"discount_nine_typed_last",
+                                                       {{Method, "支付宝"}, {Received, "84.10"}, {Discount, "9"}},
+                                                       "8.41",
+                                                       {"支付宝", "已收", "0.00", "84.10"}}),
+                         [](const testing::TestParamInfo<CheckoutOrder>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// 赵丽华's 186.80 with 支付宝: the discount box takes what is typed over it (ctrl+a, then the keys) as typed, never
+// the item of its list that starts so; a key that makes it refused leaves the discount typed before it. Its list
+// is chosen from by the mouse and by the arrow keys, and the settlement sends what the boxes show.
+TEST_F(ChargeScreen, TheDiscountBoxTakesTheNumberTypedAndItsListOnlyOffersChoices)
+{
+    openVisit(7);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, 2000));
+    const struct
+    {
+        const char* typed;
+        const char* reads;
+        const char* discount;
+        const char* receivable;
+        const char* why;
+    } cases[] = {{"9", "9", "18.68", "168.12", nullptr},
+                 {"8", "8", "37.36", "149.44", nullptr},
+                 {"7", "7", "56.04", "130.76", nullptr},
+                 {"9.5", "9.5", "9.34", "177.46", nullptr},
+                 {"95", "9", "18.68", "168.12", "折扣只能填写0到10之间的数字，请重新填写！"}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.typed);
+        typeInto("组合框EX_收费_折扣", t.typed);
+        if (t.why != nullptr) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.why, "分组框EX_26"); }, 2000));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == t.receivable; }, 2000))
+            << "receivable " << shown("编辑框EX_收费_应收金额") << ", the box reads " << shown("组合框EX_收费_折扣");
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
+        EXPECT_EQ(shown("编辑框EX_收费_找回金额"), std::string("-") + t.receivable);
+    }
+    shot("checkout-discount-typed");
+
+    // The list's 8.8 chosen by the mouse, then the next item by the Down key in the box.
+    const std::optional<QPoint> item = openList("组合框EX_收费_折扣", 4);
+    ASSERT_TRUE(item.has_value());
+    shot("checkout-discount-list");
+    clickAt(*item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "164.38"; }, 2000));
+    EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.8");
+    clickBox("组合框EX_收费_折扣");
+    pressKey(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "149.44"; }, 2000));
+    EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.0");
+
+    typeInto("编辑框EX_收费_实收金额", "150");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.56"; }, 2000));
+    shot("checkout-discount-chosen");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["payment_status"].asString(), "已收");
+    EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "150");
 }
 
 // 赵丽华 pays from her package 针灸 (K05: 2 uses): 0.5, 1.999 and 0 uses are refused with the reason and nothing is

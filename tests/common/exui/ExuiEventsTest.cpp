@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -209,6 +211,40 @@ TEST_F(ExuiEvents, AChoiceFromTheListRaisesTheTextChangeAsTypingDoes)
             EXPECT_EQ(heard[1].number, OwnNumber(ComboBoxEx::kItemChosen));
         }
     }
+}
+
+// An editable combo takes what is typed as typed: the start of an item is not filled in from the list, and whoever
+// follows the text hears each key once, with the text typed. The list stays a choice by the arrow keys.
+TEST_F(ExuiEvents, AComboTakesTheTextTypedAndNeverCompletesItFromItsList)
+{
+    ComboBoxEx& combo = window.genderCombo;
+    DeleteItem_DownListEx_ComboBoxEx(combo, -1, 0);
+    for (const char* item : {"10.0", "9.8", "9.5", "8.8"}) {
+        InsertItem_DownListEx_ComboBoxEx(combo, -1, Text(item));
+    }
+    SetAttribute_ComboBoxEx(combo, ComboBoxEx::kChosenIndex, 0);
+    auto* widget = qobject_cast<QComboBox*>(combo.Widget());
+    ASSERT_NE(widget, nullptr);
+    QLineEdit* edit = widget->lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return edit->hasFocus(); }));
+    recorder.Own(combo, ComboBoxEx::kTextChanged);
+    recorder.Own(combo, ComboBoxEx::kItemChosen);
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText().ToUtf8(), "9");
+    QTest::keyClick(edit, Qt::Key_8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText().ToUtf8(), "98");
+    EXPECT_EQ(recorder.Of(OwnNumber(ComboBoxEx::kTextChanged)).size(), 2u);
+    EXPECT_TRUE(recorder.Of(OwnNumber(ComboBoxEx::kItemChosen)).empty());
+
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText().ToUtf8(), "9.8");
+    ASSERT_EQ(recorder.Of(OwnNumber(ComboBoxEx::kItemChosen)).size(), 1u);
+    EXPECT_EQ(recorder.Of(OwnNumber(ComboBoxEx::kItemChosen))[0].values[0], 1);
 }
 
 TEST_F(ExuiEvents, CheckAndRadioStateChanges)

@@ -100,3 +100,56 @@ TEST_F(DrugPricing, AMarkupWorksTheRetailPriceOutFromTheCost)
     EXPECT_EQ(TextMember(saved, "sale_price"), "0.01800");
     EXPECT_EQ(TextMember(saved, "markup_percentage"), "1.5");
 }
+
+// The order a stock keeper often takes: the cost and the markup first, then 进价加成. The retail price is worked
+// out at once, follows the markup changed after, and is the one saved; back on 固定售价 the box keeps the price it
+// shows and takes a typed one.
+TEST_F(DrugPricing, AMarkupChosenAfterTheCostPricesTheDrugAtOnce)
+{
+    openNewDrug(QStringLiteral("赤芍片"));
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("20"));
+    typeInto("编辑框EX_库存_新增药品_加成倍数", QStringLiteral("5"));
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "0");
+    clickBox("单选框EX_进价加成");
+    ASSERT_TRUE(page().drugForm.pricingValueBox.GetDisabled());
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "100.00");
+    shot("markup-after-cost");
+
+    clickBox("单选框EX_固定售价");
+    ASSERT_FALSE(page().drugForm.pricingValueBox.GetDisabled());
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "100.00");
+    typeInto("编辑框EX_库存_新增药品_零售价格", QStringLiteral("90"));
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("30"));
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "90");
+
+    clickBox("单选框EX_进价加成");
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "150.00");
+    typeInto("编辑框EX_库存_新增药品_加成倍数", QStringLiteral("4"));
+    EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), "120.00");
+    const Json::Value saved = saveAndRead("赤芍片");
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(TextMember(saved, "pricing_method"), "进价加成");
+    EXPECT_EQ(TextMember(saved, "purchase_price"), "0.03000");
+    EXPECT_EQ(TextMember(saved, "sale_price"), "0.12000");
+}
+
+// A cost typed as ".5" is no figure of money: the save is refused with a notice over the form, and no drug
+// reaches the clinic until the cost is one.
+TEST_F(DrugPricing, ACostThatIsNoFigureOfMoneyIsRefused)
+{
+    openNewDrug(QStringLiteral("丹参片"));
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral(".5"));
+    clickBox("按钮EX_库存_药品_新增");
+    const char* notice = "成本价格只能填写数字，请重新填写！";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(notice, "分组框EX_库存_药品_新增药品窗口").empty(); }, 5000));
+    EXPECT_FALSE(page().drugForm.drugStatusBox.GetVisual());
+    shot("refused-cost");
+    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
+
+    typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral("0.5"));
+    const Json::Value saved = saveAndRead("丹参片");
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(TextMember(saved, "purchase_price"), "0.00050");
+}

@@ -8,6 +8,8 @@
 #include "support/screen/OutpatientScreenFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QWidget>
 
@@ -17,8 +19,9 @@
 #include <string>
 
 // The patient's age and the number of doses on the consultation form, typed by a doctor on the real screen
-// against the scripted clinic: a key that makes either anything but a whole number is told and taken back, and
-// the save that follows when the next patient is opened carries the numbers. The pictures are
+// against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a number of doses that is no whole
+// number is refused whole, the box and the prescription's total keeping the last whole figure, and the save that
+// follows when the next patient is opened carries what the boxes show. The pictures are
 // <size>-ConsultationCounts...-<state>.png.
 
 namespace {
@@ -30,59 +33,180 @@ protected:
     {
         return Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8();
     }
+
+    // Opens the next patient, which saves 何秀珍's visit, and reads the save's patient and record.
+    void saveByOpeningTheNext(Json::Value& patient, Json::Value& record)
+    {
+        openVisit(kLinWanqing, "MZ20261217011");
+        ASSERT_FALSE(HasFatalFailure());
+        std::optional<Json::Value> sentPatient;
+        std::optional<Json::Value> sentRecord;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Json::Value& save : clinic->Received("outpatient_1009")) {
+                    if (TextMember(save, "medical_record_number") == "MZ20261217010") {
+                        sentPatient = ParseJsonObject(TextMember(save, "data_patient"));
+                        sentRecord = ParseJsonObject(TextMember(save, "data"));
+                    }
+                }
+                return sentPatient.has_value() && sentRecord.has_value();
+            },
+            5000));
+        patient = *sentPatient;
+        record = *sentRecord;
+    }
 };
 
 } // namespace
 
-TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberIsToldAndTakenBack)
+TEST_F(ConsultationCounts, TheAgeIsTheTextTyped)
 {
     openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
-
-    // The age: typed over whole, a letter after the number is refused and the number stays.
     const char* const age = "编辑框EX_门诊_接诊_患者年龄";
     scrollFormTo(age);
     clickAt(onScreen(age).center());
     pressKey(Qt::Key_A, Qt::ControlModifier);
-    typeKeys("4");
-    EXPECT_EQ(shown(age), "4");
-    typeKeys("x");
-    EXPECT_EQ(lastNotice(), "年龄只能填写数字，请重新填写！");
-    EXPECT_EQ(shown(age), "4");
-    shot("age-refused");
-    typeKeys(".");
-    EXPECT_EQ(lastNotice(), "年龄只能填写整数，请重新填写！");
-    EXPECT_EQ(shown(age), "4");
-
-    // The doses: letters typed over the 1 leave the 1; a number stands and multiplies the prescription.
-    const char* const doses = "编辑框EX_门诊_方剂数量";
-    scrollFormTo(doses);
-    clickAt(onScreen(doses).center());
+    // Key by key, the point stays where it was typed.
+    typeKeys("4.5");
+    EXPECT_EQ(shown(age), "4.5");
     pressKey(Qt::Key_A, Qt::ControlModifier);
-    typeKeys("ab");
-    EXPECT_EQ(lastNotice(), "剂数只能填写数字，请重新填写！");
-    EXPECT_EQ(shown(doses), "1");
-    shot("doses-refused");
-    pressKey(Qt::Key_A, Qt::ControlModifier);
-    typeKeys("3");
-    EXPECT_EQ(shown(doses), "3");
+    typeKeys("1");
+    typeText("岁半");
+    EXPECT_EQ(shown(age), "1岁半");
+    EXPECT_EQ(lastNotice(), "");
+    shot("age-as-typed");
 
-    // Opening the next patient saves this one with the numbers.
-    openVisit(kLinWanqing, "MZ20261217011");
+    Json::Value patient;
+    Json::Value record;
+    saveByOpeningTheNext(patient, record);
     ASSERT_FALSE(HasFatalFailure());
-    std::optional<Json::Value> patient;
-    std::optional<Json::Value> record;
+    EXPECT_EQ(TextMember(patient, "age"), "1岁半");
+}
+
+TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+
+    // One herb of 2.40 a dose.
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    const auto herbName = [&] {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, 0, 0, 0);
+        return at ? GridInspector::MouseTarget(tiles)->mapToGlobal(*at) : QPoint(-1, -1);
+    };
+    scrollFormTo([&] { return QRect(herbName(), QSize(1, 1)); });
+    ASSERT_GE(herbName().x(), 0) << "the first tile's name is not drawn";
+    clickAt(herbName());
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    typeText("黄芪");
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const Json::Value& save : clinic->Received("outpatient_1009")) {
-                if (TextMember(save, "medical_record_number") == "MZ20261217010") {
-                    patient = ParseJsonObject(TextMember(save, "data_patient"));
-                    record = ParseJsonObject(TextMember(save, "data"));
-                }
-            }
-            return patient.has_value() && record.has_value();
+            return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
         },
         5000));
-    EXPECT_EQ(TextMember(*patient, "age"), "4");
-    EXPECT_EQ(TextMember(*record, "project_2_number"), "3");
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
+    typeKeys("20");
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+    const char* const total = "标签EX_门诊_处方总金额";
+    ASSERT_EQ(shown(total), "¥  2.40 元");
+
+    const char* const doses = "编辑框EX_门诊_方剂数量";
+    const char* const refusal = "剂数只能填写整数，请重新填写！";
+    scrollFormTo(doses);
+    clickAt(onScreen(doses).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+    // The ways a person types a figure, one after another in the box.
+    const struct
+    {
+        const char* what;
+        std::function<void()> typing;
+        const char* box;
+        const char* total;
+        bool refused;
+    } steps[] = {
+        {"2.9 over all, key by key",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("2.9");
+         },
+         "2",
+         "¥  4.80 元",
+         true},
+        {"a key more on the refused figure", [&] { typeKeys("5"); }, "2", "¥  4.80 元", true},
+        {"29 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("29");
+         },
+         "29",
+         "¥  69.60 元",
+         false},
+        {"2.9 over all again",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("2.9");
+         },
+         "2",
+         "¥  4.80 元",
+         true},
+        {"3 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("3");
+         },
+         "3",
+         "¥  7.20 元",
+         false},
+        {"2.9 pasted over all",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("2.9"));
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             pressKey(Qt::Key_V, Qt::ControlModifier);
+         },
+         "3",
+         "¥  7.20 元",
+         true},
+        {"backspace, then 4",
+         [&] {
+             pressKey(Qt::Key_End);
+             pressKey(Qt::Key_Backspace);
+             typeKeys("4");
+         },
+         "4",
+         "¥  9.60 元",
+         false},
+        {"a point typed after the 4", [&] { typeKeys(".5"); }, "4", "¥  9.60 元", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const Notification::Shown& open : Notification::Open()) {
+            Notification::Close(open.handle);
+        }
+        step.typing();
+        EXPECT_EQ(shown(doses), step.box);
+        EXPECT_EQ(shown(total), step.total);
+        if (step.refused) {
+            EXPECT_EQ(lastNotice(), refusal);
+            EXPECT_FALSE(noticesOver(refusal, "分组框EX_19").empty()) << "the refusal is not drawn";
+        } else {
+            EXPECT_EQ(lastNotice(), "");
+        }
+        if (std::string(step.what) == "2.9 over all, key by key") {
+            shot("doses-refused");
+        }
+    }
+
+    Json::Value patient;
+    Json::Value record;
+    saveByOpeningTheNext(patient, record);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TextMember(record, "project_2_number"), "4");
 }

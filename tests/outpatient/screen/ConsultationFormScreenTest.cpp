@@ -3,8 +3,12 @@
 #include "common/exui/Notification.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
 #include "support/screen/OutpatientScreenFixture.h"
 #include "support/screen/ScreenShots.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
 
 #include <QApplication>
@@ -266,6 +270,76 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
         EXPECT_FALSE(shown.text.Contains(Text("药材重复"))) << shown.text.ToUtf8();
     }
     shot("herb-stray-enter");
+}
+
+// The clinic's catalogue holds a herb without its ID: its row in the pick list is taken neither by Enter nor by a
+// double click, the doctor is told, and the record saved carries no herb line of it.
+TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
+{
+    clinic->Change([](ClinicState& state) {
+        Json::Value herb(Json::objectValue);
+        herb["herbid"] = "";
+        herb["name"] = "荆芥";
+        herb["acronym"] = "JJ";
+        herb["sale_unit"] = "g";
+        herb["sale_price"] = "0.10";
+        herb["stock_quantity"] = "500";
+        herb["origin"] = "江苏";
+        herb["expiration_date"] = "1843660800";
+        state.Data().Root()["herbs"].append(herb);
+    });
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    scrollFormTo([&] { return drawn(tiles); });
+    ASSERT_TRUE(p.consultation.herbLines.empty());
+    clickAt(elementOnScreen(tiles, 0, 0, 0));
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    typeText("荆芥");
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) == 2 && GridInspector::CurrentRow(list) == 1
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("荆芥");
+        },
+        5000));
+    ASSERT_TRUE(GridInspector::ElementText(list, 1, 0, 0).IsEmpty());
+
+    const char* const refusal = "（荆芥）缺少药品ID，无法添加，请到库存核对该药品！";
+    const auto told = [&] { return ExuiTestDriver::NoticesContaining(Text(refusal)) > 0; };
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(told, 3000)) << "Enter: no notice";
+    EXPECT_TRUE(p.consultation.herbLines.empty()) << "Enter: " << p.consultation.herbLines[0].ToUtf8();
+    EXPECT_EQ(p.consultation.herbCellElement, 0);
+    EXPECT_EQ(GridInspector::ElementText(tiles, 0, 0, 0), Text("药名"));
+    shot("herb-without-id");
+
+    for (const Notification::Shown& open : Notification::Open()) {
+        Notification::Close(open.handle);
+    }
+    ASSERT_TRUE(list.GetVisual());
+    doubleClickAt(cellOnScreen(list, 1, 1));
+    EXPECT_TRUE(QTest::qWaitFor(told, 3000)) << "double click: no notice";
+    EXPECT_TRUE(p.consultation.herbLines.empty()) << "double click: " << p.consultation.herbLines[0].ToUtf8();
+    EXPECT_EQ(p.consultation.herbCellElement, 0);
+
+    // Opening the next patient saves this one: no herb line goes with it.
+    openVisit(kLinWanqing, "MZ20261217011");
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<Json::Value> record;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Json::Value& save : clinic->Received("outpatient_1009")) {
+                if (TextMember(save, "medical_record_number") == "MZ20261217010") {
+                    record = ParseJsonObject(TextMember(save, "data"));
+                }
+            }
+            return record.has_value();
+        },
+        5000));
+    EXPECT_EQ(TextMember(*record, "project_2").find("荆芥"), std::string::npos) << TextMember(*record, "project_2");
 }
 
 // A new visit: the patients of a phone number are listed under the number and Enter takes the one shown; an Enter

@@ -18,8 +18,8 @@
 #include <string>
 
 // A new patient file made on the patients page as a receptionist makes it, on the real screen against the
-// scripted clinic with clicks and keys: it shows nothing of the patient looked at before, and its age takes a
-// whole number only. The pictures are <size>-NewPatientFile...-<state>.png.
+// scripted clinic with clicks and keys: it shows nothing of the patient looked at before, and its age is the
+// text typed ("3个月", "1岁半", "45"). The pictures are <size>-NewPatientFile...-<state>.png.
 
 namespace {
 
@@ -86,50 +86,86 @@ TEST_F(NewPatientFile, ANewFileShowsNoPackageAccountOfThePatientBefore)
     EXPECT_EQ(shown("标签EX_患者_信息_套餐ID"), "——");
 }
 
-TEST_F(NewPatientFile, AnAgeThatIsNoWholeNumberIsRefusedAndNothingIsSent)
+TEST_F(NewPatientFile, AnAgeIsTakenAsTypedWithoutTheBlanksAroundIt)
 {
     openPatientsPage();
     ASSERT_FALSE(HasFatalFailure());
-    const size_t before = patientsStored();
-    clickBox("按钮EX_患者_左布局_建档");
-    fillNewFile(QStringLiteral("4x"));
-
     const struct
     {
         const char* typed;
-        const char* notice;
-    } refused[] = {
-        {"4x", "年龄只能填写数字，请重新填写！"},
-        {"4.5", "年龄只能填写整数，请重新填写！"},
-        {"-3", "年龄不能小于0，请重新填写！"},
+        const char* sent;
+    } ages[] = {
+        {"3个月", "3个月"},
+        {"1岁半", "1岁半"},
+        {" 45 ", "45"},
     };
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.typed);
-        typeAge(QString::fromUtf8(r.typed));
-        clickBox("按钮EX_患者_信息_操作");
-        ASSERT_FALSE(Notification::Open().empty());
-        EXPECT_EQ(Notification::Open().back().text.ToUtf8(), r.notice);
-        // The form stays as typed, for the age to be mended.
-        EXPECT_EQ(shown("编辑框EX_患者_信息_年龄"), r.typed);
-        EXPECT_EQ(page().profile.Mode(), Text("新增"));
-        if (std::string(r.typed) == "4x") {
-            shot("refused-age");
+    for (const auto& a : ages) {
+        SCOPED_TRACE(a.typed);
+        const size_t before = patientsStored();
+        clickBox("按钮EX_患者_左布局_建档");
+        fillNewFile(QString::fromUtf8(a.typed));
+        if (std::string(a.typed) == "3个月") {
+            shot("age-in-months");
         }
+        clickBox("按钮EX_患者_信息_操作");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return patientsStored() == before + 1; }, 5000));
+        // The desk has the clinic's answer: the list shows the new file.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return GridInspector::RowCount(page().patientListGrid) == static_cast<int>(before) + 1; }, 5000));
+        const std::optional<Json::Value> sent =
+            ParseJsonObject(TextMember(clinic->Received("outpatient_4001").back(), "data"));
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(TextMember(*sent, "age"), a.sent);
+        Json::Value stored;
+        clinic->Inspect([&](const ClinicState& state) {
+            const Json::Value& patients = state.Data().Root()["patients"];
+            stored = patients[patients.size() - 1];
+        });
+        EXPECT_EQ(TextMember(stored, "name"), "孔令辉");
+        EXPECT_EQ(TextMember(stored, "age"), a.sent);
     }
-    QTest::qWait(100);
-    EXPECT_TRUE(clinic->Received("outpatient_4001").empty());
-    EXPECT_EQ(patientsStored(), before);
 
-    // Mended, the file goes with the number and nothing around it.
-    typeAge(QStringLiteral(" 4 "));
+    // Blanks only are no age: the file is incomplete, as with an empty box, and nothing is sent.
+    const size_t sent = clinic->Received("outpatient_4001").size();
+    clickBox("按钮EX_患者_左布局_建档");
+    fillNewFile(QStringLiteral("  "));
     clickBox("按钮EX_患者_信息_操作");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return patientsStored() == before + 1; }, 5000));
-    Json::Value stored;
-    clinic->Inspect([&](const ClinicState& state) {
-        const Json::Value& patients = state.Data().Root()["patients"];
-        stored = patients[patients.size() - 1];
+    ASSERT_FALSE(Notification::Open().empty());
+    EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "患者信息未填写完善，无法新增！");
+    EXPECT_EQ(page().profile.Mode(), Text("新增"));
+    QTest::qWait(100);
+    EXPECT_EQ(clinic->Received("outpatient_4001").size(), sent);
+}
+
+// A child's file whose age the clinic keeps as "1岁半" is changed and saved with that age.
+TEST_F(NewPatientFile, AStoredAgeInWordsIsSavedAgain)
+{
+    clinic->Change([](ClinicState& state) {
+        for (Json::Value& patient : state.Data().Root()["patients"]) {
+            if (TextMember(patient, "name") == "张秀英") {
+                patient["age"] = "1岁半";
+            }
+        }
     });
-    EXPECT_EQ(TextMember(stored, "name"), "孔令辉");
-    EXPECT_EQ(TextMember(stored, "age"), "4");
-    EXPECT_EQ(clinic->Received("outpatient_4001").size(), 1u);
+    openPatientsPage();
+    ASSERT_FALSE(HasFatalFailure());
+    pickPatient(0, "张秀英");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_患者_信息_年龄") == "1岁半"; }, 5000));
+    clickBox("图片框EX_患者_修改患者信息");
+    ASSERT_EQ(page().profile.Mode(), Text("保存"));
+    clickBox("编辑框EX_患者_信息_手机号");
+    ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
+    ScreenKeys::Type(QStringLiteral("13805710322"));
+    clickBox("按钮EX_患者_信息_操作");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_4003").empty(); }, 5000))
+        << (Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8());
+    const std::optional<Json::Value> sent =
+        ParseJsonObject(TextMember(clinic->Received("outpatient_4003").back(), "data"));
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(TextMember(*sent, "age"), "1岁半");
+    EXPECT_EQ(TextMember(*sent, "phone_number"), "13805710322");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page().profile.saveButton.GetVisual(); }, 5000));
+    EXPECT_EQ(shown("编辑框EX_患者_信息_年龄"), "1岁半");
+    shot("saved-age-in-words");
 }

@@ -374,3 +374,25 @@ TEST_F(EscapeAndEnter, ThePatientsPanelsCloseOnEscapeFromTheirBoxes)
     escapeCloses("record-view", p.recordViewBox, p.recordViewHerbGrid, gridCell(p.recordViewHerbGrid, 1, 0));
     EXPECT_FALSE(p.recordViewMask.GetVisual());
 }
+
+// The 就诊时间 calendar opens from its picture in the date box; with the focus clicked into the box, where a person
+// reads the dates, Escape closes it.
+TEST_F(EscapeAndEnter, TheVisitDateCalendarClosesOnEscapeFromItsDateBox)
+{
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    clickDrawn(ScreenKeys::BarItem(window->mainNavBar, QStringLiteral("患者")));
+    PatientsPage& p = PageOf<PatientsPage>(*window);
+    ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }));
+
+    clickDrawn(centreOf(p.visitDatePicture));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.visitDatePopup); })) << "the calendar is not open";
+    const QWidget* box = p.visitDateQueryBox.Widget();
+    clickDrawn(box->mapToGlobal(QPoint(box->width() / 4, box->height() / 2)));
+    ASSERT_TRUE(eventually([&] { return focusIn(p.visitDateQueryBox); })) << "the click did not focus the date box";
+    ASSERT_TRUE(p.visitDatePopup.GetVisual());
+    shot("visit-date-open");
+    pressInActiveWindow(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !p.visitDatePopup.GetVisual(); })) << "the calendar stays open after Escape";
+    shot("visit-date-closed");
+}

@@ -396,6 +396,12 @@ void ClinicServer::Inspect(const std::function<void(const ClinicState&)>& look) 
     look(*m_state);
 }
 
+void ClinicServer::Change(const std::function<void(ClinicState&)>& change)
+{
+    std::lock_guard lock(m_mutex);
+    change(*m_state);
+}
+
 void ClinicServer::SendUnasked(const Json::Value& message)
 {
     // Written at once, under the lock that every other write of the clinic holds: once this returns, the message

@@ -69,6 +69,8 @@ public:
     std::optional<std::string> BindPackageCode(const std::string& phone) const;
     // Looks at the clinic's state, data set included, while nothing changes it.
     void Inspect(const std::function<void(const ClinicState&)>& look) const;
+    // Changes the clinic's state, data set included, between two requests: what a test needs the clinic to hold.
+    void Change(const std::function<void(ClinicState&)>& change);
     // Sends a message of the clinic's own that no request asked for (a log-out) to every client connected now,
     // before it returns.
     void SendUnasked(const Json::Value& message);

@@ -10,6 +10,7 @@
 #include "core/Requests.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
@@ -269,6 +270,60 @@ TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
     shot("editor-tiles-after-the-keys-left");
     EXPECT_TRUE(unpicked) << ScreenShots::CountPixels(picture, row, shaded) << " pixels of the tiles' row ("
                           << row.width() * row.height() << ") are in the picked row's shading";
+    e.CloseWindow();
+    library().CloseWindow();
+}
+
+// The clinic's catalogue holds a herb without its ID: its row in the search list is taken into the formula neither by
+// Enter nor by a double click, and the doctor is told.
+TEST_F(TemplateEditorScreen, AHerbRowWithoutAnIdIsNotTaken)
+{
+    clinic->Change([](ClinicState& state) {
+        Json::Value herb(Json::objectValue);
+        herb["herbid"] = "";
+        herb["name"] = "荆芥";
+        herb["acronym"] = "JJ";
+        herb["origin"] = "江苏";
+        state.Data().Root()["herbs"].append(herb);
+    });
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, 5000));
+    ASSERT_TRUE(ScreenKeys::Activate(e.TopWidget()));
+    const std::optional<QPoint> tile = GridInspector::ElementPoint(e.herbLineGrid, 0, 0, 0);
+    ASSERT_TRUE(tile.has_value());
+    clickAt(GridInspector::MouseTarget(e.herbLineGrid)->mapToGlobal(*tile));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    typeText("荆芥");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return e.herbSearchGrid.GetVisual() && GridInspector::RowCount(e.herbSearchGrid) == 2
+                   && GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text("荆芥");
+        },
+        5000));
+    ASSERT_TRUE(GridInspector::ElementText(e.herbSearchGrid, 1, 0, 0).IsEmpty());
+
+    const Text refusal("（荆芥）缺少药品ID，无法添加，请到库存核对该药品！");
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, 3000))
+        << "Enter: no notice";
+    EXPECT_EQ(e.herbLineTexts.Count(), 0u);
+    EXPECT_EQ(e.herbEntryPart, 0);
+    shot("editor-herb-without-id");
+
+    for (const Notification::Shown& open : Notification::Open()) {
+        Notification::Close(open.handle);
+    }
+    ASSERT_TRUE(e.herbSearchGrid.GetVisual());
+    const std::optional<QPoint> listed = GridInspector::CellPoint(e.herbSearchGrid, 1, 1);
+    ASSERT_TRUE(listed.has_value());
+    doubleClickAt(GridInspector::MouseTarget(e.herbSearchGrid)->mapToGlobal(*listed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, 3000))
+        << "double click: no notice";
+    EXPECT_EQ(e.herbLineTexts.Count(), 0u);
+    EXPECT_EQ(e.herbEntryPart, 0);
     e.CloseWindow();
     library().CloseWindow();
 }

@@ -1,4 +1,4 @@
-// The scripted clinic as a program, for trying the client by hand: scripts/demo starts it on the client's own
+// The scripted clinic as a program, for trying the client by hand: scripts/run starts it on the client's own
 // address before the client. It runs until it is interrupted or terminated.
 
 #include "support/clinic/ClinicJson.h"
