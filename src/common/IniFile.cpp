@@ -336,13 +336,13 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
 std::optional<std::vector<Text>> IniFile::Sections(const Text& file)
 {
     std::lock_guard lock(fileMutex());
-    bool exists = false;
-    const std::optional<std::string> bytes = readFile(file, exists);
-    if (!bytes) {
+    FileStanding standing;
+    const std::string bytes = readFile(file, standing);
+    if (standing.Refused()) {
         return std::nullopt;
     }
     std::vector<Text> names;
-    for (const Line& line : parse(*bytes).lines) {
+    for (const Line& line : parse(bytes).lines) {
         if (line.kind == LineKind::Section) {
             names.push_back(line.name);
         }
@@ -353,12 +353,12 @@ std::optional<std::vector<Text>> IniFile::Sections(const Text& file)
 bool IniFile::RemoveSections(const Text& file, const std::vector<Text>& sections)
 {
     std::lock_guard lock(fileMutex());
-    bool exists = false;
-    const std::optional<std::string> bytes = readFile(file, exists);
-    if (!bytes) {
+    FileStanding standing;
+    const std::string bytes = readFile(file, standing);
+    if (standing.Refused()) {
         return false;
     }
-    Document document = parse(*bytes);
+    Document document = parse(bytes);
     const auto removed = [&](const Line& line) {
         return std::any_of(sections.begin(), sections.end(), [&](const Text& section) {
             return sameName(line.name, asStored(trimmed(section), document.encoding));
@@ -380,5 +380,5 @@ bool IniFile::RemoveSections(const Text& file, const std::vector<Text>& sections
         return true;
     }
     document.lines = std::move(kept);
-    return AtomicFile::Write(ProgramFolder::ToNative(file), serialize(document));
+    return standing.Write(ProgramFolder::ToNative(file), serialize(document), BoundedFile::kMostSettingsBytes);
 }
