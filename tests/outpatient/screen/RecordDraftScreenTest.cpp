@@ -8,12 +8,15 @@
 #include "support/screen/OutpatientScreenFixture.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,18 +178,49 @@ protected:
         return found;
     }
 
+    // Keeps every draft notice shown while it lives, whether or not it has timed out since: typing into a draft
+    // that is refused can take longer than a notice stays.
+    class DraftNoticeWatch : public QObject
+    {
+    public:
+        DraftNoticeWatch() { qApp->installEventFilter(this); }
+        ~DraftNoticeWatch() override { qApp->removeEventFilter(this); }
+
+        const std::vector<Notification::Shown>& Seen() const { return m_seen; }
+
+        // A notice is shown before it is listed as open: its words are read from its panel.
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show || watched->objectName() != QStringLiteral("exuiNotification")) {
+                return false;
+            }
+            const auto* panel = qobject_cast<QWidget*>(watched);
+            const auto labels = panel ? panel->findChildren<QLabel*>() : QList<QLabel*>();
+            const QLabel* text = panel ? panel->findChild<QLabel*>(QStringLiteral("exuiNotificationText")) : nullptr;
+            if (text && text->text().contains(QString::fromUtf8(kDraftNotice))) {
+                const QString title = labels.size() > 1 && labels.front() != text ? labels.front()->text() : QString();
+                m_seen.push_back({0, Text::FromUtf8(title.toStdString()), Text::FromUtf8(text->text().toStdString()), Text()});
+            }
+            return false;
+        }
+
+    private:
+        std::vector<Notification::Shown> m_seen;
+    };
+
     // With the draft made unusable by `spoil`, the visit is opened, written and finished by clicks: the person is
     // told once, and the clinic gets the record the form shows.
     void unusableDraftIsToldAndTheRecordGoesWhole(const std::function<void()>& spoil, const std::string& what)
     {
         spoil();
+        const DraftNoticeWatch watch;
         openHerVisit();
         ASSERT_FALSE(HasFatalFailure());
         writeModule("主诉", "头痛三天恶寒");
         ASSERT_FALSE(HasFatalFailure());
         writeModule("诊断", "感冒风寒");
         ASSERT_FALSE(HasFatalFailure());
-        const std::vector<Notification::Shown> told = draftNotices();
+        const std::vector<Notification::Shown> told = watch.Seen();
         ASSERT_EQ(told.size(), 1u) << "the person is told once, not on every keystroke";
         EXPECT_EQ(told.front().title.ToUtf8(), "门诊操作");
         EXPECT_TRUE(told.front().text.Contains(Text("data/waiting_list_chart.ini"))) << told.front().text.ToUtf8();
