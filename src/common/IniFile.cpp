@@ -332,3 +332,53 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
     }
     return standing.Write(ProgramFolder::ToNative(file), serialize(document), BoundedFile::kMostSettingsBytes);
 }
+
+std::optional<std::vector<Text>> IniFile::Sections(const Text& file)
+{
+    std::lock_guard lock(fileMutex());
+    FileStanding standing;
+    const std::string bytes = readFile(file, standing);
+    if (standing.Refused()) {
+        return std::nullopt;
+    }
+    std::vector<Text> names;
+    for (const Line& line : parse(bytes).lines) {
+        if (line.kind == LineKind::Section) {
+            names.push_back(line.name);
+        }
+    }
+    return names;
+}
+
+bool IniFile::RemoveSections(const Text& file, const std::vector<Text>& sections)
+{
+    std::lock_guard lock(fileMutex());
+    FileStanding standing;
+    const std::string bytes = readFile(file, standing);
+    if (standing.Refused()) {
+        return false;
+    }
+    Document document = parse(bytes);
+    const auto removed = [&](const Line& line) {
+        return std::any_of(sections.begin(), sections.end(), [&](const Text& section) {
+            return sameName(line.name, asStored(trimmed(section), document.encoding));
+        });
+    };
+    std::vector<Line> kept;
+    bool dropping = false;
+    bool changed = false;
+    for (Line& line : document.lines) {
+        if (line.kind == LineKind::Section) {
+            dropping = removed(line);
+        }
+        changed = changed || dropping;
+        if (!dropping) {
+            kept.push_back(std::move(line));
+        }
+    }
+    if (!changed) {
+        return true;
+    }
+    document.lines = std::move(kept);
+    return standing.Write(ProgramFolder::ToNative(file), serialize(document), BoundedFile::kMostSettingsBytes);
+}

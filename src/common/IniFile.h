@@ -2,6 +2,9 @@
 
 #include "common/Text.h"
 
+#include <optional>
+#include <vector>
+
 // Reads and writes one key of one section of an INI file, as the Windows profile functions do: section
 // and key names compare without regard to case, values are trimmed, a new key goes to the end of its
 // section and a new section to the end of the file, lines end with CR LF. The file is in the ANSI code
@@ -22,4 +25,12 @@ public:
     // the file past BoundedFile::kMostSettingsBytes, which it could not be read back from (kept as it is, and told in
     // the program's log); a failed write.
     static bool Write(const Text& file, const Text& section, const Text& key, const Text& value);
+
+    // The names of the file's sections in file order (a name that occurs twice is listed twice); none for a missing
+    // file; nothing (nullopt) for a file that cannot be read.
+    static std::optional<std::vector<Text>> Sections(const Text& file);
+    // Removes each named section with its lines (up to the next section); names compare as a read compares them.
+    // True when none of them is left, also for a missing file; false for a file that cannot be read, which is left
+    // as it was, and for a failed write.
+    static bool RemoveSections(const Text& file, const std::vector<Text>& sections);
 };

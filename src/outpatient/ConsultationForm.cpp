@@ -237,13 +237,18 @@ void ConsultationForm::WriteModules()
 
     int32_t total = 0;
     Text moduleList;
+    bool drafted = true;
     for (int32_t r = 0; r < grid.GetItemCount(); ++r) {
         total += grid.GetItemHeight(r);
         const Text title = cellText(grid, r, 0);
         moduleList += title + "-";
-        RecordDraft::Write(m_state.currentRecordNumber, title, RecordDraft::FromTyped(cellText(grid, r, 1)));
+        drafted = RecordDraft::Write(m_state.currentRecordNumber, title, RecordDraft::FromTyped(cellText(grid, r, 1)))
+                  && drafted;
     }
-    RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList);
+    drafted = RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList) && drafted;
+    if (!drafted) {
+        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
+    }
     grid.SetHeight(total);
     recordArea.SetHeight(total + 50);
     if (offersSymptomPicks(cellText(grid, row, 0))) {

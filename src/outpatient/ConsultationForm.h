@@ -15,6 +15,8 @@
 #include "shell/api/Page.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class PageHost;
 struct ConsultationState;
@@ -101,6 +103,8 @@ public:
     // The module rows of the record template (config/Template_medical_record.ini) with the draft's texts; the
     // draft's module list then names exactly these rows.
     void LoadRecordTemplateModules();
+    // The same after a module was shown or hidden: the modules still shown keep the texts the form shows.
+    void ReloadRecordTemplateModules();
     // The module rows of a stored record; the draft takes its module list and texts.
     void LoadRecordModules(const LoadedRecord& record);
     // Closes the symptom panel; the keys go back to the module being written.
@@ -122,6 +126,7 @@ public:
 
 private:
     void resetModuleGrid();
+    void layOutTemplateModules(const std::vector<std::pair<Text, Text>>& shown);
     int32_t fitModuleRow(int32_t row, const Text& text);
     void finishModuleGrid(int32_t total);
     void showNotice(const Text& text);

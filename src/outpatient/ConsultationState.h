@@ -14,6 +14,11 @@ struct ConsultationState
     Text currentRecordNumber;
     Text currentPatientId;
     Text currentAddressId;
+    // The visit whose record the form shows: set once its record is laid out, so that nothing is saved for a visit
+    // picked whose record has not come yet.
+    Text loadedRecordNumber;
+    // The visit whose person has been told that its draft failed (once for each opening of a visit).
+    Text draftTroubleTold;
     // The patient taken from the patient search, with the packages the patient holds.
     Text currentPatientName;
     Text currentPatientPackages;

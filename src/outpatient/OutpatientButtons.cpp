@@ -176,7 +176,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
             const Text state =
                 Text::FromInt(static_cast<int32_t>(entry.box->GetAttribute(CheckBoxEx::kStateRead).ToInt()));
             IniFile::Write(ConsultationForm::TemplatePath(), Text(entry.section), Text("state"), state);
-            form.LoadRecordTemplateModules();
+            form.ReloadRecordTemplateModules();
             return 0;
         });
     }
@@ -214,6 +214,10 @@ int32_t OutpatientPage::onNewPrescription(const ControlEventArgs& /*args*/)
 // The checks of a finish, then the confirmation; nothing is sent before "确认完诊".
 int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
 {
+    // A visit just picked is finished once its record is in the form, never with the modules still shown before.
+    if (!openRecordShown()) {
+        return 0;
+    }
     // The visit is finished as the form stands: a fee search left open is no item and closes.
     fees.CloseEntry();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
@@ -284,6 +288,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
+    m_finishedRecordNumber = consultation.currentRecordNumber;
     beginPending(Pending::Finish);
     return 0;
 }
@@ -324,6 +329,7 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);
+    m_deletedRecordNumber = consultation.currentRecordNumber;
     beginPending(Pending::Delete);
     ResetConsultationForm();
     return 0;

@@ -10,12 +10,14 @@
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "outpatient/RecordDraft.h"
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -214,6 +216,8 @@ void OutpatientPage::ResetConsultationForm()
 {
     ConsultationState& s = consultation;
     s.currentRecordNumber = Text();
+    s.loadedRecordNumber = Text();
+    s.draftTroubleTold = Text();
     s.currentPatientId = Text();
     // A new visit never sends the previous visit's delivery address.
     s.currentAddressId = Text();
@@ -291,11 +295,14 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     endPending(Pending::Finish);
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
     if (reply.json.GetString("state") != Text("1")) {
+        m_finishedRecordNumber = Text();
         host().ShowNotice("完成接诊失败，请稍后重试！", 2);
         Request_outpatient_1001();
         return;
     }
     host().ShowNotice("完成接诊，请到收费处进行收费！", 2);
+    // The clinic has the finished visit: its draft has nothing more to bring back.
+    RecordDraft::Forget(std::exchange(m_finishedRecordNumber, Text()));
 
     finishConsultationButton.SetVisual(false);
     consultationOpenButton.SetVisual(false);
@@ -322,7 +329,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 
 void OutpatientPage::BeforeClose()
 {
-    if (consultation.currentRecordNumber.IsEmpty() || !consultationOpenButton.GetVisual()) {
+    if (!openRecordShown() || !consultationOpenButton.GetVisual()) {
         return;
     }
     // The client stops right after this; without waiting the save could still be queued when it does.
@@ -331,6 +338,12 @@ void OutpatientPage::BeforeClose()
                          Text("当前病历未能保存到服务器，本机草稿已保留。请在网络恢复后重新打开该患者并保存。"),
                          Text("确定"));
     }
+}
+
+bool OutpatientPage::openRecordShown() const
+{
+    return !consultation.currentRecordNumber.IsEmpty()
+           && consultation.loadedRecordNumber == consultation.currentRecordNumber;
 }
 
 bool OutpatientPage::saveOpenConsultation()

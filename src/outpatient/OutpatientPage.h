@@ -218,10 +218,15 @@ private:
     void stackForm();
     // Sends the open consultation's save; false when it could not be delivered.
     bool saveOpenConsultation();
+    // Whether the form shows the open visit's record: its record has come and been laid out.
+    bool openRecordShown() const;
 
     std::function<int64_t()> m_now;
     Pending m_pending = Pending::None;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
     uint64_t m_pendingTicket = 0;
+    // The visits whose finish and deletion were sent last: their drafts go once the clinic has taken them.
+    Text m_finishedRecordNumber;
+    Text m_deletedRecordNumber;
 };

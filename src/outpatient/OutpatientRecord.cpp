@@ -21,12 +21,21 @@ int64_t secondsNow()
 
 Text OutpatientPage::BuildRecordJson()
 {
-    const Text& number = consultation.currentRecordNumber;
+    // The modules as the form shows them, in its order, each text with its line breaks as "//": never what a draft
+    // holds, which may lag behind or have failed.
     JsonObject record;
-    const Text moduleList = RecordDraft::Read(number, Text("module_list"));
+    const AdvancedGridEx& modules = form.recordModuleGrid;
+    Text moduleList;
+    for (int32_t row = 0; row < modules.GetItemCount(); ++row) {
+        moduleList += ControlGetElementData_Text(modules, kCellElement, row, 0, 0) + "-";
+    }
     record.SetString("module_list", moduleList);
-    for (const Text& caption : moduleList.Split(Text("-"))) {
-        record.SetString(RecordModuleMember(caption).ToUtf8(), RecordDraft::Read(number, caption));
+    for (int32_t row = 0; row < modules.GetItemCount(); ++row) {
+        const Text caption = ControlGetElementData_Text(modules, kCellElement, row, 0, 0).Trimmed();
+        if (!caption.IsEmpty()) {
+            const Text text = ControlGetElementData_Text(modules, kCellElement, row, 1, 0);
+            record.SetString(RecordModuleMember(caption).ToUtf8(), RecordDraft::FromTyped(text));
+        }
     }
 
     const AdvancedGridEx& grid = fees.itemGrid;
@@ -54,7 +63,7 @@ Text OutpatientPage::BuildRecordJson()
         feeItems += item.ToText() + "|";
     }
     record.SetString("project_1", feeItems);
-    record.SetString("project_2", RecordDraft::Read(number, Text("project_2")));
+    record.SetString("project_2", prescription.HerbLinesText());
 
     // The count the prices were worked out with: none, 0 or a negative count is one dose.
     record.SetString("project_2_number", Text::FromInt(prescription.DoseCount()));

@@ -7,6 +7,7 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/replies/RecordHistory.h"
+#include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
@@ -165,6 +166,10 @@ void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
     if (asked && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
     }
+    // The clinic no longer has the visit: nothing of it is to be brought back.
+    if (ReplySucceeded(reply)) {
+        RecordDraft::Forget(std::exchange(m_deletedRecordNumber, Text()));
+    }
     Request_outpatient_1001();
 }
 
@@ -199,7 +204,7 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     const int32_t row = args.values[0];
     selectedRowIndex = row;
     outpatientScrollBox.SetFocus();
-    if (!consultation.currentRecordNumber.IsEmpty() && finishConsultationButton.GetVisual()) {
+    if (openRecordShown() && finishConsultationButton.GetVisual()) {
         const ConsultationTexts texts = consultationTexts();
         Request_outpatient_1009(consultation.currentRecordNumber,
                                 texts.record,
@@ -268,8 +273,20 @@ void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
     if (!record) {
         return;
     }
+    if (!RecordDraft::Open(consultation.currentRecordNumber)) {
+        RecordDraft::Tell(consultation, RecordDraft::Trouble::Read, form.recordTitleBar);
+    }
     if (record->moduleList.IsEmpty()) {
         form.LoadRecordTemplateModules();
+        // A visit the clinic has no record of yet: the herbs this computer kept of it come back into the form, as
+        // its module texts do.
+        const TextArray drafted =
+            RecordLines::HerbLines(RecordDraft::Read(consultation.currentRecordNumber, Text("project_2")));
+        if (consultation.herbLines.empty() && !drafted.empty()) {
+            consultation.herbLines = drafted;
+            prescription.AddHerbRows();
+            stackForm();
+        }
     } else {
         LoadRecordIntoEditor(*record);
     }

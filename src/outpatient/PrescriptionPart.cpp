@@ -280,13 +280,20 @@ void PrescriptionPart::ChangeHerbDecoction(const Text& method, int32_t remember)
     }
 }
 
-void PrescriptionPart::SaveHerbDraft()
+Text PrescriptionPart::HerbLinesText() const
 {
     Text value;
     for (const Text& line : m_state.herbLines) {
         value += line + "//";
     }
-    RecordDraft::Write(m_state.currentRecordNumber, Text("project_2"), value);
+    return value;
+}
+
+void PrescriptionPart::SaveHerbDraft()
+{
+    if (!RecordDraft::Write(m_state.currentRecordNumber, Text("project_2"), HerbLinesText())) {
+        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, prescriptionTitleBar);
+    }
 }
 
 // --- events -----------------------------------------------------------------------------------------------------

@@ -33,6 +33,8 @@ public:
     // Sets the decoction method of the tile last clicked; `remember` 1 asks the server to keep it for the herb.
     void ChangeHerbDecoction(const Text& method, int32_t remember);
     void SaveHerbDraft();
+    // The prescription as the record and the draft carry it: each herb line followed by "//".
+    Text HerbLinesText() const;
     // The lines' prices (each rounded to cents) times the doses; the total label and the visit total follow.
     void RefreshPrescriptionTotal();
     // The number of doses the prices are multiplied by: the whole number the box starts with, at least 1.

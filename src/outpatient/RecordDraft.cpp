@@ -1,13 +1,79 @@
 #include "outpatient/RecordDraft.h"
 
 #include "common/IniFile.h"
+#include "common/exui/Notification.h"
+#include "common/platform/BoundedFile.h"
 #include "common/platform/ProgramFolder.h"
+#include "common/platform/ProgramLog.h"
+#include "outpatient/ConsultationState.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace RecordDraft {
 
+namespace {
+
+constexpr const char* kRelativePath = "data/waiting_list_chart.ini";
+constexpr int32_t kTroubleNoticeMs = 6000;
+
+// Section names compare as the profile functions compare them: without regard to the case of ASCII letters.
+bool sameSection(const Text& a, const Text& b)
+{
+    const std::u16string& x = a.Units();
+    const std::u16string& y = b.Units();
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (fold(x[i]) != fold(y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A draft that grew past what the reader takes could never be read nor written again: it is kept beside, under a
+// name of its own that nothing takes over, and the draft begins anew.
+void moveAsideWhenOverBound()
+{
+    const std::filesystem::path path = ProgramFolder::ToNative(Path());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+        return;
+    }
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size <= BoundedFile::kMostSettingsBytes) {
+        return;
+    }
+    for (int n = 1; n <= 99; ++n) {
+        const std::string suffix = n == 1 ? ".too-large" : ".too-large-" + std::to_string(n);
+        const std::filesystem::path aside = ProgramFolder::ToNative(Path() + Text::FromUtf8(suffix));
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) {
+            continue;
+        }
+        std::filesystem::rename(path, aside, error);
+        if (error) {
+            break;
+        }
+        ProgramLog::Write(std::string("record draft ") + kRelativePath + " of " + std::to_string(size)
+                          + " bytes is over its bound: moved aside as " + kRelativePath + suffix
+                          + ", a fresh draft begun");
+        return;
+    }
+    ProgramLog::Write(std::string("record draft ") + kRelativePath + " of " + std::to_string(size)
+                      + " bytes is over its bound and could not be moved aside");
+}
+
+} // namespace
+
 Text Path()
 {
-    return ProgramFolder::Path() + "data/waiting_list_chart.ini";
+    return ProgramFolder::Path() + kRelativePath;
 }
 
 bool IsSection(const Text& recordNumber)
@@ -23,6 +89,26 @@ bool IsSection(const Text& recordNumber)
     return true;
 }
 
+bool Open(const Text& recordNumber)
+{
+    moveAsideWhenOverBound();
+    const std::optional<std::vector<Text>> sections = IniFile::Sections(Path());
+    if (!sections) {
+        return false;
+    }
+    std::vector<Text> others;
+    for (const Text& section : *sections) {
+        if (!sameSection(section, recordNumber)) {
+            others.push_back(section);
+        }
+    }
+    if (others.size() >= kMostVisits) {
+        others.resize(others.size() - (kMostVisits - 1));
+        IniFile::RemoveSections(Path(), others);
+    }
+    return true;
+}
+
 Text Read(const Text& recordNumber, const Text& key)
 {
     return IsSection(recordNumber) ? IniFile::Read(Path(), recordNumber, key, Text()) : Text();
@@ -30,7 +116,20 @@ Text Read(const Text& recordNumber, const Text& key)
 
 bool Write(const Text& recordNumber, const Text& key, const Text& value)
 {
-    return IsSection(recordNumber) && IniFile::Write(Path(), recordNumber, key, value);
+    if (!IsSection(recordNumber)) {
+        return false;
+    }
+    // A keystroke changes one module, yet every module is written again: only a value that changed costs a write
+    // of the file. A stored value never holds a line break, so a missing key never reads as kept.
+    if (IniFile::Read(Path(), recordNumber, key, Text("\n")) == value) {
+        return true;
+    }
+    return IniFile::Write(Path(), recordNumber, key, value);
+}
+
+bool Forget(const Text& recordNumber)
+{
+    return !IsSection(recordNumber) || IniFile::RemoveSections(Path(), {recordNumber});
 }
 
 Text FromTyped(const Text& typed)
@@ -50,6 +149,21 @@ Text FromTyped(const Text& typed)
         }
     }
     return Text(std::move(out));
+}
+
+void Tell(ConsultationState& state, Trouble trouble, ExuiControl& over)
+{
+    if (state.currentRecordNumber.IsEmpty() || state.draftTroubleTold == state.currentRecordNumber) {
+        return;
+    }
+    state.draftTroubleTold = state.currentRecordNumber;
+    const char* text =
+        trouble == Trouble::Read
+            ? "本机病历草稿（data/waiting_list_chart.ini）无法读取，也无法暂存本次录入。病历仍按页面所填内容保存，"
+              "请及时保存，并请管理员检查该文件。"
+            : "本机病历草稿（data/waiting_list_chart.ini）无法写入，程序意外关闭时本次录入无法恢复。病历仍按页面所填"
+              "内容保存，请及时保存，并请管理员检查该文件。";
+    Notification::PopUp(over, Text("门诊操作"), Text(text), Text("确定&&取消"), 1, kTroubleNoticeMs);
 }
 
 } // namespace RecordDraft

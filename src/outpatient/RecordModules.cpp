@@ -13,6 +13,7 @@
 #include "shell/api/TextHelpers.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace PageTemplates;
@@ -268,6 +269,25 @@ Text ConsultationForm::TemplatePath()
 
 void ConsultationForm::LoadRecordTemplateModules()
 {
+    layOutTemplateModules({});
+    m_state.loadedRecordNumber = m_state.currentRecordNumber;
+}
+
+void ConsultationForm::ReloadRecordTemplateModules()
+{
+    // The open visit's modules keep the texts the form shows: the draft may not hold them when it could not be
+    // written.
+    std::vector<std::pair<Text, Text>> shown;
+    const AdvancedGridEx& grid = recordModuleGrid;
+    for (int32_t row = 0; row < grid.GetItemCount() && m_state.loadedRecordNumber == m_state.currentRecordNumber;
+         ++row) {
+        shown.emplace_back(cellText(grid, row, 0), cellText(grid, row, 1));
+    }
+    layOutTemplateModules(shown);
+}
+
+void ConsultationForm::layOutTemplateModules(const std::vector<std::pair<Text, Text>>& shown)
+{
     AdvancedGridEx& grid = recordModuleGrid;
     resetModuleGrid();
     const Text path = TemplatePath();
@@ -277,7 +297,12 @@ void ConsultationForm::LoadRecordTemplateModules()
         }
         const int32_t row = grid.InsertItem(-1, 1, 0, kModuleRowHeight);
         ControlSetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kAll, 0, 0, caption, kCaptionColour);
-        const Text text = RecordDraft::Read(m_state.currentRecordNumber, caption).Replaced(Text("//"), kLineBreak);
+        const auto kept = std::find_if(
+            shown.begin(), shown.end(), [&](const std::pair<Text, Text>& module) { return module.first == caption; });
+        const Text text =
+            kept != shown.end()
+                ? kept->second
+                : RecordDraft::Read(m_state.currentRecordNumber, caption).Replaced(Text("//"), kLineBreak);
         ControlSetElementData_Text(grid, kCellElement, row, 1, 0, ElementProperty::kAll, 0, 0, text, kModuleTextColour);
         fitModuleRow(row, text);
     }
@@ -289,7 +314,9 @@ void ConsultationForm::LoadRecordTemplateModules()
         total += grid.GetItemHeight(row);
         moduleList += cellText(grid, row, 0) + "-";
     }
-    RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList);
+    if (!RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList)) {
+        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
+    }
     finishModuleGrid(total);
 }
 
@@ -298,11 +325,12 @@ void ConsultationForm::LoadRecordModules(const LoadedRecord& record)
     AdvancedGridEx& grid = recordModuleGrid;
     resetModuleGrid();
     Text moduleList;
+    bool drafted = true;
     for (const Text& caption : record.moduleList.Split(Text("-"))) {
         const int32_t row = grid.InsertItem(-1, 1, 0, kModuleRowHeight);
         ControlSetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kAll, 0, 0, caption, kCaptionColour);
-        const bool known = RecordModuleMember(caption) != caption;
-        const Text stored = known ? record.Module(caption) : Text();
+        // A module outside the ten named ones is stored under its caption, and comes back from there.
+        const Text stored = record.Module(caption);
         ControlSetElementData_Text(grid,
                                    kCellElement,
                                    row,
@@ -313,13 +341,16 @@ void ConsultationForm::LoadRecordModules(const LoadedRecord& record)
                                    0,
                                    stored.Replaced(Text("//"), kLineBreak),
                                    kModuleTextColour);
-        // The draft follows what the editor shows, so that the next save sends the loaded record and not an
-        // older draft of this computer.
-        RecordDraft::Write(m_state.currentRecordNumber, caption, stored);
+        // The draft follows what the editor shows, so that the modules laid out again from the template show it.
+        drafted = RecordDraft::Write(m_state.currentRecordNumber, caption, stored) && drafted;
         moduleList += caption + "-";
     }
-    RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList);
+    drafted = RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList) && drafted;
     grid.UnlockUpdate();
+    m_state.loadedRecordNumber = m_state.currentRecordNumber;
+    if (!drafted) {
+        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
+    }
 
     int32_t total = 0;
     for (int32_t row = 0; row < grid.GetItemCount(); ++row) {

@@ -250,6 +250,38 @@ TEST_F(IniFileTest, AFileThatCannotBeReadReadsAsMissingAtOnceAndIsNotWrittenOver
     }
 }
 
+TEST_F(IniFileTest, SectionsAreListedInFileOrderAndRemovedWithTheirLines)
+{
+    m_folder.WriteBytes(
+        "draft.ini",
+        ansi("; kept\r\n[MZ1]\r\n主诉=头痛\r\n\r\n[mz2]\r\n; its note\r\n诊断=感冒\r\n[MZ3]\r\n主诉=咳嗽"));
+    EXPECT_EQ(IniFile::Sections(file("draft.ini")), (std::vector<Text>{"MZ1", "mz2", "MZ3"}));
+    // Names compare without regard to case; a name that is not there is nothing to remove.
+    ASSERT_TRUE(IniFile::RemoveSections(file("draft.ini"), {"MZ2", "MZ9"}));
+    EXPECT_EQ(m_folder.ReadBytes("draft.ini"), ansi("; kept\r\n[MZ1]\r\n主诉=头痛\r\n\r\n[MZ3]\r\n主诉=咳嗽"));
+    ASSERT_TRUE(IniFile::RemoveSections(file("draft.ini"), {"MZ3"}));
+    ASSERT_TRUE(IniFile::Write(file("draft.ini"), "MZ4", "主诉", "发热"));
+    EXPECT_EQ(IniFile::Sections(file("draft.ini")), (std::vector<Text>{"MZ1", "MZ4"}));
+    EXPECT_EQ(IniFile::Read(file("draft.ini"), "MZ1", "主诉"), Text("头痛"));
+    // A missing file has no sections and nothing to remove.
+    EXPECT_EQ(IniFile::Sections(file("none.ini")), std::vector<Text>());
+    EXPECT_TRUE(IniFile::RemoveSections(file("none.ini"), {"MZ1"}));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "none.ini"));
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeReadHasNoSectionsToListOrRemove)
+{
+    for (const UnreadableFile kind : AllUnreadableFiles()) {
+        SCOPED_TRACE(NameOf(kind));
+        const std::string name = NameOf(kind) + ".ini";
+        ASSERT_TRUE(MakeUnreadableFile(m_folder.Path() / name, kind));
+        const auto before = std::filesystem::symlink_status(m_folder.Path() / name).type();
+        EXPECT_FALSE(IniFile::Sections(file(name.c_str())).has_value());
+        EXPECT_FALSE(IniFile::RemoveSections(file(name.c_str()), {"MZ1"}));
+        EXPECT_EQ(std::filesystem::symlink_status(m_folder.Path() / name).type(), before);
+    }
+}
+
 // A settings file at its bound (basic.ini of exactly 1,048,576 bytes): a write that would take it past the bound is
 // refused and told in the log by the file's name and why, never the value, and the file keeps its bytes, so that it
 // still reads at the next start. A write that keeps it within the bound, and a write to a file of the usual size, go

@@ -193,12 +193,15 @@ protected:
     }
     void press(ButtonEx& button) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &button, {}); }
 
-    // Picks the row and waits until its record is in the editor.
+    // Picks the row and waits until its record is in the editor (the open visit is saved with what it shows).
     void open(int32_t row)
     {
-        page().form.recordModuleGrid.DeleteItem(-1, 0);
         pick(row);
-        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().form.recordModuleGrid) > 0; }));
+        const ConsultationState& visit = page().consultation;
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+            return !visit.currentRecordNumber.IsEmpty() && visit.loadedRecordNumber == visit.currentRecordNumber
+                   && GridInspector::RowCount(page().form.recordModuleGrid) > 0;
+        }));
     }
 
     // Types the text into the module row the way the doctor does: a click on its text cell, then typing.

@@ -27,22 +27,25 @@ protected:
     void setEdit(EditBoxEx& box, const char* text) { box.SetAttribute(EditBoxEx::kText, Text(text)); }
     void setCombo(ComboBoxEx& combo, const char* text) { combo.SetAttribute(ComboBoxEx::kText, Text(text)); }
 
-    // A visit with two record modules and one of ours, a herb in the draft, two fee items, usage and advice.
+    // A visit with two record modules and one of ours, a herb, two fee items, usage and advice, all in the form;
+    // the draft holds other texts, which are not sent.
     void fillVisit(const char* recordNumber)
     {
         OutpatientPage& p = page();
         p.ResetConsultationForm();
         p.consultation.currentRecordNumber = Text(recordNumber);
         const Text number(recordNumber);
-        RecordDraft::Write(number, "module_list", "主诉 - 诊断 -  自定义 -");
-        RecordDraft::Write(number, "主诉", "头痛//三天");
-        RecordDraft::Write(number, "诊断", "感冒");
-        RecordDraft::Write(number, "自定义", "备注");
-        RecordDraft::Write(number, "既往史", "not listed, not sent");
-        RecordDraft::Write(
-            number,
-            "project_2",
-            R"({"ID":"H1","price_per_unit":"0.5","qty":"10","sale_unit":"克","tcmname":"当归","tisane":""}//)");
+        JsonObject shown;
+        shown.SetString("module_list", Text("主诉 - 诊断 -  自定义 -"));
+        shown.SetString("chief_complaint", Text("头痛//三天"));
+        shown.SetString("diagnosis", Text("感冒"));
+        shown.SetString("自定义", Text("备注"));
+        shown.SetString("past_medical_history", Text("not listed, not sent"));
+        p.form.LoadRecordModules(ParseLoadedRecord(shown.ToText()));
+        RecordDraft::Write(number, "主诉", "an older draft");
+        RecordDraft::Write(number, "project_2", "an older draft//");
+        p.consultation.herbLines = {
+            Text(R"({"ID":"H1","price_per_unit":"0.5","qty":"10","sale_unit":"克","tcmname":"当归","tisane":""})")};
         p.consultation.itemLines = {
             Text(R"({"1":"挂号费","2":"1","3":"次","4":"12.5","5":"-","6":{"id":"7"}})"),
             Text(R"({"1":"针灸","2":"2","3":"次","4":"abc","5":"充值","6":""})"),
@@ -77,7 +80,7 @@ constexpr const char* kHerbs =
 std::string record(const std::string& address, const std::string& addressId)
 {
     return R"({"address_data":)" + address + R"(,"address_id":")" + addressId
-           + R"(","chief_complaint":"头痛//三天","default_address":"1","diagnosis":"感冒","module_list":"主诉 - 诊断 -  自定义 -","project_1":")"
+           + R"(","chief_complaint":"头痛//三天","default_address":"1","diagnosis":"感冒","module_list":"主诉-诊断-自定义-","project_1":")"
            + kFeeItems + R"(","project_2":")" + kHerbs + R"(","project_2_med_instr":")" + kUsage
            + R"(","project_2_number":"7","project_3":"","自定义":"备注"})";
 }

@@ -157,7 +157,7 @@ TEST_F(WaitingListTest, ALoadedRecordFillsTheEditorAndItsDraftAndTheResetForgets
     record.SetString("module_list", Text("主诉-备注-诊断-"));
     record.SetString("chief_complaint", Text("头痛//发热"));
     record.SetString("diagnosis", Text("感冒"));
-    record.SetString("备注", Text("never shown"));
+    record.SetString("备注", Text("三日后复诊"));
     record.SetString("address_id", Text("AD1"));
     JsonObject address;
     address.SetString("name", Text("张三"));
@@ -177,8 +177,8 @@ TEST_F(WaitingListTest, ALoadedRecordFillsTheEditorAndItsDraftAndTheResetForgets
     ASSERT_EQ(GridInspector::RowCount(modules), 3);
     EXPECT_EQ(GridInspector::ElementText(modules, 0, 1, 0), Text("头痛\r\n发热"));
     EXPECT_GT(GridInspector::RowHeight(modules, 0), 45);
-    // A caption outside the module table has an empty text.
-    EXPECT_EQ(GridInspector::ElementText(modules, 1, 1, 0), Text());
+    // A caption outside the module table has the text stored under the caption, as the record sends it.
+    EXPECT_EQ(GridInspector::ElementText(modules, 1, 1, 0), Text("三日后复诊"));
     EXPECT_EQ(GridInspector::RowHeight(modules, 2), 45);
     EXPECT_EQ(p.form.recordArea.GetHeight(), modules.GetHeight() + 50);
     // The draft holds what the editor shows.

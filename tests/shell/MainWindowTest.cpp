@@ -261,6 +261,7 @@ TEST_F(MainWindowTest, ClosingWithAnOpenConsultationDeliversExactlyOneSaveBefore
 {
     openConnected();
     PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR20240001");
+    PageOf<OutpatientPage>(*window).consultation.loadedRecordNumber = Text("MR20240001");
     PageOf<OutpatientPage>(*window).consultation.currentPatientId = Text("P7");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
     SetAttribute_LabelEx(
@@ -296,15 +297,19 @@ TEST_F(MainWindowTest, ClosingWithoutAnOpenConsultationSendsNoSave)
     {
         const char* name;
         const char* record;
+        const char* loaded;
         bool buttonShown;
     };
-    const Case cases[] = {{"no record", "", true}, {"save button hidden", "MR1", false}};
+    const Case cases[] = {{"no record", "", "", true},
+                          {"save button hidden", "MR1", "MR1", false},
+                          {"the picked visit's record not come yet", "MR1", "", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         openConnected();
         PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text(c.record);
+        PageOf<OutpatientPage>(*window).consultation.loadedRecordNumber = Text(c.loaded);
         ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, c.buttonShown ? 1 : 0);
         const size_t connection = server.ConnectionCount() - 1;
         closeWindow(*window);
@@ -325,6 +330,7 @@ TEST_F(MainWindowTest, ASaveThatCannotBeDeliveredIsToldToTheUser)
         return 0;
     });
     PageOf<OutpatientPage>(*window).consultation.currentRecordNumber = Text("MR2");
+    PageOf<OutpatientPage>(*window).consultation.loadedRecordNumber = Text("MR2");
     ControlSetVisual(PageOf<OutpatientPage>(*window).consultationOpenButton, 1);
     closeWindow(*window);
     ASSERT_EQ(told.size(), 1u);
