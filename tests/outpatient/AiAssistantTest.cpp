@@ -287,8 +287,9 @@ TEST_F(AiAssistantTest, TheLargestAnswersAreShownWhileTheWindowKeepsAnswering)
                  {"streamed piece of a million characters", streamed, piece + "\r\n"}};
 
     // The longest the window's own work may hold it at a time; and, wider, the longest a timer may wait, which
-    // includes the time other programs hold the processor.
-    constexpr int kLongestStepMs = UiBounds::kSanitizedBuild ? 250 : 50;
+    // includes the time other programs hold the processor. A sanitizer build on a loaded machine can run several
+    // steps between two ticks of a late timer, which count as one: its bound is that of a stall.
+    constexpr int kLongestStepMs = UiBounds::kSanitizedBuild ? UiBounds::kLongestStallMs : 50;
     constexpr int kLongestStallMs = UiBounds::kLongestStallMs;
     constexpr auto kLongestShowing = UiBounds::kSanitizedBuild ? 20s : 2s;
     AiAssistantPart& part = openAssistant();

@@ -27,6 +27,10 @@
 
 namespace {
 
+// The longest one step of the window's own work may take. A sanitizer build on a loaded machine can run several
+// steps between two ticks of a late timer, which count as one: its bound is that of a stall.
+constexpr long long kLongestStepMs = UiBounds::kSanitizedBuild ? UiBounds::kLongestStallMs : 50;
+
 using namespace std::chrono_literals;
 
 // "风寒表证，营卫不和" and so on, over and over, with no line break: `bytes` bytes of UTF-8 at most.
@@ -125,7 +129,7 @@ TEST_F(AiAnswerScreen, AWholeAnswerOfTheLargestSizeIsShownWhileTheWindowAnswers)
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown).count()),
                 static_cast<long long>(stalls->busy.count()),
                 static_cast<long long>(stalls->wall.count()));
-    EXPECT_LE(stalls->busy.count(), UiBounds::kSanitizedBuild ? 250 : 50);
+    EXPECT_LE(stalls->busy.count(), kLongestStepMs);
     EXPECT_LE(stalls->wall.count(), UiBounds::kLongestStallMs);
     EXPECT_LE(shown, UiBounds::kSanitizedBuild ? 20s : 5s);
     EXPECT_TRUE(assistant().aiAnswerBox.GetText() == Text::FromUtf8(answer));
@@ -165,7 +169,10 @@ TEST_F(AiAnswerScreen, WhileALargeAnswerStreamsInTheQuestionBoxTakesTyping)
 
     const auto stalls = UiBounds::StallsUntil([&] { return !assistant().Answering(); }, 300000);
     ASSERT_TRUE(stalls.has_value());
-    EXPECT_LE(stalls->busy.count(), UiBounds::kSanitizedBuild ? 250 : 50);
+    std::printf("the streamed answer: the longest step %lld ms, the longest wait %lld ms\n",
+                static_cast<long long>(stalls->busy.count()),
+                static_cast<long long>(stalls->wall.count()));
+    EXPECT_LE(stalls->busy.count(), kLongestStepMs);
     std::string expected;
     for (int i = 0; i < 12; ++i) {
         expected += piece;
