@@ -218,13 +218,14 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         writeModule("主诉", "头痛三天恶寒");
         ASSERT_FALSE(HasFatalFailure());
+        // The notice came with the opening or the first keys, and still shows.
+        shot(what + "-notice");
         writeModule("诊断", "感冒风寒");
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<Notification::Shown> told = watch.Seen();
         ASSERT_EQ(told.size(), 1u) << "the person is told once, not on every keystroke";
         EXPECT_EQ(told.front().title.ToUtf8(), "门诊操作");
         EXPECT_TRUE(told.front().text.Contains(Text("data/waiting_list_chart.ini"))) << told.front().text.ToUtf8();
-        shot(what + "-notice");
         finishByClicks(kHerVisit);
         ASSERT_FALSE(HasFatalFailure());
         const Json::Value record = sentRecord(kHerVisit);
