@@ -199,7 +199,8 @@ protected:
             const QLabel* text = panel ? panel->findChild<QLabel*>(QStringLiteral("exuiNotificationText")) : nullptr;
             if (text && text->text().contains(QString::fromUtf8(kDraftNotice))) {
                 const QString title = labels.size() > 1 && labels.front() != text ? labels.front()->text() : QString();
-                m_seen.push_back({0, Text::FromUtf8(title.toStdString()), Text::FromUtf8(text->text().toStdString()), Text()});
+                m_seen.push_back(
+                    {0, Text::FromUtf8(title.toStdString()), Text::FromUtf8(text->text().toStdString()), Text()});
             }
             return false;
         }
