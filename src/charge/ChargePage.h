@@ -86,7 +86,7 @@ public:
     // A settlement has left and its reply has not come back.
     bool SettlementPending() const { return m_settlement.Pending(); }
     // How long a package lookup may wait for its reply before its answer is no longer awaited.
-    static constexpr int32_t kSettlementWaitMs = 15000;
+    static constexpr int32_t kPackageLookupWaitMs = 15000;
     // The entry of `checkoutPackageRows` chosen to pay from; none until this checkout's lookup has answered and
     // a package has been chosen.
     std::optional<size_t> ChosenPackageRow() const { return m_chosenPackage; }

@@ -43,7 +43,7 @@ void ChargePage::beginPackageLookup()
     const uint64_t lookup = ++m_lookupCount;
     m_lookupsInFlight.push_back(lookup);
     // A lookup whose reply never comes (a dropped connection) stops holding the line of replies after a while.
-    host().PostToUiAfter(kSettlementWaitMs, [this, lookup] { std::erase(m_lookupsInFlight, lookup); });
+    host().PostToUiAfter(kPackageLookupWaitMs, [this, lookup] { std::erase(m_lookupsInFlight, lookup); });
 }
 
 void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)

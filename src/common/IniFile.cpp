@@ -70,22 +70,6 @@ Text trimmed(const Text& text)
     return Text(units.substr(begin, end - begin));
 }
 
-bool sameName(const Text& a, const Text& b)
-{
-    const std::u16string& x = a.Units();
-    const std::u16string& y = b.Units();
-    if (x.size() != y.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < x.size(); ++i) {
-        const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-        if (fold(x[i]) != fold(y[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 Text decode(const std::string& raw, Encoding encoding)
 {
     if (encoding == Encoding::Utf16) {
@@ -207,7 +191,7 @@ size_t findSection(const Document& document, const Text& section)
     const Text stored = asStored(section, document.encoding);
     for (size_t i = 0; i < document.lines.size(); ++i) {
         const Line& line = document.lines[i];
-        if (line.kind == LineKind::Section && sameName(line.name, stored)) {
+        if (line.kind == LineKind::Section && IniFile::SameName(line.name, stored)) {
             return i;
         }
     }
@@ -261,6 +245,22 @@ Line newLine(const Text& text, Encoding encoding)
 
 } // namespace
 
+bool IniFile::SameName(const Text& a, const Text& b)
+{
+    const std::u16string& x = a.Units();
+    const std::u16string& y = b.Units();
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+        if (fold(x[i]) != fold(y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Text IniFile::Read(const Text& file, const Text& section, const Text& key, const Text& defaultValue)
 {
     std::lock_guard lock(fileMutex());
@@ -274,7 +274,7 @@ Text IniFile::Read(const Text& file, const Text& section, const Text& key, const
     const size_t end = sectionEnd(document, first);
     for (size_t i = first + 1; i < end; ++i) {
         const Line& line = document.lines[i];
-        if (line.kind == LineKind::Key && sameName(line.name, stored)) {
+        if (line.kind == LineKind::Key && IniFile::SameName(line.name, stored)) {
             return line.value;
         }
     }
@@ -293,7 +293,8 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
 
     std::lock_guard lock(fileMutex());
     FileStanding standing;
-    Document document = parse(readFile(file, standing));
+    const std::string before = readFile(file, standing);
+    Document document = parse(before);
     const Encoding encoding = document.encoding;
     const auto terminate = [&](size_t index) {
         if (document.lines[index].terminator.empty()) {
@@ -315,7 +316,7 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
         size_t found = Text::npos;
         for (size_t i = first + 1; i < end && found == Text::npos; ++i) {
             const Line& line = document.lines[i];
-            if (line.kind == LineKind::Key && sameName(line.name, stored)) {
+            if (line.kind == LineKind::Key && IniFile::SameName(line.name, stored)) {
                 found = i;
             } else if (line.kind != LineKind::Blank) {
                 lastFilled = i;
@@ -330,7 +331,12 @@ bool IniFile::Write(const Text& file, const Text& section, const Text& key, cons
                                   newLine(entry, encoding));
         }
     }
-    return standing.Write(ProgramFolder::ToNative(file), serialize(document), BoundedFile::kMostSettingsBytes);
+    std::string after = serialize(document);
+    // A key set to the value it holds leaves the file as it is: nothing to write.
+    if (!standing.Refused() && after == before) {
+        return true;
+    }
+    return standing.Write(ProgramFolder::ToNative(file), after, BoundedFile::kMostSettingsBytes);
 }
 
 std::optional<std::vector<Text>> IniFile::Sections(const Text& file)
@@ -361,7 +367,7 @@ bool IniFile::RemoveSections(const Text& file, const std::vector<Text>& sections
     Document document = parse(bytes);
     const auto removed = [&](const Line& line) {
         return std::any_of(sections.begin(), sections.end(), [&](const Text& section) {
-            return sameName(line.name, asStored(trimmed(section), document.encoding));
+            return IniFile::SameName(line.name, asStored(trimmed(section), document.encoding));
         });
     };
     std::vector<Line> kept;

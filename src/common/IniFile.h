@@ -18,13 +18,16 @@ public:
     static Text Read(const Text& file, const Text& section, const Text& key, const Text& defaultValue = Text());
 
     // Sets the key to the value (an empty value is written as empty), creating the file (owner-only), the
-    // section and the key as needed; the file is replaced as a whole, never left half written. A line break
-    // in the value is written as a blank, so that it cannot start a line of its own, and the value ends at
-    // a NUL. Refused (false): a section name holding "]", CR, LF or NUL; a key name holding "=", CR, LF or
-    // NUL or starting with "[" or ";"; a file that exists but cannot be read (kept as it is); a write that would take
-    // the file past BoundedFile::kMostSettingsBytes, which it could not be read back from (kept as it is, and told in
-    // the program's log); a failed write.
+    // section and the key as needed; the file is replaced as a whole, never left half written, and not at all when
+    // the key already holds the value. A line break in the value is written as a blank, so that it cannot start a
+    // line of its own, and the value ends at a NUL. Refused (false): a section name holding "]", CR, LF or NUL; a key
+    // name holding "=", CR, LF or NUL or starting with "[" or ";"; a file that exists but cannot be read (kept as it
+    // is); a write that would take the file past BoundedFile::kMostSettingsBytes, which it could not be read back from
+    // (kept as it is, and told in the program's log); a failed write.
     static bool Write(const Text& file, const Text& section, const Text& key, const Text& value);
+
+    // Whether two section or key names are one: they compare without regard to the case of ASCII letters.
+    static bool SameName(const Text& a, const Text& b);
 
     // The names of the file's sections in file order (a name that occurs twice is listed twice); none for a missing
     // file; nothing (nullopt) for a file that cannot be read.

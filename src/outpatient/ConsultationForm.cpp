@@ -12,7 +12,6 @@
 #include "core/RowCaches.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListPlace.h"
-#include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
@@ -236,19 +235,10 @@ void ConsultationForm::WriteModules()
     grid.SetItemHeight(row, height);
 
     int32_t total = 0;
-    Text moduleList;
-    bool drafted = true;
     for (int32_t r = 0; r < grid.GetItemCount(); ++r) {
         total += grid.GetItemHeight(r);
-        const Text title = cellText(grid, r, 0);
-        moduleList += title + "-";
-        drafted = RecordDraft::Write(m_state.currentRecordNumber, title, RecordDraft::FromTyped(cellText(grid, r, 1)))
-                  && drafted;
     }
-    drafted = RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList) && drafted;
-    if (!drafted) {
-        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
-    }
+    draftShownModules();
     grid.SetHeight(total);
     recordArea.SetHeight(total + 50);
     if (offersSymptomPicks(cellText(grid, row, 0))) {

@@ -126,6 +126,9 @@ public:
 
 private:
     void resetModuleGrid();
+    // Writes every module the form shows, with the module list, into the open visit's draft; a draft that fails is
+    // told.
+    void draftShownModules();
     void layOutTemplateModules(const std::vector<std::pair<Text, Text>>& shown);
     int32_t fitModuleRow(int32_t row, const Text& text);
     void finishModuleGrid(int32_t total);

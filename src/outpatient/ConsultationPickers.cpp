@@ -125,8 +125,7 @@ void ConsultationPickers::RegisterActions(ControlActionTable& actions)
         return 0;
     });
     actions.Add(K::PictureBoxClicked, m_fees.itemPickerCloseButton, [this](const ControlEventArgs&) {
-        m_fees.itemEntryEdit.SetVisual(false);
-        m_fees.itemPickerGrid.SetVisual(false);
+        m_fees.CloseEntry();
         return 0;
     });
     actions.Add(K::PictureBoxClicked, herbPickerCloseButton, [this](const ControlEventArgs&) {

@@ -20,23 +20,6 @@ namespace {
 constexpr const char* kRelativePath = "data/waiting_list_chart.ini";
 constexpr int32_t kTroubleNoticeMs = 6000;
 
-// Section names compare as the profile functions compare them: without regard to the case of ASCII letters.
-bool sameSection(const Text& a, const Text& b)
-{
-    const std::u16string& x = a.Units();
-    const std::u16string& y = b.Units();
-    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    if (x.size() != y.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (fold(x[i]) != fold(y[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A draft that grew past what the reader takes could never be read nor written again: it is kept beside, under a
 // name of its own that nothing takes over, and the draft begins anew.
 void moveAsideWhenOverBound()
@@ -98,7 +81,7 @@ bool Open(const Text& recordNumber)
     }
     std::vector<Text> others;
     for (const Text& section : *sections) {
-        if (!sameSection(section, recordNumber)) {
+        if (!IniFile::SameName(section, recordNumber)) {
             others.push_back(section);
         }
     }
@@ -116,15 +99,9 @@ Text Read(const Text& recordNumber, const Text& key)
 
 bool Write(const Text& recordNumber, const Text& key, const Text& value)
 {
-    if (!IsSection(recordNumber)) {
-        return false;
-    }
-    // A keystroke changes one module, yet every module is written again: only a value that changed costs a write
-    // of the file. A stored value never holds a line break, so a missing key never reads as kept.
-    if (IniFile::Read(Path(), recordNumber, key, Text("\n")) == value) {
-        return true;
-    }
-    return IniFile::Write(Path(), recordNumber, key, value);
+    // A keystroke changes one module, yet every module is written again: the file is written only for the one
+    // whose value changed.
+    return IsSection(recordNumber) && IniFile::Write(Path(), recordNumber, key, value);
 }
 
 bool Forget(const Text& recordNumber)

@@ -279,9 +279,10 @@ void ConsultationForm::ReloadRecordTemplateModules()
     // written.
     std::vector<std::pair<Text, Text>> shown;
     const AdvancedGridEx& grid = recordModuleGrid;
-    for (int32_t row = 0; row < grid.GetItemCount() && m_state.loadedRecordNumber == m_state.currentRecordNumber;
-         ++row) {
-        shown.emplace_back(cellText(grid, row, 0), cellText(grid, row, 1));
+    if (m_state.loadedRecordNumber == m_state.currentRecordNumber) {
+        for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
+            shown.emplace_back(cellText(grid, row, 0), cellText(grid, row, 1));
+        }
     }
     layOutTemplateModules(shown);
 }
@@ -324,8 +325,6 @@ void ConsultationForm::LoadRecordModules(const LoadedRecord& record)
 {
     AdvancedGridEx& grid = recordModuleGrid;
     resetModuleGrid();
-    Text moduleList;
-    bool drafted = true;
     for (const Text& caption : record.moduleList.Split(Text("-"))) {
         const int32_t row = grid.InsertItem(-1, 1, 0, kModuleRowHeight);
         ControlSetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kAll, 0, 0, caption, kCaptionColour);
@@ -341,16 +340,11 @@ void ConsultationForm::LoadRecordModules(const LoadedRecord& record)
                                    0,
                                    stored.Replaced(Text("//"), kLineBreak),
                                    kModuleTextColour);
-        // The draft follows what the editor shows, so that the modules laid out again from the template show it.
-        drafted = RecordDraft::Write(m_state.currentRecordNumber, caption, stored) && drafted;
-        moduleList += caption + "-";
     }
-    drafted = RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList) && drafted;
     grid.UnlockUpdate();
     m_state.loadedRecordNumber = m_state.currentRecordNumber;
-    if (!drafted) {
-        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
-    }
+    // The draft follows what the editor shows, so that the modules laid out again from the template show it.
+    draftShownModules();
 
     int32_t total = 0;
     for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
@@ -358,6 +352,24 @@ void ConsultationForm::LoadRecordModules(const LoadedRecord& record)
         total += grid.GetItemHeight(row);
     }
     finishModuleGrid(total);
+}
+
+void ConsultationForm::draftShownModules()
+{
+    const AdvancedGridEx& grid = recordModuleGrid;
+    Text moduleList;
+    bool drafted = true;
+    for (int32_t row = 0; row < grid.GetItemCount(); ++row) {
+        const Text caption = cellText(grid, row, 0);
+        moduleList += caption + "-";
+        drafted =
+            RecordDraft::Write(m_state.currentRecordNumber, caption, RecordDraft::FromTyped(cellText(grid, row, 1)))
+            && drafted;
+    }
+    drafted = RecordDraft::Write(m_state.currentRecordNumber, Text("module_list"), moduleList) && drafted;
+    if (!drafted) {
+        RecordDraft::Tell(m_state, RecordDraft::Trouble::Write, recordTitleBar);
+    }
 }
 
 void ConsultationForm::FillSymptomPickLists(const Text& caption)
