@@ -92,17 +92,9 @@ protected:
     void searchAndTake(const char* search, int rowsBefore)
     {
         OutpatientPage& p = page();
-        typeText(search);
+        feeSearchShown(search);
+        ASSERT_FALSE(HasFatalFailure());
         AdvancedGridEx& list = p.fees.itemPickerGrid;
-        // As a person reads the list before taking its first row: the row shows what was searched, picked.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return list.GetVisual() && GridInspector::RowCount(list) > 1
-                       && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
-                       && GridInspector::CurrentRow(list) == 1;
-            },
-            5000))
-            << "no pick list for " << search;
         // The list's close cross leaves its last heading readable.
         const std::optional<QRect> heading = GridInspector::ElementTextRect(list, 0, 5, 0);
         ASSERT_TRUE(heading.has_value());

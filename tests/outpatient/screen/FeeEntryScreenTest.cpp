@@ -89,28 +89,13 @@ protected:
             << "the click on row " << row << " did not open its entry box";
     }
 
-    // Types a search where the keys are and waits until its list shows the first match picked.
-    void searchShown(const char* search)
-    {
-        typeText(search);
-        AdvancedGridEx& list = page().fees.itemPickerGrid;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return list.GetVisual() && GridInspector::RowCount(list) > 1
-                       && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
-                       && GridInspector::CurrentRow(list) == 1;
-            },
-            5000))
-            << "no pick list for " << search;
-    }
-
     // 医生挂号费 taken with Enter from the list of 挂号 on the empty row; the keys then wait on the next empty row.
     void pickRegistration()
     {
         OutpatientPage& p = page();
         clickItemRow(1);
         ASSERT_FALSE(HasFatalFailure());
-        searchShown("挂号");
+        feeSearchShown("挂号");
         ASSERT_FALSE(HasFatalFailure());
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -220,7 +205,7 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
     }
     pickRegistration();
     ASSERT_FALSE(HasFatalFailure());
-    searchShown("推拿");
+    feeSearchShown("推拿");
     ASSERT_FALSE(HasFatalFailure());
     // While the list is open the doctor reads the word typed on the entry row.
     EXPECT_EQ(shown("编辑框EX_门诊_输入_诊疗项目"), "推拿");
@@ -360,7 +345,7 @@ TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return inView(itemRowOnScreen(1)); }, 2000));
     clickAt(cellOnScreen(p.fees.itemGrid, 1, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
-    searchShown("挂号");
+    feeSearchShown("挂号");
     ASSERT_FALSE(HasFatalFailure());
     shot("fee-pick-at-foot-list");
     pressKey(Qt::Key_Return);
@@ -375,7 +360,7 @@ TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
     EXPECT_TRUE(inView(row)) << "row 2 at " << row.top() << ".." << row.bottom() << ", the view " << view.top() << ".."
                              << view.bottom();
     // What the doctor types next searches on that row, with its list on the screen.
-    searchShown("针灸");
+    feeSearchShown("针灸");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(workArea().contains(onScreen("高级表格EX_门诊_搜索诊疗项目表")));
     pressKey(Qt::Key_Return);
@@ -412,7 +397,7 @@ TEST_F(FeeEntryScreen, TheFeeGridFitsTheRowsOfTheVisitShown)
     ASSERT_FALSE(HasFatalFailure());
     int rows = 3;
     for (const char* search : {"针灸", "艾灸", "推拿", "拔罐"}) {
-        searchShown(search);
+        feeSearchShown(search);
         ASSERT_FALSE(HasFatalFailure());
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rows + 1; }, 3000))

@@ -129,6 +129,15 @@ protected:
             .value_or(Json::Value(Json::objectValue));
     }
 
+    // The finish of her visit carried the 主诉 and 诊断 typed, under the template's modules.
+    void expectTypedRecordSent() const
+    {
+        const Json::Value record = sentRecord(kHerVisit);
+        EXPECT_EQ(TextMember(record, "module_list"), "发病日期-主诉-望闻问切-辨证-诊断-");
+        EXPECT_EQ(TextMember(record, "chief_complaint"), "头痛三天恶寒");
+        EXPECT_EQ(TextMember(record, "diagnosis"), "感冒风寒");
+    }
+
     static QWidget* openBox()
     {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -229,10 +238,7 @@ protected:
         EXPECT_TRUE(told.front().text.Contains(Text("data/waiting_list_chart.ini"))) << told.front().text.ToUtf8();
         finishByClicks(kHerVisit);
         ASSERT_FALSE(HasFatalFailure());
-        const Json::Value record = sentRecord(kHerVisit);
-        EXPECT_EQ(TextMember(record, "module_list"), "发病日期-主诉-望闻问切-辨证-诊断-");
-        EXPECT_EQ(TextMember(record, "chief_complaint"), "头痛三天恶寒");
-        EXPECT_EQ(TextMember(record, "diagnosis"), "感冒风寒");
+        expectTypedRecordSent();
     }
 
 private:
@@ -272,10 +278,7 @@ TEST_F(RecordDraftScreen, AVisitTypedOverALargeOldDraftReachesTheClinicWhole)
     finishByClicks(kHerVisit);
     ASSERT_FALSE(HasFatalFailure());
 
-    const Json::Value record = sentRecord(kHerVisit);
-    EXPECT_EQ(TextMember(record, "module_list"), "发病日期-主诉-望闻问切-辨证-诊断-");
-    EXPECT_EQ(TextMember(record, "chief_complaint"), "头痛三天恶寒");
-    EXPECT_EQ(TextMember(record, "diagnosis"), "感冒风寒");
+    expectTypedRecordSent();
     // Nothing went wrong that the doctor has to know of.
     EXPECT_TRUE(draftNotices().empty());
     // The old draft is kept beside, byte for byte, the log says so, and the new one holds no finished visit.

@@ -82,3 +82,17 @@ void OutpatientScreenFixture::scrollFormTo(const char* layoutName)
 {
     scrollFormTo([&] { return onScreen(layoutName); }, layoutName);
 }
+
+void OutpatientScreenFixture::feeSearchShown(const char* search)
+{
+    typeText(search);
+    AdvancedGridEx& list = page().fees.itemPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) > 1
+                   && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
+                   && GridInspector::CurrentRow(list) == 1;
+        },
+        5000))
+        << "no pick list for " << search;
+}

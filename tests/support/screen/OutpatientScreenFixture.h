@@ -39,4 +39,8 @@ protected:
     void scrollFormTo(const std::function<QRect()>& target, const std::string& what = "its part");
     // The same for the control of that layout name.
     void scrollFormTo(const char* layoutName);
+
+    // Types a fee search where the keys are and waits until its pick list shows the first match picked, as a person
+    // reads it before taking it.
+    void feeSearchShown(const char* search);
 };
