@@ -359,7 +359,7 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!item) {
         return 0;
     }
-    m_save.Begin();
+    m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011");
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {

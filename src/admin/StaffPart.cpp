@@ -187,7 +187,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (checked(noAppointmentRadio)) {
         department.appointment = Text("不接受预约");
     }
-    m_departmentSave.Begin();
+    m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003");
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -349,7 +349,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
     member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
     member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
-    m_staffSave.Begin();
+    m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007");
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {

@@ -434,7 +434,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
-    m_settlement.Begin();
+    m_settlement.Begin("outpatient_2002");
     m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,

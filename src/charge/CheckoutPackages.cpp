@@ -131,7 +131,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
 
-    m_settlement.Begin();
+    m_settlement.Begin("outpatient_2002");
     m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,

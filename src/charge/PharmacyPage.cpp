@@ -292,7 +292,7 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
     address.SetString("name", textOf(recipientEdit, EditBoxEx::kText));
     address.SetString("phone_number", textOf(recipientPhoneEdit, EditBoxEx::kText));
     address.SetString("address", textOf(deliveryAddressEdit, EditBoxEx::kText));
-    m_dispensing.Begin();
+    m_dispensing.Begin("outpatient_3002");
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }

@@ -24,7 +24,7 @@ DrugFormPart::DrugFormPart(PageHost& host, FilterPanelEx& cover, std::function<v
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_save(host, {&drugSaveButton})
 {
-    m_save.OnConnectionLost([this] { showStatus(false, Text("网络连接已断开，请重新保存！")); });
+    m_save.OnResultUnknown([this] { showStatus(false, Text("网络连接已断开，请重新保存！")); });
 }
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
@@ -225,7 +225,7 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     drugStatusLabel.SetAttribute(LabelEx::kText, Text(changing ? "正在修改药品..." : "正在新增药品..."));
     drugStatusBox.SetRect(245, 130, 310, 240);
     drugStatusBox.SetVisual(true);
-    m_save.Begin();
+    m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000");
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));
     } else {

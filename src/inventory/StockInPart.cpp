@@ -40,7 +40,7 @@ StockInPart::StockInPart(PageHost& host, FilterPanelEx& cover, std::function<voi
     , m_booked(std::move(booked))
     , m_booking(host, {&bookButton})
 {
-    m_booking.OnConnectionLost([this] { showConnectionLost(); });
+    m_booking.OnResultUnknown([this] { showConnectionLost(); });
 }
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
@@ -472,7 +472,7 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                          cell(row, kAmount),
                          cell(row, kStock)});
     }
-    m_booking.Begin();
+    m_booking.Begin("outpatient_6004");
     Request_outpatient_6004(BuildReceiptText(header, lines));
     return 0;
 }

@@ -283,7 +283,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_bindingAccount = account;
-    m_binding.Begin();
+    m_binding.Begin("outpatient_4008");
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }

@@ -514,7 +514,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     } else {
         Request_outpatient_4003(BuildPatientFileText(fields, selectedPatientId));
     }
-    m_fileSave.Begin();
+    m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003");
     return 0;
 }
 

@@ -1,21 +1,53 @@
 #include "shell/api/PressGuard.h"
 
+#include "common/Text.h"
 #include "common/exui/ExuiControl.h"
+#include "common/exui/MessageBox.h"
+#include "core/StoringRequests.h"
 #include "shell/api/PageHost.h"
 
-#include <cstdint>
+#include <cassert>
+#include <string>
 
 namespace {
 
-// How soon a dropped connection frees the buttons of a request it took with it.
-constexpr int32_t kConnectionCheckMs = 200;
+// How soon a dropped connection or a missing reply is noticed while a request is on its way.
+constexpr int32_t kCheckMs = 200;
+// A clinic that has not answered a storing request in this time is not going to: a busy clinic answers in a few
+// seconds.
+std::chrono::milliseconds g_replyBound{20000};
+
+Text unknownResultText(const StoringRequest& request, bool connectionLost)
+{
+    const std::string action(request.action);
+    const std::string cause = connectionLost ? std::string("网络连接已断开")
+                                             : "诊所 " + std::to_string(g_replyBound.count() / 1000) + " 秒内没有答复";
+    return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并保存。请先在"
+                          + std::string(request.list) + "中查看是否已有这一条，再决定是否重新" + action + "。");
+}
 
 } // namespace
 
 PressGuard::PressGuard(PageHost& host, std::initializer_list<ExuiControl*> buttons)
     : m_host(host)
     , m_buttons(buttons)
+    , m_alive(std::make_shared<bool>(true))
 {}
+
+PressGuard::~PressGuard()
+{
+    *m_alive = false;
+}
+
+std::chrono::milliseconds PressGuard::ReplyBound()
+{
+    return g_replyBound;
+}
+
+void PressGuard::SetReplyBound(std::chrono::milliseconds bound)
+{
+    g_replyBound = bound;
+}
 
 void PressGuard::setButtonsDisabled(bool disabled)
 {
@@ -24,12 +56,16 @@ void PressGuard::setButtonsDisabled(bool disabled)
     }
 }
 
-void PressGuard::Begin()
+void PressGuard::Begin(std::string_view type)
 {
+    m_request = FindStoringRequest(type);
+    assert(m_request != nullptr && "a guarded request is one of the storing requests");
     m_state = State::Pending;
+    m_sentAt = std::chrono::steady_clock::now();
     m_releasedEarly = false;
+    m_awaitingReconnection = false;
     setButtonsDisabled(true);
-    watchConnection();
+    watch();
 }
 
 void PressGuard::End(bool taken)
@@ -55,26 +91,69 @@ void PressGuard::Release()
     setButtonsDisabled(false);
 }
 
-// The connection's loss raises nothing a page sees: while a request is on its way the guard looks at it now and then.
-void PressGuard::watchConnection()
+// The connection's loss raises nothing a page sees: while a request is on its way the guard looks at it now and then,
+// and at the time it has waited.
+void PressGuard::watch()
 {
     if (m_watching) {
         return;
     }
     m_watching = true;
-    m_host.PostToUiAfter(kConnectionCheckMs, [this] {
+    m_host.PostToUiAfter(kCheckMs, [this, alive = m_alive] {
+        if (!*alive) {
+            return;
+        }
         m_watching = false;
         if (m_state != State::Pending) {
             return;
         }
-        if (m_host.ServerConnected()) {
-            watchConnection();
+        if (!m_host.ServerConnected()) {
+            resultUnknown(true);
             return;
         }
-        m_state = State::Free;
+        if (std::chrono::steady_clock::now() - m_sentAt >= g_replyBound) {
+            resultUnknown(false);
+            return;
+        }
+        watch();
+    });
+}
+
+void PressGuard::resultUnknown(bool connectionLost)
+{
+    m_state = State::Free;
+    m_awaitingReconnection = connectionLost;
+    // The list first, so that it is what the person sees behind the box and once it is closed; the buttons stay shut
+    // until the box has been read.
+    if (m_showList) {
+        m_showList();
+    }
+    if (m_request != nullptr) {
+        MessageBox::Show(Text("操作结果未知"), unknownResultText(*m_request, connectionLost), Text("确定"));
+    }
+    if (m_state == State::Free) {
         setButtonsDisabled(false);
-        if (m_lost) {
-            m_lost();
+    }
+    if (connectionLost) {
+        watchReconnection();
+    }
+}
+
+// After a drop the list shown was the last one the desk had: once the connection is back it is asked for again, so
+// that what the clinic stored meanwhile shows.
+void PressGuard::watchReconnection()
+{
+    m_host.PostToUiAfter(kCheckMs, [this, alive = m_alive] {
+        if (!*alive || !m_awaitingReconnection) {
+            return;
+        }
+        if (!m_host.ServerConnected()) {
+            watchReconnection();
+            return;
+        }
+        m_awaitingReconnection = false;
+        if (m_showList) {
+            m_showList();
         }
     });
 }

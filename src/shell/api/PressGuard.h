@@ -1,37 +1,53 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class ExuiControl;
 class PageHost;
+struct StoringRequest;
 
-// One press, one request, for a request that must not go twice (a new record, a booking, a payment). From the press
-// that sends it until its reply no press sends it again, and the buttons that send it are disabled, so that a person
-// sees it is on its way. A connection that drops meanwhile takes the reply with it: the buttons are freed then. A
-// reply that says the clinic took what the form shows may keep them disabled until the form holds a new entry, since
-// the second click of a double click can come after a quick reply.
+// One press, one request, for the requests that store something (core/StoringRequests.h: a new record, a booking, a
+// payment, a change, a deletion). From the press that sends one until its reply no press sends it again, and the
+// buttons that send it are disabled, so that a person sees it is on its way. A reply that says the clinic took what
+// the form shows may keep them disabled until the form holds a new entry, since the second click of a double click
+// can come after a quick reply.
+//
+// When the connection drops, or no reply comes within the bound, while a request is on its way, nobody can say
+// whether the clinic stored it: the guard tells the person that the result is unknown, brings the list it would land
+// in into view (again once the connection is back, when it had dropped), and only then takes presses again.
 class PressGuard
 {
 public:
     PressGuard(PageHost& host, std::initializer_list<ExuiControl*> buttons);
     PressGuard(const PressGuard&) = delete;
     PressGuard& operator=(const PressGuard&) = delete;
+    ~PressGuard();
 
     // A press sends nothing now: the request is on its way, or the form it sent was taken and is still shown.
     bool Busy() const { return m_state != State::Free; }
     bool Pending() const { return m_state == State::Pending; }
-    // The request leaves now.
-    void Begin();
-    // Its reply has come. Refused, the buttons take presses again; `taken`, they stay disabled until Release.
+    // A request of `type`, one of the storing requests, leaves now.
+    void Begin(std::string_view type);
+    // Its reply has come. Refused, the buttons take presses again; `taken`, they stay disabled until Release. A reply
+    // that comes after its result was told unknown changes nothing here.
     void End(bool taken = false);
     // The form holds a new entry: a taken request's buttons take presses again, at once or, while the request is
     // still on its way, once its reply has come.
     void Release();
-    // Runs when the connection drops while the request is on its way, once the buttons are free again.
-    void OnConnectionLost(std::function<void()> lost) { m_lost = std::move(lost); }
+    // Brings the list the request lands in into view and asks the clinic for it; runs when the result became
+    // unknown and, after a dropped connection, once more when the connection is back.
+    void OnResultUnknown(std::function<void()> showList) { m_showList = std::move(showList); }
+
+    // How long a request may go without a reply before its result counts as unknown.
+    static std::chrono::milliseconds ReplyBound();
+    static void SetReplyBound(std::chrono::milliseconds bound);
 
 private:
     enum class State
@@ -41,13 +57,20 @@ private:
         Taken,
     };
     void setButtonsDisabled(bool disabled);
-    void watchConnection();
+    void watch();
+    void resultUnknown(bool connectionLost);
+    void watchReconnection();
 
     PageHost& m_host;
     std::vector<ExuiControl*> m_buttons;
-    std::function<void()> m_lost;
+    std::function<void()> m_showList;
+    const StoringRequest* m_request = nullptr;
     State m_state = State::Free;
+    std::chrono::steady_clock::time_point m_sentAt;
     // The form was opened for a new entry while the request was on its way.
     bool m_releasedEarly = false;
     bool m_watching = false;
+    bool m_awaitingReconnection = false;
+    // Checks posted to the UI thread hold this, so that a guard gone with its page is never called back.
+    std::shared_ptr<bool> m_alive;
 };

@@ -2,6 +2,7 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
 #include "common/JsonObject.h"
+#include "common/exui/MessageBox.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
@@ -325,10 +326,17 @@ TEST_P(OnePress, ADoubleClickSendsOnceTheReplyFreesTheButtonAndSoDoesADroppedCon
     EXPECT_EQ(CountOfType(server, c.type), 2u);
     EXPECT_TRUE(b.GetDisabled());
 
-    // Its reply never comes: the connection drops, and the button is free again. Connected again, a press sends the
-    // entry once more.
+    // Its reply never comes: the connection drops, the person is told that nobody knows whether the clinic stored it,
+    // and the button is free again. Connected again, a press sends the entry once more.
+    std::string told;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray&) {
+        told = text.ToUtf8();
+        return 0;
+    });
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !b.GetDisabled(); })) << "a dropped connection left the button shut";
+    EXPECT_NE(told.find("结果未知"), std::string::npos) << told;
+    EXPECT_EQ(told.find("重试"), std::string::npos) << told;
     app->ConnectServer();
     ASSERT_TRUE(server.WaitForConnections(2));
     ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));

@@ -29,7 +29,7 @@ void ClinicExchange::Reply(Json::Value reply)
     if (!reply.isMember("type")) {
         reply["type"] = Type();
     }
-    m_server.sendTo(m_connection, reply);
+    m_server.replyTo(m_connection, Type(), reply);
 }
 
 void ClinicExchange::Send(const Json::Value& message)

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -299,6 +300,54 @@ void ClinicServer::closeFinished()
             ++it;
         }
     }
+}
+
+void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Json::Value& message)
+{
+    if (m_dropping.erase(requestType) != 0) {
+        const auto found = m_connections.find(id);
+        if (found != m_connections.end()) {
+            print("已处理 " + requestType + "，连接 #" + std::to_string(id) + " 在应答前断开");
+            found->second.closing = true;
+        }
+        return;
+    }
+    if (m_holding.count(requestType) != 0) {
+        print("应答暂缓：" + requestType);
+        m_held.push_back({id, message});
+        return;
+    }
+    sendTo(id, message);
+}
+
+void ClinicServer::HoldReplies(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_holding.insert(requestType);
+}
+
+void ClinicServer::DropConnectionInsteadOfReply(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_dropping.insert(requestType);
+}
+
+void ClinicServer::ReleaseHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding.clear();
+        for (const HeldReply& held : std::exchange(m_held, {})) {
+            sendTo(held.connection, held.message);
+        }
+    }
+    wake();
+}
+
+size_t ClinicServer::HeldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held.size();
 }
 
 void ClinicServer::sendTo(uint64_t id, const Json::Value& message)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,17 @@ public:
     // before it returns.
     void SendUnasked(const Json::Value& message);
 
+    // A slow or failing clinic, for the requests of one type: the clinic acts on each at once (stores, books),
+    // and then what becomes of its reply is the test's. Held: kept back until ReleaseHeld sends them, oldest
+    // first. Dropped: the connection that sent it is closed instead of answered, once, as a network that fails
+    // after the clinic booked.
+    void HoldReplies(const std::string& requestType);
+    void DropConnectionInsteadOfReply(const std::string& requestType);
+    // Sends every held reply whose connection is still open and answers every type at once again.
+    void ReleaseHeld();
+    // How many replies are held back now.
+    size_t HeldCount() const;
+
 private:
     friend class ClinicExchange;
 
@@ -105,6 +117,8 @@ private:
     void closeFinished();
 
     void sendTo(uint64_t id, const Json::Value& message);
+    // A reply to a request of `requestType`: sent, held or answered by closing the connection.
+    void replyTo(uint64_t id, const std::string& requestType, const Json::Value& message);
     void schedule(uint64_t id, std::chrono::milliseconds delay, std::function<void(ClinicExchange&)> action);
     ClinicSession& sessionOf(uint64_t id);
     void print(const std::string& line);
@@ -127,6 +141,14 @@ private:
     std::deque<std::string> m_console;
     std::vector<std::string> m_unknownTypes;
     std::deque<Json::Value> m_received;
+    struct HeldReply
+    {
+        uint64_t connection = 0;
+        Json::Value message;
+    };
+    std::set<std::string> m_holding;
+    std::set<std::string> m_dropping;
+    std::vector<HeldReply> m_held;
 
     std::thread m_thread;
 };

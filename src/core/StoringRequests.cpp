@@ -1,0 +1,57 @@
+#include "core/StoringRequests.h"
+
+#include <array>
+
+namespace {
+
+// The decoction method of a herb ("outpatient_1005") is left out: the clinic sends no reply to it, and sending the
+// same method twice changes nothing. So is the binding code ("outpatient_4007_code"): it stores nothing, and its
+// button counts down before it sends again. A save of the open consultation that goes with a pick, a new visit or
+// the window's closing ("outpatient_1009") is no press of its own: only "保存退出" is guarded.
+constexpr std::array kStoringRequests{
+    StoringRequest{"outpatient_1000", "接诊", "待诊列表", "门诊 接诊 (按钮EX_门诊_左布局_接诊)"},
+    StoringRequest{"outpatient_1003", "删除就诊记录", "待诊列表", "门诊 删除, then 确认 in its box"},
+    StoringRequest{"outpatient_1007", "完成接诊", "待诊列表", "门诊 完成接诊, then 确认完诊 in its box"},
+    StoringRequest{"outpatient_1009", "保存病历", "待诊列表", "门诊 保存退出"},
+    StoringRequest{"outpatient_1010", "修改病历", "待诊列表", "门诊 修 改, then 确认 in its box"},
+    StoringRequest{"outpatient_1019", "删除病历图片", "病历图片列表", "门诊 the image list's delete mark, then 确认"},
+    StoringRequest{"outpatient_2002", "收费", "收费列表", "收费 完成收费; 会员账号 套餐 payment's confirm"},
+    StoringRequest{"outpatient_3002", "发药", "药房列表", "药房 确认发药"},
+    StoringRequest{"outpatient_4001", "新增患者", "患者列表", "患者 保存 while it reads 新增"},
+    StoringRequest{"outpatient_4003", "保存患者档案", "患者列表", "患者 保存 while it reads 保存"},
+    StoringRequest{"outpatient_4006", "保存套餐余额", "患者套餐列表", "患者 套餐 edit panel 确定"},
+    StoringRequest{"outpatient_4008", "绑定套餐", "患者套餐列表", "患者 套餐 binding panel 确认绑定"},
+    StoringRequest{"outpatient_4009", "删除套餐", "患者套餐列表", "患者 套餐 删除, then 确认 in its box"},
+    StoringRequest{"outpatient_6000", "新增药品", "药品目录", "库存 药品 form 新增药品"},
+    StoringRequest{"outpatient_6004", "入库", "入库单列表", "采购 采购入库 window 确认入库"},
+    StoringRequest{"outpatient_6005", "删除药品", "药品目录", "库存 a catalogue row's 删除, then 确认"},
+    StoringRequest{"outpatient_6007", "修改药品", "药品目录", "库存 药品 form 修改保存"},
+    StoringRequest{"outpatient_8000", "新增科室", "科室列表", "管理 科室 form 新增科室"},
+    StoringRequest{"outpatient_8002", "删除科室", "科室列表", "管理 a department row's 删除, then 确认"},
+    StoringRequest{"outpatient_8003", "保存科室", "科室列表", "管理 科室 form 保存科室"},
+    StoringRequest{"outpatient_8004", "新增成员", "成员列表", "管理 成员 form 新增成员"},
+    StoringRequest{"outpatient_8006", "删除成员", "成员列表", "管理 a member row's 删除, then 确认"},
+    StoringRequest{"outpatient_8007", "保存成员", "成员列表", "管理 成员 form 保存成员"},
+    StoringRequest{"outpatient_8008", "新增项目", "收费项目列表", "管理 the four fee forms' 新增项目"},
+    StoringRequest{"outpatient_8010", "删除项目", "收费项目列表", "管理 a fee row's 删除, then 确认"},
+    StoringRequest{"outpatient_8011", "保存项目", "收费项目列表", "管理 the four fee forms' 保存项目"},
+    StoringRequest{"outpatient_template_1003", "添加方剂", "方剂列表", "处方模版 添加方剂 window 确认添加"},
+    StoringRequest{"register", "注册", "登录页", "首页 sign-up form 注册"},
+};
+
+} // namespace
+
+std::span<const StoringRequest> StoringRequests()
+{
+    return kStoringRequests;
+}
+
+const StoringRequest* FindStoringRequest(std::string_view type)
+{
+    for (const StoringRequest& request : kStoringRequests) {
+        if (request.type == type) {
+            return &request;
+        }
+    }
+    return nullptr;
+}

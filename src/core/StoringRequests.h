@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The requests that create, book, pay or change what the clinic stores. Each goes once per press: from the press
+// that sends one until its reply, no press sends it again (PressGuard). When the connection drops or no reply comes
+// in time while one is on its way, the desk cannot know what the clinic did: the person is told that the result is
+// unknown and shown the list the request would land in, so that nothing is booked twice by a second try.
+struct StoringRequest
+{
+    // The type as it goes on the wire.
+    std::string_view type;
+    // What the press does, as the person reads it in "…的结果未知" and "再决定是否重新…".
+    std::string_view action;
+    // Where what it stores shows, the list the person is sent to look at.
+    std::string_view list;
+    // The presses that send it (for the reader of this table; the guard is the page's).
+    std::string_view presses;
+};
+
+// Every storing request, in wire-type order.
+std::span<const StoringRequest> StoringRequests();
+// The row of `type`; nullptr when the type stores nothing (a list, a search, a look-up).
+const StoringRequest* FindStoringRequest(std::string_view type);
