@@ -1,3 +1,5 @@
+#include "shell/api/PressGuard.h"
+
 #include "admin/ManagementPage.h"
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
@@ -17,8 +19,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // One press, one request, for every button that adds or books something, against the loopback server, which answers
 // only when the test says: a double click and a press while the request is on its way send it once; the reply frees
@@ -367,3 +371,94 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
              2}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The guard alone, over a button of the window, for what it does when the clinic never answers.
+class PressGuardWithoutReply : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openConnected();
+        PressGuard::SetReplyBound(std::chrono::milliseconds(400));
+        MessageBox::SetTestAnswerer([this](const Text&, const Text& text, const TextArray&) {
+            told.push_back(text.ToUtf8());
+            listsShownWhenTold = listsShown;
+            return 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        PressGuard::SetReplyBound(m_bound);
+        MainWindowFixture::TearDown();
+    }
+
+    ExuiControl& button() const { return PageOf<ChargePage>(*window).checkout.settleButton; }
+
+    std::vector<std::string> told;
+    int listsShown = 0;
+    int listsShownWhenTold = -1;
+
+private:
+    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+};
+
+} // namespace
+
+TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownWithItsListAndFreesTheButton)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    guard.Begin("outpatient_2002");
+    EXPECT_TRUE(guard.Busy());
+    EXPECT_TRUE(button().GetDisabled());
+
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); })) << "a reply that never came kept the request on its way";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("收费的结果未知"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("收费列表"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("重试"), std::string::npos) << told[0];
+    EXPECT_EQ(listsShownWhenTold, 1) << "the list is in view when the person reads the box";
+    EXPECT_FALSE(button().GetDisabled());
+
+    // The reply that comes at last, a success, shuts nothing again: the person has been told to look at the list.
+    guard.End(true);
+    EXPECT_FALSE(guard.Busy());
+    EXPECT_FALSE(button().GetDisabled());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(listsShown, 1) << "the connection never dropped: the list is not asked for twice";
+}
+
+TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    guard.Begin("outpatient_2002");
+    guard.End(false);
+    EXPECT_FALSE(button().GetDisabled());
+    // Past the bound, nothing is said of a request whose reply came: the event loop turns for twice the bound.
+    QTest::qWait(static_cast<int>(PressGuard::ReplyBound().count() * 2));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(listsShown, 0);
+}
+
+TEST_F(PressGuardWithoutReply, ADroppedConnectionShowsTheListAgainOnceItIsBack)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    guard.Begin("outpatient_2002");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("网络连接已断开"), std::string::npos) << told[0];
+    EXPECT_EQ(listsShown, 1);
+
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return listsShown == 2; })) << "the list was not asked for again after the reconnect";
+    EXPECT_EQ(told.size(), 1u);
+}
