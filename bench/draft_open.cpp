@@ -6,9 +6,9 @@
 //  - 10,000 such sections (150 KB), a draft grown by a version that never pruned it;
 //  - the most sections its bound of 1 MiB holds: the shortest a section can be is its header line alone, so "[0]" to
 //    "[115967]", 1,048,570 bytes.
-// Prints the median of each; exits 1 when the draft at its bound takes more than 5 s (a build with sanitizers takes
-// under 2 s), which the window would freeze
-// for (it took hours while each section was compared with every name dropped).
+// Prints the median of each; exits 1 when the draft at its bound takes more than 5 s, which the window would freeze
+// for (a build with sanitizers takes under 2 s; it took hours while each section was compared with every name
+// dropped).
 // RecordDraft is the outpatient page's, hence Qt; no window is shown.
 
 #include "common/Text.h"
