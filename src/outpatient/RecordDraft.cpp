@@ -75,14 +75,15 @@ bool IsSection(const Text& recordNumber)
 bool Open(const Text& recordNumber)
 {
     moveAsideWhenOverBound();
-    const std::optional<std::vector<Text>> sections = IniFile::Sections(Path());
+    std::optional<std::vector<Text>> sections = IniFile::Sections(Path());
     if (!sections) {
         return false;
     }
     std::vector<Text> others;
-    for (const Text& section : *sections) {
+    others.reserve(sections->size());
+    for (Text& section : *sections) {
         if (!IniFile::SameName(section, recordNumber)) {
-            others.push_back(section);
+            others.push_back(std::move(section));
         }
     }
     if (others.size() >= kMostVisits) {

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -29,6 +31,14 @@ std::string utf16(std::u16string_view units)
         bytes.push_back(static_cast<char>(unit >> 8));
     }
     return bytes;
+}
+
+// The processor time this thread has taken, which a busy machine does not stretch as it stretches the clock.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 class IniFileTest : public ::testing::Test
@@ -267,6 +277,55 @@ TEST_F(IniFileTest, SectionsAreListedInFileOrderAndRemovedWithTheirLines)
     EXPECT_EQ(IniFile::Sections(file("none.ini")), std::vector<Text>());
     EXPECT_TRUE(IniFile::RemoveSections(file("none.ini"), {"MZ1"}));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "none.ini"));
+}
+
+// The record draft at its bound with the shortest sections it can hold, each a header line of its own: "[0]" to
+// "[115967]", 1,048,570 bytes. Opening a visit lists them, drops all but the opened one and the nineteen last, and
+// writes its first key; it looks each section up once rather than comparing it with every name dropped, which took
+// hours here; now a second or two of the processor's time under the sanitizers, on a machine as busy as it gets.
+TEST_F(IniFileTest, AFileAtItsBoundOfTheShortestSectionsIsPrunedAtOnce)
+{
+    std::string bytes;
+    int count = 0;
+    for (std::string header = "[0]\r\n"; bytes.size() + header.size() <= BoundedFile::kMostSettingsBytes;
+         header = "[" + std::to_string(++count) + "]\r\n") {
+        bytes += header;
+    }
+    ASSERT_EQ(count, 115968);
+    m_folder.WriteBytes("draft.ini", bytes);
+    const Text opened = "7";
+    const std::chrono::nanoseconds start = threadTime();
+
+    const std::optional<std::vector<Text>> sections = IniFile::Sections(file("draft.ini"));
+    ASSERT_TRUE(sections.has_value());
+    ASSERT_EQ(sections->size(), static_cast<size_t>(count));
+    std::vector<Text> dropped;
+    dropped.reserve(sections->size());
+    for (const Text& section : *sections) {
+        if (!IniFile::SameName(section, opened)) {
+            dropped.push_back(section);
+        }
+    }
+    dropped.resize(dropped.size() - 19);
+    ASSERT_TRUE(IniFile::RemoveSections(file("draft.ini"), dropped));
+    ASSERT_TRUE(IniFile::Write(file("draft.ini"), opened, "主诉", "头痛"));
+
+    const std::chrono::nanoseconds took = threadTime() - start;
+    EXPECT_LT(took, std::chrono::seconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    std::string expected = ansi("[7]\r\n主诉=头痛\r\n");
+    for (int kept = count - 19; kept < count; ++kept) {
+        expected += "[" + std::to_string(kept) + "]\r\n";
+    }
+    EXPECT_EQ(m_folder.ReadBytes("draft.ini"), expected);
+}
+
+// Names compare without regard to case and as the code page holds them, however many there are to drop.
+TEST_F(IniFileTest, SectionsAreRemovedByNameAsAReadFindsThem)
+{
+    m_folder.WriteBytes("draft.ini", ansi("[Mz1]\r\na=1\r\n[?]\r\nb=2\r\n[病历]\r\nc=3\r\n[MZ4]\r\nd=4\r\n"));
+    ASSERT_TRUE(IniFile::RemoveSections(file("draft.ini"), {" mZ1 ", "😀", "病历", "MZ5"}));
+    EXPECT_EQ(m_folder.ReadBytes("draft.ini"), "[MZ4]\r\nd=4\r\n");
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeReadHasNoSectionsToListOrRemove)

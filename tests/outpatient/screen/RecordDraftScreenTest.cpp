@@ -1,3 +1,4 @@
+#include "common/IniFile.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -17,6 +18,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include <iterator>
 #include <json/value.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +291,53 @@ TEST_F(RecordDraftScreen, AVisitTypedOverALargeOldDraftReachesTheClinicWhole)
     EXPECT_TRUE(logged("moved aside as data/waiting_list_chart.ini.too-large"));
     EXPECT_LT(std::filesystem::file_size(programFile("data/waiting_list_chart.ini")), 4096u);
     EXPECT_EQ(readBytes(programFile("data/waiting_list_chart.ini")).find(kHerVisit), std::string::npos);
+}
+
+// A draft of 10,000 small sections from a version that never pruned it (150 KB, within the bound): a click on her
+// visit opens it without the window standing still (each section compared with every name to drop took three
+// minutes), the draft keeps her visit and the nineteen begun last, and what she types is drafted.
+TEST_F(RecordDraftScreen, AVisitOpensAtOnceOverADraftOfTenThousandSections)
+{
+    std::string draft;
+    for (int section = 0; section < 10000; ++section) {
+        char lines[32];
+        std::snprintf(lines, sizeof lines, "[S%05d]\r\nk=v\r\n", section);
+        draft += lines;
+    }
+    writeProgramFile("data/waiting_list_chart.ini", draft);
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+
+    OutpatientPage& p = page();
+    const auto clicked = std::chrono::steady_clock::now();
+    clickAt(cellOnScreen(p.waitingListGrid, kHeXiuzhen, 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return p.consultation.currentRecordNumber == Text(kHerVisit) && !p.scrollRelayPanel.GetVisual()
+                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+        },
+        10000))
+        << "her visit did not open";
+    // The wait cannot end while the window stands still: the time it took tells.
+    const auto took = std::chrono::steady_clock::now() - clicked;
+    EXPECT_LT(took, std::chrono::seconds(10))
+        << "the visit took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms to open";
+    writeModule("主诉", "头痛三天恶寒");
+    ASSERT_FALSE(HasFatalFailure());
+    shot("opened");
+
+    const Text draftFile = Text::FromUtf8(programFile("data/waiting_list_chart.ini").string());
+    const std::optional<std::vector<Text>> sections = IniFile::Sections(draftFile);
+    ASSERT_TRUE(sections.has_value());
+    EXPECT_LE(sections->size(), 20u);
+    std::vector<Text> expected;
+    for (int section = 9981; section < 10000; ++section) {
+        expected.push_back(Text::FromUtf8("S0" + std::to_string(section)));
+    }
+    expected.push_back(Text(kHerVisit));
+    EXPECT_EQ(*sections, expected);
+    EXPECT_EQ(IniFile::Read(draftFile, kHerVisit, "主诉"), Text("头痛三天恶寒"));
+    EXPECT_TRUE(draftNotices().empty());
 }
 
 // A folder where the draft should be: it can be neither read nor written.
