@@ -255,16 +255,16 @@ int32_t FeeItemPart::onGridElement(const ControlEventArgs& args)
 // The entry box over the name (column 1) or the quantity (column 2) of a row, with the keyboard in it.
 void FeeItemPart::openEntryBox(int32_t row, int32_t column, const Text& text)
 {
-    // Over the cell as the grid lays its columns out, a pixel wider on either side.
-    const int32_t numberWidth = itemGrid.GetColumnWidth(0);
-    const int32_t nameWidth = itemGrid.GetColumnWidth(1);
+    const int32_t w = itemGrid.GetWidth();
+    // What the name gave to the price on a smaller screen (ResetItemGrid): the boxes stay over their cells.
+    const int32_t given = w * 300 / 800 - itemGrid.GetColumnWidth(1);
     m_state.itemCellRow = row;
     m_state.itemCellColumn = column;
     if (column == 1) {
-        itemEntryEdit.SetRect(numberWidth - 1, row * kRowHeight - 1, nameWidth + 1, 46);
+        itemEntryEdit.SetRect(w * 50 / 800 + 2, row * kRowHeight - 1, w * 300 / 800 + 1 - given, 46);
         itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 0);
     } else {
-        itemEntryEdit.SetRect(numberWidth + nameWidth - 1, row * kRowHeight - 1, itemGrid.GetColumnWidth(2) + 1, 46);
+        itemEntryEdit.SetRect(w * 350 / 800 + 2 - given, row * kRowHeight - 1, w * 80 / 800 + 1, 46);
         itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 1);
     }
     itemEntryEdit.SetAttribute(EditBoxEx::kText, text);
