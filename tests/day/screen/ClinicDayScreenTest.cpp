@@ -318,8 +318,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
 
     // 主诉 and 诊断: a click on the module's text, then typing.
     AdvancedGridEx& modules = o.form.recordModuleGrid;
-    // The chief complaint offers its symptom words in a panel over the modules below it, 诊断 among them: the
-    // person closes it with Esc or its 关 闭 before clicking 诊断.
+    // The chief complaint offers its symptom words in a panel under it, or above it on a shorter screen, over what
+    // lies there (诊断 at 1280x800): the person closes it with Esc or its 关 闭 before clicking 诊断.
     const auto writeRecord = [&](const std::string& prefix, const char* complaint, const char* diagnosis, bool escape) {
         struct Module
         {
@@ -340,9 +340,6 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(m.text)) << m.caption;
             if (std::string(m.caption) == "主诉") {
                 ASSERT_TRUE(o.form.symptomPickPanel.GetVisual());
-                const int diagnosisRow = rowWithCaption(modules, "诊断");
-                EXPECT_TRUE(onScreen("分组框Ex_病历辅助输入_主诉").contains(cellOnScreen(modules, diagnosisRow, 1)))
-                    << "the symptom panel lies over 诊断";
                 if (escape) {
                     pressKey(Qt::Key_Escape);
                 } else {
