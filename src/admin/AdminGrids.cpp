@@ -4,8 +4,10 @@
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/TextHelpers.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace AdminGrids {
 
@@ -79,10 +81,15 @@ std::vector<Column> itemColumns(int32_t w)
 
 std::vector<Column> cardColumns(int32_t w)
 {
-    std::vector<Column> columns = {data("项目名称", w * 330 / 1000, kLeftMiddle, 10)};
+    // The two prices keep room for a figure as wide as 12345.67 below 1920 (a package of 1000.00 read "000.00");
+    // the package's name gives what they take.
+    const int32_t share = w * 65 / 1000;
+    const int32_t price = std::max(share, MoneyColumnWidth(fontYaHei16));
+    std::vector<Column> columns = {data("项目名称", w * 330 / 1000 - 2 * (price - share), kLeftMiddle, 10)};
     for (const char* header :
          {"销售价格", "扣费单位", "充值数量", "赠送数量", "消费数量", "优先扣除", "成本价格", "累计销量"}) {
-        columns.push_back(data(header, w * 65 / 1000, kRightMiddle, 10));
+        const bool money = std::string_view(header).ends_with("价格");
+        columns.push_back(data(header, money ? price : share, kRightMiddle, 10));
     }
     const int32_t last = w * 150 / 1000;
     columns.push_back(operations(last, 5, 0, last / 2, last / 2, last / 2));

@@ -4,6 +4,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/TextHelpers.h"
 
 #include <algorithm>
 
@@ -90,6 +91,15 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
     if (widths[0] < kCheckColumnWidth) {
         widths[2] -= kCheckColumnWidth - widths[0];
         widths[0] = kCheckColumnWidth;
+    }
+    // The unit price and the amount keep room for a figure as wide as 12345.67 on the smaller screens (a price of
+    // 1000.00 read "000.00" at 1280); the fee name gives what they take.
+    const int32_t money = MoneyColumnWidth(fontYaHei16);
+    for (const int32_t c : {3, 6}) {
+        if (widths[c] < money) {
+            widths[2] -= money - widths[c];
+            widths[c] = money;
+        }
     }
     // A grid that shows its scroll bars as needed keeps room for the vertical one: columns wider than what is left
     // beside it bring up the horizontal bar, whose height then keeps the vertical one up for good (the pharmacy's

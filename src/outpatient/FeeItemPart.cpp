@@ -8,6 +8,7 @@
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListPlace.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/TextHelpers.h"
 
 #include <algorithm>
 
@@ -83,14 +84,21 @@ void FeeItemPart::ResetItemGrid()
         int32_t align;
         int32_t inset;
     };
-    const Column columns[] = {{"序", w * 50 / 800 + 3, kCentre, 0},
-                              {"项目名称", w * 300 / 800, kLeftMiddle, 5},
-                              {"数量", w * 80 / 800, kCentre, 0},
-                              {"单位", w * 80 / 800, kCentre, 0},
-                              {"价格", w * 80 / 800, kRightMiddle, 0},
-                              {"状态", w * 150 / 800, kCentre, 0},
-                              {"操作", w * 60 / 800, kCentre, 0},
-                              {"", 0, kCentre, 0}};
+    Column columns[] = {{"序", w * 50 / 800 + 3, kCentre, 0},
+                        {"项目名称", w * 300 / 800, kLeftMiddle, 5},
+                        {"数量", w * 80 / 800, kCentre, 0},
+                        {"单位", w * 80 / 800, kCentre, 0},
+                        {"价格", w * 80 / 800, kRightMiddle, 0},
+                        {"状态", w * 150 / 800, kCentre, 0},
+                        {"操作", w * 60 / 800, kCentre, 0},
+                        {"", 0, kCentre, 0}};
+    // The price keeps room for a figure as wide as 12345.67 on the smaller screens (1000.00 read "000.00" at
+    // 1280): the status gives what it can spare beside its longest text, the item's name the rest.
+    const int32_t lacking = std::max(0, MoneyColumnWidth(fontYaHei16) - columns[4].width);
+    const int32_t statusSpare = std::max(0, columns[5].width - (MeasureTextWidth(Text("已发药"), fontYaHei16) + 16));
+    columns[4].width += lacking;
+    columns[5].width -= std::min(lacking, statusSpare);
+    columns[1].width -= lacking - std::min(lacking, statusSpare);
     grid.LockUpdate();
     grid.DeleteColumn(-1, 0);
     grid.DeleteItem(-1, 0);
@@ -248,13 +256,15 @@ int32_t FeeItemPart::onGridElement(const ControlEventArgs& args)
 void FeeItemPart::openEntryBox(int32_t row, int32_t column, const Text& text)
 {
     const int32_t w = itemGrid.GetWidth();
+    // What the name gave to the price on a smaller screen (ResetItemGrid): the boxes stay over their cells.
+    const int32_t given = w * 300 / 800 - itemGrid.GetColumnWidth(1);
     m_state.itemCellRow = row;
     m_state.itemCellColumn = column;
     if (column == 1) {
-        itemEntryEdit.SetRect(w * 50 / 800 + 2, row * kRowHeight - 1, w * 300 / 800 + 1, 46);
+        itemEntryEdit.SetRect(w * 50 / 800 + 2, row * kRowHeight - 1, w * 300 / 800 + 1 - given, 46);
         itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 0);
     } else {
-        itemEntryEdit.SetRect(w * 350 / 800 + 2, row * kRowHeight - 1, w * 80 / 800 + 1, 46);
+        itemEntryEdit.SetRect(w * 350 / 800 + 2 - given, row * kRowHeight - 1, w * 80 / 800 + 1, 46);
         itemEntryEdit.SetAttribute(EditBoxEx::kStyle, 1);
     }
     itemEntryEdit.SetAttribute(EditBoxEx::kText, text);

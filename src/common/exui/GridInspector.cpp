@@ -197,6 +197,12 @@ std::optional<QPoint> GridInspector::CellPoint(AdvancedGridEx& grid, int row, in
 
 std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx& grid)
 {
+    return CutTexts(grid, [](const QString& text) { return text; });
+}
+
+std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx& grid,
+                                                            const std::function<QString(const QString&)>& widen)
+{
     std::vector<CutText> cut;
     const ElementGridWidget* widget = grid.GridWidget();
     if (!widget) {
@@ -220,15 +226,19 @@ std::vector<GridInspector::CutText> GridInspector::CutTexts(const AdvancedGridEx
                 if (!data[e].written || data[e].text.isEmpty() || styles[e].kind == ElementKind::Image) {
                     continue;
                 }
+                const QString text = widen(data[e].text);
+                if (text.isEmpty()) {
+                    continue;
+                }
                 const QRect placed = styles[e].rect.translated(cell.topLeft());
                 const QRect box = placed.intersected(cell);
                 const QFont& font = styles[e].hasFont ? styles[e].font : widget->font();
                 // A button is drawn as a framed box: one that runs past its cell's side is cut there.
                 const bool buttonCut = styles[e].kind == ElementKind::Button
                                        && (placed.left() < cell.left() || placed.right() > cell.right());
-                if (box.isEmpty() || buttonCut || !textFits(styles[e], data[e].text, box, font)
-                    || (!sideways && pastSide(styles[e], data[e].text, box, font, view))) {
-                    cut.push_back({row, column, static_cast<int>(e), box, fromQString(data[e].text)});
+                if (box.isEmpty() || buttonCut || !textFits(styles[e], text, box, font)
+                    || (!sideways && pastSide(styles[e], text, box, font, view))) {
+                    cut.push_back({row, column, static_cast<int>(e), box, fromQString(text)});
                 }
             }
         }

@@ -4,8 +4,10 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,6 +52,10 @@ public:
         Text text;
     };
     static std::vector<CutText> CutTexts(const AdvancedGridEx& grid);
+    // The same, each written text first given to `widen`, which returns a text the element may come to show in its
+    // place (a larger figure of money), or an empty text to leave the element unchecked.
+    static std::vector<CutText> CutTexts(const AdvancedGridEx& grid,
+                                         const std::function<QString(const QString&)>& widen);
 
     // The widget that takes the mouse, and a point in it inside the cell / the element (scrolled into view
     // first); nothing when it is not on screen.

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cmath>
+
 namespace {
 
 QString toQString(const Text& text)
@@ -24,6 +26,17 @@ bool TextMatchesPattern(const Text& text, const Text& pattern)
         return false;
     }
     return expression.match(toQString(text)).hasMatch();
+}
+
+int32_t MeasureTextWidth(const Text& text, const ByteBuffer& font)
+{
+    const ExuiRectF used = RexMeasureStringEx(text, font, 0, 0, 0, 0, 1);
+    return static_cast<int32_t>(std::ceil(used.right - used.left));
+}
+
+int32_t MoneyColumnWidth(const ByteBuffer& font)
+{
+    return MeasureTextWidth(Text("12345.67"), font) + 16;
 }
 
 int64_t MeasuredHeightToPixels(double height)

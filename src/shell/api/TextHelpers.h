@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ByteBuffer.h"
 #include "common/Text.h"
 
 #include <cstdint>
@@ -13,6 +14,13 @@ bool TextMatchesPattern(const Text& text, const Text& pattern);
 // (CR LF) start new lines. A measured height within 0.000001 of a whole number counts as that number, any
 // other is rounded down.
 int64_t MeasureTextHeight(const Text& text, int32_t width);
+
+// The width in pixels of the text on one line in the font of a descriptor bin, rounded up.
+int32_t MeasureTextWidth(const Text& text, const ByteBuffer& font);
+
+// The width a grid column of money keeps in the font of a descriptor bin: an amount as wide as 12345.67 and a margin
+// of 8 pixels either side, so that no price or total of a clinic is drawn cut ("000.00" of 1000.00).
+int32_t MoneyColumnWidth(const ByteBuffer& font);
 
 // The rounding of a measured height: snapped to a whole number within 0.000001, then rounded down.
 int64_t MeasuredHeightToPixels(double height);

@@ -318,7 +318,9 @@ TEST_F(ClinicDayScreen, TheWholeDay)
 
     // 主诉 and 诊断: a click on the module's text, then typing.
     AdvancedGridEx& modules = o.form.recordModuleGrid;
-    const auto writeRecord = [&](const std::string& prefix, const char* complaint, const char* diagnosis) {
+    // The chief complaint offers its symptom words in a panel under it, or above it on a shorter screen, over what
+    // lies there (诊断 at 1280x800): the person closes it with Esc or its 关 闭 before clicking 诊断.
+    const auto writeRecord = [&](const std::string& prefix, const char* complaint, const char* diagnosis, bool escape) {
         struct Module
         {
             const char* caption;
@@ -336,21 +338,28 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                 [&] { return o.form.recordModuleEdit.GetVisual(); });
             typeText(m.text);
             EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(m.text)) << m.caption;
-            // The chief complaint offers its symptom words in a panel over the modules below: closed as a person
-            // does.
-            if (o.form.symptomPickPanel.GetVisual()) {
-                clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+            if (std::string(m.caption) == "主诉") {
+                ASSERT_TRUE(o.form.symptomPickPanel.GetVisual());
+                if (escape) {
+                    pressKey(Qt::Key_Escape);
+                } else {
+                    clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+                }
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, 2000));
+                // Closed with Esc, the keys stay in the complaint.
+                EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(m.text)) << m.caption;
             }
         }
     };
-    writeRecord("", "头痛三天，恶寒发热", "感冒（风寒束表证）");
+    writeRecord("", "头痛三天，恶寒发热", "感冒（风寒束表证）", true);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(GridInspector::ElementText(modules, rowWithCaption(modules, "主诉"), 1, 0), Text("头痛三天，恶寒发热"));
 
-    // Two fee items, each through its search: the typed name, then Enter takes the first match.
+    // Two fee items, each through its search: a click on the empty row, the typed name, then Enter takes the first
+    // match and the next empty row takes the keys.
     AdvancedGridEx& items = o.fees.itemGrid;
     for (const char* searched : {"挂号", "针灸"}) {
+        const bool first = std::string(searched) == "挂号";
         const int entry = GridInspector::RowCount(items) - 1;
         // The grid shows every row down to its entry row, above the prescription's bar: nothing to scroll to.
         EXPECT_EQ(GridInspector::RowsInView(items), std::make_pair(0, entry)) << searched;
@@ -358,8 +367,10 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                       + GridInspector::RowHeight(items, entry) / 2,
                   onScreen("分组框EX_处方医嘱标题").top())
             << searched;
-        scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
-        clickAt(cellOnScreen(items, entry, 1));
+        if (first) {
+            scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
+            clickAt(cellOnScreen(items, entry, 1));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, 2000));
         const int searches = received("outpatient_1014");
         step(
@@ -477,7 +488,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             return o.inConsultationStamp.GetVisual() && GridInspector::RowCount(o.form.recordModuleGrid) > 0
                    && o.form.patientNameBox.GetAttribute(EditBoxEx::kText).ToText() == Text(kEmptyPatient);
         });
-    writeRecord("empty-", "咽干口渴两天", "燥证（肺燥证）");
+    writeRecord("empty-", "咽干口渴两天", "燥证（肺燥证）", false);
     ASSERT_FALSE(HasFatalFailure());
     step(
         "empty-finish-asked",

@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -115,6 +116,36 @@ bool matches(const Known& known, const std::string& page, const std::string& sta
            && (any(known.control) || o.control == known.control) && o.fault.rfind(known.fault, 0) == 0;
 }
 
+// What a box, label or cell may come to show in place of what the sample clinic gives it, tried in every state: a
+// figure of money as wide as 12345.67 (prices of 1000.00 and more are common: a package, a month's herbs, a day's
+// takings), also in a box named for money that is empty yet; in a patient's name box or label the anonymous
+// patient's "匿名患者"; in the pharmacy list, a status as wide as "已发药".
+QString widened(const ExuiControl& control, const QString& shown)
+{
+    static const QRegularExpression money(QStringLiteral(R"(^(\D*?)(-?\d+\.\d{2})(\D*)$)"));
+    static const QRegularExpression moneyName(QStringLiteral("价格|金额"));
+    static const QString wideFigure = QStringLiteral("12345.67");
+    const QString name = QString::fromStdString(control.LayoutName().ToUtf8());
+    const bool box = control.Type() == ControlType::EditBoxEx;
+    // A patient's name wherever a box or label shows it; the staff's names in the clinic's settings are not.
+    const bool nameShown = box || control.Type() == ControlType::LabelEx;
+    if (nameShown && name.contains(QStringLiteral("姓名")) && !name.contains(QStringLiteral("诊所设置"))) {
+        return QStringLiteral("匿名患者");
+    }
+    if (name == QStringLiteral("高级表格Ex_药房_待发药表")
+        && QStringList({"待发药", "已发", "已发药", "欠费", "待收", "待诊"}).contains(shown)) {
+        return QStringLiteral("已发药");
+    }
+    if (const QRegularExpressionMatch m = money.match(shown); m.hasMatch()) {
+        const QString figure = m.captured(2).size() < wideFigure.size() ? wideFigure : m.captured(2);
+        return m.captured(1) + figure + m.captured(3);
+    }
+    if (box && shown.isEmpty() && moneyName.match(name).hasMatch()) {
+        return wideFigure;
+    }
+    return {};
+}
+
 class Sweep : public ScreenClinicFixture
 {
 protected:
@@ -164,6 +195,9 @@ protected:
                           << ScreenSweep::Describe(o) << "\n";
                 continue;
             }
+            ADD_FAILURE() << page << "/" << state << " " << size << ": " << ScreenSweep::Describe(o);
+        }
+        for (const ScreenSweep::Offender& o : ScreenSweep::WideTextsCut(widened)) {
             ADD_FAILURE() << page << "/" << state << " " << size << ": " << ScreenSweep::Describe(o);
         }
     }

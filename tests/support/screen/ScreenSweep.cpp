@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QWidget>
 
@@ -217,26 +219,48 @@ QRect textRect(const QLabel* label)
     return QRect(left, top, wide, tall);
 }
 
+// Whether `text` is drawn whole in the label.
+bool labelFits(const QLabel* label, const QString& text)
+{
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QFontMetrics metrics(label->font());
+    const QRect contents = label->contentsRect();
+    if (label->wordWrap()) {
+        const QRect needed = metrics.boundingRect(contents, int(label->alignment()) | Qt::TextWordWrap, text);
+        return needed.height() <= contents.height() + 2;
+    }
+    int wide = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        wide = std::max(wide, metrics.horizontalAdvance(line));
+    }
+    return wide <= contents.width() && metrics.height() * lines.size() <= contents.height() + 6;
+}
+
+// Whether `text` is shown whole in the one-line box: one wider than the box's inside is scrolled, and the box shows
+// its end ("000.00" of 1000.00) or its start.
+bool lineFits(const QLineEdit* line, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    QRect inside = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+    inside = inside.marginsRemoved(line->textMargins());
+    // The box keeps two pixels free on either side of its text.
+    return QFontMetrics(line->font()).horizontalAdvance(text) <= inside.width() - 4;
+}
+
 // Whether the caption of a label, button or check box is drawn whole.
 bool captionFits(const QWidget* w, QString* text)
 {
     const QFontMetrics metrics(w->font());
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         *text = label->text();
-        if (text->isEmpty()) {
-            return true;
-        }
-        const QRect contents = label->contentsRect();
-        if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(contents, int(label->alignment()) | Qt::TextWordWrap, *text);
-            return needed.height() <= contents.height() + 2;
-        }
-        int wide = 0;
-        const QStringList lines = text->split(QLatin1Char('\n'));
-        for (const QString& line : lines) {
-            wide = std::max(wide, metrics.horizontalAdvance(line));
-        }
-        return wide <= contents.width() && metrics.height() * lines.size() <= contents.height() + 6;
+        return labelFits(label, *text);
     }
     if (qobject_cast<const QCheckBox*>(w) != nullptr || qobject_cast<const QRadioButton*>(w) != nullptr) {
         *text = static_cast<const QAbstractButton*>(w)->text();
@@ -462,6 +486,63 @@ std::string Describe(const Offender& offender)
         line += " \"" + offender.text + "\"";
     }
     return line;
+}
+
+std::vector<Offender> WideTextsCut(const Widen& widen)
+{
+    std::vector<Offender> found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (const QWidget* w : top->findChildren<QWidget*>()) {
+            const ExuiControl* c = ExuiControl::FromWidget(w);
+            if (c == nullptr || c->Widget() != w || !w->isVisible()) {
+                continue;
+            }
+            const QWidget* cutter = nullptr;
+            if (seenPart(w, &cutter).isEmpty()) {
+                continue;
+            }
+            const std::string name = c->LayoutName().ToUtf8();
+            const QRect rect = global(w);
+            const auto wide = [&](const QString& shown) { return widen(*c, shown); };
+            if (c->Type() == ControlType::AdvancedGridEx) {
+                const auto& grid = static_cast<const AdvancedGridEx&>(*c);
+                const QWidget* target = GridInspector::MouseTarget(grid);
+                for (const GridInspector::CutText& cut : GridInspector::CutTexts(grid, wide)) {
+                    found.push_back({name,
+                                     "cell text would be cut (row " + std::to_string(cut.row) + ", column "
+                                         + std::to_string(cut.column) + ")",
+                                     QRect(target->mapToGlobal(cut.box.topLeft()), cut.box.size()),
+                                     cut.text.ToUtf8()});
+                }
+                continue;
+            }
+            const auto* line = qobject_cast<const QLineEdit*>(w);
+            if (line == nullptr) {
+                line = w->findChild<const QLineEdit*>();
+            }
+            const auto* label = qobject_cast<const QLabel*>(w);
+            const auto* button = qobject_cast<const QPushButton*>(w);
+            const QString shown = line != nullptr     ? line->text()
+                                  : label != nullptr  ? label->text()
+                                  : button != nullptr ? button->text()
+                                                      : QString();
+            const QString text = (line != nullptr || label != nullptr || button != nullptr) ? wide(shown) : QString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            const bool fits = line != nullptr ? lineFits(line, text)
+                              : label != nullptr
+                                  ? labelFits(label, text)
+                                  : QFontMetrics(button->font()).horizontalAdvance(text) <= button->width() - 4;
+            if (!fits) {
+                found.push_back({name, "text would be cut", rect, text.toStdString()});
+            }
+        }
+    }
+    return found;
 }
 
 std::vector<Offender> RunTogetherTexts(const AdvancedGridEx& grid, int gap)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -33,6 +34,14 @@ using TakesClicks = std::function<bool(const ExuiControl& control)>;
 std::vector<Offender> Check(const QWidget* popup, const TakesClicks& takesClicks = {});
 
 std::string Describe(const Offender& offender);
+
+// What a control may come to show in place of the text it shows now (a larger figure of money, the longest of its
+// states), given the control and that text (a grid's: each cell's); an empty text when there is nothing to try.
+using Widen = std::function<QString(const ExuiControl& control, const QString& shown)>;
+
+// The labels, buttons, one-line boxes and grid cells in view that would not show whole what `widen` gives for
+// them: a box that shows "000.00" of 1000.00, a status cell that reads "已发" of 已发药.
+std::vector<Offender> WideTextsCut(const Widen& widen);
 
 // The texts of a grid's rows in view that run into the text of the next column in the same row: drawn closer to it
 // than `gap` pixels, touching or overlapping it ("3837甘肃陇西" where 库存 and 厂家产地 meet). Hidden columns (no
