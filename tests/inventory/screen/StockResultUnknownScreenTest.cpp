@@ -135,6 +135,9 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
             told.title = box->windowTitle().toStdString();
             told.text = box->text().toStdString();
+            // The picture only: the screen redraws the window behind a box just opened a moment later, and the
+            // list that took the place of the stock-in window shows then.
+            QTest::qWait(500);
             shot(picture);
             const QAbstractButton* button = box->buttons().front();
             clickAt(button->mapToGlobal(button->rect().center()));
