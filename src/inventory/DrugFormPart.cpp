@@ -19,12 +19,16 @@ constexpr int32_t kCalendarTops[2] = {73, 118};
 
 } // namespace
 
-DrugFormPart::DrugFormPart(PageHost& host, FilterPanelEx& cover, std::function<void()> reloadDrugList)
+DrugFormPart::DrugFormPart(PageHost& host,
+                           FilterPanelEx& cover,
+                           std::function<void()> reloadDrugList,
+                           std::function<void(const Text&)> showInCatalogue)
     : m_cover(cover)
     , m_reloadDrugList(std::move(reloadDrugList))
+    , m_showInCatalogue(std::move(showInCatalogue))
     , m_save(host, {&drugSaveButton})
 {
-    m_save.OnResultUnknown([this] { showStatus(false, Text("网络连接已断开，请重新保存！")); });
+    m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });
 }
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
@@ -108,6 +112,7 @@ void DrugFormPart::InitNewDrugDialog()
     productionDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(today));
     expiryDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(DrugForm::ThreeYearsLater(today)));
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
+    m_kept = Kept::None;
     m_save.Release();
     drugSaveButton.SetDisabled(m_save.Pending());
     drugFormTitle.SetAttribute(LabelEx::kText, Text("新增药品（中药饮品）"));
@@ -115,6 +120,12 @@ void DrugFormPart::InitNewDrugDialog()
 
 void DrugFormPart::OpenForChange(const Text& herbid)
 {
+    if (m_kept == Kept::Change && herbid == m_keptHerbid) {
+        m_kept = Kept::None;
+        show();
+        return;
+    }
+    m_kept = Kept::None;
     // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
     m_save.Release();
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
@@ -127,6 +138,37 @@ void DrugFormPart::OpenForChange(const Text& herbid)
     drugFormWindow.SetVisual(true);
     m_detailPending = true;
     Request_outpatient_6006(herbid);
+}
+
+bool DrugFormPart::ReopenKeptAddition()
+{
+    if (m_kept != Kept::Addition) {
+        return false;
+    }
+    m_kept = Kept::None;
+    show();
+    // Stored meanwhile, the drug is marked a duplicate, and saving it again is refused as any duplicate is.
+    Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
+    return true;
+}
+
+void DrugFormPart::show()
+{
+    drugStatusBox.SetVisual(false);
+    // The cover first: a control shown is raised over its siblings.
+    m_cover.SetVisual(true);
+    drugFormWindow.SetVisual(true);
+}
+
+void DrugFormPart::showCatalogueForUnknownResult()
+{
+    if (!m_steppedAside) {
+        m_steppedAside = true;
+        m_kept = m_sentChange ? Kept::Change : Kept::Addition;
+        m_keptHerbid = m_sentChange ? text(drugIdLabel, LabelEx::kText) : Text();
+        Close();
+    }
+    m_showInCatalogue(m_sentName);
 }
 
 void DrugFormPart::Close()
@@ -225,6 +267,9 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     drugStatusLabel.SetAttribute(LabelEx::kText, Text(changing ? "正在修改药品..." : "正在新增药品..."));
     drugStatusBox.SetRect(245, 130, 310, 240);
     drugStatusBox.SetVisual(true);
+    m_sentChange = changing;
+    m_sentName = sent->name;
+    m_steppedAside = false;
     m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000");
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));

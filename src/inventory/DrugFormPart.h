@@ -26,16 +26,24 @@ class ServerReply;
 class DrugFormPart : public ControlSet
 {
 public:
-    // `cover` dims the page behind the form; `reloadDrugList` searches the catalogue again from page 1.
-    DrugFormPart(PageHost& host, FilterPanelEx& cover, std::function<void()> reloadDrugList);
+    // `cover` dims the page behind the form; `reloadDrugList` searches the catalogue again from page 1;
+    // `showInCatalogue` brings the catalogue into view searched for a drug's name and asks the clinic for it.
+    DrugFormPart(PageHost& host,
+                 FilterPanelEx& cover,
+                 std::function<void()> reloadDrugList,
+                 std::function<void(const Text&)> showInCatalogue);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
 
     // Back to add mode with the defaults; the ID label, storage conditions and pricing radios stay.
     void InitNewDrugDialog();
-    // Shows the form in change mode for the drug and asks for it; saving waits for its detail.
+    // Shows the form in change mode for the drug and asks for it; saving waits for its detail. A change of this
+    // drug left in doubt is shown again as it was typed instead.
     void OpenForChange(const Text& herbid);
+    // Shows a new drug left in doubt as it was typed, and asks the clinic whether its name and origin are taken
+    // now; false when there is none.
+    bool ReopenKeptAddition();
     // The form and its status box are hidden; nothing is pending any more.
     void Close();
     // A request of the form still waits for its reply.
@@ -106,12 +114,31 @@ private:
     Text text(const ExuiControl& control, int32_t attribute) const;
     DrugItem shownDrug() const;
     void showStatus(bool success, const Text& message);
+    void show();
+    // Nobody knows whether the clinic stored the drug sent: the form steps aside, kept as typed for its next
+    // opening, and the catalogue shows the drug or its absence, so that the person looks before saving again.
+    void showCatalogueForUnknownResult();
     void refuse(const Text& title, const Text& message);
 
     FilterPanelEx& m_cover;
     std::function<void()> m_reloadDrugList;
+    std::function<void(const Text&)> m_showInCatalogue;
     // A drug the clinic added is not added again by another press: the button stays shut until the form holds
     // another drug (reset, another name or origin typed, or a drug opened for change).
     PressGuard m_save;
     bool m_detailPending = false;
+    // The save on its way changes a drug (else it adds one), and the name it carries.
+    bool m_sentChange = false;
+    Text m_sentName;
+    // The form stepped aside for the catalogue since the save left; what it holds then waits for a reopening: a
+    // new drug for "新建药品", a change for "编辑" of the same drug.
+    bool m_steppedAside = false;
+    enum class Kept
+    {
+        None,
+        Addition,
+        Change,
+    };
+    Kept m_kept = Kept::None;
+    Text m_keptHerbid;
 };

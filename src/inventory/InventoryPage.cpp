@@ -82,6 +82,7 @@ InventoryPage::InventoryPage(PageHost& host)
 {
     AddPart(drugForm);
     AddPart(stockIn);
+    m_deleting.OnResultUnknown([this] { showInCatalogue(m_deletedName); });
 }
 
 InventoryPage::~InventoryPage() = default;
@@ -421,6 +422,26 @@ void InventoryPage::reloadDrugList()
     searchDrugs();
 }
 
+void InventoryPage::showInCatalogue(const Text& name)
+{
+    drugDeleteBox.SetVisual(false);
+    SelectBarItem(inventorySubNavBar, 0, BarMarking::Selection);
+    inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+    drugSearchEdit.SetAttribute(EditBoxEx::kText, name);
+    drugSearchHint.SetVisual(name.IsEmpty());
+    reloadDrugList();
+}
+
+// Whatever was searched before is left aside: the receipt in doubt would be the newest, at the top of page 1.
+void InventoryPage::showReceiptList()
+{
+    SelectBarItem(inventorySubNavBar, 1, BarMarking::Selection);
+    inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
+    // Emptied, the box takes the focus when the list comes, which keeps its hint hidden.
+    receiptSearchEdit.SetAttribute(EditBoxEx::kText, Text());
+    searchReceipts();
+}
+
 void InventoryPage::requestDrugPage(const Text& sortName, const Text& order)
 {
     Request_outpatient_6001(textOf(drugSearchEdit, EditBoxEx::kText), drugListPage, sortName, order);
@@ -477,10 +498,9 @@ void InventoryPage::checkPending()
         endLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, receiptSearchEdit);
     }
     if (!connected) {
-        m_deletePending = false;
         drugForm.ConnectionLost();
     }
-    if (m_drugLoad.loading || m_receiptLoad.loading || m_deletePending || drugForm.DetailPending()) {
+    if (m_drugLoad.loading || m_receiptLoad.loading || drugForm.DetailPending()) {
         watchPending();
     }
 }
@@ -564,6 +584,7 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
         drugForm.OpenForChange(drugCell(row, kHerbIdColumn));
     } else if (element == 2) {
         actionRow = row;
+        m_deleting.Release();
         const Text prompt = Text("是否删除药品：") + drugCell(row, kNameColumn);
         drugDeleteLabel.SetAttribute(LabelEx::kText, prompt);
         const int32_t width = drugCatalogueGrid.GetWidth();
@@ -585,7 +606,7 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
 
 int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
 {
-    if (m_deletePending) {
+    if (m_deleting.Busy()) {
         return 0;
     }
     const int32_t row = actionRow;
@@ -593,8 +614,8 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
         drugDeleteBox.SetVisual(false);
         return 0;
     }
-    m_deletePending = true;
-    watchPending();
+    m_deletedName = drugCell(row, kNameColumn);
+    m_deleting.Begin("outpatient_6005");
     Request_outpatient_6005(drugCell(row, kHerbIdColumn));
     return 0;
 }
@@ -605,8 +626,11 @@ int32_t InventoryPage::onNewDrug(const ControlEventArgs& /*args*/)
         drugForm.Close();
         return 0;
     }
-    drugForm.InitNewDrugDialog();
     newStockItemPanel.SetVisual(false);
+    if (drugForm.ReopenKeptAddition()) {
+        return 0;
+    }
+    drugForm.InitNewDrugDialog();
     drugForm.externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
     // The cover first: a control shown is raised over its siblings.
     inventoryCover.SetVisual(true);
@@ -661,8 +685,9 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
 
 void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
 {
-    m_deletePending = false;
-    if (ReplyState(reply) == Text("1")) {
+    const bool deleted = ReplyState(reply) == Text("1");
+    m_deleting.End(deleted);
+    if (deleted) {
         drugDeleteBox.SetVisual(false);
         reloadDrugList();
     }

@@ -17,6 +17,7 @@
 #include "inventory/StockInPart.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <chrono>
 #include <cstdint>
@@ -99,8 +100,9 @@ public:
     Bound<EditBoxEx> detailDeliveryNoteEdit{this, "编辑框Ex_库存_入库详情_随货单号"};
     Bound<AdvancedGridEx> receiptDetailGrid{this, "高级表格EX_库存_入库单数据表"};
 
-    DrugFormPart drugForm{host(), inventoryCover, [this] { reloadDrugList(); }};
-    StockInPart stockIn{host(), inventoryCover, [this] { loadReceiptList(); }};
+    DrugFormPart drugForm{
+        host(), inventoryCover, [this] { reloadDrugList(); }, [this](const Text& name) { showInCatalogue(name); }};
+    StockInPart stockIn{host(), inventoryCover, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;
@@ -144,6 +146,10 @@ private:
     void searchDrugs();
     void searchReceipts();
     void reloadDrugList();
+    // Where a storing request left in doubt would show: the catalogue searched for the drug's name, the receipts
+    // from the newest; each brought into view and asked for.
+    void showInCatalogue(const Text& name);
+    void showReceiptList();
     void requestDrugPage(const Text& sortName, const Text& order);
     void requestReceiptPage();
     // A list waits for its reply: frozen, disabled and, when asked, under its loading picture.
@@ -156,6 +162,8 @@ private:
 
     ListLoad m_drugLoad;
     ListLoad m_receiptLoad;
-    bool m_deletePending = false;
+    // A drug deleted is not deleted again by another press before the clinic's reply.
+    PressGuard m_deleting{host(), {&drugDeleteConfirm}};
+    Text m_deletedName;
     bool m_watching = false;
 };

@@ -35,12 +35,16 @@ constexpr intptr_t kScrollToEnd = 1000;
 
 } // namespace
 
-StockInPart::StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked)
+StockInPart::StockInPart(PageHost& host,
+                         FilterPanelEx& cover,
+                         std::function<void()> booked,
+                         std::function<void()> showReceipts)
     : m_cover(cover)
     , m_booked(std::move(booked))
+    , m_showReceipts(std::move(showReceipts))
     , m_booking(host, {&bookButton})
 {
-    m_booking.OnResultUnknown([this] { showConnectionLost(); });
+    m_booking.OnResultUnknown([this] { showReceiptsForUnknownResult(); });
 }
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
@@ -472,6 +476,7 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                          cell(row, kAmount),
                          cell(row, kStock)});
     }
+    m_steppedAside = false;
     m_booking.Begin("outpatient_6004");
     Request_outpatient_6004(BuildReceiptText(header, lines));
     return 0;
@@ -491,13 +496,19 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
     }
 }
 
-void StockInPart::showConnectionLost()
+// The lines stay as typed: "采购入库" shows them again, to be booked once more only if the list lacks the receipt.
+// A reply that still comes later shows its result in the window, where the reopening finds it.
+void StockInPart::showReceiptsForUnknownResult()
 {
-    m_lastBookingBooked = false;
-    stockInResultBox.SetVisual(true);
-    stockInSuccessPicture.SetVisual(false);
-    stockInFailurePicture.SetVisual(true);
-    stockInResultLabel.SetAttribute(LabelEx::kText, Text("网络连接已断开，入库单未确认，请重试！"));
+    if (!m_steppedAside) {
+        m_steppedAside = true;
+        m_lastBookingBooked = false;
+        stockInResultBox.SetVisual(false);
+        closeWindow();
+    }
+    if (m_showReceipts) {
+        m_showReceipts();
+    }
 }
 
 // A booked receipt empties the window; a refused one keeps its lines for another try.

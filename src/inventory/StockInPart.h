@@ -28,8 +28,9 @@ class ServerReply;
 class StockInPart : public ControlSet
 {
 public:
-    // `booked` runs when the clinic has booked a receipt, so that the lists show it.
-    StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked);
+    // `booked` runs when the clinic has booked a receipt, so that the lists show it; `showReceipts` brings the
+    // receipt list into view and asks the clinic for it, where a receipt whose booking is in doubt would stand.
+    StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked, std::function<void()> showReceipts);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -133,13 +134,15 @@ private:
     void repriceEditedLine();
     void refreshTotals();
     void closeWindow();
-    // The connection dropped while a booking waited for its reply: it is shown as failed and may be sent again.
-    void showConnectionLost();
+    // Nobody knows whether the clinic booked the receipt sent: the window steps aside with its lines kept for a
+    // reopening, and the receipt list shows what the clinic holds, so that the person looks before booking again.
+    void showReceiptsForUnknownResult();
     Text cell(int32_t row, int32_t column) const;
     void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
 
     FilterPanelEx& m_cover;
     std::function<void()> m_booked;
+    std::function<void()> m_showReceipts;
     // The layout's heights of the window and the lines' box, and the tops of the rows under the box.
     int32_t m_layoutHeight = 0;
     int32_t m_layoutBoxHeight = 0;
@@ -148,4 +151,7 @@ private:
     // A booked receipt's lines are not booked again: the button stays shut until its result empties the window.
     PressGuard m_booking;
     bool m_lastBookingBooked = false;
+    // The window has stepped aside for the receipt list since the last booking left: a second showing of the list
+    // (the connection back) leaves a window reopened meanwhile as it is.
+    bool m_steppedAside = false;
 };
