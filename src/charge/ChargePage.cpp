@@ -207,6 +207,8 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     if (open) {
         const Text& status = (*rows)[*open].status;
         stampPaymentStatus(status == Text("已发药") ? Text("已收") : status);
+        // The open visit's row stays marked, as its pick left it: its texts are drawn white on the mark.
+        chargeQueueGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, static_cast<int32_t>(*open));
         DeskSheet::RecolourQueue(chargeQueueGrid, static_cast<int32_t>(*open), QueueDesk::Charge);
     }
 }

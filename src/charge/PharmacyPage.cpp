@@ -173,6 +173,8 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     }
     if (const std::optional<size_t> open = DeskSheet::RowOfVisit(*rows, dispensingRecordNumber)) {
         stampDispensingStatus((*rows)[*open].status);
+        // The open visit's row stays marked, as its pick left it: its texts are drawn white on the mark.
+        pharmacyQueueGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, static_cast<int32_t>(*open));
         DeskSheet::RecolourQueue(pharmacyQueueGrid, static_cast<int32_t>(*open), QueueDesk::Pharmacy);
     }
 }

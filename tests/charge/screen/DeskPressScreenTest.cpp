@@ -318,6 +318,8 @@ TEST_F(DeskPressScreen, ASettlementWhoseReplyIsLostIsToldUnknownAndTheQueueShows
         << GridInspector::ElementText(queue, 6, 0, 3).ToUtf8();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkoutButton.GetVisual(); }, 5000));
     EXPECT_TRUE(c.refundButton.GetVisual());
+    // The open visit's row stays marked in the queue it was picked in.
+    EXPECT_EQ(GridInspector::CurrentRow(queue), 6);
     EXPECT_EQ(visitStatus("MZ20261217007"), "已收");
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
