@@ -1,5 +1,6 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
 #include "core/Requests.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -7,7 +8,12 @@
 #include "support/screen/BackOfficeScreenFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -155,6 +161,42 @@ protected:
         return false;
     }
 
+    // What the page shows once the list the request lands in has come again after the reconnect, the form as typed.
+    bool listed(Form form)
+    {
+        PatientsPage& p = page();
+        const bool packagesShown = p.patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 2;
+        switch (form) {
+        case Form::NewFile:
+            return GridInspector::RowCount(p.patientListGrid) == 21 && p.profile.Mode() == Text("新增")
+                   && shown(p.profile.nameBox) == "钱多多";
+        case Form::ChangedFile:
+            return rowOf("李建国").has_value() && cellText(p.patientListGrid, *rowOf("李建国"), 0, 2) == "47"
+                   && p.profile.Mode() == Text("保存") && shown(p.profile.ageBox) == "47";
+        case Form::Balances:
+            return packagesShown && cellText(p.patientPackageGrid, 1, 1).rfind("12", 0) == 0
+                   && ExuiInspector::IsShown(p.packages.editWindow) && shown(p.packages.rechargeEdit) == "12";
+        case Form::Binding:
+            return packagesShown && GridInspector::RowCount(p.patientPackageGrid) == 4
+                   && ExuiInspector::IsShown(p.packages.bindWindow) && shown(p.packages.bindAccountEdit) == kAccount;
+        case Form::Deletion:
+            return packagesShown && GridInspector::RowCount(p.patientPackageGrid) == 3
+                   && !ExuiInspector::IsShown(p.packages.deleteBox);
+        }
+        return false;
+    }
+
+    std::optional<int> rowOf(const char* name)
+    {
+        AdvancedGridEx& grid = page().patientListGrid;
+        for (int r = 0; r < GridInspector::RowCount(grid); ++r) {
+            if (cellText(grid, r, 0) == name) {
+                return r;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
     // after them.
     void allArrived()
@@ -164,6 +206,17 @@ protected:
         ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_6003").size() > before; }));
     }
 };
+
+// The modal box open now, if any.
+QMessageBox* openBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return qobject_cast<QMessageBox*>(top);
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -203,3 +256,40 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"package_binding", Form::Binding, "outpatient_4008", "按钮EX_患者_套餐_确认绑定"},
                     HeldCase{"package_deletion", Form::Deletion, "outpatient_4009", "按钮EX_患者_提示框_确认删除套餐"}),
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+// The clinic stores and the connection drops before its reply: the box says the result is unknown and is answered by
+// its button; the list the request lands in shows what the clinic stored once the desk has reconnected, the form
+// still holds what was typed, and nothing is sent again without a new press.
+TEST_P(PatientsPressScreen, ALostReplyIsToldUnknownAndItsListShowsWhatWasStored)
+{
+    const HeldCase& held = GetParam();
+    openPatientsPage();
+    ASSERT_FALSE(HasFatalFailure());
+    prepare(held.form);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->DropConnectionInsteadOfReply(held.type);
+
+    std::string text;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QMessageBox* box = openBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed() || !text.empty()) {
+            return;
+        }
+        text = box->text().toStdString();
+        const QAbstractButton* ok = box->buttons().front();
+        clickAt(ok->mapToGlobal(ok->rect().center()));
+    });
+    watch.start();
+    clickDrawn(centreOf(held.button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.empty() && openBox() == nullptr; }, 10000)) << "nothing was told";
+    watch.stop();
+    EXPECT_NE(text.find("的结果未知"), std::string::npos) << text;
+    EXPECT_EQ(text.find("重试"), std::string::npos) << text;
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(held.form); }, 20000));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received(held.type).size(), 1U);
+}
