@@ -243,14 +243,43 @@ void ChargePage::applyDiscount()
     workOutChange();
 }
 
+Text ChargePage::checkoutKey() const
+{
+    return chargeRecordNumber + Text("|") + textOf(chargeAmountEdit, EditBoxEx::kText) + Text("|")
+           + textOf(arrearsLabel, LabelEx::kText);
+}
+
+void ChargePage::showChargeList()
+{
+    // What the cashier typed stays in the checkout's boxes, for the same bill: whether the clinic took it shows in
+    // the queue and on the sheet, which the checkout and its cover would hide.
+    if (checkout.checkoutPopup.GetVisual()) {
+        m_keptCheckout = checkoutKey();
+        closeCheckout(checkout);
+    }
+    m_restampOpenVisit = true;
+    Request_outpatient_2000();
+    // The sheet's redraw waits for its reply, which a connection that is down would never bring.
+    if (!chargeRecordNumber.IsEmpty() && host().ServerConnected()) {
+        chargeDetailGrid.LockUpdate();
+        Request_outpatient_2001(chargeRecordNumber);
+    }
+}
+
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
     m_settlement.Release();
-    closeNotices(c.amountsGroup);
-    ShowCheckoutPanel();
-    beginPackageLookup();
-    Request_outpatient_2003(chargePhoneNumber);
+    // The checkout put aside by an unknown result, on a sheet the clinic has not changed since: the clinic took
+    // nothing, and the checkout comes back as the cashier left it, its package lookup included.
+    const bool kept = !m_keptCheckout.IsEmpty() && m_keptCheckout == checkoutKey();
+    m_keptCheckout = Text();
+    if (!kept) {
+        closeNotices(c.amountsGroup);
+        ShowCheckoutPanel();
+        beginPackageLookup();
+        Request_outpatient_2003(chargePhoneNumber);
+    }
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
     c.checkoutPopup.SetRect(chargeScrollBox.GetLeft() + (chargeScrollBox.GetWidth() - c.checkoutPopup.GetWidth()) / 2,

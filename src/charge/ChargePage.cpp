@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -80,6 +82,7 @@ ChargePage::ChargePage(PageHost& host)
     : Page(host, 2)
 {
     AddPart(checkout);
+    m_settlement.OnResultUnknown([this] { showChargeList(); });
 }
 
 ChargePage::~ChargePage() = default;
@@ -195,6 +198,19 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
         chargeQueueRows.Add(row.rowText);
     }
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
+    if (!std::exchange(m_restampOpenVisit, false)) {
+        return;
+    }
+    // After an unknown result the open sheet shows what the clinic holds, so that a visit it has settled offers no
+    // second charge.
+    const std::optional<size_t> open = DeskSheet::RowOfVisit(*rows, chargeRecordNumber);
+    if (open) {
+        const Text& status = (*rows)[*open].status;
+        stampPaymentStatus(status == Text("已发药") ? Text("已收") : status);
+        // The open visit's row stays marked, as its pick left it: its texts are drawn white on the mark.
+        chargeQueueGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, static_cast<int32_t>(*open));
+        DeskSheet::RecolourQueue(chargeQueueGrid, static_cast<int32_t>(*open), QueueDesk::Charge);
+    }
 }
 
 int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)

@@ -127,7 +127,6 @@ public:
     Bound<EditBoxEx> usageEdit{this, "编辑框EX_收费_服药说明"};
     Bound<EditBoxEx> adviceEdit{this, "编辑框EX_收费_医嘱事项"};
     Bound<LabelEx> dosesLabel{this, "标签EX_收费_剂数"};
-    // The right column.
     Bound<GroupBoxEx> rightColumn{this, "分组框EX_收费_右侧布局"};
     // The checkout pop-up's payment methods (three buttons a row) and the frame that scrolls them.
     Bound<ScrollLayoutBoxEx> checkoutScrollBox{this, "滚动布局框EX_收费_收费方式框架"};
@@ -167,6 +166,12 @@ private:
     Text m_discountText;
     // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
     Text m_settledRecord;
+    // A settlement's result is unknown: the checkout steps aside, keeping what was typed for the same sheet unchanged,
+    // and the queue (which stamps the open visit anew) and the sheet are asked for again.
+    void showChargeList();
+    Text checkoutKey() const;
+    Text m_keptCheckout;
+    bool m_restampOpenVisit = false;
 
     // Paying from a package.
     int32_t onPackageChosen(const ControlEventArgs& args);
@@ -189,7 +194,6 @@ private:
     std::vector<size_t> m_offeredRows;
     std::optional<size_t> m_chosenPackage;
     std::optional<PackageDeduction> m_pendingDeduction;
-    // A settlement sent and not yet answered, or taken by the clinic: no press sends it again until the checkout
-    // is opened anew.
+    // A settlement on its way, or taken: no press sends it again until the checkout is opened anew.
     PressGuard m_settlement{host(), {&checkout.settleButton}};
 };

@@ -1,5 +1,6 @@
 #include "charge/DeskSheet.h"
 
+#include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
@@ -144,6 +145,21 @@ void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
+std::optional<size_t> RowOfVisit(const std::vector<QueueRow>& rows, const Text& recordNumber)
+{
+    if (recordNumber.IsEmpty()) {
+        return std::nullopt;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        JsonObject visit;
+        visit.Parse(rows[r].rowText);
+        if (visit.GetString("medical_record_number") == recordNumber) {
+            return r;
+        }
+    }
+    return std::nullopt;
 }
 
 void RecolourQueue(AdvancedGridEx& grid, int32_t pickedRow, QueueDesk desk)

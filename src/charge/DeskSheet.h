@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "core/replies/ChargeReplies.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -26,6 +27,8 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
 
 // Refills a queue with its visits; no row stays picked.
 void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows);
+// The queue row of the visit of that record number; none for an empty number or a visit the queue does not hold.
+std::optional<size_t> RowOfVisit(const std::vector<QueueRow>& rows, const Text& recordNumber);
 // Every row in its status colours, the picked one in white.
 void RecolourQueue(AdvancedGridEx& grid, int32_t pickedRow, QueueDesk desk);
 

@@ -15,7 +15,10 @@
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -63,7 +66,9 @@ void foldBar(PharmacyPage& p, int32_t sheetTop, int32_t sheetHeight)
 
 PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
-{}
+{
+    m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
+}
 
 PharmacyPage::~PharmacyPage() = default;
 
@@ -163,6 +168,23 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
         dispensingQueueRows.Add(row.rowText);
     }
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
+    if (!std::exchange(m_restampOpenVisit, false)) {
+        return;
+    }
+    if (const std::optional<size_t> open = DeskSheet::RowOfVisit(*rows, dispensingRecordNumber)) {
+        stampDispensingStatus((*rows)[*open].status);
+        // The open visit's row stays marked, as its pick left it: its texts are drawn white on the mark.
+        pharmacyQueueGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, static_cast<int32_t>(*open));
+        DeskSheet::RecolourQueue(pharmacyQueueGrid, static_cast<int32_t>(*open), QueueDesk::Pharmacy);
+    }
+}
+
+void PharmacyPage::showPharmacyList()
+{
+    confirmBox.SetVisual(false);
+    dispensingFilter.SetVisual(false);
+    m_restampOpenVisit = true;
+    Request_outpatient_3000();
 }
 
 int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
@@ -193,7 +215,13 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     Request_outpatient_3001(dispensingRecordNumber);
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
-    const Text status = ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3);
+    stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
+    DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
+    return 0;
+}
+
+void PharmacyPage::stampDispensingStatus(const Text& status)
+{
     PictureBoxEx* shown = nullptr;
     bool dispensable = false;
     if (status == Text("已发")) {
@@ -213,8 +241,6 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
                          pharmacyWorkArea);
         dispenseButton.SetVisual(dispensable);
     }
-    DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
-    return 0;
 }
 
 void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)

@@ -89,6 +89,12 @@ private:
     int32_t onConfirmClicked(const ControlEventArgs& args);
     int32_t onCancelClicked(const ControlEventArgs& args);
     int32_t onCloseSheetClicked(const ControlEventArgs& args);
+    // The open sheet's stamp and dispense button for a queue status; an unknown status changes neither.
+    void stampDispensingStatus(const Text& status);
+    // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
+    // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
+    void showPharmacyList();
+    bool m_restampOpenVisit = false;
 
     // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
     // dispensing is asked for anew.

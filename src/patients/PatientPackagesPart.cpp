@@ -96,6 +96,17 @@ void PatientPackagesPart::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_4009", this, &P::OnReply_outpatient_4009);
 }
 
+void PatientPackagesPart::OnResultUnknown(const std::function<void()>& showList)
+{
+    m_balanceSave.OnResultUnknown(showList);
+    m_binding.OnResultUnknown(showList);
+    // The delete box names a row of the list as it stood: the list asked for again may hold another package there.
+    m_deletion.OnResultUnknown([this, showList] {
+        deleteBox.SetVisual(false);
+        showList();
+    });
+}
+
 void PatientPackagesPart::Build()
 {
     ClosePanels();
@@ -149,6 +160,7 @@ int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
         MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
         break;
     case 3:
+        m_deletion.Release();
         deleteBox.SetRect((m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
         deleteBox.SetVisual(true);
         break;
@@ -165,6 +177,7 @@ void PatientPackagesPart::openEditWindow(int32_t row)
                        435,
                        450);
     editWindow.SetVisual(true);
+    m_balanceSave.Release();
     JsonObject package;
     package.Parse(patientPackageRows.Get(static_cast<size_t>(row - 1)));
     setText(memberAccountEdit, EditBoxEx::kText, textOf(m_profile.packageIdLabel, LabelEx::kText));
@@ -181,6 +194,10 @@ void PatientPackagesPart::openEditWindow(int32_t row)
 
 int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
 {
+    // One save at a time: a second press before the reply would send the balances again.
+    if (m_balanceSave.Busy()) {
+        return 0;
+    }
     // A balance goes to the cent, of uses and of yuan alike: each is typed as a figure of money.
     for (const auto& [box, edit] : {std::pair<const char*, EditBoxEx*>{"充值数量", &rechargeEdit},
                                     std::pair<const char*, EditBoxEx*>{"赠送数量", &giftEdit}}) {
@@ -189,6 +206,7 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
             return 0;
         }
     }
+    m_balanceSave.Begin("outpatient_4006");
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
                                                    textOf(packageIdLabel, LabelEx::kText),
@@ -199,9 +217,13 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
 
 int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
 {
+    if (m_deletion.Busy()) {
+        return 0;
+    }
     if (clickedPackageRow < 1 || static_cast<size_t>(clickedPackageRow) > patientPackageRows.Count()) {
         return 0;
     }
+    m_deletion.Begin("outpatient_4009");
     Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText),
                             patientPackageRows.Get(static_cast<size_t>(clickedPackageRow - 1)));
     return 0;
@@ -293,6 +315,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
+    m_balanceSave.End(parsed.state == Text("1"));
     if (parsed.state != Text("1")) {
         return;
     }
@@ -341,6 +364,7 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
+    m_deletion.End(parsed.state == Text("1"));
     if (parsed.state != Text("1")) {
         return;
     }

@@ -16,6 +16,7 @@
 #include "shell/api/PressGuard.h"
 
 #include <cstdint>
+#include <functional>
 
 class PageHost;
 class ReplyTable;
@@ -39,6 +40,10 @@ public:
     void Build();
     // Another patient is picked: no box may go on working on the packages of the patient before.
     void ClosePanels();
+
+    // What brings the patient's package list into view and asks the clinic for it, when a package's save, binding
+    // or deletion has an unknown result. The edit and binding boxes keep what was typed in them.
+    void OnResultUnknown(const std::function<void()>& showList);
 
     // Rebuilds the grid below its header, and its row cache, from the packages.
     void FillPackageGrid(const TextArray& packageTexts, const std::vector<PatientPackageLine>& lines);
@@ -101,7 +106,9 @@ private:
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;
-    // A binding sent and not yet answered, or taken by the clinic: no press sends it again until the box is opened
-    // anew.
+    // A save of the balances, a binding or a deletion on its way, or taken by the clinic: no press sends it again
+    // until its box is opened anew.
+    PressGuard m_balanceSave{m_host, {&saveButton}};
     PressGuard m_binding{m_host, {&bindConfirmButton}};
+    PressGuard m_deletion{m_host, {&deleteConfirmButton}};
 };

@@ -184,11 +184,16 @@ void PatientProfileForm::ShowProfile(const PatientProfile& profile)
     showOrDash(allergiesBox, profile.allergies);
     showOrDash(historyBox, profile.medicalHistory);
     showOrDash(notesBox, profile.notes);
-    packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(profile.packagesId));
+    ShowPackageAccount(profile.packagesId);
+    m_profileLoaded = true;
+}
+
+void PatientProfileForm::ShowPackageAccount(const Text& packagesId)
+{
+    packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(packagesId));
     if (packageIdLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty()) {
         packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("暂无套餐")));
     }
-    m_profileLoaded = true;
 }
 
 // Written, then read back: a box left empty shows "-".

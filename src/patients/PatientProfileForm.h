@@ -28,6 +28,8 @@ public:
     void ResetPatientProfileForm();
     // A patient's profile as "outpatient_4002" carries it. From then on the form may be edited and saved.
     void ShowProfile(const PatientProfile& profile);
+    // The patient's package account beside the form; "暂无套餐" for none.
+    void ShowPackageAccount(const Text& packagesId);
     // Whether the profile shown is the picked patient's own (false after a reset, until the profile arrives).
     bool ProfileLoaded() const { return m_profileLoaded; }
 

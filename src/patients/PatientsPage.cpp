@@ -27,7 +27,6 @@ constexpr int32_t kScrollBoxStyle = 19;
 constexpr int32_t kEditBoxStyle = 10;
 constexpr int32_t kRowHeight = 45;
 constexpr uint32_t kBlue = 0xFF0088FFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kIncompleteNoticeMs = 2000;
 constexpr int32_t kLoadedNoticeHoldMs = 1000;
 // Keys of the patient list (Windows virtual-key codes).
@@ -86,6 +85,8 @@ PatientsPage::PatientsPage(PageHost& host)
 {
     AddPart(profile);
     AddPart(packages);
+    m_fileSave.OnResultUnknown([this] { showPatientList(); });
+    packages.OnResultUnknown([this] { showPackageList(); });
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -468,6 +469,23 @@ int32_t PatientsPage::onPatientListKey(const ControlEventArgs& args)
     return 0;
 }
 
+// The form keeps what was typed in it: the list shows whether the clinic stored the file or the change.
+void PatientsPage::showPatientList()
+{
+    SelectBarItem(patientsSubNavBar, 0, BarMarking::Selection);
+    patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+    Request_outpatient_4000();
+}
+
+void PatientsPage::showPackageList()
+{
+    if (selectedPatientId.IsEmpty()) {
+        return;
+    }
+    showDetailPage(2);
+    Request_outpatient_4002(selectedPatientId);
+}
+
 int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
 {
     showDetailPage(0);
@@ -560,22 +578,15 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
     if (!loaded || (!loaded->patientId.IsEmpty() && loaded->patientId != selectedPatientId)) {
         return;
     }
-    profile.ShowProfile(*loaded);
-    patientPackageRows = loaded->packageTexts;
-    AdvancedGridEx& grid = patientPackageGrid;
-    keepHeaderOnly(grid);
-    grid.LockUpdate();
-    for (const PatientPackageLine& package : loaded->packages) {
-        const int32_t r = grid.InsertItem(-1, 1, 0, kRowHeight);
-        writeText(grid, r, 0, 0, package.projectName, kGrey);
-        writeText(grid, r, 1, 0, package.balance, kGrey);
-        writeText(grid, r, 2, 0, package.priceUnit, kGrey);
-        writeText(grid, r, 3, 0, package.sellingPrice, kRed);
-        ControlSetElementData_Button(grid, kCellElement, r, 4, 1, 0, 0, 0, Text("编辑"), kBlue);
-        ControlSetElementData_Button(grid, kCellElement, r, 4, 2, 0, 0, 0, Text("消费记录"), kBlue);
-        ControlSetElementData_Button(grid, kCellElement, r, 4, 3, 0, 0, 0, Text("删除"), kRed);
+    // The profile asked for again to show the packages, while the form holds a new file or a change being typed,
+    // brings the packages (and, to a change, the package account) and leaves what is typed.
+    const Text mode = profile.Mode();
+    if (mode.IsEmpty()) {
+        profile.ShowProfile(*loaded);
+    } else if (mode == Text("保存")) {
+        profile.ShowPackageAccount(loaded->packagesId);
     }
-    grid.UnlockUpdate();
+    packages.FillPackageGrid(loaded->packageTexts, loaded->packages);
     patientPackageFields = loaded->boundPatientNames;
 }
 

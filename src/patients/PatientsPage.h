@@ -126,6 +126,9 @@ private:
     void showDetailPage(int32_t index);
     // Empties the package grid below its header, with the caches it pairs with.
     void clearPackages();
+    // Where a file's or a package's request of unknown result lands, brought into view and asked for again.
+    void showPatientList();
+    void showPackageList();
 
     // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
     // for a new file or for a change.
