@@ -37,7 +37,8 @@ constexpr std::array kStoringRequests{
     StoringRequest{"outpatient_8008", "新增项目", "收费项目列表", "管理 the four fee forms' 新增项目"},
     StoringRequest{"outpatient_8010", "删除项目", "收费项目列表", "管理 a fee row's 删除, then 确认"},
     StoringRequest{"outpatient_8011", "保存项目", "收费项目列表", "管理 the four fee forms' 保存项目"},
-    StoringRequest{"outpatient_template_1003", "添加方剂", "方剂列表", "处方模版 添加方剂 window 确认添加"},
+    StoringRequest{
+        "outpatient_template_1003", "添加方剂", "方剂模版的方剂列表", "处方模版 添加方剂, then 添加方剂 in the editor"},
     StoringRequest{"register", "注册", "登录页", "首页 sign-up form 注册"},
 };
 

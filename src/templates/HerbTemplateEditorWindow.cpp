@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -78,6 +79,7 @@ E::HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness)
     registerActions();
     m_replies.Add("outpatient_template_1002", this, &E::OnReply_outpatient_template_1002);
     m_replies.Add("outpatient_template_1003", this, &E::OnReply_outpatient_template_1003);
+    AnswerUnsavedTyping(editorWindowBox, [this] { return HoldsUnsavedTyping(); });
 }
 
 E::~HerbTemplateEditorWindow()
@@ -89,6 +91,7 @@ void E::registerActions()
 {
     m_actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &E::OnSearchTextChanged);
     m_actions.Add(ControlEventKind::EditBoxTextChanged, formulaFieldEdit, this, &E::OnFieldTextChanged);
+    m_actions.Add(ControlEventKind::EditBoxTextChanged, decoctionMethodEdit, this, &E::OnUsageTextChanged);
     m_actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &E::OnEditBoxKeyDown);
     m_actions.Add(ControlEventKind::GridElementClicked, formulaFieldGrid, this, &E::OnFieldGridElementClicked);
     m_actions.Add(ControlEventKind::GridElementClicked, herbLineGrid, this, &E::OnGridElementClicked);
@@ -108,6 +111,15 @@ void E::OpenEditor()
 void E::onWindowCreated()
 {
     subscribe(editorSubscriber, editorSubscriptionIndex);
+    m_changes = 0;
+    m_changesSent = 0;
+    m_changesSaved = 0;
+    m_addGuard = std::make_unique<PressGuard>(*this, std::initializer_list<ExuiControl*>{&addFormulaButton});
+    m_addGuard->OnResultUnknown([this] {
+        if (onFormulaSaved) {
+            onFormulaSaved();
+        }
+    });
     editorTaskbarThickness = m_taskbarThickness ? m_taskbarThickness() : 0;
     SetAttribute_AdvancedGridEx(formulaFieldGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
@@ -125,6 +137,12 @@ void E::onWindowCreated()
 
 void E::onWindowClosing()
 {
+    // A formula still on its way lands in the library's list, whose answer the editor no longer reads: the list is
+    // asked for again behind it.
+    if (m_addGuard && m_addGuard->Pending() && onFormulaSaved) {
+        onFormulaSaved();
+    }
+    m_addGuard.reset();
     unsubscribe(editorSubscriptionIndex);
 }
 

@@ -15,11 +15,13 @@
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/PressGuard.h"
 #include "templates/TemplateWindow.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ServerReply;
@@ -60,10 +62,14 @@ public:
     int32_t OnAddFormulaClicked(const ControlEventArgs& args);
     int32_t OnContinueAddingClicked(const ControlEventArgs& args);
     int32_t OnStopAddingClicked(const ControlEventArgs& args);
+    int32_t OnUsageTextChanged(const ControlEventArgs& args);
     void OnReply_outpatient_template_1002(const ServerReply& reply);
     void OnReply_outpatient_template_1003(const ServerReply& reply);
-    // Called after the server took a new formula, so that a list of its categories can show it.
+    // Asks again for the list of formulas of the chosen categories, where a new formula lands: after the server
+    // took one, and when whether it did is unknown.
     std::function<void()> onFormulaSaved;
+    // The form holds something typed that the clinic has not taken: Escape asks before it closes the editor.
+    bool HoldsUnsavedTyping() const { return m_changes != m_changesSaved; }
     // Takes row `row` of the search list as the herb of the current cell.
     void TakeSearchRow(int32_t row);
 
@@ -140,6 +146,15 @@ private:
     void reopenHerbEntry(int32_t part);
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);
     void fitFieldGridAndSection();
+    // The person changed what the form holds: a new entry, which 添加方剂 may send again.
+    void formChanged();
 
     std::function<int32_t()> m_taskbarThickness;
+    // One 添加方剂, one formula: the guard of this opening.
+    std::unique_ptr<PressGuard> m_addGuard;
+    // Changes the person made to the form in this opening, those the request on its way holds and those the clinic
+    // took.
+    uint64_t m_changes = 0;
+    uint64_t m_changesSent = 0;
+    uint64_t m_changesSaved = 0;
 };

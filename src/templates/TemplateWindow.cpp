@@ -14,9 +14,11 @@
 #include "core/ServerReply.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -248,6 +250,14 @@ int32_t TemplateWindow::DispatchServerReply(const ByteBuffer& body)
         (*handler)(reply);
     }
     return 0;
+}
+
+void TemplateWindow::PostToUiAfter(int32_t delayMs, std::function<void()> call)
+{
+    // Nothing of a closed window's opening runs later.
+    if (m_openingContext != nullptr) {
+        QTimer::singleShot(delayMs, m_openingContext, std::move(call));
+    }
 }
 
 bool TemplateWindow::serverConnected()

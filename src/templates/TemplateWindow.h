@@ -5,9 +5,11 @@
 #include "common/exui/ExuiWindow.h"
 #include "core/ConnectionEvents.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/PressGuardHost.h"
 #include "shell/api/ReplyTable.h"
 
 #include <cstdint>
+#include <functional>
 
 class EventTarget;
 class ExuiControl;
@@ -16,8 +18,9 @@ class ServerReply;
 
 // What the two template windows share: built from a layout package of their own, opened modal over the window
 // that opens them, one action table for their controls and one reply table, and their own subscription to the
-// connection while they are open. Everything runs on the UI thread: the client's events reach it there.
-class TemplateWindow : public ExuiWindow
+// connection while they are open. Everything runs on the UI thread: the client's events reach it there. A press
+// guard of a form of theirs watches the connection through them, with calls that go with the opening.
+class TemplateWindow : public ExuiWindow, public PressGuardHost
 {
 public:
     TemplateWindow();
@@ -33,6 +36,10 @@ public:
     // window's) and frames without a type are ignored. Nothing is handled while the window is closed.
     int32_t DispatchServerReply(const ByteBuffer& body);
     const ReplyTable& Replies() const { return m_replies; }
+
+    // --- PressGuardHost ---------------------------------------------------------------------------------------
+    void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;
+    bool ServerConnected() const override { return serverConnected(); }
     // The registration of the subscriber copy (0: not subscribed).
     int32_t SubscriptionIndex() const { return m_subscriptionIndex; }
 

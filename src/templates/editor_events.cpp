@@ -45,8 +45,23 @@ void E::notice(const Text& title, const Text& text, const Text& buttons, ExuiCon
 
 // --- typing ------------------------------------------------------------------------------------------------
 
+void E::formChanged()
+{
+    ++m_changes;
+    if (m_addGuard) {
+        m_addGuard->Release();
+    }
+}
+
+int32_t E::OnUsageTextChanged(const ControlEventArgs&)
+{
+    formChanged();
+    return 0;
+}
+
 int32_t E::OnSearchTextChanged(const ControlEventArgs&)
 {
+    formChanged();
     const Text typed = herbEntryEdit.GetText();
     if (typed.IsEmpty()) {
         herbSearchGrid.SetVisual(false);
@@ -90,6 +105,7 @@ void E::placeSearchList()
 
 int32_t E::OnFieldTextChanged(const ControlEventArgs&)
 {
+    formChanged();
     const Text text = formulaFieldEdit.GetText();
     TemplateGridText::Write(formulaFieldGrid, currentFieldRow, 1, 0, text, kBlack);
     const auto measured = static_cast<int32_t>(MeasureTextHeight(text, formulaFieldEdit.GetWidth()));
@@ -196,6 +212,7 @@ int32_t E::OnGridElementClicked(const ControlEventArgs& args)
             notice(Text("门诊操作"), Text("没有药品可以删除！"), Text("确定&&取消"), herbLineGrid, kNoticeMs);
         } else {
             herbLineTexts.Remove(index, 1);
+            formChanged();
         }
         AddHerbRowsFromJson();
         break;
@@ -456,6 +473,9 @@ void E::storeQuantity()
 
 int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
 {
+    if (m_addGuard && m_addGuard->Busy()) {
+        return 0;
+    }
     formulaFieldValues.Clear();
     for (int32_t row = 0; row < formulaFieldGrid.GetItemCount(); ++row) {
         formulaFieldValues.Add(cellText(formulaFieldGrid, row, 1, 0));
@@ -476,12 +496,23 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     usage.SetString("4", doseTimingCombo.GetAttribute(ComboBoxEx::kText).ToText());
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
+    m_changesSent = m_changes;
+    if (m_addGuard) {
+        m_addGuard->Begin("outpatient_template_1003");
+    }
     return 0;
 }
 
 void E::OnReply_outpatient_template_1003(const ServerReply& reply)
 {
     const FormulaSaved saved = ParseFormulaSaved(reply);
+    // A taken formula stays on the form: 添加方剂 sends it again only once the person has changed it.
+    if (m_addGuard) {
+        m_addGuard->End(saved.succeeded);
+    }
+    if (saved.succeeded) {
+        m_changesSaved = m_changesSent;
+    }
     savedNoticePanel.SetRect((screenWidth - 450) / 2, (screenHeight - 210) / 2, 450, 210);
     savedNoticePanel.SetVisual(true);
     savedNoticeMessage.SetAttribute(LabelEx::kText,
@@ -501,6 +532,11 @@ int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
     BuildHerbLineGrid();
     herbEntryEdit.SetVisual(false);
     formulaFieldEdit.SetVisual(false);
+    // An empty form, for the next formula.
+    m_changesSaved = m_changes;
+    if (m_addGuard) {
+        m_addGuard->Release();
+    }
     return 0;
 }
 

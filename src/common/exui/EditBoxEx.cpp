@@ -44,6 +44,9 @@ protected:
     }
 };
 
+// Boxes live on the UI thread only.
+uint64_t g_typingClock = 0;
+
 } // namespace
 
 EditBoxEx::EditBoxEx()
@@ -78,15 +81,26 @@ QPlainTextEdit* EditBoxEx::block() const
 void EditBoxEx::onCreated()
 {
     if (QLineEdit* edit = line()) {
-        QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
+        QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { typed(); });
     } else if (QPlainTextEdit* box = block()) {
         watchWidget(box->viewport());
         QObject::connect(box, &QPlainTextEdit::textChanged, context(), [this] {
             if (!m_settingText) {
-                raiseOwn(kTextChanged);
+                typed();
             }
         });
     }
+}
+
+void EditBoxEx::typed()
+{
+    m_typedAt = ++g_typingClock;
+    raiseOwn(kTextChanged);
+}
+
+uint64_t EditBoxEx::TypingClock()
+{
+    return g_typingClock;
 }
 
 void EditBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)

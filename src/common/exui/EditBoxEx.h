@@ -2,6 +2,8 @@
 
 #include "common/exui/ExuiControl.h"
 
+#include <cstdint>
+
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,6 +30,11 @@ public:
     void SetTextMargins(int32_t left, int32_t right);
     Text GetText() const;
     bool IsMultiline() const { return m_multiline; }
+    // When a person last changed the box's content, on the kit's clock of typing (0: never); the program's own
+    // changes do not count. The clock moves on with every such change in any box, so that a form can tell whether
+    // it has been typed into since it opened.
+    uint64_t TypedAt() const { return m_typedAt; }
+    static uint64_t TypingClock();
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kStyle = 10;
@@ -43,8 +50,11 @@ private:
     QLineEdit* line() const;
     QPlainTextEdit* block() const;
 
+    void typed();
+
     bool m_multiline = false;
     bool m_settingText = false;
+    uint64_t m_typedAt = 0;
 };
 
 void SetAttribute_EditBoxEx(EditBoxEx& box, int32_t attribute, const ExuiValue& value);

@@ -1,13 +1,19 @@
 #include "common/exui/EscapeKeys.h"
 
 #include "common/exui/ButtonEx.h"
+#include "common/exui/EditBoxEx.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiWindow.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowKeys.h"
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -26,10 +32,17 @@ bool closesItsPanel(const ExuiControl& control)
     return control.LayoutName().Contains(kClose) || caption == kClose;
 }
 
+// What is typed into a search box looks something up: it is no entry of the form.
+bool holdsEntry(const ExuiControl& control)
+{
+    return control.Type() == ControlType::EditBoxEx && !control.LayoutName().Contains(Text("搜索"));
+}
+
 } // namespace
 
 EscapeKeys::EscapeKeys(const ExuiWindow& window)
     : m_window(window)
+    , m_windowOpenedAt(EditBoxEx::TypingClock())
 {
     const auto layerOf = [this](const ExuiControl* panel) -> Layer* {
         for (Layer& layer : m_layers) {
@@ -115,8 +128,60 @@ const EscapeKeys::Layer* EscapeKeys::layerToClose(const QWidget* reached) const
     return chosen;
 }
 
+bool EscapeKeys::holdsUnsavedTyping(const ExuiControl& form, uint64_t openedAt) const
+{
+    if (const std::function<bool()>* answer = m_window.UnsavedTypingAnswer(form)) {
+        return (*answer)();
+    }
+    const QWidget* panel = form.Widget();
+    for (const ExuiControl* control : m_window.Controls()) {
+        if (!control->IsCreated() || !holdsEntry(*control)) {
+            continue;
+        }
+        const auto* box = static_cast<const EditBoxEx*>(control);
+        if (box->TypedAt() > openedAt && panel->isAncestorOf(box->Widget())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EscapeKeys::askToClose()
+{
+    return MessageBox::Show(Text("关闭提示"), Text("当前填写的内容尚未保存，确定要关闭吗？"), Text("确定&&取消")) == 0;
+}
+
+// Escape that no layer took: a modal window leaves as its close button does (WindowBoxEx), unless it holds typing
+// not yet saved and the person keeps it.
+bool EscapeKeys::closeWindow(QKeyEvent& key)
+{
+    QPointer<QWidget> top = m_window.TopWidget();
+    const WindowBoxEx* box = m_window.Box();
+    if (top == nullptr || box == nullptr || top->windowModality() == Qt::NonModal
+        || !holdsUnsavedTyping(*box, m_windowOpenedAt)) {
+        return false;
+    }
+    key.accept();
+    if (!key.isAutoRepeat() && askToClose() && top != nullptr) {
+        top->close();
+    }
+    return true;
+}
+
 bool EscapeKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShowToParent) {
+        // A form opened (again) starts with nothing typed into it.
+        for (Layer& layer : m_layers) {
+            if (layer.panel->Widget() == watched) {
+                layer.openedAt = EditBoxEx::TypingClock();
+            }
+        }
+        if (watched == m_window.TopWidget()) {
+            m_windowOpenedAt = EditBoxEx::TypingClock();
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
@@ -127,7 +192,7 @@ bool EscapeKeys::eventFilter(QObject* watched, QEvent* event)
     }
     const Layer* layer = layerToClose(reached);
     if (layer == nullptr) {
-        return false;
+        return reached == m_window.TopWidget() && closeWindow(*key);
     }
     if (layer->close != nullptr && (!layer->close->Widget()->isVisible() || !layer->close->Widget()->isEnabled())) {
         // A close the page has put away for now (a step in progress) is not pressed by the key either.
@@ -136,6 +201,12 @@ bool EscapeKeys::eventFilter(QObject* watched, QEvent* event)
     }
     // A held key closes one layer.
     if (!key->isAutoRepeat()) {
+        const QPointer<QWidget> panel = layer->panel->Widget();
+        if (!isList(*layer->panel) && holdsUnsavedTyping(*layer->panel, layer->openedAt)
+            && (!askToClose() || panel == nullptr || !panel->isVisible())) {
+            key->accept();
+            return true;
+        }
         if (layer->close != nullptr) {
             layer->close->Click();
         } else {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <utility>
 
 ExuiWindow::ExuiWindow() = default;
 
@@ -21,6 +22,27 @@ ExuiWindow::~ExuiWindow()
 void ExuiWindow::AddMember(ExuiControl& control, const Text& layoutName)
 {
     m_members.push_back({&control, layoutName});
+}
+
+void ExuiWindow::AnswerUnsavedTyping(const ExuiControl& form, std::function<bool()> holdsUnsavedTyping)
+{
+    for (auto& [control, answer] : m_unsavedTypingAnswers) {
+        if (control == &form) {
+            answer = std::move(holdsUnsavedTyping);
+            return;
+        }
+    }
+    m_unsavedTypingAnswers.emplace_back(&form, std::move(holdsUnsavedTyping));
+}
+
+const std::function<bool()>* ExuiWindow::UnsavedTypingAnswer(const ExuiControl& form) const
+{
+    for (const auto& [control, answer] : m_unsavedTypingAnswers) {
+        if (control == &form && answer) {
+            return &answer;
+        }
+    }
+    return nullptr;
 }
 
 void ExuiWindow::clear()

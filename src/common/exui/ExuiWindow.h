@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class EscapeKeys;
@@ -18,7 +20,7 @@ class WindowBoxEx;
 // with its layout name (AddMember); loading creates every control of the layout in its order and binds
 // the members by name, checking each member's kind. Controls without a member get a wrapper of the
 // window's own, so every control of the layout exists and can be found by name. Escape closes the window's open
-// layers as their close controls do (EscapeKeys).
+// layers as their close controls do, and asks first where that would drop typing not yet saved (EscapeKeys).
 class ExuiWindow
 {
 public:
@@ -38,6 +40,14 @@ public:
     // Open, then runs the event loop until the window has been destroyed (the program's main window).
     bool LoadLayout(const Text& layoutPath, Text* error);
 
+    // Escape asks before it closes a form that holds typing not yet saved: a panel it closes, or a modal window
+    // itself (its window box). `holdsUnsavedTyping` answers for `form` where its owner knows better than the kit,
+    // which counts a form as holding such typing when a person has typed into a box in it, other than a search
+    // box, since it was last opened. Kept across builds.
+    void AnswerUnsavedTyping(const ExuiControl& form, std::function<bool()> holdsUnsavedTyping);
+    // The owner's answer for `form`, or null.
+    const std::function<bool()>* UnsavedTypingAnswer(const ExuiControl& form) const;
+
     ExuiControl* Find(const Text& layoutName) const;
     // Every control in creation order.
     const std::vector<ExuiControl*>& Controls() const { return m_controls; }
@@ -53,6 +63,7 @@ private:
     void clear();
 
     std::vector<Member> m_members;
+    std::vector<std::pair<const ExuiControl*, std::function<bool()>>> m_unsavedTypingAnswers;
     std::vector<std::unique_ptr<ExuiControl>> m_owned;
     std::vector<ExuiControl*> m_controls;
     // Held apart from the members: a derived window's members are gone when this base is destroyed.

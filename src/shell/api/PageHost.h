@@ -2,6 +2,7 @@
 
 #include "common/ByteBuffer.h"
 #include "common/Text.h"
+#include "shell/api/PressGuardHost.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,8 +13,8 @@
 class ServerReply;
 
 // All that a page may ask of the main window. The window implements it; a page holds a reference and knows
-// nothing else of the shell.
-class PageHost
+// nothing else of the shell. A later call on the UI thread and the connection's state come from PressGuardHost.
+class PageHost : public PressGuardHost
 {
 public:
     virtual ~PageHost() = default;
@@ -45,9 +46,8 @@ public:
     // After a log-in: the frame's nudges, then the lists every page needs (departments and staff).
     virtual void PlayLoginTransition() = 0;
 
-    // Runs `call` on the UI thread later (after `delayMs`); dropped once the window is gone.
+    // Runs `call` on the UI thread later; dropped once the window is gone.
     virtual void PostToUi(std::function<void()> call) = 0;
-    virtual void PostToUiAfter(int32_t delayMs, std::function<void()> call) = 0;
 
     // The kit's skins of the button elements inside list rows (505, 508, 509, 510), read at start.
     virtual const ByteBuffer& ElementSkin(int32_t number) const = 0;
@@ -72,9 +72,8 @@ public:
     // download. False when nothing started (no version or link, or a download already runs).
     virtual bool BeginUpdate(const Text& version, const Text& link) = 0;
 
-    // Whether the connection to the server is up, and a wait (bounded by `timeout`) until every request sent
-    // so far has left; false when it could not be delivered.
-    virtual bool ServerConnected() const = 0;
+    // A wait (bounded by `timeout`) until every request sent so far has left; false when it could not be
+    // delivered.
     virtual bool FlushRequests(std::chrono::milliseconds timeout) = 0;
 
     // Passes `reply` to the page call registered under `name` (a reply of one page that acts on another).

@@ -28,10 +28,14 @@ Text unknownResultText(const StoringRequest& request, bool connectionLost)
 
 } // namespace
 
-PressGuard::PressGuard(PageHost& host, std::initializer_list<ExuiControl*> buttons)
+PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
     : m_host(host)
     , m_buttons(buttons)
     , m_alive(std::make_shared<bool>(true))
+{}
+
+PressGuard::PressGuard(PageHost& host, std::initializer_list<ExuiControl*> buttons)
+    : PressGuard(static_cast<PressGuardHost&>(host), buttons)
 {}
 
 PressGuard::~PressGuard()

@@ -11,6 +11,7 @@
 
 class ExuiControl;
 class PageHost;
+class PressGuardHost;
 struct StoringRequest;
 
 // One press, one request, for the requests that store something (core/StoringRequests.h: a new record, a booking, a
@@ -25,6 +26,8 @@ struct StoringRequest;
 class PressGuard
 {
 public:
+    PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons);
+    // A page's guard: the main window is its host.
     PressGuard(PageHost& host, std::initializer_list<ExuiControl*> buttons);
     PressGuard(const PressGuard&) = delete;
     PressGuard& operator=(const PressGuard&) = delete;
@@ -61,7 +64,7 @@ private:
     void resultUnknown(bool connectionLost);
     void watchReconnection();
 
-    PageHost& m_host;
+    PressGuardHost& m_host;
     std::vector<ExuiControl*> m_buttons;
     std::function<void()> m_showList;
     const StoringRequest* m_request = nullptr;

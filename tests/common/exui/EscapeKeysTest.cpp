@@ -8,6 +8,7 @@
 #include "common/exui/EditBoxEx.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/GroupBoxEx.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/WindowBoxEx.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -25,7 +26,7 @@
 
 // Escape closes the open layer around the focus as its close control does, wherever the focus is inside it (a list,
 // a box, a button); a layer open inside it goes first, an open combo list keeps the key; Enter presses a focused
-// button.
+// button. Before Escape drops typing a form holds, it asks.
 
 namespace {
 
@@ -42,6 +43,7 @@ const char* const kLayout = R"({"window": "layers", "controls": [
    "visible": false},
   {"kind": "PictureBoxEx", "name": "图片框EX_表单_关闭窗口", "parent": "分组框EX_表单窗口", "rect": [590, 5, 20, 20]},
   {"kind": "EditBoxEx", "name": "编辑框EX_表单_名称", "parent": "分组框EX_表单窗口", "rect": [10, 40, 200, 30]},
+  {"kind": "EditBoxEx", "name": "编辑框EX_表单_搜索药品", "parent": "分组框EX_表单窗口", "rect": [400, 40, 150, 30]},
   {"kind": "ComboBoxEx", "name": "组合框EX_表单_类型", "parent": "分组框EX_表单窗口", "rect": [220, 40, 150, 30],
    "items": ["饮片", "颗粒"]},
   {"kind": "AdvancedGridEx", "name": "高级表格EX_表单_明细", "parent": "分组框EX_表单窗口", "rect": [10, 80, 360, 200]},
@@ -250,4 +252,103 @@ TEST_F(EscapeKeysTest, EnterPressesTheFocusedButtonOnly)
     }
     EXPECT_TRUE(pressed.empty());
     EXPECT_TRUE(window.form.GetVisual());
+}
+
+// Typing a person did in a form since it opened is dropped by Escape only after a question, answered 确定; 取消 keeps
+// the form and the typing. A search box's letters, a form opened again and a pick list hold nothing to ask about; a
+// form's owner may answer for it.
+TEST_F(EscapeKeysTest, EscapeAsksBeforeItDropsTypingAFormHolds)
+{
+    struct Case
+    {
+        const char* what;
+        // Typed into the form before the key, with the form open.
+        const char* typedInto;
+        bool reopened;
+        bool pickListOpen;
+        // The owner's answer, when it gives one: 1 holds typing, 0 none.
+        int owner;
+        int32_t answer;
+        bool asked;
+        bool closes;
+    };
+    const std::vector<Case> cases{
+        {"typed, 取消", "编辑框EX_表单_名称", false, false, -1, 1, true, false},
+        {"typed, 确定", "编辑框EX_表单_名称", false, false, -1, 0, true, true},
+        {"a search box's letters", "编辑框EX_表单_搜索药品", false, false, -1, 1, false, true},
+        {"typed, then the form opened again", "编辑框EX_表单_名称", true, false, -1, 1, false, true},
+        {"a pick list over the typing closes alone", "编辑框EX_表单_名称", false, true, -1, 1, false, false},
+        {"the owner knows of unsaved entries", nullptr, false, false, 1, 1, true, false},
+        {"the owner knows the typing is saved", "编辑框EX_表单_名称", false, false, 0, 1, false, true},
+    };
+    ASSERT_TRUE(show());
+    std::vector<std::string> asked;
+    int32_t answer = 1;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray&) {
+        asked.push_back(text.ToUtf8());
+        return answer;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressed.clear();
+        asked.clear();
+        answer = c.answer;
+        window.AnswerUnsavedTyping(
+            window.form, c.owner < 0 ? std::function<bool()>() : [&c] { return c.owner == 1; });
+        window.form.SetVisual(true);
+        if (c.typedInto != nullptr) {
+            auto& box = static_cast<EditBoxEx&>(*window.Find(Text(c.typedInto)));
+            focusOn(box);
+            QTest::keyClicks(box.Widget(), QStringLiteral("gc"));
+            ASSERT_GT(box.TypedAt(), 0u);
+        }
+        if (c.reopened) {
+            window.form.SetVisual(false);
+            window.form.SetVisual(true);
+        }
+        if (c.pickListOpen) {
+            window.drugPickList.SetVisual(true);
+        }
+        focusOn(window.nameEdit);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked.front(), "当前填写的内容尚未保存，确定要关闭吗？");
+        }
+        EXPECT_EQ(window.form.GetVisual(), !c.closes);
+        EXPECT_EQ(window.drugPickList.GetVisual(), false);
+        if (c.typedInto != nullptr && !c.closes && !c.pickListOpen) {
+            EXPECT_EQ(static_cast<EditBoxEx&>(*window.Find(Text(c.typedInto))).GetText(), Text("gc"));
+        }
+        window.form.SetVisual(false);
+        window.nameEdit.SetAttribute(EditBoxEx::kText, Text());
+    }
+    MessageBox::SetTestAnswerer(nullptr);
+}
+
+TEST_F(EscapeKeysTest, AModalWindowHoldingTypingAsksBeforeItCloses)
+{
+    window.TopWidget()->setWindowModality(Qt::ApplicationModal);
+    ASSERT_TRUE(show());
+    int32_t answer = 1;
+    int asked = 0;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text&, const TextArray&) {
+        ++asked;
+        return answer;
+    });
+    // Typed into the form, which is closed by its close: the window still holds the typing.
+    window.form.SetVisual(true);
+    focusOn(window.nameEdit);
+    QTest::keyClicks(window.nameEdit.Widget(), QStringLiteral("gc"));
+    window.form.SetVisual(false);
+    focusOn(window.nameList);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window.Box()->IsDestroyed());
+    answer = 0;
+    focusOn(window.nameList);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return window.Box()->IsDestroyed(); }));
+    MessageBox::SetTestAnswerer(nullptr);
 }

@@ -32,8 +32,8 @@
 // Escape closes every window and panel that a close button closes, with the focus in a list or a box inside it, as
 // a person presses it after working there: the formula library, the report designer (which asks about unsaved
 // changes first), the drug form and its calendar, the stock-in and its pick list, 入库单详情, 成员设置 and the
-// other editors of the management page. Enter presses the focused 完成收费. The pictures are kept as
-// <size>-EscapeAndEnter...-<panel>-open.png and -closed.png.
+// other editors of the management page; a form holding typing asks first. Enter presses the focused 完成收费. The
+// pictures are kept as <size>-EscapeAndEnter...-<panel>-open.png and -closed.png.
 
 namespace {
 
@@ -199,6 +199,41 @@ TEST_F(EscapeAndEnter, TheManagementEditorsCloseOnEscapeFromTheirBoxes)
         const ExuiControl& name = control(editor.name);
         escapeCloses(std::string("fee-") + std::to_string(editor.bar), editor.list->window, name, centreOf(name));
     }
+}
+
+// A department's name typed into 新增科室: Escape asks before it drops it; 取消 keeps the form and the name, 确定
+// closes it. Opened again with nothing typed, the form closes on Escape without a question.
+TEST_F(EscapeAndEnter, TheDepartmentFormAsksBeforeEscapeDropsWhatWasTyped)
+{
+    openManagement();
+    ASSERT_FALSE(HasFatalFailure());
+    ManagementPage& p = management();
+    StaffPart& s = p.staff;
+    clickDrawn(barItem(p.clinicAdminNavBar, 1));
+    ASSERT_TRUE(eventually([&] { return s.departmentGrid.GetItemCount() == 5; }));
+    clickDrawn(centreOf("按钮EX_管理_诊所设置_新增科室"));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.departmentWindow); }));
+    const char* const nameBox = "编辑框EX_管理_诊所设置_新增科室_科室名称";
+    const ExuiControl& name = control(nameBox);
+    clickDrawn(centreOf(name));
+    ASSERT_TRUE(eventually([&] { return focusIn(name); }));
+    typeKeys("针灸科");
+    const std::string question = "当前填写的内容尚未保存，确定要关闭吗？";
+
+    EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "取消", [&] { shot("department-question"); }), question)
+        << "Escape dropped the typed department without a word";
+    EXPECT_TRUE(s.departmentWindow.GetVisual());
+    EXPECT_EQ(name.GetAttribute(EditBoxEx::kText).ToText(), Text("针灸科"));
+    shot("department-kept");
+    EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "确定"), question);
+    EXPECT_TRUE(eventually([&] { return !s.departmentWindow.GetVisual(); }));
+
+    clickDrawn(centreOf("按钮EX_管理_诊所设置_新增科室"));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.departmentWindow); }));
+    clickDrawn(centreOf(name));
+    ASSERT_TRUE(eventually([&] { return focusIn(name); }));
+    EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "取消"), "") << "a form opened again asked for typing it does not hold";
+    EXPECT_TRUE(eventually([&] { return !s.departmentWindow.GetVisual(); }));
 }
 
 TEST_F(EscapeAndEnter, TheFormulaLibraryClosesOnEscapeWithAFormulaPicked)

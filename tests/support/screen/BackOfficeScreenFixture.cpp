@@ -3,6 +3,7 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/ToolBarEx.h"
 #include "common/exui/TreeListEx.h"
 #include "common/report/ReportDesigner.h"
@@ -15,12 +16,15 @@
 #include "support/clinic/ClinicState.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
@@ -75,6 +79,38 @@ void BackOfficeScreenFixture::pressInActiveWindow(Qt::Key key)
     ASSERT_NE(active, nullptr) << "no window has the keyboard";
     QTest::keyClick(active, key);
     QTest::qWait(0);
+}
+
+std::string BackOfficeScreenFixture::pressAndAnswer(Qt::Key key, const char* answer, const std::function<void()>& seen)
+{
+    std::string text;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->objectName() != QString::fromLatin1(MessageBox::kObjectName)
+            || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        timer->stop();
+        text = box->text().toStdString();
+        if (seen) {
+            seen();
+        }
+        for (const QAbstractButton* button : box->buttons()) {
+            if (button->text() == QString::fromUtf8(answer)) {
+                clickDrawn(button->mapToGlobal(button->rect().center()));
+                return;
+            }
+        }
+        ADD_FAILURE() << "the box has no button " << answer;
+        box->reject();
+    });
+    timer->start();
+    pressInActiveWindow(key);
+    // A box opened later than the key's own handling is not this key's.
+    delete timer;
+    return text;
 }
 
 void BackOfficeScreenFixture::clickDrawn(QPoint global)

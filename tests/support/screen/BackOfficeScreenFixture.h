@@ -56,6 +56,10 @@ protected:
 
     // A key as a person presses it: to the window the window manager gave the keyboard.
     static void pressInActiveWindow(Qt::Key key);
+    // Presses `key` as pressInActiveWindow does, where it may open the kit's message box (which holds the key until
+    // it is answered): once the box is drawn, `seen` reads it and the button captioned `answer` is clicked where it
+    // is drawn. Returns the box's text, empty when none opened.
+    std::string pressAndAnswer(Qt::Key key, const char* answer, const std::function<void()>& seen = {});
     // Whether `condition` holds within five seconds (the event loop turns meanwhile).
     static bool eventually(const std::function<bool()>& condition);
     // The text a grid shows in element 0 of a cell.
