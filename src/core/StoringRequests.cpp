@@ -14,7 +14,7 @@ constexpr std::array kStoringRequests{
     StoringRequest{"outpatient_1007", "完成接诊", "待诊列表", "门诊 完成接诊, then 确认完诊 in its box"},
     StoringRequest{"outpatient_1009", "保存病历", "待诊列表", "门诊 保存退出"},
     StoringRequest{"outpatient_1010", "修改病历", "待诊列表", "门诊 修 改, then 确认 in its box"},
-    StoringRequest{"outpatient_1019", "删除病历图片", "病历图片列表", "门诊 the image list's delete mark, then 确认"},
+    StoringRequest{"outpatient_1019", "删除病历图片", "影像资料列表", "门诊 the image list's delete mark, then 确认"},
     StoringRequest{
         "outpatient_2002", "收费", "收费列表", "收费 checkout 完成收费, by a method or from a 会员账号 package"},
     StoringRequest{"outpatient_3002", "发药", "药房列表", "药房 发药, then 确认发药 (or Enter) in its box"},

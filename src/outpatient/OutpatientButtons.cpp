@@ -73,24 +73,23 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
     return texts;
 }
 
-void OutpatientPage::beginPending(Pending kind)
+void OutpatientPage::closeOpenVisit()
 {
-    m_pending = kind;
-    const uint64_t ticket = ++m_pendingTicket;
-    // A reply that never comes (a lost connection) does not lock the buttons for good.
-    host().PostToUiAfter(kPendingTimeoutMs, [this, ticket] {
-        if (m_pendingTicket == ticket) {
-            m_pending = Pending::None;
-        }
-    });
+    if (openRecordShown() && finishConsultationButton.GetVisual()) {
+        const ConsultationTexts texts = consultationTexts();
+        Request_outpatient_1009(consultation.currentRecordNumber,
+                                texts.record,
+                                texts.patient,
+                                texts.chargeAmount,
+                                Text(),
+                                texts.prescriptionAmount);
+    }
+    ResetConsultationForm();
 }
 
-void OutpatientPage::endPending(Pending kind)
+void OutpatientPage::showWaitingList()
 {
-    if (m_pending == kind) {
-        m_pending = Pending::None;
-        ++m_pendingTicket;
-    }
+    Request_outpatient_1001();
 }
 
 namespace {
@@ -184,14 +183,24 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     actions.Add(K::ToolBarButtonSelected, outpatientSubNavBar, this, &P::onSubNavigation);
 }
 
-// A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it.
+// A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it. The visit
+// open in the form is saved as it stands and closed first, as a pick of another row does: its reply resets the
+// patient fields, which must never be read as the open visit's.
 int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
 {
+    if (m_receiving.Busy()) {
+        return 0;
+    }
+    const Text doctor = textOf(form.doctorCombo, ComboBoxEx::kText);
+    if (!consultation.currentRecordNumber.IsEmpty()) {
+        closeOpenVisit();
+    }
     consultation.currentPatientId = Text();
     scrollRelayPanel.SetVisual(false);
     outpatientHintLabel.SetVisual(true);
     waitingListGrid.LockUpdate();
-    Request_outpatient_1000(textOf(form.doctorCombo, ComboBoxEx::kText));
+    Request_outpatient_1000(doctor);
+    m_receiving.Begin("outpatient_1000");
     return 0;
 }
 
@@ -214,6 +223,9 @@ int32_t OutpatientPage::onNewPrescription(const ControlEventArgs& /*args*/)
 // The checks of a finish, then the confirmation; nothing is sent before "确认完诊".
 int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
 {
+    if (m_barPress.Busy()) {
+        return 0;
+    }
     // A visit just picked is finished once its record is in the form, never with the modules still shown before.
     if (!openRecordShown()) {
         return 0;
@@ -278,7 +290,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
 {
     form.outpatientMask.SetVisual(false);
     finishConfirmBox.SetVisual(false);
-    if (m_pending != Pending::None) {
+    if (m_barPress.Busy()) {
         return 0;
     }
     const ConsultationTexts texts = consultationTexts();
@@ -289,21 +301,23 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             Text(),
                             texts.prescriptionAmount);
     m_finishedRecordNumber = consultation.currentRecordNumber;
-    beginPending(Pending::Finish);
+    m_barPress.Begin("outpatient_1007");
     return 0;
 }
 
 int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
 {
-    if (confirmed("是否将当前病历修改成待诊状态？")) {
-        Request_outpatient_1010(consultation.currentRecordNumber);
+    if (m_barPress.Busy() || !confirmed("是否将当前病历修改成待诊状态？")) {
+        return 0;
     }
+    Request_outpatient_1010(consultation.currentRecordNumber);
+    m_barPress.Begin("outpatient_1010");
     return 0;
 }
 
 int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
 {
-    if (m_pending != Pending::None || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
+    if (m_barPress.Busy() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
     const ConsultationTexts texts = consultationTexts();
@@ -313,7 +327,8 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
-    beginPending(Pending::Save);
+    // No reply to the save is read: the list asked for after it comes once the clinic has stored it.
+    m_barPress.Begin("outpatient_1009");
     ResetConsultationForm();
     Request_outpatient_1001();
     return 0;
@@ -321,16 +336,19 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
 
 int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
 {
+    if (m_barPress.Busy()) {
+        return 0;
+    }
     if (consultation.currentRecordNumber.IsEmpty()) {
         MessageBox::Show(Text(), Text("请先选择要删除的患者（未查询到病历编号）"), Text("确认"));
         return 0;
     }
-    if (m_pending != Pending::None || !confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
+    if (!confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);
     m_deletedRecordNumber = consultation.currentRecordNumber;
-    beginPending(Pending::Delete);
+    m_barPress.Begin("outpatient_1003");
     ResetConsultationForm();
     return 0;
 }

@@ -39,6 +39,8 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(pickers);
     AddPart(assistant);
     AddPart(images);
+    m_receiving.OnResultUnknown([this] { showWaitingList(); });
+    m_barPress.OnResultUnknown([this] { showWaitingList(); });
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -292,7 +294,9 @@ void OutpatientPage::ResetConsultationForm()
 
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
-    endPending(Pending::Finish);
+    if (m_barPress.Awaits("outpatient_1007")) {
+        m_barPress.End();
+    }
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
     if (reply.json.GetString("state") != Text("1")) {
         m_finishedRecordNumber = Text();

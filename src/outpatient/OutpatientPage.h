@@ -24,6 +24,7 @@
 #include "outpatient/VisitHistoryPart.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <array>
 #include <chrono>
@@ -169,16 +170,6 @@ public:
                             outpatientSubPages};
 
 private:
-    // A finish, save or delete whose reply has not come yet; a second one is not sent meanwhile.
-    enum class Pending
-    {
-        None,
-        Finish,
-        Save,
-        Delete,
-    };
-    static constexpr int32_t kPendingTimeoutMs = 15000;
-
     int32_t onWaitingListPicked(const ControlEventArgs& args);
     int32_t onReceive(const ControlEventArgs& args);
     int32_t onFinish(const ControlEventArgs& args);
@@ -190,8 +181,11 @@ private:
     int32_t onSubNavigation(const ControlEventArgs& args);
     void registerButtons(ControlActionTable& actions);
     void registerFocus(ControlActionTable& actions);
-    void beginPending(Pending kind);
-    void endPending(Pending kind);
+    // The open visit as the form stands, saved when it is in consultation and closed: what a pick of another row
+    // and 接诊 do before they open or create the next.
+    void closeOpenVisit();
+    // The waiting list asked for again: where a new, finished, saved or deleted visit shows.
+    void showWaitingList();
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
     void showStamp(PictureBoxEx& stamp);
@@ -222,10 +216,18 @@ private:
     bool openRecordShown() const;
 
     std::function<int64_t()> m_now;
-    Pending m_pending = Pending::None;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
-    uint64_t m_pendingTicket = 0;
+    // 接诊, once per press: after its reply it takes presses again once a visit has been picked, so that the second
+    // click of a double click never creates a second visit.
+    PressGuard m_receiving{host(), {&receiveButton}};
+    // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
+    PressGuard m_barPress{host(),
+                          {&finishConsultationButton,
+                           &finishConfirmButton,
+                           &consultationOpenButton,
+                           &deleteVisitButton,
+                           &backToWaitingButton}};
     // The visits whose finish and deletion were sent last: their drafts go once the clinic has taken them.
     Text m_finishedRecordNumber;
     Text m_deletedRecordNumber;

@@ -142,14 +142,18 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     }
     // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
     grid.UnlockUpdate();
-    if (m_pending == Pending::Save) {
-        endPending(Pending::Save);
+    // The list asked for after a save comes once the clinic has stored it.
+    if (m_barPress.Awaits("outpatient_1009")) {
+        m_barPress.End();
     }
 }
 
 void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 {
-    if (ReplySucceeded(reply)) {
+    // The new visit is in the list the reply asks for; 接诊 takes presses again once a visit has been picked.
+    m_receiving.End(ReplySucceeded(reply));
+    // A visit picked while the reply was on its way keeps its own patient and amount.
+    if (ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
         form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
         form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text());
         form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
@@ -161,8 +165,10 @@ void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
 {
     // A failure of a delete nobody asked for tells nobody anything.
-    const bool asked = m_pending == Pending::Delete;
-    endPending(Pending::Delete);
+    const bool asked = m_barPress.Awaits("outpatient_1003");
+    if (asked) {
+        m_barPress.End();
+    }
     if (asked && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
     }
@@ -204,21 +210,13 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     const int32_t row = args.values[0];
     selectedRowIndex = row;
     outpatientScrollBox.SetFocus();
-    if (openRecordShown() && finishConsultationButton.GetVisual()) {
-        const ConsultationTexts texts = consultationTexts();
-        Request_outpatient_1009(consultation.currentRecordNumber,
-                                texts.record,
-                                texts.patient,
-                                texts.chargeAmount,
-                                Text(),
-                                texts.prescriptionAmount);
-    }
     scrollRelayPanel.SetVisual(true);
     scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
                              outpatientScrollBox.GetTop(),
                              outpatientScrollBox.GetWidth(),
                              outpatientScrollBox.GetHeight() - 2);
-    ResetConsultationForm();
+    closeOpenVisit();
+    m_receiving.Release();
     // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
     outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
     form.ClearPatientFields();
@@ -270,7 +268,7 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
 void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
 {
     const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
-    if (!record) {
+    if (!record || images.TakeAskedImages(record->images)) {
         return;
     }
     if (!RecordDraft::Open(consultation.currentRecordNumber)) {
@@ -436,6 +434,9 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
 
 void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
 {
+    if (m_barPress.Awaits("outpatient_1010")) {
+        m_barPress.End();
+    }
     if (!ReplySucceeded(reply)) {
         return;
     }

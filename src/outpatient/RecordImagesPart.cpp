@@ -46,7 +46,9 @@ RecordImagesPart::RecordImagesPart(PageHost& host,
     , m_uploadCodePicture(uploadCodePicture)
     , m_subNavBar(subNavBar)
     , m_subPages(subPages)
-{}
+{
+    m_deleting.OnResultUnknown([this] { showImageList(); });
+}
 
 void RecordImagesPart::RegisterActions(ControlActionTable& actions)
 {
@@ -114,6 +116,7 @@ void RecordImagesPart::OnReply_outpatient_1018(const ServerReply& reply)
 
 void RecordImagesPart::OnReply_outpatient_1019(const ServerReply& reply)
 {
+    m_deleting.End();
     const std::optional<RecordImageList> images = ParseRecordImages(reply);
     if (!images || !forOpenRecord(images->recordNumber)) {
         return;
@@ -264,11 +267,42 @@ void RecordImagesPart::saveImage(int32_t row)
 
 int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
 {
+    if (m_deleting.Busy()) {
+        return 0;
+    }
     if (imageRow < 0 || static_cast<size_t>(imageRow) >= m_consultation.recordImageUrls.size()) {
         return 0;
     }
     // The box stays open until the reply has rebuilt the list.
     Request_outpatient_1019(m_consultation.currentRecordNumber,
                             m_consultation.recordImageUrls.Get(static_cast<size_t>(imageRow)));
+    m_deleting.Begin("outpatient_1019");
     return 0;
+}
+
+void RecordImagesPart::showImageList()
+{
+    imageDeleteBox.SetVisual(false);
+    PageTemplates::SelectBarItem(m_subNavBar, kImagesPage, PageTemplates::BarMarking::Selection);
+    m_subPages.SetAttribute(TabPanelEx::kCurrentPage, kImagesPage);
+    FillRecordImageGrid();
+    // The record is what the clinic gives the images with; asked only over a connection that can carry it, or its
+    // reply would be awaited for ever. After a dropped connection the guard asks again once it is back.
+    if (!m_consultation.currentRecordNumber.IsEmpty() && m_host.ServerConnected()) {
+        m_imagesAskedFor = m_consultation.currentRecordNumber;
+        Request_outpatient_1008(m_imagesAskedFor);
+    }
+}
+
+bool RecordImagesPart::TakeAskedImages(const Text& images)
+{
+    const bool asked = !m_imagesAskedFor.IsEmpty() && m_imagesAskedFor == m_consultation.currentRecordNumber
+                       && m_consultation.loadedRecordNumber == m_consultation.currentRecordNumber;
+    m_imagesAskedFor = Text();
+    if (!asked) {
+        return false;
+    }
+    m_consultation.recordImageUrls = RecordImageLinks(images);
+    FillRecordImageGrid();
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "outpatient/RecordImageFetches.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     void ResetImages();
     // The upload window opens on the loading text, never on the code of a record opened before.
     void ClearUploadCode();
+    // A record of the open visit asked for again for its images alone, after a deletion whose result is unknown:
+    // true when this is that record, whose images are now listed (nothing else of it is for the form).
+    bool TakeAskedImages(const Text& images);
 
     // The picture fetched for row `row`; null while it is being fetched or when it could not be had.
     const RecordImageFetches::Picture* PictureOf(int32_t row) const;
@@ -78,6 +82,8 @@ private:
     void showEnlarged(int32_t row);
     // Whether an image list the server sent belongs to the open record.
     bool forOpenRecord(const Text& recordNumber) const;
+    // The images page in view with the list as the desk has it, and the clinic asked for the record's images.
+    void showImageList();
 
     PageHost& m_host;
     ConsultationState& m_consultation;
@@ -89,4 +95,8 @@ private:
     // Row r's picture once fetched, for the list shown now.
     std::vector<std::optional<RecordImageFetches::Picture>> m_pictures;
     RecordImageFetches m_fetches;
+    // A deletion, once per press.
+    PressGuard m_deleting{m_host, {&imageDeleteConfirmButton}};
+    // The record whose images were asked for again, until its record comes.
+    Text m_imagesAskedFor;
 };

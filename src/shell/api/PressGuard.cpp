@@ -72,6 +72,11 @@ void PressGuard::Begin(std::string_view type)
     watch();
 }
 
+bool PressGuard::Awaits(std::string_view type) const
+{
+    return m_state == State::Pending && m_request != nullptr && m_request->type == type;
+}
+
 void PressGuard::End(bool taken)
 {
     if (m_state != State::Pending) {

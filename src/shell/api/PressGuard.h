@@ -36,6 +36,9 @@ public:
     // A press sends nothing now: the request is on its way, or the form it sent was taken and is still shown.
     bool Busy() const { return m_state != State::Free; }
     bool Pending() const { return m_state == State::Pending; }
+    // A request of `type` is the one on its way: for a guard over presses that send different requests, whose
+    // replies each end only their own.
+    bool Awaits(std::string_view type) const;
     // A request of `type`, one of the storing requests, leaves now.
     void Begin(std::string_view type);
     // Its reply has come. Refused, the buttons take presses again; `taken`, they stay disabled until Release. A reply

@@ -2,12 +2,17 @@
 
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/ui/PageOf.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -95,4 +100,86 @@ void OutpatientScreenFixture::feeSearchShown(const char* search)
         },
         5000))
         << "no pick list for " << search;
+}
+
+void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
+{
+    OutpatientPage& p = page();
+    AdvancedGridEx& modules = p.form.recordModuleGrid;
+    int row = -1;
+    for (int r = 0; r < GridInspector::RowCount(modules); ++r) {
+        if (GridInspector::ElementText(modules, r, 0, 0) == Text(caption)) {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0) << "no module " << caption;
+    scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
+    clickAt(cellOnScreen(modules, row, 1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000))
+        << caption;
+    typeText(text);
+    ASSERT_EQ(GridInspector::ElementText(modules, row, 1, 0).ToUtf8(), text) << caption;
+    if (p.form.symptomPickPanel.GetVisual()) {
+        clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 2000));
+    }
+}
+
+void OutpatientScreenFixture::addFee(const char* search)
+{
+    OutpatientPage& p = page();
+    AdvancedGridEx& grid = p.fees.itemGrid;
+    const int rows = GridInspector::RowCount(grid);
+    const int entry = rows - 1;
+    scrollFormTo([&] { return QRect(cellOnScreen(grid, entry, 1), QSize(1, 1)); }, "the fee entry row");
+    clickAt(cellOnScreen(grid, entry, 1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+        << "no entry box on the fee row";
+    feeSearchShown(search);
+    ASSERT_FALSE(HasFatalFailure());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
+}
+
+OutpatientScreenFixture::BoxAnswerer::BoxAnswerer(OutpatientScreenFixture& fixture,
+                                                  const char* caption,
+                                                  std::function<void(const QMessageBox&)> look)
+{
+    m_watch.setInterval(20);
+    QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this, &fixture, caption, look = std::move(look)] {
+        QMessageBox* box = OpenBox();
+        if (box == nullptr) {
+            m_looked = nullptr;
+        }
+        // Clicked again while it stays open: a click before the window system has drawn it reaches nothing.
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        if (m_looked != box) {
+            m_looked = box;
+            m_texts.push_back(box->text().toStdString());
+            if (look) {
+                look(*box);
+            }
+        }
+        for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text() == QString::fromUtf8(caption)) {
+                fixture.clickAt(button->mapToGlobal(button->rect().center()));
+                return;
+            }
+        }
+    });
+    m_watch.start();
+}
+
+QMessageBox* OutpatientScreenFixture::BoxAnswerer::OpenBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    return nullptr;
 }

@@ -4,12 +4,15 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class AdvancedGridEx;
 class OutpatientPage;
+class QMessageBox;
 
 // The outpatient page in a doctor's hands on the real screen against the scripted clinic: the page opened as the
 // owner, a visit of the day's waiting list opened by a click on its row, the form scrolled by the wheel.
@@ -43,4 +46,28 @@ protected:
     // Types a fee search where the keys are and waits until its pick list shows the first match picked, as a person
     // reads it before taking it.
     void feeSearchShown(const char* search);
+
+    // A click on the module's text where it is drawn, then the text typed; a symptom panel that opens is closed as
+    // a person closes it.
+    void writeModule(const char* caption, const char* text);
+    // The fee grid's entry row clicked where it is drawn, `search` typed and its first match taken with Enter.
+    void addFee(const char* search);
+
+    // Answers every message box that opens while it lives by a click on its button of that caption, where it is
+    // drawn; `look` sees each box first (its text read, its picture taken).
+    class BoxAnswerer
+    {
+    public:
+        BoxAnswerer(OutpatientScreenFixture& fixture,
+                    const char* caption,
+                    std::function<void(const QMessageBox&)> look = {});
+        // The texts of the boxes answered, in order.
+        const std::vector<std::string>& Texts() const { return m_texts; }
+        static QMessageBox* OpenBox();
+
+    private:
+        QTimer m_watch;
+        std::vector<std::string> m_texts;
+        const QMessageBox* m_looked = nullptr;
+    };
 };
