@@ -36,7 +36,10 @@ constexpr std::array kStoringRequests{
     StoringRequest{"outpatient_8010", "删除项目", "收费项目列表", "管理 a fee row's 删除, then 确认"},
     StoringRequest{"outpatient_8011", "保存项目", "收费项目列表", "管理 the four fee forms' 保存项目"},
     StoringRequest{"outpatient_template_1003", "添加方剂", "方剂列表", "处方模版 添加方剂 window 确认添加"},
-    StoringRequest{"register", "注册", "登录页", "首页 sign-up form 注册"},
+    // A sign-up lands in no list the desk can show: whether the clinic registered the account shows by logging in
+    // with it.
+    StoringRequest{
+        "register", "注册", "登录页", "首页 sign-up form 注册", "请先在登录页用这个手机号登录试试，看是否已经注册好了"},
 };
 
 } // namespace
