@@ -161,10 +161,25 @@ FeeListsPart::FeeListsPart(PageHost& host)
     , m_host(host)
     , m_lists{&registration, &treatment, &other, &card}
     , m_save(host, {&registration.saveButton, &treatment.saveButton, &other.saveButton, &card.saveButton})
+    , m_delete(host, {&registration.deleteConfirm, &treatment.deleteConfirm, &other.deleteConfirm, &card.deleteConfirm})
 {
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
     }
+    m_save.OnResultUnknown([this] {
+        m_keptOpen = m_saved;
+        showList(m_saved);
+    });
+    // The delete box closed when its deletion left.
+    m_delete.OnResultUnknown([this] { showList(m_deleted); });
+}
+
+void FeeListsPart::showList(FeeList list)
+{
+    if (m_showList) {
+        m_showList(list);
+    }
+    Request_outpatient_8009(FeeListKind(list));
 }
 
 void FeeListsPart::RegisterActions(ControlActionTable& actions)
@@ -182,8 +197,9 @@ void FeeListsPart::RegisterActions(ControlActionTable& actions)
             c->toDelete = Text();
             return 0;
         });
-        const auto close = [c](const ControlEventArgs&) {
+        const auto close = [this, c](const ControlEventArgs&) {
             c->window.SetVisual(false);
+            m_keptOpen.reset();
             return 0;
         };
         actions.Add(Kind::ButtonClicked, c->closeButton, close);
@@ -236,6 +252,7 @@ int32_t FeeListsPart::onAdd(FeeList list)
         }
     }
     m_save.Release();
+    m_keptOpen.reset();
     return 0;
 }
 
@@ -359,6 +376,8 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!item) {
         return 0;
     }
+    m_keptOpen.reset();
+    m_saved = list;
     m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011");
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
@@ -370,15 +389,16 @@ int32_t FeeListsPart::onSave(FeeList list)
 
 int32_t FeeListsPart::onDeleteConfirm(FeeList list)
 {
-    if (m_deletePending) {
+    if (m_delete.Busy()) {
         return 0;
     }
     FeeListControls& c = Of(list);
     const TextArray& rows = FeeRows(list);
     const bool listed = !c.toDelete.IsEmpty() && std::find(rows.begin(), rows.end(), c.toDelete) != rows.end();
     if (listed) {
+        m_deleted = list;
+        m_delete.Begin("outpatient_8010");
         Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
-        m_deletePending = true;
     }
     c.deleteBox.SetVisual(false);
     c.toDelete = Text();
@@ -443,6 +463,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
         c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
         fillEditor(list, ParseServiceItem(entry));
         m_save.Release();
+        m_keptOpen.reset();
     } else if (element == AdminGrids::kDeleteElement) {
         const AdminGrids::DeleteBoxPlace at =
             AdminGrids::DeleteBoxOf(AdminGrids::ListOfFees(list), c.grid.GetWidth(), row);
@@ -451,7 +472,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
         place(c.deleteCancel, at.cancel);
         c.deleteBox.SetVisual(true);
         c.toDelete = entry;
-        m_deletePending = false;
+        m_delete.Release();
     }
     return 0;
 }
@@ -482,7 +503,9 @@ void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
     TextArray& cache = FeeRows(*list);
     cache = std::move(*rows);
     FeeListControls& c = Of(*list);
-    c.window.SetVisual(false);
+    if (m_keptOpen != list) {
+        c.window.SetVisual(false);
+    }
     std::vector<TextArray> cells;
     for (const Text& row : cache) {
         cells.push_back(FeeCells(*list, row));
@@ -492,7 +515,7 @@ void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
 
 void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 {
-    m_deletePending = false;
+    m_delete.End(AdminReplySucceeded(reply));
     if (AdminReplySucceeded(reply)) {
         Request_outpatient_8009(AdminReplyServiceType(reply));
     }

@@ -15,7 +15,9 @@
 #include "shell/api/PressGuard.h"
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class PageHost;
 class ReplyTable;
@@ -74,6 +76,10 @@ class FeeListsPart : public ControlSet
 public:
     explicit FeeListsPart(PageHost& host);
 
+    // What brings a fee list's sub-page into view: the page's, which owns the bars. A storing request whose result
+    // became unknown shows its list by it.
+    void ShowListsBy(std::function<void(FeeList list)> showList) { m_showList = std::move(showList); }
+
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
     // Places the four list pages in tab pages `width` wide whose lists are `listHeight` high and rebuilds the
@@ -118,14 +124,23 @@ private:
     // The editor's record; nothing (after its notice) when a check fails.
     std::optional<ServiceItem> itemFromEditor(FeeList list);
     void fillEditor(FeeList list, const ServiceItem& item);
+    // The list in view and asked for again, after a request of it whose result is unknown.
+    void showList(FeeList list);
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
+    std::function<void(FeeList list)> m_showList;
     // A save sent and not yet answered, or taken by the clinic while its editor still shows it: no press sends it
     // again until an editor opens for another entry.
     PressGuard m_save;
-    // A deletion sent and not yet answered: another is not sent meanwhile.
-    bool m_deletePending = false;
+    FeeList m_saved = FeeList::Registration;
+    // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens
+    // for another row after it was taken.
+    PressGuard m_delete;
+    FeeList m_deleted = FeeList::Registration;
+    // The editor whose save has a result nobody knows: it stays open over its list, as typed, when the list comes,
+    // until it is closed or opened for another entry.
+    std::optional<FeeList> m_keptOpen;
 };
 
 // The row cache of a fee list.

@@ -57,6 +57,8 @@ ManagementPage::ManagementPage(PageHost& host)
 {
     AddPart(staff);
     AddPart(fees);
+    staff.ShowPagesBy([this](int32_t item) { showClinicAdminPage(item); });
+    fees.ShowListsBy([this](FeeList list) { showFeeList(list); });
 }
 
 ManagementPage::~ManagementPage() = default;
@@ -246,6 +248,25 @@ int32_t ManagementPage::onTreeItemSelected(const ControlEventArgs& args)
         }
     }
     return 0;
+}
+
+// A list that a storing request lands in, shown as a person's clicks on the tree and the bar show it; its request
+// is the caller's.
+void ManagementPage::showClinicAdminPage(int32_t item)
+{
+    managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 0);
+    managementPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+    SelectBarItem(clinicAdminNavBar, item, BarMarking::SelectionAndColour);
+    clinicAdminPages.SetAttribute(TabPanelEx::kCurrentPage, item);
+}
+
+void ManagementPage::showFeeList(FeeList list)
+{
+    const auto item = static_cast<int32_t>(list);
+    managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 1);
+    managementPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
+    SelectBarItem(feeKindNavBar, item, BarMarking::SelectionAndColour);
+    feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, item);
 }
 
 int32_t ManagementPage::onClinicAdminBar(const ControlEventArgs& args)

@@ -65,6 +65,8 @@ private:
     void buildManagementTree();
     void buildTemplateFieldGrid();
     void loadProfile();
+    void showClinicAdminPage(int32_t item);
+    void showFeeList(FeeList list);
     int32_t onTreeItemSelected(const ControlEventArgs& args);
     int32_t onClinicAdminBar(const ControlEventArgs& args);
     int32_t onFeeKindBar(const ControlEventArgs& args);

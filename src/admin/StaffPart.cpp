@@ -71,7 +71,40 @@ StaffPart::StaffPart(PageHost& host)
     : m_host(host)
     , m_departmentSave(host, {&departmentSaveButton})
     , m_staffSave(host, {&staffSaveButton})
-{}
+    , m_departmentDelete(host, {&departmentDeleteConfirm})
+    , m_staffDelete(host, {&staffDeleteConfirm})
+{
+    // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows; a delete box
+    // goes, so that the row it covered can be read.
+    m_departmentSave.OnResultUnknown([this] { showDepartments(); });
+    m_staffSave.OnResultUnknown([this] { showStaff(); });
+    m_departmentDelete.OnResultUnknown([this] {
+        departmentDeleteBox.SetVisual(false);
+        m_departmentToDelete = Text();
+        showDepartments();
+    });
+    m_staffDelete.OnResultUnknown([this] {
+        staffDeleteBox.SetVisual(false);
+        m_memberToDelete = Text();
+        showStaff();
+    });
+}
+
+void StaffPart::showDepartments()
+{
+    if (m_showPage) {
+        m_showPage(1);
+    }
+    Request_outpatient_8001();
+}
+
+void StaffPart::showStaff()
+{
+    if (m_showPage) {
+        m_showPage(2);
+    }
+    Request_outpatient_8005();
+}
 
 void StaffPart::RegisterActions(ControlActionTable& actions)
 {
@@ -204,7 +237,7 @@ int32_t StaffPart::onDepartmentWindowClose(const ControlEventArgs& /*args*/)
 
 int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
 {
-    if (m_departmentDeletePending) {
+    if (m_departmentDelete.Busy()) {
         return 0;
     }
     // The entry the box was opened for, as long as the list still holds it; a refill may have dropped it.
@@ -213,8 +246,8 @@ int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
         m_departmentToDelete = Text();
         return 0;
     }
+    m_departmentDelete.Begin("outpatient_8002");
     Request_outpatient_8002(ParseDepartment(m_departmentToDelete).id);
-    m_departmentDeletePending = true;
     return 0;
 }
 
@@ -266,7 +299,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
         place(departmentDeleteCancel, at.cancel);
         departmentDeleteBox.SetVisual(true);
         m_departmentToDelete = entry;
-        m_departmentDeletePending = false;
+        m_departmentDelete.Release();
     }
     return 0;
 }
@@ -293,7 +326,7 @@ void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
 {
-    m_departmentDeletePending = false;
+    m_departmentDelete.End(AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -367,7 +400,7 @@ int32_t StaffPart::onStaffWindowClose(const ControlEventArgs& /*args*/)
 
 int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
 {
-    if (m_staffDeletePending) {
+    if (m_staffDelete.Busy()) {
         return 0;
     }
     if (!inCache(staffRows, m_memberToDelete)) {
@@ -375,8 +408,8 @@ int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
         m_memberToDelete = Text();
         return 0;
     }
+    m_staffDelete.Begin("outpatient_8006");
     Request_outpatient_8006(ParseClinicMember(m_memberToDelete).id);
-    m_staffDeletePending = true;
     return 0;
 }
 
@@ -420,7 +453,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
         place(staffDeleteCancel, at.cancel);
         staffDeleteBox.SetVisual(true);
         m_memberToDelete = entry;
-        m_staffDeletePending = false;
+        m_staffDelete.Release();
     }
     return 0;
 }
@@ -447,7 +480,7 @@ void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
 {
-    m_staffDeletePending = false;
+    m_staffDelete.End(AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }

@@ -13,6 +13,10 @@
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 
+#include <cstdint>
+#include <functional>
+#include <utility>
+
 class PageHost;
 class ReplyTable;
 class ServerReply;
@@ -23,6 +27,10 @@ class StaffPart : public ControlSet
 {
 public:
     explicit StaffPart(PageHost& host);
+
+    // What brings clinic-administration page `item` (1 departments, 2 staff) into view: the page's, which owns
+    // the bars. A storing request whose result became unknown shows its list by it.
+    void ShowPagesBy(std::function<void(int32_t item)> showPage) { m_showPage = std::move(showPage); }
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -99,16 +107,21 @@ private:
     // Centres the editor by the size it has now, then gives it its own size and shows it.
     void openCentred(GroupBoxEx& window, int32_t width, int32_t height);
     void refillStaffDepartments();
+    // The list a department's or a member's request lands in, in view and asked for again.
+    void showDepartments();
+    void showStaff();
 
     PageHost& m_host;
     // The row texts the open delete boxes were opened for; empty when none is open.
     Text m_departmentToDelete;
     Text m_memberToDelete;
+    std::function<void(int32_t item)> m_showPage;
     // A department or member sent and not yet answered, or taken by the clinic: no press sends it again until
     // its editor opens for another entry.
     PressGuard m_departmentSave;
     PressGuard m_staffSave;
-    // A deletion sent and not yet answered: another is not sent meanwhile.
-    bool m_departmentDeletePending = false;
-    bool m_staffDeletePending = false;
+    // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box
+    // opens for another row after it was taken.
+    PressGuard m_departmentDelete;
+    PressGuard m_staffDelete;
 };

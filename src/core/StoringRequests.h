@@ -17,6 +17,9 @@ struct StoringRequest
     std::string_view list;
     // The presses that send it (for the reader of this table; the guard is the page's).
     std::string_view presses;
+    // How the person finds out whether it was stored, where looking for an entry in `list` does not tell: read
+    // whole in place of "请先在…中查看是否已有这一条". Empty for the requests whose list shows it.
+    std::string_view check = {};
 };
 
 // Every storing request, in wire-type order.

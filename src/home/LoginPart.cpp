@@ -67,7 +67,10 @@ LoginPart::LoginPart(PageHost& host, LoggedIn loggedIn, LoggedOut loggedOut)
     : m_host(host)
     , m_loggedIn(std::move(loggedIn))
     , m_loggedOut(std::move(loggedOut))
-{}
+    , m_signUp(host, {&signUpButton})
+{
+    m_signUp.OnResultUnknown([this] { showLoginForNewAccount(); });
+}
 
 void LoginPart::RegisterActions(ControlActionTable& actions)
 {
@@ -84,6 +87,14 @@ void LoginPart::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::PictureBoxClicked, backToLoginPicture, this, &LoginPart::onBackToLoginClicked);
     actions.Add(Kind::ButtonClicked, signUpSendCodeButton, this, &LoginPart::onSignUpSendCodeClicked);
     actions.Add(Kind::ButtonClicked, signUpButton, this, &LoginPart::onSignUpClicked);
+    // A changed form is another sign-up: a registered one no longer holds the button shut.
+    for (EditBoxEx* box :
+         {&signUpClinicNameBox, &signUpPhoneBox, &signUpCodeBox, &signUpPasswordBox, &signUpConfirmBox}) {
+        actions.Add(Kind::EditBoxTextChanged, *box, [this](const ControlEventArgs&) {
+            m_signUp.Release();
+            return 0;
+        });
+    }
     registerHintActions(actions);
 }
 
@@ -241,6 +252,9 @@ int32_t LoginPart::onSignUpSendCodeClicked(const ControlEventArgs& /*args*/)
 
 int32_t LoginPart::onSignUpClicked(const ControlEventArgs& /*args*/)
 {
+    if (m_signUp.Busy()) {
+        return 0;
+    }
     const SignUpForm form{boxText(signUpClinicNameBox),
                           boxText(signUpPhoneBox),
                           boxText(signUpCodeBox),
@@ -265,8 +279,22 @@ int32_t LoginPart::onSignUpClicked(const ControlEventArgs& /*args*/)
         refuse(*box, refusal->text, kSignUpPanelKind);
         return 0;
     }
+    m_signUp.Begin("register");
     Request_register(form.clinicName, form.phone, form.password, form.confirmation, form.code);
     return 0;
+}
+
+// The sign-up form keeps what was typed behind the log-in form; the account box gets the new phone number only
+// when it holds nothing of the person's.
+void LoginPart::showLoginForNewAccount()
+{
+    registrationPanel.SetVisual(false);
+    qrLoginPanel.SetVisual(false);
+    accountLoginPanel.SetVisual(true);
+    if (IsFormTextEmpty(boxText(loginAccountBox))) {
+        loginAccountBox.SetAttribute(EditBoxEx::kText, ExuiValue(boxText(signUpPhoneBox)));
+        loginAccountHint.SetVisual(IsFormTextEmpty(boxText(loginAccountBox)));
+    }
 }
 
 // The hints that lie over empty boxes: entering one box hides its hint and gives the other empty boxes of its
@@ -363,7 +391,9 @@ void LoginPart::OnReply_version(const ServerReply& reply)
 
 void LoginPart::OnReply_register(const ServerReply& reply)
 {
-    if (const auto prompt = RegisterOutcome(ParseAccountReply(reply))) {
+    const AccountReply parsed = ParseAccountReply(reply);
+    m_signUp.End(parsed.state == Text("1"));
+    if (const auto prompt = RegisterOutcome(parsed)) {
         m_host.ShowPrompt(prompt->success, prompt->text);
     }
 }

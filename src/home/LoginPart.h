@@ -8,6 +8,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PressGuard.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,8 @@ private:
     int32_t onSignUpClicked(const ControlEventArgs& args);
     void registerHintActions(ControlActionTable& actions);
     void showLastLoginPanel();
+    // After a sign-up whose result is unknown: the log-in form, where logging in with the new account tells.
+    void showLoginForNewAccount();
 
     PageHost& m_host;
     LoggedIn m_loggedIn;
@@ -114,4 +117,7 @@ private:
     PendingLogon m_pendingLogon;
     // Set while a "logon" request waits for its reply.
     bool m_logonPending = false;
+    // A sign-up sent and not yet answered, or taken while the form still shows it: no press registers again until
+    // the form is changed.
+    PressGuard m_signUp;
 };

@@ -321,7 +321,14 @@ void ExuiControl::SetDisabled(bool disabled)
         return;
     }
     if (QWidget* w = Widget()) {
+        // Qt hands the focus of a control it disables to the next one in the chain, so that a key meant for this
+        // one (Enter pressed again on a button whose request is on its way) would press its neighbour, a 取消. The
+        // panel that holds it keeps the focus instead.
+        QWidget* keeper = disabled && w->window()->focusWidget() == w ? w->parentWidget() : nullptr;
         w->setEnabled(!disabled);
+        if (keeper != nullptr) {
+            keeper->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

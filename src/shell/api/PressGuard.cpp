@@ -22,8 +22,10 @@ Text unknownResultText(const StoringRequest& request, bool connectionLost)
     const std::string action(request.action);
     const std::string cause = connectionLost ? std::string("网络连接已断开")
                                              : "诊所 " + std::to_string(g_replyBound.count() / 1000) + " 秒内没有答复";
-    return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并保存。请先在"
-                          + std::string(request.list) + "中查看是否已有这一条，再决定是否重新" + action + "。");
+    const std::string check = request.check.empty() ? "请先在" + std::string(request.list) + "中查看是否已有这一条"
+                                                    : std::string(request.check);
+    return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并办理。" + check + "，再决定是否重新"
+                          + action + "。");
 }
 
 } // namespace
