@@ -73,16 +73,21 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
     return texts;
 }
 
+void OutpatientPage::sendConsultationSave()
+{
+    const ConsultationTexts texts = consultationTexts();
+    Request_outpatient_1009(consultation.currentRecordNumber,
+                            texts.record,
+                            texts.patient,
+                            texts.chargeAmount,
+                            Text(),
+                            texts.prescriptionAmount);
+}
+
 void OutpatientPage::closeOpenVisit()
 {
     if (openRecordShown() && finishConsultationButton.GetVisual()) {
-        const ConsultationTexts texts = consultationTexts();
-        Request_outpatient_1009(consultation.currentRecordNumber,
-                                texts.record,
-                                texts.patient,
-                                texts.chargeAmount,
-                                Text(),
-                                texts.prescriptionAmount);
+        sendConsultationSave();
     }
     ResetConsultationForm();
 }
@@ -320,13 +325,7 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
-    const ConsultationTexts texts = consultationTexts();
-    Request_outpatient_1009(consultation.currentRecordNumber,
-                            texts.record,
-                            texts.patient,
-                            texts.chargeAmount,
-                            Text(),
-                            texts.prescriptionAmount);
+    sendConsultationSave();
     // No reply to the save is read: the list asked for after it comes once the clinic has stored it.
     m_barPress.Begin("outpatient_1009");
     ResetConsultationForm();

@@ -352,17 +352,11 @@ bool OutpatientPage::openRecordShown() const
 
 bool OutpatientPage::saveOpenConsultation()
 {
-    const ConsultationTexts texts = consultationTexts();
     // A save sent while no connection exists would be lost without a trace; the user is told instead.
     if (!host().ServerConnected()) {
         return false;
     }
-    Request_outpatient_1009(consultation.currentRecordNumber,
-                            texts.record,
-                            texts.patient,
-                            texts.chargeAmount,
-                            Text(),
-                            texts.prescriptionAmount);
+    sendConsultationSave();
     return host().FlushRequests(kClosingSaveFlush);
 }
 

@@ -200,6 +200,8 @@ private:
         Text prescriptionAmount;
     };
     ConsultationTexts consultationTexts();
+    // Sends the open visit as the form shows it (outpatient_1009).
+    void sendConsultationSave();
     int32_t relayCoverScroll(const ControlEventArgs& args);
     int32_t closePopups(const ControlEventArgs& args);
     void buildListTemplates();

@@ -9,6 +9,7 @@
 #include "core/LoginSession.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/DeskScreenFixture.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
@@ -42,28 +43,9 @@
 
 namespace {
 
-class ChargeScreen : public ScreenClinicFixture
+class ChargeScreen : public DeskScreenFixture
 {
 protected:
-    ClinicOptions clinicOptions() const override
-    {
-        ClinicOptions options;
-        options.weChatScanDelay = std::chrono::milliseconds(0);
-        return options;
-    }
-
-    void SetUp() override
-    {
-        ScreenClinicFixture::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        // The QR log-in was chosen last time; the clinic's phone scans its code at once.
-        std::filesystem::create_directories(keys.Folder() / "config");
-        ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
-    }
-
-    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
-    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
-
     // Logged in, the charge page chosen in its bar and 黄文斌's visit, which owes 38.50, picked in the queue.
     void openVisitInArrears()
     {
@@ -75,14 +57,6 @@ protected:
         clickRow(c.chargeQueueGrid, 3);
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
                                     10000));
-    }
-
-    // Clicks a row of a queue where it is drawn.
-    void clickRow(AdvancedGridEx& grid, int row)
-    {
-        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
-        ASSERT_TRUE(at.has_value());
-        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
     }
 
     // Clicks the payment method button in that cell of the checkout's grid.

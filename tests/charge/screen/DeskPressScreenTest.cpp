@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/DeskScreenFixture.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
@@ -40,35 +41,9 @@
 
 namespace {
 
-class DeskPressScreen : public ScreenClinicFixture
+class DeskPressScreen : public DeskScreenFixture
 {
 protected:
-    ClinicOptions clinicOptions() const override
-    {
-        ClinicOptions options;
-        options.weChatScanDelay = std::chrono::milliseconds(0);
-        return options;
-    }
-
-    void SetUp() override
-    {
-        ScreenClinicFixture::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        // The QR log-in was chosen last time; the clinic's phone scans its code at once.
-        std::filesystem::create_directories(keys.Folder() / "config");
-        ASSERT_TRUE(IniFile::Write(ProgramFolder::Path() + "config/basic.ini", "account", "登录方式", "2"));
-    }
-
-    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
-    PharmacyPage& pharmacy() const { return PageOf<PharmacyPage>(*window); }
-
-    void clickRow(AdvancedGridEx& grid, int row)
-    {
-        const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
-        ASSERT_TRUE(at.has_value());
-        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
-    }
-
     // Logged in, the page of that navigation item chosen and the visit of that queue row opened by a click.
     void openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
     {
