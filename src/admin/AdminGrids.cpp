@@ -84,7 +84,7 @@ std::vector<Column> cardColumns(int32_t w)
     // The two prices keep room for a figure as wide as 12345.67 below 1920 (a package of 1000.00 read "000.00");
     // the package's name gives what they take.
     const int32_t share = w * 65 / 1000;
-    const int32_t price = std::max(share, MoneyColumnWidth(fontYaHei16));
+    const int32_t price = std::max(share, MoneyColumnWidth(fontYaHei16, 10));
     std::vector<Column> columns = {data("项目名称", w * 330 / 1000 - 2 * (price - share), kLeftMiddle, 10)};
     for (const char* header :
          {"销售价格", "扣费单位", "充值数量", "赠送数量", "消费数量", "优先扣除", "成本价格", "累计销量"}) {

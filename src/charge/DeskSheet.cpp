@@ -95,7 +95,7 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
     }
     // The unit price and the amount keep room for a figure as wide as 12345.67 on the smaller screens (a price of
     // 1000.00 read "000.00" at 1280); the fee name gives what they take.
-    const int32_t money = MoneyColumnWidth(fontYaHei16);
+    const int32_t money = MoneyColumnWidth(fontYaHei16, 0);
     for (const int32_t c : {3, 6}) {
         if (widths[c] < money) {
             widths[2] -= money - widths[c];

@@ -94,7 +94,7 @@ void FeeItemPart::ResetItemGrid()
                         {"", 0, kCentre, 0}};
     // The price keeps room for a figure as wide as 12345.67 on the smaller screens (1000.00 read "000.00" at
     // 1280): the status gives what it can spare beside its longest text, the item's name the rest.
-    const int32_t lacking = std::max(0, MoneyColumnWidth(fontYaHei16) - columns[4].width);
+    const int32_t lacking = std::max(0, MoneyColumnWidth(fontYaHei16, columns[4].inset) - columns[4].width);
     const int32_t statusSpare = std::max(0, columns[5].width - (MeasureTextWidth(Text("已发药"), fontYaHei16) + 16));
     columns[4].width += lacking;
     columns[5].width -= std::min(lacking, statusSpare);

@@ -1,7 +1,10 @@
 #include "admin/AdminGrids.h"
 
 #include "admin/TemplateFields.h"
+#include "core/AppGlobals.h"
+#include "shell/api/TextHelpers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
@@ -36,12 +39,17 @@ TEST(AdminGrids, ColumnWidthsFollowTheGridsWidth)
         {AdminList::RegistrationFees, 61, {10, 10, 10, 10, 10, 10}},
         {AdminList::TreatmentFees, 60, {25, 10, 5, 5, 5, 10}},
         {AdminList::OtherFees, 61, {25, 10, 5, 5, 5, 10}},
-        {AdminList::CardPackages, 1000, {330, 65, 65, 65, 65, 65, 65, 65, 65, 150}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(widths(c.list, c.width), c.expected);
     }
+    // The card packages' two prices keep room for 12345.67 past their inset where their share is narrower; the
+    // package's name gives what they take.
+    const int32_t price = std::max(65, MoneyColumnWidth(fontYaHei16, 10));
+    const int32_t name = 330 - 2 * (price - 65);
+    EXPECT_EQ(widths(AdminList::CardPackages, 1000),
+              (std::vector<int32_t>{name, price, 65, 65, 65, 65, 65, price, 65, 150}));
     const std::vector<int32_t> card = widths(AdminList::CardPackages, 1000);
     EXPECT_EQ(std::accumulate(card.begin(), card.end(), 0), 1000);
 }

@@ -6,12 +6,14 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "shell/api/TextHelpers.h"
 #include "support/MoneyFigures.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -496,8 +498,11 @@ TEST_F(DeskLoopback, HeaderColumnsOfAGridSixHundredWide)
     // The check column holds its box and "选" (36 pixels), taken from the fee name; the pharmacy's columns are
     // the charge page's, which leave the grid's frame room (at 280/600 − 1 they overflowed it), less what its
     // vertical scroll bar would need beside them (593 of 600 leave 7, the bar takes 16: the fee name gives 9).
-    const int chargeWidths[8] = {36, 30, 254, 60, 50, 50, 60, 53};
-    const int pharmacyWidths[8] = {36, 30, 245, 60, 50, 50, 60, 53};
+    // The unit price and the amount keep room for 12345.67 where their share is narrower; the fee name gives it.
+    const int money = std::max(60, MoneyColumnWidth(fontYaHei16, 0));
+    const int given = 2 * (money - 60);
+    const int chargeWidths[8] = {36, 30, 254 - given, money, 50, 50, money, 53};
+    const int pharmacyWidths[8] = {36, 30, 245 - given, money, 50, 50, money, 53};
     for (int column = 0; column < 8; ++column) {
         SCOPED_TRACE(column);
         EXPECT_EQ(charge().chargeDetailGrid.GetColumnWidth(column), chargeWidths[column]);

@@ -34,9 +34,10 @@ int32_t MeasureTextWidth(const Text& text, const ByteBuffer& font)
     return static_cast<int32_t>(std::ceil(used.right - used.left));
 }
 
-int32_t MoneyColumnWidth(const ByteBuffer& font)
+int32_t MoneyColumnWidth(const ByteBuffer& font, int32_t inset)
 {
-    return MeasureTextWidth(Text("12345.67"), font) + 16;
+    constexpr int32_t kMargin = 4;
+    return MeasureTextWidth(Text("12345.67"), font) + inset + kMargin;
 }
 
 int64_t MeasuredHeightToPixels(double height)

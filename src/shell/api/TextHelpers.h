@@ -18,9 +18,10 @@ int64_t MeasureTextHeight(const Text& text, int32_t width);
 // The width in pixels of the text on one line in the font of a descriptor bin, rounded up.
 int32_t MeasureTextWidth(const Text& text, const ByteBuffer& font);
 
-// The width a grid column of money keeps in the font of a descriptor bin: an amount as wide as 12345.67 and a margin
-// of 8 pixels either side, so that no price or total of a clinic is drawn cut ("000.00" of 1000.00).
-int32_t MoneyColumnWidth(const ByteBuffer& font);
+// The width a grid column of money keeps in the font of a descriptor bin: an amount as wide as 12345.67 past the
+// text's inset in its cell, and a few pixels more, so that no price or total of a clinic is drawn cut ("000.00" of
+// 1000.00). A column already that wide keeps the width its layout gives it.
+int32_t MoneyColumnWidth(const ByteBuffer& font, int32_t inset);
 
 // The rounding of a measured height: snapped to a whole number within 0.000001, then rounded down.
 int64_t MeasuredHeightToPixels(double height);
