@@ -52,6 +52,8 @@ void ScreenWindowFixture::SetUp()
     LoginSession::openId = Text();
     LoginSession::clinicId = Text();
     LoginSession::loggedIn = 0;
+    // A window starts as the program does, with no print template chosen by a page of an earlier test.
+    printTemplateKind = Text();
     W::SetInstanceNameForTesting("vantiro-test-screen-" + std::to_string(::getpid()));
     ProgramFolder::SetForTesting(Text::FromUtf8(keys.Folder().string() + "/"));
     SetPasswordKeyFolder(keys.Folder());
