@@ -2,7 +2,7 @@
 #include "common/exui/GridInspector.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
-#include "support/screen/BackOfficeScreenFixture.h"
+#include "support/screen/TemplatesScreenFixture.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
@@ -20,20 +20,9 @@ namespace {
 using Library = HerbTemplateLibraryWindow;
 using Editor = HerbTemplateEditorWindow;
 
-class BackOfficeTemplatesScreen : public BackOfficeScreenFixture
+class BackOfficeTemplatesScreen : public TemplatesScreenFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (window != nullptr && window->TemplateLibrary() != nullptr) {
-            library().templateEditor.CloseWindow();
-            library().CloseWindow();
-        }
-        BackOfficeScreenFixture::TearDown();
-    }
-
-    Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
-
     void choosePair(int top, int left, size_t formulas)
     {
         Library& l = library();

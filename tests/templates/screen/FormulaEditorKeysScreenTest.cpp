@@ -2,7 +2,7 @@
 #include "common/exui/GridInspector.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
-#include "support/screen/BackOfficeScreenFixture.h"
+#include "support/screen/TemplatesScreenFixture.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QApplication>
@@ -24,21 +24,9 @@ using Editor = HerbTemplateEditorWindow;
 constexpr const char* kSaveType = "outpatient_template_1003";
 constexpr const char* kCloseQuestion = "当前填写的内容尚未保存，确定要关闭吗？";
 
-class FormulaEditorKeys : public BackOfficeScreenFixture
+class FormulaEditorKeys : public TemplatesScreenFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (window != nullptr && window->TemplateLibrary() != nullptr) {
-            library().templateEditor.CloseWindow();
-            library().CloseWindow();
-        }
-        BackOfficeScreenFixture::TearDown();
-    }
-
-    Library& library() { return *static_cast<Library*>(window->TemplateLibrary()); }
-    Editor& editor() { return library().templateEditor; }
-
     // Logged in, the library opened on "经典名方" / "补益剂" (three formulas) and its 添加方剂 clicked: the editor has
     // the keys.
     void openEditor()
