@@ -376,9 +376,11 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!item) {
         return 0;
     }
+    if (!m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011")) {
+        return 0;
+    }
     m_keptOpen.reset();
     m_saved = list;
-    m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011");
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {
@@ -396,9 +398,10 @@ int32_t FeeListsPart::onDeleteConfirm(FeeList list)
     const TextArray& rows = FeeRows(list);
     const bool listed = !c.toDelete.IsEmpty() && std::find(rows.begin(), rows.end(), c.toDelete) != rows.end();
     if (listed) {
-        m_deleted = list;
-        m_delete.Begin("outpatient_8010");
-        Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
+        if (m_delete.Begin("outpatient_8010")) {
+            m_deleted = list;
+            Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
+        }
     }
     c.deleteBox.SetVisual(false);
     c.toDelete = Text();
@@ -479,7 +482,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
 
 void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
 {
-    m_save.End(AdminReplySucceeded(reply));
+    m_save.End(reply, AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -515,7 +518,7 @@ void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
 
 void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 {
-    m_delete.End(AdminReplySucceeded(reply));
+    m_delete.End(reply, AdminReplySucceeded(reply));
     if (AdminReplySucceeded(reply)) {
         Request_outpatient_8009(AdminReplyServiceType(reply));
     }
@@ -523,7 +526,7 @@ void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 
 void FeeListsPart::OnReply_outpatient_8011(const ServerReply& reply)
 {
-    m_save.End(AdminReplySucceeded(reply));
+    m_save.End(reply, AdminReplySucceeded(reply));
     if (AdminReplySucceeded(reply)) {
         Request_outpatient_8009(FeeListKindOfServiceType(AdminReplyServiceType(reply)));
     }

@@ -220,7 +220,9 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (checked(noAppointmentRadio)) {
         department.appointment = Text("不接受预约");
     }
-    m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003");
+    if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
+        return 0;
+    }
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -246,7 +248,9 @@ int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
         m_departmentToDelete = Text();
         return 0;
     }
-    m_departmentDelete.Begin("outpatient_8002");
+    if (!m_departmentDelete.Begin("outpatient_8002")) {
+        return 0;
+    }
     Request_outpatient_8002(ParseDepartment(m_departmentToDelete).id);
     return 0;
 }
@@ -306,7 +310,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
 {
-    m_departmentSave.End(AdminReplySucceeded(reply));
+    m_departmentSave.End(reply, AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -326,7 +330,7 @@ void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
 {
-    m_departmentDelete.End(AdminReplySucceeded(reply));
+    m_departmentDelete.End(reply, AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -382,7 +386,9 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
     member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
     member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
-    m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007");
+    if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007")) {
+        return 0;
+    }
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {
@@ -408,7 +414,9 @@ int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
         m_memberToDelete = Text();
         return 0;
     }
-    m_staffDelete.Begin("outpatient_8006");
+    if (!m_staffDelete.Begin("outpatient_8006")) {
+        return 0;
+    }
     Request_outpatient_8006(ParseClinicMember(m_memberToDelete).id);
     return 0;
 }
@@ -460,7 +468,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
 {
-    m_staffSave.End(AdminReplySucceeded(reply));
+    m_staffSave.End(reply, AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }
@@ -480,7 +488,7 @@ void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
 {
-    m_staffDelete.End(AdminReplySucceeded(reply));
+    m_staffDelete.End(reply, AdminReplySucceeded(reply));
     if (!AdminReplySucceeded(reply)) {
         return;
     }

@@ -463,7 +463,9 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
-    m_settlement.Begin("outpatient_2002");
+    if (!m_settlement.Begin("outpatient_2002")) {
+        return 0;
+    }
     m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
@@ -483,7 +485,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     PrintData += Text(kPrintSeparator) + reply.text;
     const Text settled = std::exchange(m_settledRecord, Text());
     const auto status = ParsePaymentReply(reply);
-    m_settlement.End(status.has_value());
+    m_settlement.End(reply, status.has_value());
     confirmPackageDeduction(status.has_value());
     if (!status) {
         return;

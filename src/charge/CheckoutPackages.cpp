@@ -127,11 +127,13 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         c.ShowNotice("套餐剩余次数不足，请核对扣费次数！");
         return 0;
     }
+    if (!m_settlement.Begin("outpatient_2002")) {
+        return 0;
+    }
     TextArray packagesAfter = checkoutPackageRows;
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
 
-    m_settlement.Begin("outpatient_2002");
     m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,

@@ -318,7 +318,9 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
     address.SetString("name", textOf(recipientEdit, EditBoxEx::kText));
     address.SetString("phone_number", textOf(recipientPhoneEdit, EditBoxEx::kText));
     address.SetString("address", textOf(deliveryAddressEdit, EditBoxEx::kText));
-    m_dispensing.Begin("outpatient_3002");
+    if (!m_dispensing.Begin("outpatient_3002")) {
+        return 0;
+    }
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }
@@ -338,7 +340,7 @@ int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
 
 void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
 {
-    m_dispensing.End(ReplySucceeded(reply));
+    m_dispensing.End(reply, ReplySucceeded(reply));
     // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
     // leaves the sheet as it was, to be dispensed again.
     confirmBox.SetVisual(false);

@@ -2,7 +2,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/ClientEventQueue.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerMessage.h"
+#include "core/ServerReply.h"
 
 #include <cstdlib>
 #include <new>
@@ -52,7 +54,8 @@ ClientApplication::ClientApplication()
     BindClientEvents();
 
     if (appInstance == this) {
-        SetRequestSink([sender = client.get()](const ByteBuffer& body) { sender->Send(body.Data(), body.Size(), 0); });
+        SetRequestSink(
+            [sender = client.get()](const ByteBuffer& body) { return sender->Send(body.Data(), body.Size(), 0); });
         m_ownsRequestSink = true;
     }
 }
@@ -223,6 +226,8 @@ int32_t ClientApplication::RelayClientReceive(
     if (sender != client.get()) {
         return 0;
     }
+    // Paired with its request once, whichever window reads it.
+    const ReceivedReplyScope received(body);
     relayToSubscribers(
         [&](ConnectionEvents& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
     return 0;
@@ -235,6 +240,8 @@ int32_t ClientApplication::RelayClientClose(
         return 0;
     }
     connectionUp = 0;
+    // Nothing on its way on this connection is answered now.
+    RequestsInFlight::OnTheConnection().ConnectionEnded();
     relayToSubscribers(
         [&](ConnectionEvents& entry) { entry.Disconnected.Deliver(&entry, connectionId, operation, error); });
     return 0;

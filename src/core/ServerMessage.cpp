@@ -1,6 +1,7 @@
 #include "core/ServerMessage.h"
 
 #include "core/RequestCredentials.h"
+#include "core/RequestsInFlight.h"
 
 #include <memory>
 #include <mutex>
@@ -21,8 +22,11 @@ std::shared_ptr<const RequestSink> requestSink()
 void SetRequestSink(RequestSink sink)
 {
     auto shared = sink ? std::make_shared<const RequestSink>(std::move(sink)) : nullptr;
-    const std::lock_guard lock(sinkMutex);
-    currentSink = std::move(shared);
+    {
+        const std::lock_guard lock(sinkMutex);
+        currentSink = std::move(shared);
+    }
+    RequestsInFlight::OnTheConnection().ConnectionEnded();
 }
 
 ServerMessage::ServerMessage(std::string_view type)
@@ -63,12 +67,19 @@ ByteBuffer ServerMessage::ToBody() const
     return body;
 }
 
-void ServerMessage::Send() const
+bool ServerMessage::Send() const
 {
     // The sink is copied out of the lock so that a slow send never holds up another thread's request.
     const std::shared_ptr<const RequestSink> sink = requestSink();
     if (!sink) {
-        return;
+        return false;
     }
-    (*sink)(ToBody());
+    // Kept before it leaves, so that a reply can never come before its request is on the list.
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    const uint64_t noted = inFlight.NoteSent(m_object);
+    if (!(*sink)(ToBody())) {
+        inFlight.Withdraw(noted);
+        return false;
+    }
+    return true;
 }

@@ -25,8 +25,9 @@ public:
     // The frame body: the compact JSON text as UTF-16LE code units, no byte-order mark, no terminator.
     ByteBuffer ToBody() const;
     // Hands the body to the request sink and returns at once; without a sink (no connection yet) the
-    // request is lost, as one made while disconnected.
-    void Send() const;
+    // request is lost, as one made while disconnected. True when the connection took it; a request whose reply
+    // is paired with it is then kept on the list of those on their way (core/RequestsInFlight.h).
+    bool Send() const;
 
 private:
     explicit ServerMessage(std::string_view type);
@@ -34,7 +35,8 @@ private:
     JsonObject m_object;
 };
 
-// Receives every request body; the start-up object sets it to its client's frame sender. Safe to call from
-// any thread; the sink itself is called on the sending thread.
-using RequestSink = std::function<void(const ByteBuffer& body)>;
+// Receives every request body; the start-up object sets it to its client's frame sender, which says whether the
+// connection took the body. Safe to call from any thread; the sink itself is called on the sending thread. A new
+// sink is a new connection: nothing sent through the one before is answered through it.
+using RequestSink = std::function<bool(const ByteBuffer& body)>;
 void SetRequestSink(RequestSink sink);

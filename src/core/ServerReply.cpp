@@ -3,6 +3,44 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// The relay in progress on the UI thread, innermost first (a handler that reconnects relays the old connection's
+// last events inside it).
+ReceivedReplyScope* g_relaying = nullptr;
+
+ServerReply decodedAndPaired(const ByteBuffer& body)
+{
+    ServerReply reply = ServerReply::Decode(body);
+    reply.request = RequestsInFlight::OnTheConnection().PairReply(reply.type);
+    return reply;
+}
+
+} // namespace
+
+ReceivedReplyScope::ReceivedReplyScope(const ByteBuffer& body)
+    : m_body(body)
+    , m_reply(decodedAndPaired(body))
+    , m_outer(g_relaying)
+{
+    g_relaying = this;
+}
+
+ReceivedReplyScope::~ReceivedReplyScope()
+{
+    g_relaying = m_outer;
+}
+
+ServerReply ReceivedReply(const ByteBuffer& body)
+{
+    for (const ReceivedReplyScope* scope = g_relaying; scope != nullptr; scope = scope->m_outer) {
+        if (&scope->m_body == &body) {
+            return scope->m_reply;
+        }
+    }
+    return decodedAndPaired(body);
+}
+
 ServerReply ServerReply::Decode(const ByteBuffer& body)
 {
     return FromText(Text::FromUtf16Bytes(body));

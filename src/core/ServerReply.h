@@ -3,8 +3,10 @@
 #include "common/ByteBuffer.h"
 #include "common/JsonObject.h"
 #include "common/Text.h"
+#include "core/RequestsInFlight.h"
 
 #include <cstdint>
+#include <optional>
 
 // One reply from the clinic server, decoded once for every receiver: the frame's body as text (UTF-16LE up
 // to the first zero code unit), its JSON object and its "type" (empty when the text has none). Handlers and
@@ -20,7 +22,31 @@ public:
     JsonObject json;
     // True only when the text parsed into an object or an array.
     bool parsed = false;
+    // The request this reply answers, for the types the desk pairs with their requests (core/RequestsInFlight.h);
+    // none for other types, and for a reply of a paired type that no request on its way asked for.
+    std::optional<RequestOnItsWay> request;
 };
+
+// A received frame as every receiver sees it: decoded once and paired once with the request it answers. The
+// connection's relay holds one for the frame it hands to its subscribers, however many read it.
+class ReceivedReplyScope
+{
+public:
+    explicit ReceivedReplyScope(const ByteBuffer& body);
+    ~ReceivedReplyScope();
+    ReceivedReplyScope(const ReceivedReplyScope&) = delete;
+    ReceivedReplyScope& operator=(const ReceivedReplyScope&) = delete;
+
+private:
+    friend ServerReply ReceivedReply(const ByteBuffer& body);
+    const ByteBuffer& m_body;
+    ServerReply m_reply;
+    ReceivedReplyScope* m_outer;
+};
+
+// The reply of `body` as its receivers see it: the one its relay decoded and paired, or, for a frame handed in
+// outside a relay, decoded and paired now.
+ServerReply ReceivedReply(const ByteBuffer& body);
 
 // The reply parsed and its "state" is "1" as a whole text: the server did what was asked.
 bool ReplySucceeded(const ServerReply& reply);

@@ -17,6 +17,9 @@ struct StoringRequest
     std::string_view list;
     // The presses that send it (for the reader of this table; the guard is the page's).
     std::string_view presses;
+    // The member that names the record it stores to, where the request has one at its top level: its reply is
+    // paired with it (core/RequestsInFlight.h). Empty for a new entry and for a record sent whole in "data".
+    std::string_view record;
     // How the person finds out whether it was stored, where looking for an entry in `list` does not tell: read
     // whole in place of "请先在…中查看是否已有这一条". Empty for the requests whose list shows it.
     std::string_view check = {};

@@ -279,7 +279,9 @@ int32_t LoginPart::onSignUpClicked(const ControlEventArgs& /*args*/)
         refuse(*box, refusal->text, kSignUpPanelKind);
         return 0;
     }
-    m_signUp.Begin("register");
+    if (!m_signUp.Begin("register")) {
+        return 0;
+    }
     Request_register(form.clinicName, form.phone, form.password, form.confirmation, form.code);
     return 0;
 }
@@ -392,7 +394,7 @@ void LoginPart::OnReply_version(const ServerReply& reply)
 void LoginPart::OnReply_register(const ServerReply& reply)
 {
     const AccountReply parsed = ParseAccountReply(reply);
-    m_signUp.End(parsed.state == Text("1"));
+    m_signUp.End(reply, parsed.state == Text("1"));
     if (const auto prompt = RegisterOutcome(parsed)) {
         m_host.ShowPrompt(prompt->success, prompt->text);
     }

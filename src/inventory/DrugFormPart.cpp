@@ -260,6 +260,9 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     if (!changing && text(drugSaveButton, ButtonEx::kCaption) != Text(kAddCaption)) {
         return 0;
     }
+    if (!m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000")) {
+        return 0;
+    }
     drugWaitingPicture.SetVisual(true);
     drugSuccessPicture.SetVisual(false);
     drugFailurePicture.SetVisual(false);
@@ -270,7 +273,6 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     m_sentChange = changing;
     m_sentName = sent->name;
     m_steppedAside = false;
-    m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000");
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));
     } else {
@@ -292,7 +294,7 @@ void DrugFormPart::showStatus(bool success, const Text& message)
 void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
     const Text state = ReplyState(reply);
-    m_save.End(state == Text("1"));
+    m_save.End(reply, state == Text("1"));
     if (state == Text("1")) {
         showStatus(true, Text("恭喜您，药品添加成功！"));
     } else {
@@ -359,7 +361,7 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
     const Text state = ReplyState(reply);
-    m_save.End();
+    m_save.End(reply);
     if (state == Text("1")) {
         Close();
         m_reloadDrugList();

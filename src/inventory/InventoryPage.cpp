@@ -615,7 +615,9 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_deletedName = drugCell(row, kNameColumn);
-    m_deleting.Begin("outpatient_6005");
+    if (!m_deleting.Begin("outpatient_6005")) {
+        return 0;
+    }
     Request_outpatient_6005(drugCell(row, kHerbIdColumn));
     return 0;
 }
@@ -686,7 +688,7 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
 void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
 {
     const bool deleted = ReplyState(reply) == Text("1");
-    m_deleting.End(deleted);
+    m_deleting.End(reply, deleted);
     if (deleted) {
         drugDeleteBox.SetVisual(false);
         reloadDrugList();

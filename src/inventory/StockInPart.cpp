@@ -477,7 +477,9 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                          cell(row, kStock)});
     }
     m_steppedAside = false;
-    m_booking.Begin("outpatient_6004");
+    if (!m_booking.Begin("outpatient_6004")) {
+        return 0;
+    }
     Request_outpatient_6004(BuildReceiptText(header, lines));
     return 0;
 }
@@ -485,7 +487,7 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
 void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 {
     m_lastBookingBooked = ReplyState(reply) == Text("1");
-    m_booking.End(m_lastBookingBooked);
+    m_booking.End(reply, m_lastBookingBooked);
     stockInResultBox.SetVisual(true);
     stockInSuccessPicture.SetVisual(m_lastBookingBooked);
     stockInFailurePicture.SetVisual(!m_lastBookingBooked);

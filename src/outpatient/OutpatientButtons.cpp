@@ -193,7 +193,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
 // patient fields, which must never be read as the open visit's.
 int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
 {
-    if (m_receiving.Busy()) {
+    if (m_receiving.Busy() || !m_receiving.Begin("outpatient_1000")) {
         return 0;
     }
     const Text doctor = textOf(form.doctorCombo, ComboBoxEx::kText);
@@ -205,7 +205,6 @@ int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
     outpatientHintLabel.SetVisual(true);
     waitingListGrid.LockUpdate();
     Request_outpatient_1000(doctor);
-    m_receiving.Begin("outpatient_1000");
     return 0;
 }
 
@@ -295,7 +294,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
 {
     form.outpatientMask.SetVisual(false);
     finishConfirmBox.SetVisual(false);
-    if (m_barPress.Busy()) {
+    if (m_barPress.Busy() || !m_barPress.Begin("outpatient_1007")) {
         return 0;
     }
     const ConsultationTexts texts = consultationTexts();
@@ -306,7 +305,6 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             Text(),
                             texts.prescriptionAmount);
     m_finishedRecordNumber = consultation.currentRecordNumber;
-    m_barPress.Begin("outpatient_1007");
     return 0;
 }
 
@@ -315,8 +313,10 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !confirmed("是否将当前病历修改成待诊状态？")) {
         return 0;
     }
+    if (!m_barPress.Begin("outpatient_1010")) {
+        return 0;
+    }
     Request_outpatient_1010(consultation.currentRecordNumber);
-    m_barPress.Begin("outpatient_1010");
     return 0;
 }
 
@@ -325,9 +325,11 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
+    if (!m_barPress.Begin("outpatient_1009")) {
+        return 0;
+    }
     sendConsultationSave();
     // No reply to the save is read: the list asked for after it comes once the clinic has stored it.
-    m_barPress.Begin("outpatient_1009");
     ResetConsultationForm();
     Request_outpatient_1001();
     return 0;
@@ -345,9 +347,11 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
     if (!confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
         return 0;
     }
+    if (!m_barPress.Begin("outpatient_1003")) {
+        return 0;
+    }
     Request_outpatient_1003(consultation.currentRecordNumber);
     m_deletedRecordNumber = consultation.currentRecordNumber;
-    m_barPress.Begin("outpatient_1003");
     ResetConsultationForm();
     return 0;
 }

@@ -295,7 +295,7 @@ void OutpatientPage::ResetConsultationForm()
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
     if (m_barPress.Awaits("outpatient_1007")) {
-        m_barPress.End();
+        m_barPress.End(reply);
     }
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
     if (reply.json.GetString("state") != Text("1")) {

@@ -144,14 +144,14 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     grid.UnlockUpdate();
     // The list asked for after a save comes once the clinic has stored it.
     if (m_barPress.Awaits("outpatient_1009")) {
-        m_barPress.End();
+        m_barPress.EndUnpaired();
     }
 }
 
 void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 {
     // The new visit is in the list the reply asks for; 接诊 takes presses again once a visit has been picked.
-    m_receiving.End(ReplySucceeded(reply));
+    m_receiving.End(reply, ReplySucceeded(reply));
     // A visit picked while the reply was on its way keeps its own patient and amount.
     if (ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
         form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
@@ -167,7 +167,7 @@ void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
     // A failure of a delete nobody asked for tells nobody anything.
     const bool asked = m_barPress.Awaits("outpatient_1003");
     if (asked) {
-        m_barPress.End();
+        m_barPress.End(reply);
     }
     if (asked && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
@@ -435,7 +435,7 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
 void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
 {
     if (m_barPress.Awaits("outpatient_1010")) {
-        m_barPress.End();
+        m_barPress.End(reply);
     }
     if (!ReplySucceeded(reply)) {
         return;

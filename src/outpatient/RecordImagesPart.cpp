@@ -116,7 +116,7 @@ void RecordImagesPart::OnReply_outpatient_1018(const ServerReply& reply)
 
 void RecordImagesPart::OnReply_outpatient_1019(const ServerReply& reply)
 {
-    m_deleting.End();
+    m_deleting.End(reply);
     const std::optional<RecordImageList> images = ParseRecordImages(reply);
     if (!images || !forOpenRecord(images->recordNumber)) {
         return;
@@ -274,9 +274,11 @@ int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
         return 0;
     }
     // The box stays open until the reply has rebuilt the list.
+    if (!m_deleting.Begin("outpatient_1019")) {
+        return 0;
+    }
     Request_outpatient_1019(m_consultation.currentRecordNumber,
                             m_consultation.recordImageUrls.Get(static_cast<size_t>(imageRow)));
-    m_deleting.Begin("outpatient_1019");
     return 0;
 }
 

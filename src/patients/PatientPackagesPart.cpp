@@ -206,7 +206,9 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
             return 0;
         }
     }
-    m_balanceSave.Begin("outpatient_4006");
+    if (!m_balanceSave.Begin("outpatient_4006")) {
+        return 0;
+    }
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
                                                    textOf(packageIdLabel, LabelEx::kText),
@@ -223,7 +225,9 @@ int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
     if (clickedPackageRow < 1 || static_cast<size_t>(clickedPackageRow) > patientPackageRows.Count()) {
         return 0;
     }
-    m_deletion.Begin("outpatient_4009");
+    if (!m_deletion.Begin("outpatient_4009")) {
+        return 0;
+    }
     Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText),
                             patientPackageRows.Get(static_cast<size_t>(clickedPackageRow - 1)));
     return 0;
@@ -305,7 +309,9 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_bindingAccount = account;
-    m_binding.Begin("outpatient_4008");
+    if (!m_binding.Begin("outpatient_4008")) {
+        return 0;
+    }
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }
@@ -315,7 +321,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_balanceSave.End(parsed.state == Text("1"));
+    m_balanceSave.End(reply, parsed.state == Text("1"));
     if (parsed.state != Text("1")) {
         return;
     }
@@ -342,7 +348,7 @@ void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_binding.End(parsed.state == Text("1"));
+    m_binding.End(reply, parsed.state == Text("1"));
     if (parsed.state == Text("1")) {
         bindWindow.SetVisual(false);
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
@@ -364,7 +370,7 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_deletion.End(parsed.state == Text("1"));
+    m_deletion.End(reply, parsed.state == Text("1"));
     if (parsed.state != Text("1")) {
         return;
     }

@@ -527,12 +527,14 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
             Text(), Text("患者信息未填写完善，无法新增！"), "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
         return 0;
     }
+    if (!m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003")) {
+        return 0;
+    }
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
         Request_outpatient_4003(BuildPatientFileText(fields, selectedPatientId));
     }
-    m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003");
     return 0;
 }
 
@@ -563,7 +565,7 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
 {
-    m_fileSave.End(PatientReplySucceeded(reply));
+    m_fileSave.End(reply, PatientReplySucceeded(reply));
     if (!PatientReplySucceeded(reply)) {
         return;
     }
@@ -592,7 +594,7 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
 {
-    m_fileSave.End(PatientReplySucceeded(reply));
+    m_fileSave.End(reply, PatientReplySucceeded(reply));
     if (PatientReplySucceeded(reply)) {
         profile.LeaveEditMode();
     }

@@ -88,6 +88,7 @@ public:
     int32_t CurrentPage() const override;
     void SetNavigationVisible(bool visible) override;
     void ShowHomePage() override;
+    void ShowPage(int32_t index) override;
     void PlayLoginTransition() override;
     void PostToUi(std::function<void()> call) override;
     void PostToUiAfter(int32_t delayMs, std::function<void()> call) override;

@@ -15,7 +15,7 @@ int32_t MainWindow::OnClientReceive(
 int32_t MainWindow::DispatchServerReply(const ByteBuffer& body)
 {
     const MessageBox::Deferral boxesAfterTheHandler;
-    const ServerReply reply = ServerReply::Decode(body);
+    const ServerReply reply = ReceivedReply(body);
     if (reply.type == Text("outpatient_1007")) {
         HandOver("ShowConsultationFinished", reply);
         return 0;

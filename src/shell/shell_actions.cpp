@@ -47,3 +47,17 @@ void MainWindow::ShowHomePage()
     PageTemplates::SelectBarItem(mainNavBar, 0, PageTemplates::BarMarking::Selection);
     pageContainer.SetAttribute(TabPanelEx::kCurrentPage, 0);
 }
+
+void MainWindow::ShowPage(int32_t index)
+{
+    if (CurrentPage() == index) {
+        return;
+    }
+    PageTemplates::SelectBarItem(mainNavBar, index, PageTemplates::BarMarking::Selection);
+    pageContainer.SetAttribute(TabPanelEx::kCurrentPage, index);
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        if (page->Index() == index) {
+            page->Layout(true);
+        }
+    }
+}

@@ -494,12 +494,12 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     usage.SetString("2", doseFrequencyCombo.GetAttribute(ComboBoxEx::kText).ToText());
     usage.SetString("3", doseVolumeCombo.GetAttribute(ComboBoxEx::kText).ToText());
     usage.SetString("4", doseTimingCombo.GetAttribute(ComboBoxEx::kText).ToText());
+    if (m_addGuard && !m_addGuard->Begin("outpatient_template_1003")) {
+        return 0;
+    }
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;
-    if (m_addGuard) {
-        m_addGuard->Begin("outpatient_template_1003");
-    }
     return 0;
 }
 
@@ -508,7 +508,7 @@ void E::OnReply_outpatient_template_1003(const ServerReply& reply)
     const FormulaSaved saved = ParseFormulaSaved(reply);
     // A taken formula stays on the form: 添加方剂 sends it again only once the person has changed it.
     if (m_addGuard) {
-        m_addGuard->End(saved.succeeded);
+        m_addGuard->End(reply, saved.succeeded);
     }
     if (saved.succeeded) {
         m_changesSaved = m_changesSent;

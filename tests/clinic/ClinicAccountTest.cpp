@@ -154,8 +154,10 @@ TEST_F(ClinicAccount, CredentialHoldsOnANewConnection)
     // The client reconnects after a dropped connection and goes on with the credential it has.
     client = std::make_unique<ClinicTestClient>(clinic->Port());
     ASSERT_TRUE(client->Connected());
-    SetRequestSink(
-        [connection = client.get()](const ByteBuffer& body) { connection->SendBody(body.Data(), body.Size()); });
+    SetRequestSink([connection = client.get()](const ByteBuffer& body) {
+        connection->SendBody(body.Data(), body.Size());
+        return true;
+    });
     Request_outpatient_100();
     EXPECT_EQ(member(next(), "state"), "1");
 }

@@ -41,8 +41,10 @@ void ClinicFixture::startClinic(std::optional<std::chrono::milliseconds> weChatS
     ASSERT_NE(clinic, nullptr) << error;
     client = std::make_unique<ClinicTestClient>(clinic->Port());
     ASSERT_TRUE(client->Connected());
-    SetRequestSink(
-        [connection = client.get()](const ByteBuffer& body) { connection->SendBody(body.Data(), body.Size()); });
+    SetRequestSink([connection = client.get()](const ByteBuffer& body) {
+        connection->SendBody(body.Data(), body.Size());
+        return true;
+    });
 }
 
 Json::Value ClinicFixture::next()

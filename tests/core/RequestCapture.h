@@ -26,6 +26,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_bodies.push_back(body);
             m_arrived.notify_all();
+            return true;
         });
     }
     ~SinkCapture() { SetRequestSink(nullptr); }
@@ -67,7 +68,7 @@ public:
     {
         m_client.Start(LoopbackServer::Address(), m_server.Port());
         EXPECT_TRUE(m_events.WaitFor(PackEventRecorder::Kind::Connected)) << "no connection to the test server";
-        SetRequestSink([this](const ByteBuffer& body) { m_client.Send(body.Data(), body.Size(), 0); });
+        SetRequestSink([this](const ByteBuffer& body) { return m_client.Send(body.Data(), body.Size(), 0); });
     }
     ~LoopbackCapture()
     {

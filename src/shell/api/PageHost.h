@@ -43,6 +43,9 @@ public:
     // Brings the home page to the front, its item marked on the navigation bar (where a refused choice of
     // another page leaves it).
     virtual void ShowHomePage() = 0;
+    // Brings page `index` to the front, its item marked on the navigation bar, as it was last filled: a list
+    // asked for anew shows there (a storing request's result that cannot be known sends the person to its list).
+    virtual void ShowPage(int32_t index) = 0;
     // After a log-in: the frame's nudges, then the lists every page needs (departments and staff).
     virtual void PlayLoginTransition() = 0;
 

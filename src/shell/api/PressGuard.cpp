@@ -3,6 +3,8 @@
 #include "common/Text.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/MessageBox.h"
+#include "core/RequestsInFlight.h"
+#include "core/ServerReply.h"
 #include "core/StoringRequests.h"
 #include "shell/api/PageHost.h"
 
@@ -26,6 +28,14 @@ Text unknownResultText(const StoringRequest& request, bool connectionLost)
                                                     : std::string(request.check);
     return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并办理。" + check + "，再决定是否重新"
                           + action + "。");
+}
+
+// Nothing left the desk: the person may try again once the connection is back, and nothing is sent by itself.
+Text notSentText(const StoringRequest& request)
+{
+    const std::string action(request.action);
+    return Text::FromUtf8("网络连接已断开，" + action + "没有发出，诊所什么也没有收到。请等网络连接恢复后再" + action
+                          + "。");
 }
 
 } // namespace
@@ -62,16 +72,23 @@ void PressGuard::setButtonsDisabled(bool disabled)
     }
 }
 
-void PressGuard::Begin(std::string_view type)
+bool PressGuard::Begin(std::string_view type)
 {
-    m_request = FindStoringRequest(type);
-    assert(m_request != nullptr && "a guarded request is one of the storing requests");
+    const StoringRequest* request = FindStoringRequest(type);
+    assert(request != nullptr && "a guarded request is one of the storing requests");
+    if (!m_host.ServerConnected()) {
+        MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定"));
+        return false;
+    }
+    m_request = request;
+    m_sentAfter = RequestsInFlight::OnTheConnection().LastId();
     m_state = State::Pending;
     m_sentAt = std::chrono::steady_clock::now();
     m_releasedEarly = false;
     m_awaitingReconnection = false;
     setButtonsDisabled(true);
     watch();
+    return true;
 }
 
 bool PressGuard::Awaits(std::string_view type) const
@@ -79,7 +96,17 @@ bool PressGuard::Awaits(std::string_view type) const
     return m_state == State::Pending && m_request != nullptr && m_request->type == type;
 }
 
-void PressGuard::End(bool taken)
+bool PressGuard::End(const ServerReply& reply, bool taken)
+{
+    if (m_state != State::Pending || !reply.request || reply.request->type != m_request->type
+        || reply.request->id <= m_sentAfter) {
+        return false;
+    }
+    EndUnpaired(taken);
+    return true;
+}
+
+void PressGuard::EndUnpaired(bool taken)
 {
     if (m_state != State::Pending) {
         return;
@@ -87,6 +114,11 @@ void PressGuard::End(bool taken)
     const bool kept = taken && !m_releasedEarly;
     m_state = kept ? State::Taken : State::Free;
     setButtonsDisabled(kept);
+}
+
+bool PressGuard::IsLate(const ServerReply& reply)
+{
+    return !reply.request || reply.request->resultUnknown;
 }
 
 void PressGuard::Release()
@@ -133,6 +165,10 @@ void PressGuard::watch()
 void PressGuard::resultUnknown(bool connectionLost)
 {
     m_state = State::Free;
+    // Its reply, should it still come, is late: it changes no form.
+    if (m_request != nullptr) {
+        RequestsInFlight::OnTheConnection().MarkResultUnknown(m_request->type, m_sentAfter);
+    }
     m_awaitingReconnection = connectionLost;
     // The list first, so that it is what the person sees behind the box and once it is closed; the buttons stay shut
     // until the box has been read.

@@ -12,6 +12,7 @@
 class ExuiControl;
 class PageHost;
 class PressGuardHost;
+class ServerReply;
 struct StoringRequest;
 
 // One press, one request, for the requests that store something (core/StoringRequests.h: a new record, a booking, a
@@ -23,6 +24,10 @@ struct StoringRequest;
 // When the connection drops, or no reply comes within the bound, while a request is on its way, nobody can say
 // whether the clinic stored it: the guard tells the person that the result is unknown, brings the list it would land
 // in into view (again once the connection is back, when it had dropped), and only then takes presses again.
+//
+// A reply belongs to its request (core/RequestsInFlight.h): only the reply to the request this guard sent last ends
+// it. The late reply of a request told unknown ends nothing here; its handler refreshes the list and leaves the form
+// alone. A press while the connection is down sends nothing, and the person is told it was not sent.
 class PressGuard
 {
 public:
@@ -39,11 +44,19 @@ public:
     // A request of `type` is the one on its way: for a guard over presses that send different requests, whose
     // replies each end only their own.
     bool Awaits(std::string_view type) const;
-    // A request of `type`, one of the storing requests, leaves now.
-    void Begin(std::string_view type);
-    // Its reply has come. Refused, the buttons take presses again; `taken`, they stay disabled until Release. A reply
-    // that comes after its result was told unknown changes nothing here.
-    void End(bool taken = false);
+    // A request of `type`, one of the storing requests, is about to leave: true when it may, and then it must be sent
+    // at once. False while the connection is down: the person has been told that nothing was sent, and nothing is.
+    [[nodiscard]] bool Begin(std::string_view type);
+    // A reply of the guard's type has come: true when it answers the request on its way, which it ends (refused, the
+    // buttons take presses again; `taken`, they stay disabled until Release). False for any other reply, such as the
+    // late reply of an earlier request whose result was told unknown: that changes nothing here.
+    bool End(const ServerReply& reply, bool taken = false);
+    // Ends the request on its way by another reply than its own: for a request whose own reply is not read, such as
+    // the save that the list asked for after it answers.
+    void EndUnpaired(bool taken = false);
+    // The reply answers a request whose result the person was told is unknown, or one the desk never sent: it may
+    // refresh the list the request lands in, but changes no form.
+    static bool IsLate(const ServerReply& reply);
     // The form holds a new entry: a taken request's buttons take presses again, at once or, while the request is
     // still on its way, once its reply has come.
     void Release();
@@ -71,6 +84,8 @@ private:
     std::vector<ExuiControl*> m_buttons;
     std::function<void()> m_showList;
     const StoringRequest* m_request = nullptr;
+    // Every request sent before Begin has an id up to this one: the request on its way is the first after it.
+    uint64_t m_sentAfter = 0;
     State m_state = State::Free;
     std::chrono::steady_clock::time_point m_sentAt;
     // The form was opened for a new entry while the request was on its way.

@@ -7,6 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "inventory/InventoryPage.h"
@@ -398,6 +399,20 @@ protected:
 
     ExuiControl& button() const { return PageOf<ChargePage>(*window).checkout.settleButton; }
 
+    // A settlement of `record` leaves on the real connection, as the guard's page sends it.
+    static void send(const char* record)
+    {
+        Request_outpatient_2002(Text(record), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text());
+    }
+    // A reply of `type` as the window reads it: paired with the oldest request of its type on its way.
+    static ServerReply replyFor(const char* type)
+    {
+        const std::string json = std::string(R"({"type":")") + type + R"(","state":"1"})";
+        ByteBuffer body;
+        body.AppendUtf16(Text::FromUtf8(json));
+        return ReceivedReply(body);
+    }
+
     std::vector<std::string> told;
     int listsShown = 0;
     int listsShownWhenTold = -1;
@@ -412,7 +427,8 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownWithItsListAnd
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    guard.Begin("outpatient_2002");
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
     EXPECT_TRUE(guard.Busy());
     EXPECT_TRUE(button().GetDisabled());
 
@@ -425,7 +441,11 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownWithItsListAnd
     EXPECT_FALSE(button().GetDisabled());
 
     // The reply that comes at last, a success, shuts nothing again: the person has been told to look at the list.
-    guard.End(true);
+    const ServerReply late = replyFor("outpatient_2002");
+    ASSERT_TRUE(late.request.has_value());
+    EXPECT_EQ(late.request->record, Text("MZ-1"));
+    EXPECT_TRUE(PressGuard::IsLate(late));
+    EXPECT_FALSE(guard.End(late, true));
     EXPECT_FALSE(guard.Busy());
     EXPECT_FALSE(button().GetDisabled());
     EXPECT_EQ(told.size(), 1u);
@@ -436,12 +456,63 @@ TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    guard.Begin("outpatient_2002");
-    guard.End(false);
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    const ServerReply reply = replyFor("outpatient_2002");
+    EXPECT_FALSE(PressGuard::IsLate(reply));
+    EXPECT_TRUE(guard.End(reply, false));
     EXPECT_FALSE(button().GetDisabled());
     // Past the bound, nothing is said of a request whose reply came: the event loop turns for twice the bound.
     QTest::qWait(static_cast<int>(PressGuard::ReplyBound().count() * 2));
     EXPECT_TRUE(told.empty());
+    EXPECT_EQ(listsShown, 0);
+}
+
+// Request 1 is told unknown, request 2 of the same type is sent; the late reply of request 1 comes first. It must
+// leave request 2 on its way, its button shut, until request 2's own reply.
+TEST_F(PressGuardWithoutReply, TheLateReplyOfAnEarlierRequestLeavesTheNextOneOnItsWay)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-2");
+    const ServerReply first = replyFor("outpatient_2002");
+    ASSERT_TRUE(first.request.has_value());
+    EXPECT_EQ(first.request->record, Text("MZ-1"));
+    EXPECT_TRUE(PressGuard::IsLate(first));
+    EXPECT_FALSE(guard.End(first, false)) << "the late reply of the first request ended the second";
+    EXPECT_TRUE(guard.Pending());
+    EXPECT_TRUE(button().GetDisabled());
+
+    const ServerReply second = replyFor("outpatient_2002");
+    ASSERT_TRUE(second.request.has_value());
+    EXPECT_EQ(second.request->record, Text("MZ-2"));
+    EXPECT_FALSE(PressGuard::IsLate(second));
+    EXPECT_TRUE(guard.End(second, false));
+    EXPECT_FALSE(guard.Busy());
+    EXPECT_FALSE(button().GetDisabled());
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(PressGuardWithoutReply, APressWhileTheConnectionIsDownSendsNothingAndSaysSo)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !window->ServerConnected(); }));
+
+    EXPECT_FALSE(guard.Begin("outpatient_2002"));
+    EXPECT_FALSE(guard.Busy());
+    EXPECT_FALSE(button().GetDisabled());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("网络连接已断开，收费没有发出"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("结果未知"), std::string::npos) << told[0];
     EXPECT_EQ(listsShown, 0);
 }
 
@@ -450,12 +521,14 @@ TEST_F(PressGuardWithoutReply, ADroppedConnectionShowsTheListAgainOnceItIsBack)
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    guard.Begin("outpatient_2002");
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("网络连接已断开"), std::string::npos) << told[0];
     EXPECT_EQ(listsShown, 1);
+    EXPECT_EQ(RequestsInFlight::OnTheConnection().Count(), 0u) << "a dropped connection ends every pairing on it";
 
     app->ConnectServer();
     ASSERT_TRUE(server.WaitForConnections(2));
