@@ -4,6 +4,7 @@
 #include "common/JsonObject.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/ServerReply.h"
 #include "support/LoopbackServer.h"
 #include "support/RandomFrames.h"
 #include "support/TaskLoop.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,9 @@ public:
         std::string json;
         int32_t errorCode = 0;
         std::thread::id thread;
+        // The record of the request a received reply answers, as this subscriber reads it; empty when it answers
+        // none.
+        std::optional<std::string> answers;
     };
 
     Subscriber()
@@ -83,20 +88,25 @@ public:
         ConnectionEvents* copy = app.SubscribeClientEvents(m_events, registration);
         copy->Connected.Bind(
             [](void* target, void*, int32_t, uint64_t id) {
-                static_cast<Subscriber*>(target)->record({Kind::Connected, id, {}, 0, std::this_thread::get_id()});
+                static_cast<Subscriber*>(target)->record({Kind::Connected, id, {}, 0, std::this_thread::get_id(), {}});
                 return 0;
             },
             m_target);
         copy->DataReceived.Bind(
             [](void* target, void*, int32_t, uint64_t id, const ByteBuffer& body, int32_t) {
+                const ServerReply reply = ReceivedReply(body);
+                std::optional<std::string> answers;
+                if (reply.request) {
+                    answers = reply.request->record.ToUtf8();
+                }
                 static_cast<Subscriber*>(target)->record(
-                    {Kind::Received, id, Text::FromUtf16Bytes(body).ToUtf8(), 0, std::this_thread::get_id()});
+                    {Kind::Received, id, Text::FromUtf16Bytes(body).ToUtf8(), 0, std::this_thread::get_id(), answers});
                 return 0;
             },
             m_target);
         copy->Disconnected.Bind(
             [](void* target, void*, int32_t, uint64_t id, int32_t, int32_t error) {
-                static_cast<Subscriber*>(target)->record({Kind::Closed, id, {}, error, std::this_thread::get_id()});
+                static_cast<Subscriber*>(target)->record({Kind::Closed, id, {}, error, std::this_thread::get_id(), {}});
                 return 0;
             },
             m_target);
@@ -435,6 +445,48 @@ TEST_F(StartupObject, TwoSubscribersReceiveEveryFrameInOrderUntilOneUnsubscribes
     ASSERT_TRUE(mainWindow.WaitFor(Kind::Received, 21));
     ASSERT_TRUE(ui.Drain());
     EXPECT_EQ(templateManager.Count(Kind::Received), 20u);
+}
+
+// Every window reads each reply paired once with the request it answers: the oldest of its type on its way. A
+// dropped connection leaves nothing for a reply of the next connection to answer.
+TEST_F(StartupObject, EverySubscriberReadsAReplyPairedOnceWithTheRequestItAnswers)
+{
+    Subscriber mainWindow;
+    Subscriber templateManager;
+    subscribe(mainWindow);
+    connectWith(templateManager);
+    onUi([] {
+        for (const char* record : {"MZ-1", "MZ-2"}) {
+            Request_outpatient_2002(Text(record), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text());
+        }
+    });
+    ASSERT_TRUE(server.WaitForFrame(1).has_value());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
+    }
+    ASSERT_TRUE(mainWindow.WaitFor(Kind::Received, 3));
+    ASSERT_TRUE(templateManager.WaitFor(Kind::Received, 3));
+    for (Subscriber* window : {&mainWindow, &templateManager}) {
+        std::vector<std::optional<std::string>> answered;
+        for (const Subscriber::Event& event : window->Events()) {
+            if (event.kind == Kind::Received) {
+                answered.push_back(event.answers);
+            }
+        }
+        EXPECT_EQ(answered, (std::vector<std::optional<std::string>>{"MZ-1", "MZ-2", std::nullopt}));
+    }
+
+    onUi([] { Request_outpatient_2002(Text("MZ-3"), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text()); });
+    ASSERT_TRUE(server.WaitForFrame(2).has_value());
+    server.Drop();
+    ASSERT_TRUE(mainWindow.WaitFor(Kind::Closed));
+    connect();
+    ASSERT_TRUE(mainWindow.WaitFor(Kind::Connected, 2));
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
+    ASSERT_TRUE(mainWindow.WaitFor(Kind::Received, 4));
+    EXPECT_FALSE(mainWindow.Events().back().answers.has_value())
+        << "a reply on the new connection answered a request of the dropped one";
 }
 
 TEST_F(StartupObject, RegistrationsStayValidInAnyOrderAndUnsubscribingTwiceDoesNoHarm)
