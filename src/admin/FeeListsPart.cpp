@@ -1,6 +1,7 @@
 #include "admin/FeeListsPart.h"
 
 #include "admin/AdminGrids.h"
+#include "admin/LateReplyNotice.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
@@ -166,10 +167,8 @@ FeeListsPart::FeeListsPart(PageHost& host)
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
     }
-    m_save.OnResultUnknown([this] {
-        m_keptOpen = m_saved;
-        showList(m_saved);
-    });
+    // The editor stays over its list as typed.
+    m_save.OnResultUnknown([this] { showList(m_saved); });
     // The delete box closed when its deletion left.
     m_delete.OnResultUnknown([this] { showList(m_deleted); });
 }
@@ -197,9 +196,8 @@ void FeeListsPart::RegisterActions(ControlActionTable& actions)
             c->toDelete = Text();
             return 0;
         });
-        const auto close = [this, c](const ControlEventArgs&) {
+        const auto close = [c](const ControlEventArgs&) {
             c->window.SetVisual(false);
-            m_keptOpen.reset();
             return 0;
         };
         actions.Add(Kind::ButtonClicked, c->closeButton, close);
@@ -234,6 +232,7 @@ void FeeListsPart::LayoutLists(int32_t barWidth, int32_t hintWidthBase, int32_t 
 int32_t FeeListsPart::onAdd(FeeList list)
 {
     FeeListControls& c = Of(list);
+    ++m_openings[static_cast<size_t>(list)];
     c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
     c.window.SetVisual(true);
     c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
@@ -252,7 +251,6 @@ int32_t FeeListsPart::onAdd(FeeList list)
         }
     }
     m_save.Release();
-    m_keptOpen.reset();
     return 0;
 }
 
@@ -379,8 +377,8 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011")) {
         return 0;
     }
-    m_keptOpen.reset();
     m_saved = list;
+    m_savedFrom = m_openings[static_cast<size_t>(list)];
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {
@@ -458,6 +456,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
     }
     const Text entry = rows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        ++m_openings[static_cast<size_t>(list)];
         c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
                          (m_host.ScreenHeight() - c.window.GetHeight()) / 2,
                          c.windowWidth,
@@ -466,7 +465,6 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
         c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
         fillEditor(list, ParseServiceItem(entry));
         m_save.Release();
-        m_keptOpen.reset();
     } else if (element == AdminGrids::kDeleteElement) {
         const AdminGrids::DeleteBoxPlace at =
             AdminGrids::DeleteBoxOf(AdminGrids::ListOfFees(list), c.grid.GetWidth(), row);
@@ -480,19 +478,41 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
     return 0;
 }
 
-void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
+// The editor the save was sent from goes once the clinic took it, unless it was opened since for another entry.
+void FeeListsPart::closeSavedEditor()
 {
-    m_save.End(reply, AdminReplySucceeded(reply));
-    if (!AdminReplySucceeded(reply)) {
-        return;
+    if (m_openings[static_cast<size_t>(m_saved)] == m_savedFrom) {
+        Of(m_saved).window.SetVisual(false);
     }
-    const Text serviceType = AdminReplyServiceType(reply);
-    if (const std::optional<FeeList> list = FeeListOfServiceType(serviceType)) {
-        Of(*list).window.SetVisual(false);
-    }
-    Request_outpatient_8009(FeeListKindOfServiceType(serviceType));
 }
 
+// A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or
+// none of this desk's): it touches no editor, only the list that shows what the clinic did.
+void FeeListsPart::lateReply(const ServerReply& reply, bool done, const Text& feeKind)
+{
+    if (done) {
+        Request_outpatient_8009(feeKind);
+    }
+    const std::optional<FeeList> list = FeeListOfKind(feeKind);
+    ShowLateReplyNotice(Of(list.value_or(m_saved)).hint, reply, done);
+}
+
+void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
+{
+    const bool done = AdminReplySucceeded(reply);
+    const Text feeKind = FeeListKindOfServiceType(AdminReplyServiceType(reply));
+    if (!m_save.End(reply, done)) {
+        lateReply(reply, done, feeKind);
+        return;
+    }
+    if (done) {
+        closeSavedEditor();
+        Request_outpatient_8009(feeKind);
+    }
+}
+
+// Its editor's contents stay until the person closes it or opens it anew: a list refill, whoever asked for it, closes
+// no editor, so that one typed into after a late reply or a result that is unknown keeps what it holds.
 void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
 {
     std::optional<TextArray> rows = ParseAdminList(reply);
@@ -505,29 +525,35 @@ void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
     }
     TextArray& cache = FeeRows(*list);
     cache = std::move(*rows);
-    FeeListControls& c = Of(*list);
-    if (m_keptOpen != list) {
-        c.window.SetVisual(false);
-    }
     std::vector<TextArray> cells;
     for (const Text& row : cache) {
         cells.push_back(FeeCells(*list, row));
     }
-    AdminGrids::FillRows(c.grid, cells);
+    AdminGrids::FillRows(Of(*list).grid, cells);
 }
 
 void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 {
-    m_delete.End(reply, AdminReplySucceeded(reply));
-    if (AdminReplySucceeded(reply)) {
+    const bool done = AdminReplySucceeded(reply);
+    if (!m_delete.End(reply, done)) {
+        lateReply(reply, done, AdminReplyServiceType(reply));
+        return;
+    }
+    if (done) {
         Request_outpatient_8009(AdminReplyServiceType(reply));
     }
 }
 
 void FeeListsPart::OnReply_outpatient_8011(const ServerReply& reply)
 {
-    m_save.End(reply, AdminReplySucceeded(reply));
-    if (AdminReplySucceeded(reply)) {
-        Request_outpatient_8009(FeeListKindOfServiceType(AdminReplyServiceType(reply)));
+    const bool done = AdminReplySucceeded(reply);
+    const Text feeKind = FeeListKindOfServiceType(AdminReplyServiceType(reply));
+    if (!m_save.End(reply, done)) {
+        lateReply(reply, done, feeKind);
+        return;
+    }
+    if (done) {
+        closeSavedEditor();
+        Request_outpatient_8009(feeKind);
     }
 }

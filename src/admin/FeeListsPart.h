@@ -126,6 +126,8 @@ private:
     void fillEditor(FeeList list, const ServiceItem& item);
     // The list in view and asked for again, after a request of it whose result is unknown.
     void showList(FeeList list);
+    void closeSavedEditor();
+    void lateReply(const ServerReply& reply, bool done, const Text& feeKind);
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
@@ -134,13 +136,14 @@ private:
     // again until an editor opens for another entry.
     PressGuard m_save;
     FeeList m_saved = FeeList::Registration;
+    // Each opening of an editor counts, and a save notes its editor's count when it was sent: its reply closes the
+    // editor only while it has not been opened since for another entry.
+    std::array<uint64_t, kFeeListCount> m_openings{};
+    uint64_t m_savedFrom = 0;
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens
     // for another row after it was taken.
     PressGuard m_delete;
     FeeList m_deleted = FeeList::Registration;
-    // The editor whose save has a result nobody knows: it stays open over its list, as typed, when the list comes,
-    // until it is closed or opened for another entry.
-    std::optional<FeeList> m_keptOpen;
 };
 
 // The row cache of a fee list.

@@ -250,10 +250,11 @@ int32_t ManagementPage::onTreeItemSelected(const ControlEventArgs& args)
     return 0;
 }
 
-// A list that a storing request lands in, shown as a person's clicks on the tree and the bar show it; its request
-// is the caller's.
+// A list that a storing request lands in, shown as a person's clicks on the tree and the bar show it, over whatever
+// page the person went to meanwhile; its request is the caller's.
 void ManagementPage::showClinicAdminPage(int32_t item)
 {
+    host().ShowPage(Index());
     managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 0);
     managementPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
     SelectBarItem(clinicAdminNavBar, item, BarMarking::SelectionAndColour);
@@ -262,6 +263,7 @@ void ManagementPage::showClinicAdminPage(int32_t item)
 
 void ManagementPage::showFeeList(FeeList list)
 {
+    host().ShowPage(Index());
     const auto item = static_cast<int32_t>(list);
     managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 1);
     managementPages.SetAttribute(TabPanelEx::kCurrentPage, 1);

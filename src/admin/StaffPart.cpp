@@ -1,6 +1,7 @@
 #include "admin/StaffPart.h"
 
 #include "admin/AdminGrids.h"
+#include "admin/LateReplyNotice.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
@@ -106,6 +107,16 @@ void StaffPart::showStaff()
     Request_outpatient_8005();
 }
 
+// A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or
+// none of this desk's): it touches no editor and no box, only the list that shows what the clinic did.
+void StaffPart::lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (*requestList)())
+{
+    if (done) {
+        requestList();
+    }
+    ShowLateReplyNotice(hint, reply, done);
+}
+
 void StaffPart::RegisterActions(ControlActionTable& actions)
 {
     using Kind = ControlEventKind;
@@ -169,6 +180,7 @@ void StaffPart::openCentred(GroupBoxEx& window, int32_t width, int32_t height)
 
 int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
 {
+    ++m_departmentOpenings;
     openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
     departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddDepartment));
     check(clinicalRadio, true);
@@ -223,6 +235,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
         return 0;
     }
+    m_departmentSentFrom = m_departmentOpenings;
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -276,6 +289,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
     }
     const Text entry = departmentRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        ++m_departmentOpenings;
         openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
         departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
         const Department d = ParseDepartment(entry);
@@ -310,11 +324,18 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
 {
-    m_departmentSave.End(reply, AdminReplySucceeded(reply));
-    if (!AdminReplySucceeded(reply)) {
+    const bool done = AdminReplySucceeded(reply);
+    if (!m_departmentSave.End(reply, done)) {
+        lateReply(reply, done, departmentHint, &Request_outpatient_8001);
         return;
     }
-    departmentWindow.SetVisual(false);
+    if (!done) {
+        return;
+    }
+    // The editor goes only while it still holds the entry that was sent: opened since, it holds another.
+    if (m_departmentOpenings == m_departmentSentFrom) {
+        departmentWindow.SetVisual(false);
+    }
     Request_outpatient_8001();
 }
 
@@ -330,12 +351,20 @@ void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
 {
-    m_departmentDelete.End(reply, AdminReplySucceeded(reply));
-    if (!AdminReplySucceeded(reply)) {
+    const bool done = AdminReplySucceeded(reply);
+    if (!m_departmentDelete.End(reply, done)) {
+        lateReply(reply, done, departmentHint, &Request_outpatient_8001);
         return;
     }
-    departmentDeleteBox.SetVisual(false);
-    m_departmentToDelete = Text();
+    if (!done) {
+        return;
+    }
+    // The box goes only while it is open for the department deleted, not for another row opened since.
+    if (reply.request && !m_departmentToDelete.IsEmpty()
+        && ParseDepartment(m_departmentToDelete).id == reply.request->record) {
+        departmentDeleteBox.SetVisual(false);
+        m_departmentToDelete = Text();
+    }
     Request_outpatient_8001();
 }
 
@@ -351,6 +380,7 @@ void StaffPart::refillStaffDepartments()
 
 int32_t StaffPart::onStaffAdd(const ControlEventArgs& /*args*/)
 {
+    ++m_staffOpenings;
     openCentred(staffWindow, kStaffWidth, kStaffHeight);
     staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddMember));
     staffNameEdit.SetDisabled(false);
@@ -389,6 +419,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007")) {
         return 0;
     }
+    m_staffSentFrom = m_staffOpenings;
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {
@@ -441,6 +472,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
     }
     const Text entry = staffRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        ++m_staffOpenings;
         openCentred(staffWindow, kStaffWidth, kStaffHeight);
         staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveMember));
         // A member's name is who the member is; a change keeps it.
@@ -468,11 +500,17 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
 
 void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
 {
-    m_staffSave.End(reply, AdminReplySucceeded(reply));
-    if (!AdminReplySucceeded(reply)) {
+    const bool done = AdminReplySucceeded(reply);
+    if (!m_staffSave.End(reply, done)) {
+        lateReply(reply, done, staffHint, &Request_outpatient_8005);
         return;
     }
-    staffWindow.SetVisual(false);
+    if (!done) {
+        return;
+    }
+    if (m_staffOpenings == m_staffSentFrom) {
+        staffWindow.SetVisual(false);
+    }
     Request_outpatient_8005();
 }
 
@@ -488,11 +526,18 @@ void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
 
 void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
 {
-    m_staffDelete.End(reply, AdminReplySucceeded(reply));
-    if (!AdminReplySucceeded(reply)) {
+    const bool done = AdminReplySucceeded(reply);
+    if (!m_staffDelete.End(reply, done)) {
+        lateReply(reply, done, staffHint, &Request_outpatient_8005);
         return;
     }
-    staffDeleteBox.SetVisual(false);
-    m_memberToDelete = Text();
+    if (!done) {
+        return;
+    }
+    if (reply.request && !m_memberToDelete.IsEmpty()
+        && ParseClinicMember(m_memberToDelete).id == reply.request->record) {
+        staffDeleteBox.SetVisual(false);
+        m_memberToDelete = Text();
+    }
     Request_outpatient_8005();
 }

@@ -110,6 +110,8 @@ private:
     // The list a department's or a member's request lands in, in view and asked for again.
     void showDepartments();
     void showStaff();
+    // `hint` heads the list: the notice lies there, clear of the editor over the list.
+    void lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (*requestList)());
 
     PageHost& m_host;
     // The row texts the open delete boxes were opened for; empty when none is open.
@@ -120,6 +122,12 @@ private:
     // its editor opens for another entry.
     PressGuard m_departmentSave;
     PressGuard m_staffSave;
+    // Each opening of an editor counts, and a save notes the count it was sent at: its reply closes the editor only
+    // while it has not been opened since for another entry.
+    uint64_t m_departmentOpenings = 0;
+    uint64_t m_departmentSentFrom = 0;
+    uint64_t m_staffOpenings = 0;
+    uint64_t m_staffSentFrom = 0;
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box
     // opens for another row after it was taken.
     PressGuard m_departmentDelete;

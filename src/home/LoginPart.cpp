@@ -20,6 +20,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -53,6 +54,14 @@ Text boxText(const EditBoxEx& box)
 void refuse(ExuiControl& box, const Text& text, int32_t kind)
 {
     Notification::PopUp(Text(), text, "确定&&取消", kind, box, kNoticeMs);
+}
+
+Text lateSignUpText(const Text& phone, const PromptMessage& outcome)
+{
+    if (outcome.success) {
+        return Text("先前结果未知的注册已经办好：手机号 ") + phone + Text(" 注册成功，可以用它登录。");
+    }
+    return Text("先前结果未知的注册（手机号 ") + phone + Text("）没有办成：") + outcome.text;
 }
 
 void focusAtStart(EditBoxEx& box)
@@ -394,8 +403,17 @@ void LoginPart::OnReply_version(const ServerReply& reply)
 void LoginPart::OnReply_register(const ServerReply& reply)
 {
     const AccountReply parsed = ParseAccountReply(reply);
-    m_signUp.End(reply, parsed.state == Text("1"));
-    if (const auto prompt = RegisterOutcome(parsed)) {
+    const std::optional<PromptMessage> prompt = RegisterOutcome(parsed);
+    const bool onTime = m_signUp.End(reply, parsed.state == Text("1"));
+    // A sign-up told unknown, answered late: the forms hold what was typed since, perhaps another sign-up, so the
+    // answer names the account it is about and changes neither form.
+    if (!onTime && reply.request && reply.request->resultUnknown) {
+        if (prompt) {
+            m_host.ShowPrompt(prompt->success, lateSignUpText(reply.request->record, *prompt));
+        }
+        return;
+    }
+    if (prompt) {
         m_host.ShowPrompt(prompt->success, prompt->text);
     }
 }

@@ -1,16 +1,13 @@
 #include "admin/AdminGrids.h"
 #include "admin/ManagementPage.h"
+#include "admin/screen/AdminListsFixture.h"
 #include "common/exui/ExuiInspector.h"
-#include "common/exui/MessageBox.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
-#include "support/screen/BackOfficeScreenFixture.h"
 #include "support/screen/ScreenShots.h"
-#include "support/ui/PageOf.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,12 +27,7 @@ namespace {
 using AdminGrids::kDeleteElement;
 using AdminGrids::kEditElement;
 
-enum class List
-{
-    Departments,
-    Staff,
-    OtherFees,
-};
+using List = ManagementList;
 
 enum class Form
 {
@@ -222,71 +214,8 @@ const Case kCases[] = {
      "代煎费"},
 };
 
-// The kit's modal box open now, if any.
-QWidget* openBox()
+class AdminOnePressFixture : public AdminListsFixture
 {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
-            return top;
-        }
-    }
-    return nullptr;
-}
-
-class AdminOnePressFixture : public BackOfficeScreenFixture
-{
-protected:
-    ManagementPage& page() const { return PageOf<ManagementPage>(*window); }
-
-    AdvancedGridEx& gridOf(List list) const
-    {
-        switch (list) {
-        case List::Departments:
-            return page().staff.departmentGrid;
-        case List::Staff:
-            return page().staff.staffGrid;
-        case List::OtherFees:
-            return page().fees.other.grid;
-        }
-        return page().staff.departmentGrid;
-    }
-
-    // Logs in, opens the management page and clicks through to the list; waits until it shows its rows.
-    void openList(List list)
-    {
-        logInAsOwner();
-        ASSERT_FALSE(HasFatalFailure());
-        clickDrawn(barItem(window->mainNavBar, 8));
-        ManagementPage& p = page();
-        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.managementPages); }));
-        int rows = 0;
-        switch (list) {
-        case List::Departments:
-            clickDrawn(barItem(p.clinicAdminNavBar, 1));
-            rows = 4;
-            break;
-        case List::Staff:
-            clickDrawn(barItem(p.clinicAdminNavBar, 2));
-            rows = 6;
-            break;
-        case List::OtherFees:
-            clickDrawn(treeItem(p.managementTree, 1));
-            ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.feeKindNavBar); }));
-            clickDrawn(barItem(p.feeKindNavBar, 2));
-            rows = 2;
-            break;
-        }
-        AdvancedGridEx& grid = gridOf(list);
-        ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 1 && ExuiInspector::IsShown(grid); }))
-            << "rows shown: " << grid.GetItemCount() - 1;
-    }
-
-    // The list's last column holds the edit and delete buttons of each row.
-    QPoint rowButton(List list, int row, int element)
-    {
-        AdvancedGridEx& grid = gridOf(list);
-        return gridElement(grid, row, grid.GetColumnCount() - 1, element);
-    }
 };
 
 class AdminOnePress : public AdminOnePressFixture, public testing::WithParamInterface<Case>

@@ -4,6 +4,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/LoginSession.h"
 #include "shell/MainWindow.h"
+#include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -41,6 +43,56 @@ QWidget* openBox()
 class SignUpOnePress : public ScreenClinicFixture
 {
 protected:
+    void TearDown() override
+    {
+        if (m_bound) {
+            PressGuard::SetReplyBound(*m_bound);
+        }
+        ScreenClinicFixture::TearDown();
+    }
+
+    // A sign-up goes without its reply this long before its result counts as unknown, for this test.
+    void shortenReplyBound(std::chrono::milliseconds bound)
+    {
+        if (!m_bound) {
+            m_bound = PressGuard::ReplyBound();
+        }
+        PressGuard::SetReplyBound(bound);
+    }
+
+    // Waits for the result-unknown box the guard raises from its timer and clicks its 确定 where it is drawn;
+    // returns its title.
+    std::string answerBox()
+    {
+        std::string title;
+        bool answered = false;
+        QPoint boxCentre;
+        QTimer reader;
+        reader.setInterval(50);
+        QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+            QWidget* box = openBox();
+            if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
+                return;
+            }
+            reader.stop();
+            boxCentre = box->mapToGlobal(box->rect().center());
+            title = box->windowTitle().toStdString();
+            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+            if (buttons.size() != 1) {
+                ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
+                box->close();
+            } else {
+                clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
+            }
+            answered = true;
+        });
+        reader.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, 8000)) << "no box was answered";
+        // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
+        return title;
+    }
+
     bool drawn(const char* layoutName) const
     {
         const ExuiControl& c = control(layoutName);
@@ -77,6 +129,9 @@ protected:
     }
 
     std::string textOf(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
+
+private:
+    std::optional<std::chrono::milliseconds> m_bound;
 };
 
 } // namespace
@@ -179,5 +234,49 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     clickBox("按钮EX_登录账号");
     ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
     EXPECT_EQ(LoginSession::account, Text(kPhone));
+    EXPECT_EQ(clinic->Received("register").size(), 1u);
+}
+
+// The clinic's answer to a sign-up comes after the person was told its result is unknown and has typed on: into the
+// log-in form it was sent to, and back in the sign-up form, another phone number. The late answer says what became of
+// the account it registered, by its phone number, and leaves both forms as typed.
+TEST_F(SignUpOnePress, ALateSignUpReplyLeavesWhatWasTypedSince)
+{
+    fillSignUpForm();
+    ASSERT_FALSE(HasFatalFailure());
+    shortenReplyBound(std::chrono::milliseconds(1500));
+    clinic->HoldReplies("register");
+    clickBox(kSignUpButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "nothing was sent";
+    EXPECT_EQ(answerBox(), "操作结果未知");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_登录区域_账号"); }, 5000));
+    EXPECT_EQ(textOf("编辑框EX_登录账号"), kPhone);
+
+    // The log-in form: a password typed.
+    clickBox("标签EX_提示_登录密码");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    typeKeys("xinglin88");
+    // Back in the sign-up form: another phone number typed over the first.
+    clickBox("标签EX_注册账号");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, 5000));
+    clickBox("编辑框EX_注册_手机号");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("13612345679");
+    ASSERT_EQ(textOf("编辑框EX_注册_手机号"), "13612345679");
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    shot("late-reply");
+    const std::string told = textOf("标签EX_185");
+    EXPECT_NE(told.find(kPhone), std::string::npos) << told;
+    EXPECT_NE(told, "恭喜您，注册成功！");
+    EXPECT_TRUE(drawn("分组框EX_注册区域_注册"));
+    EXPECT_EQ(textOf("编辑框EX_注册_手机号"), "13612345679");
+    EXPECT_EQ(textOf("编辑框EX_注册_机构名称"), "杏林堂");
+    EXPECT_EQ(textOf("编辑框EX_登录账号"), kPhone);
+    EXPECT_EQ(textOf("编辑框EX_登录密码"), "xinglin88");
+    // The form holds another sign-up: 注册 takes it.
+    EXPECT_TRUE(ExuiInspector::IsEnabled(control(kSignUpButton)));
     EXPECT_EQ(clinic->Received("register").size(), 1u);
 }

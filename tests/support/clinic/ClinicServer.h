@@ -84,6 +84,8 @@ public:
     void DropConnectionInsteadOfReply(const std::string& requestType);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
+    // Sends the oldest held reply, if its connection is still open, and goes on holding the rest and what comes.
+    void ReleaseOldestHeld();
     // How many replies are held back now.
     size_t HeldCount() const;
 

@@ -1,0 +1,158 @@
+#include "admin/screen/AdminListsFixture.h"
+
+#include "admin/ManagementPage.h"
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
+#include "shell/MainWindow.h"
+#include "shell/api/PressGuard.h"
+#include "support/ui/PageOf.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+void AdminListsFixture::TearDown()
+{
+    if (m_boundShortened) {
+        PressGuard::SetReplyBound(m_bound);
+        m_boundShortened = false;
+    }
+    BackOfficeScreenFixture::TearDown();
+}
+
+ManagementPage& AdminListsFixture::page() const
+{
+    return PageOf<ManagementPage>(*window);
+}
+
+AdvancedGridEx& AdminListsFixture::gridOf(List list) const
+{
+    switch (list) {
+    case List::Departments:
+        return page().staff.departmentGrid;
+    case List::Staff:
+        return page().staff.staffGrid;
+    case List::OtherFees:
+        return page().fees.other.grid;
+    }
+    return page().staff.departmentGrid;
+}
+
+int AdminListsFixture::rowsAtStart(List list)
+{
+    switch (list) {
+    case List::Departments:
+        return 4;
+    case List::Staff:
+        return 6;
+    case List::OtherFees:
+        return 2;
+    }
+    return 0;
+}
+
+void AdminListsFixture::openList(List list)
+{
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    clickDrawn(barItem(window->mainNavBar, 8));
+    ManagementPage& p = page();
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.managementPages); }));
+    switch (list) {
+    case List::Departments:
+        clickDrawn(barItem(p.clinicAdminNavBar, 1));
+        break;
+    case List::Staff:
+        clickDrawn(barItem(p.clinicAdminNavBar, 2));
+        break;
+    case List::OtherFees:
+        clickDrawn(treeItem(p.managementTree, 1));
+        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.feeKindNavBar); }));
+        clickDrawn(barItem(p.feeKindNavBar, 2));
+        break;
+    }
+    AdvancedGridEx& grid = gridOf(list);
+    const int rows = rowsAtStart(list);
+    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 1 && ExuiInspector::IsShown(grid); }))
+        << "rows shown: " << grid.GetItemCount() - 1;
+}
+
+QPoint AdminListsFixture::rowButton(List list, int row, int element)
+{
+    AdvancedGridEx& grid = gridOf(list);
+    return gridElement(grid, row, grid.GetColumnCount() - 1, element);
+}
+
+void AdminListsFixture::shortenReplyBound(std::chrono::milliseconds bound)
+{
+    if (!m_boundShortened) {
+        m_bound = PressGuard::ReplyBound();
+        m_boundShortened = true;
+    }
+    PressGuard::SetReplyBound(bound);
+}
+
+QWidget* AdminListsFixture::openBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
+bool AdminListsFixture::noticeShown(const char* text)
+{
+    const QString wanted = QString::fromUtf8(text);
+    for (const Notification::Shown& shown : Notification::Open()) {
+        if (QString::fromStdString(shown.text.ToUtf8()).contains(wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+AdminListsFixture::BoxRead AdminListsFixture::answerBox(int ms, const std::function<void()>& seen)
+{
+    BoxRead read;
+    bool answered = false;
+    QPoint boxCentre;
+    // The box is modal: it is read and answered from a timer that runs inside its loop.
+    QTimer reader;
+    reader.setInterval(50);
+    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        QWidget* box = openBox();
+        if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
+            return;
+        }
+        reader.stop();
+        boxCentre = box->mapToGlobal(box->rect().center());
+        read.title = box->windowTitle().toStdString();
+        for (const QObject* child : box->findChildren<QObject*>()) {
+            const QString shownText = child->property("text").toString();
+            if (shownText.contains(QStringLiteral("结果未知"))) {
+                read.text = shownText.toStdString();
+            }
+        }
+        if (seen) {
+            seen();
+        }
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        if (buttons.size() != 1) {
+            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
+            box->close();
+        } else {
+            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
+        }
+        answered = true;
+    });
+    reader.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, ms)) << "no box was answered";
+    // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
+    return read;
+}

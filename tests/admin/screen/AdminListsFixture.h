@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/screen/BackOfficeScreenFixture.h"
+
+#include <QPoint>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class AdvancedGridEx;
+class ManagementPage;
+class QWidget;
+
+// The lists of the management page that the screen tests store to.
+enum class ManagementList
+{
+    Departments,
+    Staff,
+    OtherFees,
+};
+
+// The management page's department, staff and other-fee lists as a person reaches them on the screen, and the
+// result-unknown box the press guard raises over them.
+class AdminListsFixture : public BackOfficeScreenFixture
+{
+protected:
+    using List = ManagementList;
+
+    void TearDown() override;
+
+    ManagementPage& page() const;
+    AdvancedGridEx& gridOf(List list) const;
+    // Logs in, opens the management page and clicks through to the list; waits until it shows its rows.
+    void openList(List list);
+    // The rows the sample clinic lists at the start.
+    static int rowsAtStart(List list);
+    // The list's last column holds the edit and delete buttons of each row.
+    QPoint rowButton(List list, int row, int element);
+
+    // A storing request goes without its reply for `bound` before its result counts as unknown; the bound the
+    // program had comes back after the test.
+    void shortenReplyBound(std::chrono::milliseconds bound);
+
+    struct BoxRead
+    {
+        std::string title;
+        std::string text;
+    };
+    // Waits up to `ms` for the kit's modal box, which the guard raises from its own timer; once it is drawn `seen`
+    // runs and its only button (确定) is clicked where it is drawn. Empty title and text when none came.
+    BoxRead answerBox(int ms, const std::function<void()>& seen = {});
+    // The kit's modal box open now, if any.
+    static QWidget* openBox();
+    // Whether a timed notice open now contains `text`.
+    static bool noticeShown(const char* text);
+
+private:
+    bool m_boundShortened = false;
+    std::chrono::milliseconds m_bound{0};
+};
