@@ -105,7 +105,8 @@ public:
                           inventorySubNavBar,
                           [this] { reloadDrugList(); },
                           [this](const Text& name) { showInCatalogue(name); }};
-    StockInPart stockIn{host(), inventoryCover, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
+    StockInPart stockIn{
+        host(), inventoryCover, inventorySubNavBar, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;
