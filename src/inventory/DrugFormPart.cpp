@@ -6,9 +6,13 @@
 #include "core/ServerReply.h"
 #include "shell/api/ReplyTable.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int32_t kNoticeMs = 2000;
+// A notice of what the clinic did with a save that no form waits for: a sentence to read.
+constexpr int32_t kLateNoticeMs = 4000;
 // The calendar inside the form, above the two date boxes and over the right-hand column. A form too narrow to
 // hold it there, or cut by the page's right edge, has it over the left-hand column instead.
 constexpr int32_t kCalendarLeft = 405;
@@ -21,9 +25,11 @@ constexpr int32_t kCalendarTops[2] = {73, 118};
 
 DrugFormPart::DrugFormPart(PageHost& host,
                            FilterPanelEx& cover,
+                           ExuiControl& noticeAnchor,
                            std::function<void()> reloadDrugList,
                            std::function<void(const Text&)> showInCatalogue)
     : m_cover(cover)
+    , m_noticeAnchor(noticeAnchor)
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_showInCatalogue(std::move(showInCatalogue))
     , m_save(host, {&drugSaveButton})
@@ -93,6 +99,9 @@ bool DrugFormPart::changeMode() const
 
 void DrugFormPart::InitNewDrugDialog()
 {
+    // A new drug has no ID yet: the label reads as the layout has it, not the ID of the drug shown last.
+    drugIdLabel.SetAttribute(LabelEx::kText, Text("药品ID"));
+    m_showsSent = false;
     for (EditBoxEx* box : {&drugNameEdit, &acronymEdit}) {
         box->SetAttribute(EditBoxEx::kText, Text());
     }
@@ -126,6 +135,7 @@ void DrugFormPart::OpenForChange(const Text& herbid)
         return;
     }
     m_kept = Kept::None;
+    m_showsSent = false;
     // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
     m_save.Release();
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
@@ -133,11 +143,74 @@ void DrugFormPart::OpenForChange(const Text& herbid)
     // The title says what the form does: the layout's "新增药品" would read as adding a second drug.
     drugFormTitle.SetAttribute(LabelEx::kText, Text("修改药品（中药饮品）"));
     duplicateLabel.SetVisual(false);
-    drugStatusBox.SetVisual(false);
+    drugDateCalendar.SetVisual(false);
+    // Until the drug comes the form holds its ID and nothing else: none of the drug shown before.
+    drugIdLabel.SetAttribute(LabelEx::kText, herbid);
+    clearContents();
+    setContentsEnabled(false);
+    drugWaitingPicture.SetVisual(true);
+    drugSuccessPicture.SetVisual(false);
+    drugFailurePicture.SetVisual(false);
+    continueAddingButton.SetVisual(false);
+    drugStatusLabel.SetAttribute(LabelEx::kText, Text("正在读取药品信息..."));
+    drugStatusLabel.SetVisual(true);
+    drugStatusBox.SetRect(245, 130, 310, 240);
+    drugStatusBox.SetVisual(true);
     m_cover.SetVisual(true);
     drugFormWindow.SetVisual(true);
     m_detailPending = true;
+    m_pickedHerbid = herbid;
     Request_outpatient_6006(herbid);
+}
+
+void DrugFormPart::clearContents()
+{
+    for (EditBoxEx* box : {&drugNameEdit,
+                           &acronymEdit,
+                           &saleUnitEdit,
+                           &drugOriginEdit,
+                           &effectEdit,
+                           &usageEdit,
+                           &lossRateEdit,
+                           &manufacturerEdit,
+                           &drugMarkupEdit,
+                           &drugCostEdit,
+                           &pricingValueBox,
+                           &stockEdit,
+                           &productionDateEdit,
+                           &expiryDateEdit,
+                           &storageEdit}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    specificationCombo.SetAttribute(ComboBoxEx::kText, Text());
+    SetAttribute_RadioBoxEx(fixedPriceRadio, 8, 0);
+    SetAttribute_RadioBoxEx(markupPriceRadio, 8, 0);
+}
+
+void DrugFormPart::setContentsEnabled(bool enabled)
+{
+    for (ExuiControl* box : std::initializer_list<ExuiControl*>{&drugNameEdit,
+                                                                &acronymEdit,
+                                                                &specificationCombo,
+                                                                &saleUnitEdit,
+                                                                &drugOriginEdit,
+                                                                &effectEdit,
+                                                                &usageEdit,
+                                                                &lossRateEdit,
+                                                                &manufacturerEdit,
+                                                                &externalSaleCombo,
+                                                                &fixedPriceRadio,
+                                                                &markupPriceRadio,
+                                                                &drugMarkupEdit,
+                                                                &drugCostEdit,
+                                                                &stockEdit,
+                                                                &productionDateEdit,
+                                                                &expiryDateEdit,
+                                                                &storageEdit}) {
+        box->SetDisabled(!enabled);
+    }
+    // Under 进价加成 the retail price is worked out, never typed.
+    pricingValueBox.SetDisabled(!enabled || markupPriceRadio.GetAttribute(8).ToInt() == 1);
 }
 
 bool DrugFormPart::ReopenKeptAddition()
@@ -177,7 +250,12 @@ void DrugFormPart::Close()
     drugFormWindow.SetVisual(false);
     drugDateCalendar.SetVisual(false);
     m_cover.SetVisual(false);
-    m_detailPending = false;
+    m_showsSent = false;
+    if (m_detailPending) {
+        // The drug never came: its boxes take typing again for the next drug, new or picked.
+        m_detailPending = false;
+        setContentsEnabled(true);
+    }
 }
 
 void DrugFormPart::ConnectionLost()
@@ -273,6 +351,7 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     m_sentChange = changing;
     m_sentName = sent->name;
     m_steppedAside = false;
+    m_showsSent = true;
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));
     } else {
@@ -291,11 +370,27 @@ void DrugFormPart::showStatus(bool success, const Text& message)
     drugStatusLabel.SetVisual(true);
 }
 
+void DrugFormPart::tellWithoutForm(const Text& what)
+{
+    Notification::PopUp(m_noticeAnchor, Text(), what, Text(), 1, kLateNoticeMs);
+    m_reloadDrugList();
+}
+
+// The status box tells the outcome only over the form of the drug sent; a late reply, or one whose form has
+// been left, changes no form.
 void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
-    const Text state = ReplyState(reply);
-    m_save.End(reply, state == Text("1"));
-    if (state == Text("1")) {
+    const bool added = ReplyState(reply) == Text("1");
+    if (!m_save.End(reply, added)) {
+        tellWithoutForm(
+            Text(added ? "结果未知的新增药品，诊所已经新增，药品目录已刷新。" : "结果未知的新增药品，诊所没有新增。"));
+        return;
+    }
+    if (!m_showsSent) {
+        tellWithoutForm(Text(added ? "药品已新增，药品目录已刷新。" : "抱歉，药品新增失败！"));
+        return;
+    }
+    if (added) {
         showStatus(true, Text("恭喜您，药品添加成功！"));
     } else {
         showStatus(false, Text("抱歉，药品新增失败！"));
@@ -314,10 +409,14 @@ void DrugFormPart::OnReply_outpatient_6002(const ServerReply& reply)
 
 void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 {
-    if (!m_detailPending) {
+    // Only the reply to the look-up of the drug picked now fills the form: one overtaken by a later pick fills
+    // nothing.
+    if (!m_detailPending || !reply.request || reply.request->record != m_pickedHerbid) {
         return;
     }
     m_detailPending = false;
+    drugStatusBox.SetVisual(false);
+    setContentsEnabled(true);
     const std::optional<DrugItem> received = ParseDrugDetail(reply);
     if (!received) {
         // Nothing to change: the form would otherwise hold another drug's values under this one's mode.
@@ -360,9 +459,17 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 
 void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
-    const Text state = ReplyState(reply);
-    m_save.End(reply);
-    if (state == Text("1")) {
+    const bool changed = ReplyState(reply) == Text("1");
+    if (!m_save.End(reply)) {
+        tellWithoutForm(Text(changed ? "结果未知的修改药品，诊所已经修改，药品目录已刷新。"
+                                     : "结果未知的修改药品，诊所没有修改。"));
+        return;
+    }
+    if (!m_showsSent) {
+        tellWithoutForm(Text(changed ? "药品信息已修改，药品目录已刷新。" : "药品信息修改失败！"));
+        return;
+    }
+    if (changed) {
         Close();
         m_reloadDrugList();
     } else {

@@ -26,10 +26,12 @@ class ServerReply;
 class DrugFormPart : public ControlSet
 {
 public:
-    // `cover` dims the page behind the form; `reloadDrugList` searches the catalogue again from page 1;
-    // `showInCatalogue` brings the catalogue into view searched for a drug's name and asks the clinic for it.
+    // `cover` dims the page behind the form; a notice of what the clinic did with a save no form waits for any more
+    // stands over `noticeAnchor`; `reloadDrugList` searches the catalogue again from page 1; `showInCatalogue`
+    // brings the catalogue into view searched for a drug's name and asks the clinic for it.
     DrugFormPart(PageHost& host,
                  FilterPanelEx& cover,
+                 ExuiControl& noticeAnchor,
                  std::function<void()> reloadDrugList,
                  std::function<void(const Text&)> showInCatalogue);
 
@@ -38,8 +40,9 @@ public:
 
     // Back to add mode with the defaults; the ID label, storage conditions and pricing radios stay.
     void InitNewDrugDialog();
-    // Shows the form in change mode for the drug and asks for it; saving waits for its detail. A change of this
-    // drug left in doubt is shown again as it was typed instead.
+    // Shows the form in change mode for the drug and asks for it: until the drug's own reply the form shows its ID
+    // and none of the contents of the drug shown before, takes no typing and saves nothing. A change of this drug
+    // left in doubt is shown again as it was typed instead.
     void OpenForChange(const Text& herbid);
     // Shows a new drug left in doubt as it was typed, and asks the clinic whether its name and origin are taken
     // now; false when there is none.
@@ -115,21 +118,33 @@ private:
     DrugItem shownDrug() const;
     void showStatus(bool success, const Text& message);
     void show();
+    // The boxes that hold a drug's contents take typing, or none while the drug picked is on its way.
+    void setContentsEnabled(bool enabled);
+    void clearContents();
+    // A save's reply whose form is no longer shown (the form closed or holding another drug, or the save told
+    // unknown): the catalogue shows what the clinic did and a notice says it; no form changes.
+    void tellWithoutForm(const Text& what);
     // Nobody knows whether the clinic stored the drug sent: the form steps aside, kept as typed for its next
     // opening, and the catalogue shows the drug or its absence, so that the person looks before saving again.
     void showCatalogueForUnknownResult();
     void refuse(const Text& title, const Text& message);
 
     FilterPanelEx& m_cover;
+    ExuiControl& m_noticeAnchor;
     std::function<void()> m_reloadDrugList;
     std::function<void(const Text&)> m_showInCatalogue;
     // A drug the clinic added is not added again by another press: the button stays shut until the form holds
     // another drug (reset, another name or origin typed, or a drug opened for change).
     PressGuard m_save;
     bool m_detailPending = false;
+    // The drug whose detail the form waits for: only the reply to its look-up fills the form.
+    Text m_pickedHerbid;
     // The save on its way changes a drug (else it adds one), and the name it carries.
     bool m_sentChange = false;
     Text m_sentName;
+    // The form still shows the drug of the save on its way: it was neither closed nor reset nor opened for another
+    // drug since.
+    bool m_showsSent = false;
     // The form stepped aside for the catalogue since the save left; what it holds then waits for a reopening: a
     // new drug for "新建药品", a change for "编辑" of the same drug.
     bool m_steppedAside = false;

@@ -4,6 +4,9 @@
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
 
+#include <string>
+#include <utility>
+
 namespace InventoryGrids {
 
 void BuildTextGrid(AdvancedGridEx& grid, const std::vector<PageTemplates::PickColumn>& columns)
@@ -88,6 +91,45 @@ void Release(AdvancedGridEx& grid)
     while (grid.LockCount() > 0) {
         grid.UnlockUpdate();
     }
+}
+
+Text ShownPrice(const Text& price)
+{
+    const std::u16string& units = price.Units();
+    const auto isDigit = [](char16_t unit) { return unit >= u'0' && unit <= u'9'; };
+    size_t at = !units.empty() && units[0] == u'-' ? 1 : 0;
+    const size_t integerFrom = at;
+    while (at < units.size() && isDigit(units[at])) {
+        ++at;
+    }
+    if (at == integerFrom) {
+        return price;
+    }
+    size_t decimals = 0;
+    if (at < units.size() && units[at] == u'.') {
+        ++at;
+        while (at < units.size() && isDigit(units[at])) {
+            ++at;
+            ++decimals;
+        }
+        if (decimals == 0) {
+            return price;
+        }
+    }
+    if (at != units.size()) {
+        return price;
+    }
+    std::u16string shown = units;
+    if (decimals == 0) {
+        shown += u'.';
+    }
+    for (; decimals > 2 && shown.back() == u'0'; --decimals) {
+        shown.pop_back();
+    }
+    for (; decimals < 2; ++decimals) {
+        shown += u'0';
+    }
+    return Text(std::move(shown));
 }
 
 } // namespace InventoryGrids

@@ -36,5 +36,9 @@ void ClearDataRows(AdvancedGridEx& grid);
 void ReplaceDataRows(AdvancedGridEx& grid, size_t count);
 // Ends every suspension of the list's redrawing.
 void Release(AdvancedGridEx& grid);
+// A catalogue price as the list shows every price: a plain decimal number with at least two decimals, and none
+// past the second that is a trailing zero ("0.11000" as "0.11", "0.5" as "0.50", "0.00050" as "0.0005"); the
+// value is never changed, and a text that is no plain number is shown as it came.
+Text ShownPrice(const Text& price);
 
 } // namespace InventoryGrids

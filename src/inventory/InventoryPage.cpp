@@ -56,6 +56,8 @@ constexpr const char* kReceiptHeaders[] = {
 constexpr int32_t kFirstUnsortedColumn = 9;
 constexpr int32_t kLastUnsortedColumn = 11;
 constexpr int32_t kWatchIntervalMs = 1000;
+// A notice of what the clinic did with a deletion told unknown: a sentence to read.
+constexpr int32_t kLateNoticeMs = 4000;
 // The delete prompt's left margin in its box.
 constexpr int32_t kDeleteLabelLeft = 6;
 
@@ -417,13 +419,18 @@ void InventoryPage::searchReceipts()
 
 void InventoryPage::reloadDrugList()
 {
-    drugSearchEdit.SetFocus();
-    SetInsertCursor_EditBoxEx(drugSearchEdit, 0);
+    if (!popUpOpen()) {
+        drugSearchEdit.SetFocus();
+        SetInsertCursor_EditBoxEx(drugSearchEdit, 0);
+    }
     searchDrugs();
 }
 
+// The box that says the result is unknown is read over the list it names, whatever page the person went to
+// meanwhile.
 void InventoryPage::showInCatalogue(const Text& name)
 {
+    host().ShowPage(Index());
     drugDeleteBox.SetVisual(false);
     SelectBarItem(inventorySubNavBar, 0, BarMarking::Selection);
     inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
@@ -435,6 +442,7 @@ void InventoryPage::showInCatalogue(const Text& name)
 // Whatever was searched before is left aside: the receipt in doubt would be the newest, at the top of page 1.
 void InventoryPage::showReceiptList()
 {
+    host().ShowPage(Index());
     SelectBarItem(inventorySubNavBar, 1, BarMarking::Selection);
     inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
     // Emptied, the box takes the focus when the list comes, which keeps its hint hidden.
@@ -468,7 +476,7 @@ void InventoryPage::endLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& 
 {
     load.loading = false;
     picture.SetVisual(false);
-    if (host().CurrentPage() == Index()) {
+    if (host().CurrentPage() == Index() && !popUpOpen()) {
         searchBox.SetFocus();
         SetInsertCursor_EditBoxEx(searchBox, 0);
     }
@@ -584,8 +592,10 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
         drugForm.OpenForChange(drugCell(row, kHerbIdColumn));
     } else if (element == 2) {
         actionRow = row;
+        m_deleteHerbid = drugCell(row, kHerbIdColumn);
+        m_deleteName = drugCell(row, kNameColumn);
         m_deleting.Release();
-        const Text prompt = Text("是否删除药品：") + drugCell(row, kNameColumn);
+        const Text prompt = Text("是否删除药品：") + m_deleteName;
         drugDeleteLabel.SetAttribute(LabelEx::kText, prompt);
         const int32_t width = drugCatalogueGrid.GetWidth();
         const int32_t a = share(width, 80);
@@ -609,16 +619,15 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
     if (m_deleting.Busy()) {
         return 0;
     }
-    const int32_t row = actionRow;
-    if (row < 1 || row >= drugCatalogueGrid.GetItemCount()) {
+    if (m_deleteHerbid.IsEmpty()) {
         drugDeleteBox.SetVisual(false);
         return 0;
     }
-    m_deletedName = drugCell(row, kNameColumn);
     if (!m_deleting.Begin("outpatient_6005")) {
         return 0;
     }
-    Request_outpatient_6005(drugCell(row, kHerbIdColumn));
+    m_deletedName = m_deleteName;
+    Request_outpatient_6005(m_deleteHerbid);
     return 0;
 }
 
@@ -648,6 +657,9 @@ int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
         return 0;
     }
     const Text id = InventoryGrids::CellText(receiptListGrid, row, 1);
+    // Until this receipt comes the window shows none of the receipt shown before.
+    m_detailReceiptId = id;
+    clearReceiptDetail();
     inventoryCover.SetVisual(true);
     receiptDetailWindow.SetVisual(true);
     Request_outpatient_6009(id);
@@ -672,8 +684,8 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
                               drug.drugType,
                               drug.specifications,
                               drug.supplierId,
-                              drug.purchasePrice,
-                              drug.salePrice,
+                              InventoryGrids::ShownPrice(drug.purchasePrice),
+                              InventoryGrids::ShownPrice(drug.salePrice),
                               drug.stockQuantity};
         InventoryGrids::WriteRow(grid, row, cells);
         ControlSetElementData_Button(
@@ -688,11 +700,27 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
 void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
 {
     const bool deleted = ReplyState(reply) == Text("1");
-    m_deleting.End(reply, deleted);
-    if (deleted) {
-        drugDeleteBox.SetVisual(false);
+    if (!m_deleting.End(reply, deleted)) {
+        // A deletion told unknown: the box open now asks about what the person chose since, and stays.
+        Notification::PopUp(
+            inventorySubNavBar,
+            Text(),
+            Text(deleted ? "结果未知的删除药品，诊所已经删除，药品目录已刷新。" : "结果未知的删除药品，诊所没有删除。"),
+            Text(),
+            1,
+            kLateNoticeMs);
         reloadDrugList();
+        return;
     }
+    if (!deleted) {
+        return;
+    }
+    // The box is closed only while it still asks about the drug deleted.
+    if (reply.request->record == m_deleteHerbid) {
+        drugDeleteBox.SetVisual(false);
+        m_deleteHerbid = Text();
+    }
+    reloadDrugList();
 }
 
 void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
@@ -721,8 +749,22 @@ void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
     endLoad(m_receiptLoad, grid, receiptListLoadingPicture, receiptSearchEdit);
 }
 
+void InventoryPage::clearReceiptDetail()
+{
+    InventoryGrids::ClearDataRows(receiptDetailGrid);
+    for (ComboBoxEx* box : {&detailSupplierCombo, &detailClerkCombo, &detailCheckerCombo}) {
+        box->SetAttribute(ComboBoxEx::kText, Text());
+    }
+    detailRemarkEdit.SetAttribute(EditBoxEx::kText, Text());
+    detailDeliveryNoteEdit.SetAttribute(EditBoxEx::kText, Text());
+}
+
 void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
 {
+    // Only the reply for the receipt the window shows fills it: one overtaken by a later double click fills nothing.
+    if (!reply.request || reply.request->record != m_detailReceiptId || !receiptDetailWindow.GetVisual()) {
+        return;
+    }
     const ReceiptDetail detail = ParseReceiptDetail(reply);
     AdvancedGridEx& grid = receiptDetailGrid;
     InventoryGrids::ClearDataRows(grid);

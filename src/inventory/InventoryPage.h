@@ -100,9 +100,13 @@ public:
     Bound<EditBoxEx> detailDeliveryNoteEdit{this, "编辑框Ex_库存_入库详情_随货单号"};
     Bound<AdvancedGridEx> receiptDetailGrid{this, "高级表格EX_库存_入库单数据表"};
 
-    DrugFormPart drugForm{
-        host(), inventoryCover, [this] { reloadDrugList(); }, [this](const Text& name) { showInCatalogue(name); }};
-    StockInPart stockIn{host(), inventoryCover, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
+    DrugFormPart drugForm{host(),
+                          inventoryCover,
+                          inventorySubNavBar,
+                          [this] { reloadDrugList(); },
+                          [this](const Text& name) { showInCatalogue(name); }};
+    StockInPart stockIn{
+        host(), inventoryCover, inventorySubNavBar, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;
@@ -151,6 +155,7 @@ private:
     void showInCatalogue(const Text& name);
     void showReceiptList();
     void requestDrugPage(const Text& sortName, const Text& order);
+    void clearReceiptDetail();
     void requestReceiptPage();
     // A list waits for its reply: frozen, disabled and, when asked, under its loading picture.
     void beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, bool showPicture);
@@ -159,11 +164,19 @@ private:
     void watchPending();
     void checkPending();
     Text drugCell(int32_t row, int32_t column) const;
+    // A pop-up window of the page is open (the drug form, the stock-in window, a receipt): a list refreshed behind
+    // it leaves the keyboard where the person types.
+    bool popUpOpen() const { return inventoryCover.GetVisual(); }
 
     ListLoad m_drugLoad;
     ListLoad m_receiptLoad;
     // A drug deleted is not deleted again by another press before the clinic's reply.
     PressGuard m_deleting{host(), {&drugDeleteConfirm}};
+    // The drug the delete box asks about, named when it opened: a list refreshed meanwhile moves the rows.
+    Text m_deleteHerbid;
+    Text m_deleteName;
     Text m_deletedName;
+    // The receipt the detail window shows: only the reply to its look-up fills it.
+    Text m_detailReceiptId;
     bool m_watching = false;
 };

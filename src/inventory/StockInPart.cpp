@@ -1,6 +1,7 @@
 #include "inventory/StockInPart.h"
 
 #include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -37,9 +38,11 @@ constexpr intptr_t kScrollToEnd = 1000;
 
 StockInPart::StockInPart(PageHost& host,
                          FilterPanelEx& cover,
+                         ExuiControl& noticeAnchor,
                          std::function<void()> booked,
                          std::function<void()> showReceipts)
     : m_cover(cover)
+    , m_noticeAnchor(noticeAnchor)
     , m_booked(std::move(booked))
     , m_showReceipts(std::move(showReceipts))
     , m_booking(host, {&bookButton})
@@ -181,8 +184,46 @@ void StockInPart::Open()
     // Shown after the cover, which would otherwise be raised over it.
     m_cover.SetVisual(true);
     stockInWindow.SetVisual(true);
+    if (m_linesInDoubt && !askAboutLinesInDoubt()) {
+        return;
+    }
     if (supplierCombo.GetAttribute(ComboBoxEx::kText).ToText().IsEmpty()) {
         supplierCombo.SetAttribute(ComboBoxEx::kText, Text("供应商厂家"));
+    }
+}
+
+// The lines stand in the window behind the box, which names them: booked again silently, they would be stocked
+// twice.
+bool StockInPart::askAboutLinesInDoubt()
+{
+    constexpr int32_t kNamed = 5;
+    const int32_t lines = stockInGrid.GetItemCount() - 1;
+    Text named;
+    for (int32_t row = 1; row <= std::min(lines, kNamed); ++row) {
+        if (row > 1) {
+            named += Text("、");
+        }
+        named += cell(row, kName) + Text(" ") + cell(row, kQuantity) + Text("g");
+    }
+    if (lines > kNamed) {
+        named += Text("等");
+    }
+    const Text question =
+        Text("上次确认入库时没有收到诊所的答复，那张入库单可能已经入库。\n窗口中是那次入库的药品：") + named
+        + Text("（共 ") + Text::FromInt(lines)
+        + Text(" 种）。\n请先在入库单列表中查看：已有这张入库单，请清空入库单；没有，可保留这些药品再确认入库。");
+    switch (MessageBox::Show(Text("入库结果未知"), question, Text("保留这些药品&&清空入库单&&取消"))) {
+    case 0:
+        m_linesInDoubt = false;
+        return true;
+    case 1:
+        m_linesInDoubt = false;
+        emptyLines();
+        return true;
+    default:
+        // Nothing decided: the lines wait, and the next opening asks again.
+        closeWindow();
+        return false;
     }
 }
 
@@ -486,8 +527,12 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
 
 void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 {
-    m_lastBookingBooked = ReplyState(reply) == Text("1");
-    m_booking.End(reply, m_lastBookingBooked);
+    const bool booked = ReplyState(reply) == Text("1");
+    if (!m_booking.End(reply, booked)) {
+        lateBooking(booked);
+        return;
+    }
+    m_lastBookingBooked = booked;
     stockInResultBox.SetVisual(true);
     stockInSuccessPicture.SetVisual(m_lastBookingBooked);
     stockInFailurePicture.SetVisual(!m_lastBookingBooked);
@@ -498,13 +543,36 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
     }
 }
 
-// The lines stay as typed: "采购入库" shows them again, to be booked once more only if the list lacks the receipt.
-// A reply that still comes later shows its result in the window, where the reopening finds it.
+// Lines known booked leave a closed window, so that the next receipt starts empty; a window open again shows
+// what the person chose since, and nothing of this reply.
+void StockInPart::lateBooking(bool booked)
+{
+    if (m_linesInDoubt && !stockInWindow.GetVisual()) {
+        m_linesInDoubt = false;
+        if (booked) {
+            emptyLines();
+        }
+    }
+    Notification::PopUp(
+        m_noticeAnchor,
+        Text(),
+        Text(booked ? "结果未知的入库，诊所已经入库，入库单列表已刷新。" : "结果未知的入库，诊所没有入库。"),
+        Text(),
+        1,
+        4000);
+    if (booked && m_booked) {
+        m_booked();
+    }
+}
+
+// The lines stay as typed: "采购入库" shows them again, named as the lines of the booking in doubt, to be kept or
+// dropped. A reply that still comes later shows nothing in the window.
 void StockInPart::showReceiptsForUnknownResult()
 {
     if (!m_steppedAside) {
         m_steppedAside = true;
         m_lastBookingBooked = false;
+        m_linesInDoubt = true;
         stockInResultBox.SetVisual(false);
         closeWindow();
     }
@@ -520,15 +588,22 @@ int32_t StockInPart::onResultConfirmed(const ControlEventArgs& /*args*/)
     if (!m_lastBookingBooked) {
         return 0;
     }
+    emptyLines();
+    m_lastBookingBooked = false;
+    closeWindow();
+    return 0;
+}
+
+void StockInPart::emptyLines()
+{
     InventoryGrids::ClearDataRows(stockInGrid);
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     m_editedCell = EditedCell::None;
     receiptCellEdit.SetVisual(false);
+    receiptDeleteBox.SetVisual(false);
     receiptKindsLabel.SetAttribute(LabelEx::kText, Text("品种：-"));
     receiptQuantityLabel.SetAttribute(LabelEx::kText, Text("数量：-"));
     receiptTotalLabel.SetAttribute(LabelEx::kText, Text("入库单金额：-"));
-    m_lastBookingBooked = false;
+    // A new receipt: the lines booked before are gone from the window.
     m_booking.Release();
-    closeWindow();
-    return 0;
 }

@@ -29,8 +29,13 @@ class StockInPart : public ControlSet
 {
 public:
     // `booked` runs when the clinic has booked a receipt, so that the lists show it; `showReceipts` brings the
-    // receipt list into view and asks the clinic for it, where a receipt whose booking is in doubt would stand.
-    StockInPart(PageHost& host, FilterPanelEx& cover, std::function<void()> booked, std::function<void()> showReceipts);
+    // receipt list into view and asks the clinic for it, where a receipt whose booking is in doubt would stand. A
+    // notice of what the clinic did with a booking told unknown stands over `noticeAnchor`.
+    StockInPart(PageHost& host,
+                FilterPanelEx& cover,
+                ExuiControl& noticeAnchor,
+                std::function<void()> booked,
+                std::function<void()> showReceipts);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -42,11 +47,14 @@ public:
     // lines' box (which scrolls) and the search results over it give up the difference and the rows under them
     // rise with the window's foot. The page then centres it.
     void FitToScreen(int32_t screenHeight);
-    // Shows the window over the dimmed page, with the lines entered so far.
+    // Shows the window over the dimmed page, with the lines entered so far. Lines kept from a booking whose result
+    // is unknown are named first, and the person keeps or drops them.
     void Open();
     // Appends the drug of a search row as a receipt line and puts the entry on its quantity.
     void AddReceiptHerbRow(const Text& rowText);
     bool BookingPending() const { return m_booking.Pending(); }
+    // The window holds the lines of a booking whose result is unknown, not yet kept or dropped by the person.
+    bool LinesInDoubt() const { return m_linesInDoubt; }
 
     void OnReply_outpatient_6003(const ServerReply& reply);
     void OnReply_outpatient_6004(const ServerReply& reply);
@@ -134,6 +142,14 @@ private:
     void repriceEditedLine();
     void refreshTotals();
     void closeWindow();
+    // No line left, the totals read "-", as after a receipt booked.
+    void emptyLines();
+    // Names the lines of the booking in doubt and lets the person keep or drop them; false when the person put the
+    // question off, and the window is closed again.
+    bool askAboutLinesInDoubt();
+    // The reply of a booking told unknown: the receipt list shows what the clinic did, a notice says it, and the
+    // window, open or not, shows nothing of it.
+    void lateBooking(bool booked);
     // Nobody knows whether the clinic booked the receipt sent: the window steps aside with its lines kept for a
     // reopening, and the receipt list shows what the clinic holds, so that the person looks before booking again.
     void showReceiptsForUnknownResult();
@@ -141,6 +157,7 @@ private:
     void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
 
     FilterPanelEx& m_cover;
+    ExuiControl& m_noticeAnchor;
     std::function<void()> m_booked;
     std::function<void()> m_showReceipts;
     // The layout's heights of the window and the lines' box, and the tops of the rows under the box.
@@ -154,4 +171,6 @@ private:
     // The window has stepped aside for the receipt list since the last booking left: a second showing of the list
     // (the connection back) leaves a window reopened meanwhile as it is.
     bool m_steppedAside = false;
+    // The lines kept in the window are those of the booking whose result is unknown: the next opening names them.
+    bool m_linesInDoubt = false;
 };

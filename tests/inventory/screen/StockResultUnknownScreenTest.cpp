@@ -1,26 +1,10 @@
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiInspector.h"
-#include "common/exui/GridInspector.h"
-#include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
-#include "core/Requests.h"
-#include "inventory/InventoryPage.h"
-#include "shell/MainWindow.h"
-#include "shell/api/PressGuard.h"
-#include "support/clinic/ClinicJson.h"
-#include "support/clinic/ClinicServer.h"
-#include "support/clinic/ClinicState.h"
-#include "support/screen/BackOfficeScreenFixture.h"
-#include "support/screen/ScreenKeys.h"
-#include "support/ui/PageOf.h"
+#include "inventory/screen/InventoryScreenFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,166 +16,11 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
 // The client's watchdog connects again every 5 s; a loaded machine may take a round more.
 constexpr int kReconnectMs = 20000;
 
-// What the box that ended the wait said, once a person has read it and clicked its button.
-struct Told
+class StockResultUnknown : public InventoryScreen
 {
-    bool answered = false;
-    std::string title;
-    std::string text;
-};
-
-class StockResultUnknown : public BackOfficeScreenFixture
-{
-protected:
-    void TearDown() override
-    {
-        PressGuard::SetReplyBound(m_bound);
-        BackOfficeScreenFixture::TearDown();
-    }
-
-    InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
-
-    void openInventoryPage()
-    {
-        openPageAs(kOwner, "库存");
-        ASSERT_FALSE(HasFatalFailure());
-        waitForCatalogue(51);
-    }
-
-    void waitForCatalogue(int rows)
-    {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page().drugCatalogueGrid.GetItemCount() == rows && !page().drugCatalogueGrid.GetDisabled(); },
-            5000));
-    }
-
-    void openReceiptList()
-    {
-        clickAt(ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库")));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page().receiptListGrid.GetItemCount() == 4 && !page().receiptListGrid.GetDisabled(); }, 5000));
-    }
-
-    // The stock-in window opened from the receipt list, a line of 500 g 甘草 at 40.00 typed into it.
-    void enterLiquoriceReceipt()
-    {
-        openInventoryPage();
-        ASSERT_FALSE(HasFatalFailure());
-        openReceiptList();
-        ASSERT_FALSE(HasFatalFailure());
-        clickBox("按钮EX_库存_入库_操作_采购入库");
-        StockInPart& s = page().stockIn;
-        ASSERT_TRUE(s.stockInWindow.GetVisual());
-        clickBox("标签EX_库存_入库_提示搜索入库药品");
-        ScreenKeys::Type(QStringLiteral("甘草"), [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000));
-        });
-        ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
-        ScreenKeys::Press(Qt::Key_Return);
-        ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
-        for (const QString& typed : {QStringLiteral("500"), QStringLiteral("40")}) {
-            ScreenKeys::Type(typed);
-            ScreenKeys::Press(Qt::Key_Return);
-        }
-        ASSERT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：20.00 元"));
-    }
-
-    // The new-drug form opened by 新建档案 → 新建药品, 紫苏叶 of 江苏 typed into it.
-    void enterNewDrug()
-    {
-        clickBox("按钮EX_库存_药品_操作_建档");
-        clickBox("按钮EX_库存_药品_新建药品");
-        ASSERT_TRUE(page().drugForm.drugFormWindow.GetVisual());
-        typeInto("编辑框EX_库存_新增药品_通用名称", "紫苏叶");
-        typeInto("编辑框EX_库存_新增药品_拼音简码", "ZSY");
-        typeInto("编辑框EX_库存_新增药品_产地", "江苏");
-        typeInto("编辑框EX_库存_新增药品_成本价格", "30");
-    }
-
-    // The catalogue searched by its box, as a person types there and presses Enter.
-    void searchCatalogue(const char* text, int rows)
-    {
-        typeInto("编辑框EX_库存_药品_查询内容", text);
-        ScreenKeys::Press(Qt::Key_Return);
-        waitForCatalogue(rows);
-    }
-
-    // Once the kit's box is drawn, reads it, takes its picture and clicks its first button where it is drawn.
-    void answerWhenTold(Told& told, const std::string& picture)
-    {
-        auto* watch = new QTimer(qApp);
-        watch->setInterval(20);
-        QObject::connect(watch, &QTimer::timeout, watch, [this, watch, &told, picture] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || box->objectName() != QLatin1String(MessageBox::kObjectName) || !box->isVisible()) {
-                return;
-            }
-            watch->stop();
-            watch->deleteLater();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-            told.title = box->windowTitle().toStdString();
-            told.text = box->text().toStdString();
-            // The picture only: the screen redraws the window behind a box just opened a moment later, and the
-            // list that took the place of the stock-in window shows then.
-            QTest::qWait(500);
-            shot(picture);
-            const QAbstractButton* button = box->buttons().front();
-            clickAt(button->mapToGlobal(button->rect().center()));
-            told.answered = true;
-        });
-        watch->start();
-    }
-
-    static void expectUnknown(const Told& told, const char* list)
-    {
-        EXPECT_EQ(told.title, "操作结果未知");
-        EXPECT_NE(told.text.find("结果未知"), std::string::npos) << told.text;
-        EXPECT_NE(told.text.find(list), std::string::npos) << told.text;
-        EXPECT_EQ(told.text.find("重试"), std::string::npos) << told.text;
-        EXPECT_EQ(told.text.find("重新保存"), std::string::npos) << told.text;
-    }
-
-    // Every request sent so far has reached the clinic: one connection keeps their order, so a look-up sent now
-    // arrives after them.
-    void allArrived()
-    {
-        const std::string marker = "arrived-" + std::to_string(++m_markers);
-        Request_outpatient_6009(Text::FromUtf8(marker));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const Json::Value& request : clinic->Received("outpatient_6009")) {
-                    if (TextMember(request, "id") == marker) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000));
-    }
-
-    Json::Value lastReceipt() const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            const Json::Value& receipts = state.Data().Root()["purchase_receipts"];
-            found = receipts[receipts.size() - 1];
-        });
-        return found;
-    }
-
-    bool receiptListShows(int rows) const
-    {
-        const AdvancedGridEx& list = page().receiptListGrid;
-        return list.GetItemCount() == rows && !list.GetDisabled() && list.GetVisual();
-    }
-
-private:
-    std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
-    int m_markers = 0;
 };
 
 } // namespace
@@ -230,8 +59,10 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u) << "the receipt went again without a press";
 
-    // The window opens again with the line as typed; a new press, the person's own decision, books it again.
-    clickBox("按钮EX_库存_入库_操作_采购入库");
+    // The window opens again with the line as typed, named as the line of the booking in doubt; kept, a new press,
+    // the person's own decision, books it again.
+    const Told asked = reopenStockIn("保留这些药品");
+    EXPECT_NE(asked.text.find("甘草"), std::string::npos) << asked.text;
     ASSERT_TRUE(s.stockInWindow.GetVisual());
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
     EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
@@ -325,8 +156,8 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u);
 
-    // Opened again, the window books its lines with one press.
-    clickBox("按钮EX_库存_入库_操作_采购入库");
+    // Opened again and its lines kept, the window books them with one press.
+    reopenStockIn("保留这些药品");
     ASSERT_TRUE(s.stockInWindow.GetVisual());
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
     clickAt(book);
