@@ -3,7 +3,6 @@
 #include "charge/ChargePage.h"
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
-#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -94,23 +93,6 @@ double discountTenths(const Text& text)
     return value.IsEmpty() ? double(kMostTenths) : number(value);
 }
 
-// A refusal belongs to the checkout it was given in: it goes with it, and never shows on the next visit's.
-void closeNotices(const ExuiControl& anchor)
-{
-    for (const Notification::Shown& shown : Notification::Open()) {
-        if (shown.anchorName == anchor.LayoutName()) {
-            Notification::Close(shown.handle);
-        }
-    }
-}
-
-void closeCheckout(CheckoutPanel& c)
-{
-    c.checkoutPopup.SetVisual(false);
-    c.checkoutFilter.SetVisual(false);
-    closeNotices(c.amountsGroup);
-}
-
 // The payment methods, three a row, with their caption colours.
 struct Method
 {
@@ -135,13 +117,6 @@ constexpr int32_t kKeyRight = 0x27;
 constexpr int32_t kKeyDown = 0x28;
 
 } // namespace
-
-void CheckoutPanel::ShowNotice(const Text& text)
-{
-    // One reason at a time: a refusal replaces the one before it rather than piling on it.
-    closeNotices(amountsGroup);
-    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, amountsGroup, 2000);
-}
 
 void ChargePage::ShowCheckoutPanel()
 {
@@ -255,7 +230,7 @@ void ChargePage::showChargeList()
     // the queue and on the sheet, which the checkout and its cover would hide.
     if (checkout.checkoutPopup.GetVisual()) {
         m_keptCheckout = checkoutKey();
-        closeCheckout(checkout);
+        checkout.Close();
     }
     m_restampOpenVisit = true;
     Request_outpatient_2000();
@@ -275,7 +250,7 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
     const bool kept = !m_keptCheckout.IsEmpty() && m_keptCheckout == checkoutKey();
     m_keptCheckout = Text();
     if (!kept) {
-        closeNotices(c.amountsGroup);
+        c.CloseNotices();
         ShowCheckoutPanel();
         beginPackageLookup();
         Request_outpatient_2003(chargePhoneNumber);
@@ -296,7 +271,7 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 
 int32_t ChargePage::onCloseCheckoutClicked(const ControlEventArgs& /*args*/)
 {
-    closeCheckout(checkout);
+    checkout.Close();
     return 0;
 }
 
@@ -490,7 +465,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     if (!status) {
         return;
     }
-    closeCheckout(checkout);
+    checkout.Close();
     // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
