@@ -338,13 +338,16 @@ int32_t ChargePage::onSheetLineClicked(const ControlEventArgs& args)
         return 0;
     }
     AdvancedGridEx& grid = chargeDetailGrid;
+    const bool ticked = ControlGetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kState) == Text("1");
+    // A click on the tick box itself has turned it already: the kit turns a check before it reports the click.
+    const bool turned = column == 0 && args.values[3] == 0;
+    bool tick = turned ? ticked : !ticked;
     if (ControlGetElementData_Text(grid, kCellElement, row, 7, 0) == Text("自备")) {
         Notification::PopUp(
             grid, Text("收费操作"), Text("需要患者自备的药品，无法选中进行收费！"), Text("确定&&取消"), 1, 2000);
-        return 0;
+        tick = false;
     }
-    const bool ticked = ControlGetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kState) == Text("1");
-    ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kState, ticked ? 0 : 1, Text(), 0);
+    ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kState, tick ? 1 : 0, Text(), 0);
     return 0;
 }
 
