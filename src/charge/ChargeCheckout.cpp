@@ -245,8 +245,8 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
     m_settlement.Release();
-    // The checkout put aside by an unknown result, on a sheet the clinic has not changed since: the clinic took
-    // nothing, and the checkout comes back as the cashier left it, its package lookup included.
+    // The checkout closed on a sheet the clinic has not changed since (by its close, by Escape or by an unknown
+    // result) comes back as the cashier left it, its package lookup included: nothing typed is lost.
     const bool kept = !m_keptCheckout.IsEmpty() && m_keptCheckout == checkoutKey();
     m_keptCheckout = Text();
     if (!kept) {
@@ -271,6 +271,10 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 
 int32_t ChargePage::onCloseCheckoutClicked(const ControlEventArgs& /*args*/)
 {
+    // Escape presses this close too: what was chosen and typed is kept for this bill.
+    if (checkout.checkoutPopup.GetVisual()) {
+        m_keptCheckout = checkoutKey();
+    }
     checkout.Close();
     return 0;
 }
@@ -465,6 +469,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     if (!status) {
         return;
     }
+    m_keptCheckout = Text();
     checkout.Close();
     // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);

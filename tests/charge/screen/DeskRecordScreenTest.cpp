@@ -203,6 +203,41 @@ protected:
 
 } // namespace
 
+// 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
+// and typed, and settles that; another visit's checkout starts empty.
+TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
+{
+    checkoutByWeChat("100");
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, 2000));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+    EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "100");
+    EXPECT_EQ(shown("按钮EX_收费_提示方式"), "微信支付");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "15.90");
+    shot("checkout-kept-after-escape");
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_2002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["actual_received_amount"].asString(), "100");
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217007");
+
+    // 赵丽华's checkout asks for her bill, with nothing typed in it.
+    pickAndWait(c.chargeQueueGrid, c.chargeDetailGrid, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "186.80");
+}
+
 // 赵丽华's sheet: a click on a line's tick box toggles it as a click elsewhere on the line does; 甘草, which she brings
 // herself, is never ticked, wherever its line is clicked, and the notice says why.
 TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked)
