@@ -234,16 +234,18 @@ void ChargePage::showChargeList()
     }
     m_restampOpenVisit = true;
     Request_outpatient_2000();
-    // The sheet's redraw waits for its reply, which a connection that is down would never bring.
+    // A connection that is down would never bring the sheet: it is asked for once the connection is back.
     if (!chargeRecordNumber.IsEmpty() && host().ServerConnected()) {
-        chargeDetailGrid.LockUpdate();
-        Request_outpatient_2001(chargeRecordNumber);
+        askForSheet();
     }
 }
 
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
+    if (m_sheet.OnItsWay()) {
+        return 0;
+    }
     m_settlement.Release();
     // The checkout closed on a sheet the clinic has not changed since (by its close, by Escape or by an unknown
     // result) comes back as the cashier left it, its package lookup included: nothing typed is lost.
@@ -414,8 +416,9 @@ void ChargePage::workOutChange()
 int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
-    // One settlement at a time: a second press before the reply would charge the visit twice.
-    if (m_settlement.Busy()) {
+    // One settlement at a time: a second press before the reply would charge the visit twice. A sheet on its way
+    // is no bill to settle.
+    if (m_settlement.Busy() || m_sheet.OnItsWay()) {
         return 0;
     }
     const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
@@ -477,7 +480,6 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
     // opened again asks for that and not for the whole bill. A visit opened meanwhile has asked for its own.
     if (!settled.IsEmpty() && settled == chargeRecordNumber) {
-        chargeDetailGrid.LockUpdate();
-        Request_outpatient_2001(chargeRecordNumber);
+        askForSheet();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charge/CheckoutPanel.h"
+#include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/TextArray.h"
 #include "common/exui/AdvancedGridEx.h"
@@ -122,6 +123,15 @@ private:
     int32_t onReceivedChanged(const ControlEventArgs& args);
     // The status stamp and the charge or refund button of a payment status; false for an unknown status.
     bool stampPaymentStatus(const Text& status);
+    // The sheet holds nothing of a visit: no line, amount, arrears, recipient, usage, advice or doses.
+    void emptySheet();
+    // The lines' grid as high as its rows, the usage and advice lines below it.
+    void fitSheet();
+    // Asks the clinic for the open visit's sheet; until it comes no press acts on the sheet.
+    void askForSheet();
+    // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
+    void takePresses();
+    SheetLookUp m_sheet{chargeDetailGrid, "outpatient_2001"};
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and
@@ -161,6 +171,8 @@ private:
     // The lookups sent and not answered, oldest first (replies come in the order of their requests).
     std::deque<uint64_t> m_lookupsInFlight;
     uint64_t m_lookupCount = 0;
+    // The lookups counted when the open visit was picked: theirs are another visit's packages.
+    uint64_t m_lookupsBeforePick = 0;
     // The lookup whose packages `checkoutPackageRows` holds; 0 when none has answered this checkout.
     uint64_t m_rowsLookup = 0;
     std::vector<size_t> m_offeredRows;

@@ -203,6 +203,153 @@ protected:
 
 } // namespace
 
+// 吴俊杰's sheet is open (84.10, his herbs sent to his home) when the cashier clicks 赵丽华, whose sheet the clinic is
+// slow to send: until it comes the sheet shows her header and nothing of his, and no press acts on it.
+TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoPress)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
+    ASSERT_FALSE(shown("编辑框EX_收费_收货地址").empty());
+    const std::vector<QRect> lines = lineBands(onScreen("高级表格EX_收费_收费明细"));
+    ASSERT_GT(textIn(ScreenShots::Grab(), lines), 200) << "his lines are drawn";
+
+    clinic->HoldReplies("outpatient_2001");
+    clickRow(c.chargeQueueGrid, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
+    EXPECT_NE(shown("标签EX_收费_病历编号").find("MZ20261217008"), std::string::npos);
+    EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
+    // Nothing of 吴俊杰's visit: no line, amount, arrears, recipient, usage, advice or doses.
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+    for (const char* box : {"编辑框EX_收费_收费金额",
+                            "标签EX_收费_欠费金额",
+                            "编辑框EX_收费_收件人",
+                            "编辑框EX_收费_收件联系方式",
+                            "编辑框EX_收费_收货地址",
+                            "编辑框EX_收费_服药说明",
+                            "编辑框EX_收费_医嘱事项",
+                            "标签EX_收费_剂数"}) {
+        EXPECT_EQ(shown(box), "") << box;
+    }
+    // On the screen too: where his lines were drawn, none is.
+    EXPECT_TRUE(ScreenShots::WaitUntilShown([&](const QImage& screen) { return textIn(screen, lines) == 0; }, 5000))
+        << textIn(ScreenShots::Grab(), lines) << " dark pixels where his lines were";
+    shot("charge-sheet-loading");
+
+    // 收费 and 打印 do nothing until her sheet has come.
+    const size_t lookups = clinic->Received("outpatient_2003").size();
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    clickAt(onScreen("按钮EX_收费_打印表").center());
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
+    EXPECT_EQ(clinic->Received("outpatient_2003").size(), lookups);
+    EXPECT_FALSE(printWindowOpen());
+    if (printWindowOpen()) {
+        window->printWindow->Form()->close();
+    }
+    if (c.checkout.checkoutPopup.GetVisual()) {
+        clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
+    }
+
+    // Her sheet comes whole, and her checkout asks for her 186.80.
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.chargeDetailGrid.GetItemCount() == 10 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
+    EXPECT_EQ(shown("编辑框EX_收费_收货地址"), "");
+    EXPECT_EQ(shown("标签EX_收费_剂数"), "剂数：6 剂");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "186.80");
+    EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
+}
+
+// Two visits clicked while the clinic holds the sheets back: the first one's sheet, once it comes, fills nothing
+// and enters no print data; the second's shows whole, and the sheet is not left frozen.
+TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies("outpatient_2001");
+    clickRow(c.chargeQueueGrid, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    clickRow(c.chargeQueueGrid, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "黄文斌");
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "338.10");
+    EXPECT_EQ(shown("标签EX_收费_欠费金额"), "欠费金额：-38.50");
+    EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
+    // The print data holds his visit only: its row, then its own sheet.
+    EXPECT_TRUE(PrintData.Contains(Text("MZ20261217004")));
+    EXPECT_FALSE(PrintData.Contains(Text("MZ20261217008")));
+    EXPECT_FALSE(PrintData.Contains(Text("MZ20261217007")));
+    shot("charge-sheet-overtaken");
+}
+
+// 李建国's herbs are on the pharmacy's sheet when the pharmacist clicks 朱永康, whose sheet the clinic is slow to
+// send: until it comes nothing of 李建国's prescription shows under 朱永康's name, and 发药 does nothing.
+TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoPress)
+{
+    PharmacyPage& p = pharmacy();
+    openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+    const int herbs = p.pharmacyDetailGrid.GetItemCount();
+    ASSERT_GT(herbs, 1);
+    const std::vector<QRect> lines = lineBands(onScreen("高级表格EX_药房_发药明细表"));
+    ASSERT_GT(textIn(ScreenShots::Grab(), lines), 200) << "his herbs are drawn";
+
+    clinic->HoldReplies("outpatient_3001");
+    clickRow(p.pharmacyQueueGrid, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_药房_患者姓名"), "朱永康");
+    EXPECT_NE(shown("标签EX_药房_发药编号").find("MZ20261217006"), std::string::npos);
+    EXPECT_EQ(p.pharmacyDetailGrid.GetItemCount(), 1);
+    for (const char* box : {"编辑框EX_药房_收件人",
+                            "编辑框EX_药房_联系方式",
+                            "编辑框EX_药房_收货地址",
+                            "编辑框EX_药房_服药说明",
+                            "编辑框EX_药房_医嘱事项",
+                            "标签EX_药房_剂数"}) {
+        EXPECT_EQ(shown(box), "") << box;
+    }
+    EXPECT_TRUE(ScreenShots::WaitUntilShown([&](const QImage& screen) { return textIn(screen, lines) == 0; }, 5000))
+        << textIn(ScreenShots::Grab(), lines) << " dark pixels where 李建国's herbs were";
+    shot("pharmacy-sheet-loading");
+
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(p.confirmBox.GetVisual());
+    if (p.confirmBox.GetVisual()) {
+        clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+        allArrived();
+    }
+    EXPECT_TRUE(clinic->Received("outpatient_3002").empty());
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_FALSE(shown("编辑框EX_药房_服药说明").empty());
+    // Now 发药 asks, and 确认发药 dispenses 朱永康's visit.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
+}
+
 // 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
 // and typed, and settles that; another visit's checkout starts empty.
 TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
