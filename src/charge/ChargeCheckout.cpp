@@ -1,10 +1,12 @@
 // The charge page's checkout: the pop-up's payment methods and amounts, the discount, the change, settling the
 // visit and the replies that answer the settlement and the package lookup.
 #include "charge/ChargePage.h"
+#include "charge/DeskSheet.h"
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
 #include "core/replies/ChargeReplies.h"
@@ -226,6 +228,8 @@ Text ChargePage::checkoutKey() const
 
 void ChargePage::showChargeList()
 {
+    // The box that follows is read over the list it names, even when the cashier has left the page meanwhile.
+    host().ShowPage(Index());
     // What the cashier typed stays in the checkout's boxes, for the same bill: whether the clinic took it shows in
     // the queue and on the sheet, which the checkout and its cover would hide.
     if (checkout.checkoutPopup.GetVisual()) {
@@ -448,7 +452,8 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
-    m_settledRecord = chargeRecordNumber;
+    // Nothing is deducted from a package by this settlement.
+    m_pendingDeduction.reset();
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             textOf(c.paymentMethodButton, ButtonEx::kCaption),
@@ -464,11 +469,25 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 
 void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
 {
-    PrintData += Text(kPrintSeparator) + reply.text;
-    const Text settled = std::exchange(m_settledRecord, Text());
     const auto status = ParsePaymentReply(reply);
-    m_settlement.End(reply, status.has_value());
+    // The settlement this reply answers named its visit: the reply acts on that visit only.
+    const Text settled = reply.request ? reply.request->record : Text();
+    if (!m_settlement.End(reply, status.has_value())) {
+        // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
+        // the queue shows what the clinic did, and the notice says it.
+        tellLateReply(settled, status);
+        return;
+    }
     confirmPackageDeduction(status.has_value());
+    if (settled.IsEmpty() || settled != chargeRecordNumber) {
+        // The visit is no longer open: its row in the queue shows what the clinic did.
+        Request_outpatient_2000();
+        return;
+    }
+    // The bill's print data holds this visit's replies only, after its sheet.
+    if (!m_sheet.OnItsWay()) {
+        PrintData += Text(kPrintSeparator) + reply.text;
+    }
     if (!status) {
         return;
     }
@@ -478,8 +497,19 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     stampPaymentStatus(*status);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
-    // opened again asks for that and not for the whole bill. A visit opened meanwhile has asked for its own.
-    if (!settled.IsEmpty() && settled == chargeRecordNumber) {
-        askForSheet();
+    // opened again asks for that and not for the whole bill.
+    askForSheet();
+}
+
+void ChargePage::tellLateReply(const Text& settled, const std::optional<Text>& status)
+{
+    Request_outpatient_2000();
+    if (settled.IsEmpty()) {
+        return;
     }
+    const Text patient = DeskSheet::PatientOfVisit(chargeQueueRows, settled);
+    host().ShowNotice(status
+                          ? Text("诊所已办理") + patient + Text("的收费（") + *status + Text("），请以收费列表为准。")
+                          : Text("诊所没有办理") + patient + Text("的收费，请以收费列表为准。"),
+                      3);
 }

@@ -131,6 +131,9 @@ private:
     void askForSheet();
     // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
     void takePresses();
+    // The late reply of a settlement told unknown (or one the desk never sent): the queue is asked for again and the
+    // notice says what the clinic did with the visit it named.
+    void tellLateReply(const Text& settled, const std::optional<Text>& status);
     SheetLookUp m_sheet{chargeDetailGrid, "outpatient_2001"};
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
@@ -146,8 +149,6 @@ private:
 
     // The discount the amounts were worked out with, as the combo read it (empty or 10 = none).
     Text m_discountText;
-    // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
-    Text m_settledRecord;
     // A settlement's result is unknown: the checkout steps aside, keeping what was typed for the same sheet unchanged,
     // and the queue (which stamps the open visit anew) and the sheet are asked for again.
     void showChargeList();

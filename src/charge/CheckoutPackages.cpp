@@ -139,7 +139,6 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
 
-    m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             Text("会员账号"),

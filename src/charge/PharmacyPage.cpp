@@ -183,6 +183,8 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
 
 void PharmacyPage::showPharmacyList()
 {
+    // The box that follows is read over the list it names, even when the pharmacist has left the page meanwhile.
+    host().ShowPage(Index());
     confirmBox.SetVisual(false);
     dispensingFilter.SetVisual(false);
     m_restampOpenVisit = true;
@@ -374,12 +376,31 @@ int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
 
 void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
 {
-    m_dispensing.End(reply, ReplySucceeded(reply));
+    const bool taken = ReplySucceeded(reply);
+    // The dispensing this reply answers named its visit: the reply acts on that visit only.
+    const Text dispensed = reply.request ? reply.request->record : Text();
+    if (!m_dispensing.End(reply, taken)) {
+        // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
+        // clinic did, and the notice says it.
+        Request_outpatient_3000();
+        if (!dispensed.IsEmpty()) {
+            const Text patient = DeskSheet::PatientOfVisit(dispensingQueueRows, dispensed);
+            host().ShowNotice(taken ? Text("诊所已登记") + patient + Text("的药品已发放，请以药房列表为准。")
+                                    : Text("诊所没有登记") + patient + Text("的发药，请以药房列表为准。"),
+                              4);
+        }
+        return;
+    }
+    if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {
+        // The visit is no longer open: its row in the queue shows what the clinic did.
+        Request_outpatient_3000();
+        return;
+    }
     // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
     // leaves the sheet as it was, to be dispensed again.
     confirmBox.SetVisual(false);
     dispensingFilter.SetVisual(false);
-    if (!ReplySucceeded(reply)) {
+    if (!taken) {
         host().ShowNotice("发药失败，请核对该患者的收费状态后重试！", 4);
         return;
     }

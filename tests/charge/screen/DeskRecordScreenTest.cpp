@@ -350,6 +350,137 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
     EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
 }
 
+namespace {
+
+enum class Desk
+{
+    Charge,
+    Pharmacy,
+};
+
+// The next visit opened after a settlement or a dispensing told unknown, and how its sheet and row read.
+struct LateCase
+{
+    const char* name;
+    Desk desk;
+    int row;
+    const char* patient;
+    const char* stamp;
+    const char* rowStatus;
+    const char* arrears;
+};
+
+void PrintTo(const LateCase& late, std::ostream* out)
+{
+    *out << late.name;
+}
+
+class LateReplyScreen : public DeskRecordScreen, public testing::WithParamInterface<LateCase>
+{
+};
+
+} // namespace
+
+// The clinic books the settlement (or the dispensing) at once and holds its reply past the bound; meanwhile the
+// person has gone to another page. "操作结果未知" is read over the list it names, the next visit is opened, and then
+// the late reply comes: it changes nothing on that visit's sheet, and the list shows each visit as the clinic holds
+// it.
+TEST_P(LateReplyScreen, ALateReplyLeavesTheNextSheetAsItWas)
+{
+    const LateCase& late = GetParam();
+    const bool charging = late.desk == Desk::Charge;
+    const char* type = charging ? "outpatient_2002" : "outpatient_3002";
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
+    AdvancedGridEx& queue = charging ? static_cast<AdvancedGridEx&>(charge().chargeQueueGrid)
+                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyQueueGrid);
+    AdvancedGridEx& sheet = charging ? static_cast<AdvancedGridEx&>(charge().chargeDetailGrid)
+                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyDetailGrid);
+    const char* press = "按钮EX_收费_完成收费";
+    if (charging) {
+        checkoutByWeChat("84.10");
+    } else {
+        PharmacyPage& p = pharmacy();
+        openVisit(3, queue, sheet, 5);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+        clickAt(onScreen("按钮EX_药房_发药").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        press = "按钮EX_药房_提示框_确认发药";
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies(type);
+    answerBoxes(std::string(charging ? "charge" : "pharmacy") + "-result-unknown");
+    clickAt(onScreen(press).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    // The person leaves for another page while the reply is on its way.
+    const int page = charging ? 2 : 3;
+    clickPage(charging ? 3 : 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && openBox() == nullptr; }, 10000))
+        << "no box told the result";
+    EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
+    // The box was read over the list it names, and that list stays in view.
+    EXPECT_EQ(window->CurrentPage(), page);
+    if (window->CurrentPage() != page) {
+        clickPage(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, 5000));
+    }
+
+    // The next visit, opened whole.
+    pickAndWait(queue, sheet, late.row);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown(charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), late.patient);
+    const auto expectSheetAsOpened = [&] {
+        EXPECT_TRUE(control(late.stamp).GetVisual()) << late.stamp;
+        if (charging) {
+            ChargePage& c = charge();
+            EXPECT_FALSE(c.chargePaidStamp.GetVisual());
+            EXPECT_TRUE(c.checkoutButton.GetVisual());
+            EXPECT_FALSE(c.refundButton.GetVisual());
+            EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
+            EXPECT_EQ(shown("标签EX_收费_欠费金额"), late.arrears);
+        } else {
+            PharmacyPage& p = pharmacy();
+            EXPECT_FALSE(p.dispensedStamp.GetVisual());
+            EXPECT_TRUE(p.dispenseButton.GetVisual());
+        }
+        EXPECT_EQ(GridInspector::ElementText(queue, late.row, 0, 3).ToUtf8(), late.rowStatus);
+    };
+    expectSheetAsOpened();
+    const std::string before = charging ? std::string("吴俊杰") : std::string("朱永康");
+    const size_t lists = clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size();
+
+    // The late reply: the list is asked for again, and nothing on the open sheet changes.
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }, 5000));
+    expectSheetAsOpened();
+    picture(std::string(charging ? "charge" : "pharmacy") + "-late-reply");
+    EXPECT_NE(window->noticeText.ToUtf8().find(before), std::string::npos) << window->noticeText.ToUtf8();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size() > lists; }, 5000));
+    const int settledRow = charging ? 6 : 5;
+    const char* settled = charging ? "已收" : "已发";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queue.GetItemCount() == 8 && GridInspector::ElementText(queue, settledRow, 0, 3) == Text(settled);
+        },
+        5000));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    expectSheetAsOpened();
+    EXPECT_EQ(clinic->Received(type).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettledOrDispensed,
+    LateReplyScreen,
+    testing::Values(
+        LateCase{"settlement_then_unpaid", Desk::Charge, 7, "赵丽华", "图片框EX_收费_待收费", "待收", ""},
+        LateCase{
+            "settlement_then_arrears", Desk::Charge, 3, "黄文斌", "图片框EX_收费_欠费", "欠费", "欠费金额：-38.50"},
+        LateCase{"dispensing_then_paid", Desk::Pharmacy, 2, "李建国", "图片框EX_药房_未发药", "待发药", ""}),
+    [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
 // 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
 // and typed, and settles that; another visit's checkout starts empty.
 TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
@@ -414,4 +545,146 @@ TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked
         }
     }
     shot("charge-ticks");
+}
+
+namespace {
+
+// The charge desk against the loopback server, which answers only what the test sends: the reply of a settlement
+// told unknown comes after a second settlement has left.
+class SecondSettlementScreen : public ScreenWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_boxWatch.stop();
+        PressGuard::SetReplyBound(m_bound);
+        ScreenWindowFixture::TearDown();
+    }
+
+    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
+
+    static std::string reply(const char* type, const JsonObject& data)
+    {
+        JsonObject message;
+        message.SetString("type", Text(type));
+        message.SetString("state", Text("1"));
+        message.SetString("data", data.ToText());
+        return message.ToUtf8();
+    }
+
+    void answerQueue(size_t from)
+    {
+        ASSERT_TRUE(waitForRequest("outpatient_2000", from).has_value());
+        JsonObject visit;
+        visit.SetString("medical_record_number", Text("MZ20261217007"));
+        visit.SetString("name", Text("吴俊杰"));
+        visit.SetString("gender", Text("0"));
+        visit.SetString("time_appointment", Text("2026-12-17 10:30:00"));
+        visit.SetString("reception_status_data", Text("待收"));
+        serverSends(reply("outpatient_2000", visit));
+    }
+    void answerSheet(size_t from)
+    {
+        ASSERT_TRUE(waitForRequest("outpatient_2001", from).has_value());
+        JsonObject sheet;
+        sheet.SetString("medical_record_number", Text("MZ20261217007"));
+        sheet.SetString("amount", Text("84.10"));
+        sheet.SetString("project_1", Text(R"({"1":"针灸","2":"1","3":"次","4":"84.10"})"));
+        serverSends(reply("outpatient_2001", sheet));
+    }
+
+    std::vector<std::string> m_boxTexts;
+    QTimer m_boxWatch;
+    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+};
+
+} // namespace
+
+// A settlement gets no reply in time; the clinic's queue and sheet show the visit unpaid, and the cashier settles it
+// again. The first settlement's reply then comes: the checkout stays open, 完成收费 stays shut and the sheet keeps its
+// stamp until the second settlement's own reply, which closes the checkout and stamps the sheet.
+TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
+{
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    logIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    size_t at = server.FrameCount();
+    clickPage(2);
+    answerQueue(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
+    const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
+    ASSERT_TRUE(row.has_value());
+    at = server.FrameCount();
+    clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
+    answerSheet(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return c.checkoutButton.GetVisual() && !c.checkoutButton.GetDisabled()
+                   && c.chargeDetailGrid.LockCount() == 0;
+        },
+        5000));
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 1, 0);
+    ASSERT_TRUE(method.has_value());
+    clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*method));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    clickAt(onScreen("编辑框EX_收费_实收金额").center());
+    typeKeys("84.10");
+
+    m_boxWatch.setInterval(20);
+    QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [&] {
+        QMessageBox* box = openBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        m_boxTexts.push_back(box->text().toStdString());
+        const QAbstractButton* ok = box->buttons().front();
+        clickAt(ok->mapToGlobal(ok->rect().center()));
+    });
+    m_boxWatch.start();
+    at = server.FrameCount();
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTexts.empty() && openBox() == nullptr; }, 10000));
+    answerQueue(at);
+    ASSERT_FALSE(HasFatalFailure());
+    answerSheet(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+
+    // The second settlement, from the checkout as the cashier left it.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
+    at = server.FrameCount();
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+    ASSERT_TRUE(c.checkout.settleButton.GetDisabled());
+
+    // The first one's reply, late: once the desk has read it, it asks the clinic for something again.
+    at = server.FrameCount();
+    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.FrameCount() > at; }, 5000));
+    EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
+    EXPECT_TRUE(c.checkout.settleButton.GetDisabled());
+    EXPECT_TRUE(c.SettlementPending());
+    EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
+    EXPECT_FALSE(c.chargePaidStamp.GetVisual());
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
+    shot("second-settlement-waits");
+
+    // The second one's own reply.
+    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_FALSE(c.SettlementPending());
+    EXPECT_TRUE(c.refundButton.GetVisual());
 }
