@@ -1,11 +1,12 @@
 // The charge page's checkout: the pop-up's payment methods and amounts, the discount, the change, settling the
 // visit and the replies that answer the settlement and the package lookup.
 #include "charge/ChargePage.h"
+#include "charge/DeskSheet.h"
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
-#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
 #include "core/replies/ChargeReplies.h"
@@ -94,23 +95,6 @@ double discountTenths(const Text& text)
     return value.IsEmpty() ? double(kMostTenths) : number(value);
 }
 
-// A refusal belongs to the checkout it was given in: it goes with it, and never shows on the next visit's.
-void closeNotices(const ExuiControl& anchor)
-{
-    for (const Notification::Shown& shown : Notification::Open()) {
-        if (shown.anchorName == anchor.LayoutName()) {
-            Notification::Close(shown.handle);
-        }
-    }
-}
-
-void closeCheckout(CheckoutPanel& c)
-{
-    c.checkoutPopup.SetVisual(false);
-    c.checkoutFilter.SetVisual(false);
-    closeNotices(c.amountsGroup);
-}
-
 // The payment methods, three a row, with their caption colours.
 struct Method
 {
@@ -135,13 +119,6 @@ constexpr int32_t kKeyRight = 0x27;
 constexpr int32_t kKeyDown = 0x28;
 
 } // namespace
-
-void CheckoutPanel::ShowNotice(const Text& text)
-{
-    // One reason at a time: a refusal replaces the one before it rather than piling on it.
-    closeNotices(amountsGroup);
-    Notification::PopUp(Text("收费操作"), text, Text("确定&&取消"), 1, amountsGroup, 2000);
-}
 
 void ChargePage::ShowCheckoutPanel()
 {
@@ -251,31 +228,35 @@ Text ChargePage::checkoutKey() const
 
 void ChargePage::showChargeList()
 {
+    // The box that follows is read over the list it names, even when the cashier has left the page meanwhile.
+    host().ShowPage(Index());
     // What the cashier typed stays in the checkout's boxes, for the same bill: whether the clinic took it shows in
     // the queue and on the sheet, which the checkout and its cover would hide.
     if (checkout.checkoutPopup.GetVisual()) {
         m_keptCheckout = checkoutKey();
-        closeCheckout(checkout);
+        checkout.Close();
     }
     m_restampOpenVisit = true;
     Request_outpatient_2000();
-    // The sheet's redraw waits for its reply, which a connection that is down would never bring.
+    // A connection that is down would never bring the sheet: it is asked for once the connection is back.
     if (!chargeRecordNumber.IsEmpty() && host().ServerConnected()) {
-        chargeDetailGrid.LockUpdate();
-        Request_outpatient_2001(chargeRecordNumber);
+        askForSheet();
     }
 }
 
 int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
+    if (m_sheet.OnItsWay()) {
+        return 0;
+    }
     m_settlement.Release();
-    // The checkout put aside by an unknown result, on a sheet the clinic has not changed since: the clinic took
-    // nothing, and the checkout comes back as the cashier left it, its package lookup included.
+    // The checkout closed on a sheet the clinic has not changed since (by its close, by Escape or by an unknown
+    // result) comes back as the cashier left it, its package lookup included: nothing typed is lost.
     const bool kept = !m_keptCheckout.IsEmpty() && m_keptCheckout == checkoutKey();
     m_keptCheckout = Text();
     if (!kept) {
-        closeNotices(c.amountsGroup);
+        c.CloseNotices();
         ShowCheckoutPanel();
         beginPackageLookup();
         Request_outpatient_2003(chargePhoneNumber);
@@ -296,7 +277,11 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
 
 int32_t ChargePage::onCloseCheckoutClicked(const ControlEventArgs& /*args*/)
 {
-    closeCheckout(checkout);
+    // Escape presses this close too: what was chosen and typed is kept for this bill.
+    if (checkout.checkoutPopup.GetVisual()) {
+        m_keptCheckout = checkoutKey();
+    }
+    checkout.Close();
     return 0;
 }
 
@@ -435,8 +420,9 @@ void ChargePage::workOutChange()
 int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 {
     CheckoutPanel& c = checkout;
-    // One settlement at a time: a second press before the reply would charge the visit twice.
-    if (m_settlement.Busy()) {
+    // One settlement at a time: a second press before the reply would charge the visit twice. A sheet on its way
+    // is no bill to settle.
+    if (m_settlement.Busy() || m_sheet.OnItsWay()) {
         return 0;
     }
     const Text received = textOf(c.receivedEdit, EditBoxEx::kText);
@@ -466,7 +452,8 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
-    m_settledRecord = chargeRecordNumber;
+    // Nothing is deducted from a package by this settlement.
+    m_pendingDeduction.reset();
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             textOf(c.paymentMethodButton, ButtonEx::kCaption),
@@ -482,22 +469,47 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
 
 void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
 {
-    PrintData += Text(kPrintSeparator) + reply.text;
-    const Text settled = std::exchange(m_settledRecord, Text());
     const auto status = ParsePaymentReply(reply);
-    m_settlement.End(reply, status.has_value());
+    // The settlement this reply answers named its visit: the reply acts on that visit only.
+    const Text settled = reply.request ? reply.request->record : Text();
+    if (!m_settlement.End(reply, status.has_value())) {
+        // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
+        // the queue shows what the clinic did, and the notice says it.
+        tellLateReply(settled, status);
+        return;
+    }
     confirmPackageDeduction(status.has_value());
+    if (settled.IsEmpty() || settled != chargeRecordNumber) {
+        // The visit is no longer open: its row in the queue shows what the clinic did.
+        Request_outpatient_2000();
+        return;
+    }
+    // The bill's print data holds this visit's replies only, after its sheet.
+    if (!m_sheet.OnItsWay()) {
+        PrintData += Text(kPrintSeparator) + reply.text;
+    }
     if (!status) {
         return;
     }
-    closeCheckout(checkout);
+    m_keptCheckout = Text();
+    checkout.Close();
     // The stamp first: shown after the notice it would lie over it.
     stampPaymentStatus(*status);
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
-    // opened again asks for that and not for the whole bill. A visit opened meanwhile has asked for its own.
-    if (!settled.IsEmpty() && settled == chargeRecordNumber) {
-        chargeDetailGrid.LockUpdate();
-        Request_outpatient_2001(chargeRecordNumber);
+    // opened again asks for that and not for the whole bill.
+    askForSheet();
+}
+
+void ChargePage::tellLateReply(const Text& settled, const std::optional<Text>& status)
+{
+    Request_outpatient_2000();
+    if (settled.IsEmpty()) {
+        return;
     }
+    const Text patient = DeskSheet::PatientOfVisit(chargeQueueRows, settled);
+    host().ShowNotice(status
+                          ? Text("诊所已办理") + patient + Text("的收费（") + *status + Text("），请以收费列表为准。")
+                          : Text("诊所没有办理") + patient + Text("的收费，请以收费列表为准。"),
+                      3);
 }

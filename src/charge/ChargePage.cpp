@@ -96,7 +96,9 @@ void ChargePage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::GridKeyDown, checkoutGrid, this, &ChargePage::onPaymentMethodKey);
     actions.Add(Kind::ButtonClicked, checkoutButton, this, &ChargePage::onCheckoutClicked);
     actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
-        host().OpenPrintWindow();
+        if (!m_sheet.OnItsWay()) {
+            host().OpenPrintWindow();
+        }
         return 0;
     });
     actions.Add(Kind::ButtonClicked, checkout.settleButton, this, &ChargePage::onSettleClicked);
@@ -238,15 +240,55 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
     chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
                                    Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+    // A package lookup still on its way was asked for the visit picked before.
+    m_lookupsBeforePick = m_lookupCount;
 
-    chargeDetailGrid.LockUpdate();
-    Request_outpatient_2001(chargeRecordNumber);
+    // Until its own sheet comes, the visit shows its header only: nothing of the visit shown before stays.
+    emptySheet();
+    askForSheet();
     setText(chargeTitleLabel, LabelEx::kText, Text("病历编号：") + chargeRecordNumber);
 
     const Text status = ControlGetElementData_Text(chargeQueueGrid, kCellElement, row, 0, 3);
     stampPaymentStatus(status == Text("已发药") ? Text("已收") : status);
     DeskSheet::RecolourQueue(chargeQueueGrid, row, QueueDesk::Charge);
     return 0;
+}
+
+void ChargePage::emptySheet()
+{
+    for (ExuiControl* box : std::initializer_list<ExuiControl*>{
+             &recipientEdit, &recipientPhoneEdit, &deliveryAddressEdit, &chargeAmountEdit, &usageEdit, &adviceEdit}) {
+        setText(*box, EditBoxEx::kText, Text());
+    }
+    setText(arrearsLabel, LabelEx::kText, Text());
+    arrearsLabel.SetVisual(false);
+    setText(dosesLabel, LabelEx::kText, Text());
+    chargeFeeItems = Text();
+    DeskSheet::FillSheetLines(chargeDetailGrid, {});
+    fitSheet();
+}
+
+void ChargePage::fitSheet()
+{
+    chargeDetailGrid.SetHeight(chargeDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
+    const int32_t g = chargeDetailGrid.GetHeight();
+    usageEdit.SetTop(g);
+    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
+    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+}
+
+void ChargePage::askForSheet()
+{
+    m_sheet.Ask([this] { Request_outpatient_2001(chargeRecordNumber); });
+    takePresses();
+}
+
+void ChargePage::takePresses()
+{
+    // A sheet on its way is no bill to charge, refund or print.
+    for (ExuiControl* button : std::initializer_list<ExuiControl*>{&checkoutButton, &refundButton, &printButton}) {
+        button->SetDisabled(m_sheet.OnItsWay());
+    }
 }
 
 bool ChargePage::stampPaymentStatus(const Text& status)
@@ -271,17 +313,21 @@ bool ChargePage::stampPaymentStatus(const Text& status)
 
 void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
 {
-    // A sheet of a visit picked before the open one (its reply still on the way) is not the open visit's: it
-    // neither fills the sheet nor enters the print data, and only gives back its redraw hold.
+    // Only the reply to the look-up of the visit open now fills the sheet. One of a visit picked before (its reply
+    // overtaken by a later pick) fills nothing and enters no print data.
+    if (!m_sheet.Answers(reply, chargeRecordNumber)) {
+        return;
+    }
+    m_sheet.Done();
+    takePresses();
     JsonObject data;
     data.Parse(reply.json.GetString("data"));
     const Text number = data.GetString("medical_record_number");
-    if (!number.IsEmpty() && number != chargeRecordNumber) {
-        chargeDetailGrid.UnlockUpdate();
-        return;
+    const bool anotherVisit = !number.IsEmpty() && number != chargeRecordNumber;
+    if (!anotherVisit) {
+        PrintData += Text(kPrintSeparator) + reply.text;
     }
-    PrintData += Text(kPrintSeparator) + reply.text;
-    const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
+    const auto sheet = anotherVisit ? std::nullopt : ParseVisitSheet(reply, QueueDesk::Charge);
     // A visit the desk cannot read is never shown as an empty bill. One with nothing to charge keeps its sheet
     // (0.00), so that it can still be settled, and the notice says there is nothing on it.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Charge);
@@ -289,7 +335,6 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
         host().ShowNotice(notice, 3);
     }
     if (!sheet) {
-        chargeDetailGrid.UnlockUpdate();
         chargeRecordNumber = Text();
         DeskSheet::WithdrawSheet(chargeQueueGrid,
                                  QueueDesk::Charge,
@@ -314,17 +359,13 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
     arrearsLabel.SetVisual(!sheet->arrearsText.IsEmpty());
     setText(chargeAmountEdit, EditBoxEx::kText, sheet->amount);
 
+    chargeDetailGrid.LockUpdate();
     chargeFeeItems = sheet->feeItemsText;
     DeskSheet::FillSheetLines(chargeDetailGrid, sheet->lines);
     setText(usageEdit, EditBoxEx::kText, sheet->usageLine);
     setText(adviceEdit, EditBoxEx::kText, sheet->adviceLine);
     setText(dosesLabel, LabelEx::kText, sheet->dosesText);
-
-    chargeDetailGrid.SetHeight(chargeDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
-    const int32_t g = chargeDetailGrid.GetHeight();
-    usageEdit.SetTop(g);
-    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
-    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    fitSheet();
     chargeDetailGrid.UnlockUpdate();
     chargeDetailGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
 }
@@ -334,17 +375,20 @@ int32_t ChargePage::onSheetLineClicked(const ControlEventArgs& args)
     const int32_t row = args.values[1];
     const int32_t column = args.values[2];
     // The header row holds captions, not lines to charge.
-    if (args.values[0] != AdvancedGridEx::kElementClickCode || row < 1 || column == 7) {
+    if (args.values[0] != AdvancedGridEx::kElementClickCode || row < 1 || column == 7 || m_sheet.OnItsWay()) {
         return 0;
     }
     AdvancedGridEx& grid = chargeDetailGrid;
+    const bool ticked = ControlGetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kState) == Text("1");
+    // A click on the tick box itself has turned it already: the kit turns a check before it reports the click.
+    const bool turned = column == 0 && args.values[3] == 0;
+    bool tick = turned ? ticked : !ticked;
     if (ControlGetElementData_Text(grid, kCellElement, row, 7, 0) == Text("自备")) {
         Notification::PopUp(
             grid, Text("收费操作"), Text("需要患者自备的药品，无法选中进行收费！"), Text("确定&&取消"), 1, 2000);
-        return 0;
+        tick = false;
     }
-    const bool ticked = ControlGetElementData_Text(grid, kCellElement, row, 0, 0, ElementProperty::kState) == Text("1");
-    ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kState, ticked ? 0 : 1, Text(), 0);
+    ControlSetElementData_Select(grid, kCellElement, row, 0, 0, ElementProperty::kState, tick ? 1 : 0, Text(), 0);
     return 0;
 }
 

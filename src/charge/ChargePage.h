@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charge/CheckoutPanel.h"
+#include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/TextArray.h"
 #include "common/exui/AdvancedGridEx.h"
@@ -22,35 +24,6 @@
 #include <vector>
 
 class ServerReply;
-
-// The checkout pop-up of the charge page: payment methods, discount, package choice and the three amounts.
-class CheckoutPanel : public ControlSet
-{
-public:
-    // Tells the cashier, over the amounts, why the checkout cannot go on.
-    void ShowNotice(const Text& text);
-
-    Bound<FilterPanelEx> checkoutFilter{this, "滤镜EX_收费"};
-    Bound<GroupBoxEx> checkoutPopup{this, "信息框_收费_弹窗_收费"};
-    Bound<PictureBoxEx> closePicture{this, "图片框EX_收费_关闭收费窗口"};
-    Bound<LabelEx> checkoutAmountLabel{this, "标签EX_76"};
-    Bound<LabelEx> arrearsLine{this, "标签EX_89"};
-    Bound<GroupBoxEx> paymentMethodArea{this, "分组框EX_24"};
-    Bound<ButtonEx> paymentMethodButton{this, "按钮EX_收费_提示方式"};
-    Bound<ComboBoxEx> discountCombo{this, "组合框EX_收费_折扣"};
-    Bound<LabelEx> discountAmountLabel{this, "标签Ex_收费_优惠金额"};
-    Bound<GroupBoxEx> discountStrike{this, "分组框Ex_收费_划价横线"};
-    Bound<ComboBoxEx> packageCombo{this, "组合框EX_收费_选择套餐"};
-    Bound<EditBoxEx> deductionAccountEdit{this, "编辑框EX_收费_扣费账号"};
-    Bound<GroupBoxEx> amountsGroup{this, "分组框EX_26"};
-    Bound<LabelEx> receivableCaption{this, "标签EX_75"};
-    Bound<LabelEx> receivedCaption{this, "标签EX_80"};
-    Bound<LabelEx> changeCaption{this, "标签EX_81"};
-    Bound<EditBoxEx> receivableEdit{this, "编辑框EX_收费_应收金额"};
-    Bound<EditBoxEx> receivedEdit{this, "编辑框EX_收费_实收金额"};
-    Bound<EditBoxEx> changeEdit{this, "编辑框EX_收费_找回金额"};
-    Bound<ButtonEx> settleButton{this, "按钮EX_收费_完成收费"};
-};
 
 // Page 2: the charge queue, the chosen visit's fees and the checkout panel's payment methods.
 class ChargePage : public Page
@@ -150,6 +123,18 @@ private:
     int32_t onReceivedChanged(const ControlEventArgs& args);
     // The status stamp and the charge or refund button of a payment status; false for an unknown status.
     bool stampPaymentStatus(const Text& status);
+    // The sheet holds nothing of a visit: no line, amount, arrears, recipient, usage, advice or doses.
+    void emptySheet();
+    // The lines' grid as high as its rows, the usage and advice lines below it.
+    void fitSheet();
+    // Asks the clinic for the open visit's sheet; until it comes no press acts on the sheet.
+    void askForSheet();
+    // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
+    void takePresses();
+    // The late reply of a settlement told unknown (or one the desk never sent): the queue is asked for again and the
+    // notice says what the clinic did with the visit it named.
+    void tellLateReply(const Text& settled, const std::optional<Text>& status);
+    SheetLookUp m_sheet{chargeDetailGrid, "outpatient_2001"};
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and
@@ -164,8 +149,6 @@ private:
 
     // The discount the amounts were worked out with, as the combo read it (empty or 10 = none).
     Text m_discountText;
-    // The visit the settlement in flight was sent for: its sheet is asked for again once the clinic has taken it.
-    Text m_settledRecord;
     // A settlement's result is unknown: the checkout steps aside, keeping what was typed for the same sheet unchanged,
     // and the queue (which stamps the open visit anew) and the sheet are asked for again.
     void showChargeList();
@@ -189,6 +172,8 @@ private:
     // The lookups sent and not answered, oldest first (replies come in the order of their requests).
     std::deque<uint64_t> m_lookupsInFlight;
     uint64_t m_lookupCount = 0;
+    // The lookups counted when the open visit was picked: theirs are another visit's packages.
+    uint64_t m_lookupsBeforePick = 0;
     // The lookup whose packages `checkoutPackageRows` holds; 0 when none has answered this checkout.
     uint64_t m_rowsLookup = 0;
     std::vector<size_t> m_offeredRows;

@@ -48,13 +48,18 @@ void ChargePage::beginPackageLookup()
 
 void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
 {
-    PrintData += Text(kPrintSeparator) + reply.text;
     if (m_lookupsInFlight.empty()) {
         return;
     }
     const uint64_t answered = m_lookupsInFlight.front();
     m_lookupsInFlight.pop_front();
-    // The reply of a checkout opened before the current one holds another patient's packages.
+    // The reply of a lookup asked for on a visit picked before holds another patient's packages: it neither fills
+    // the checkout nor enters this visit's print data. One of a checkout opened before on this visit is printed
+    // but fills nothing.
+    if (answered <= m_lookupsBeforePick) {
+        return;
+    }
+    PrintData += Text(kPrintSeparator) + reply.text;
     if (answered != m_lookupCount) {
         return;
     }
@@ -134,7 +139,6 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};
 
-    m_settledRecord = chargeRecordNumber;
     Request_outpatient_2002(chargeRecordNumber,
                             chargePatientId,
                             Text("会员账号"),

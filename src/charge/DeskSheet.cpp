@@ -147,6 +147,18 @@ void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows)
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
 }
 
+Text PatientOfVisit(const TextArray& rows, const Text& recordNumber)
+{
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        JsonObject visit;
+        visit.Parse(rows.Get(r));
+        if (visit.GetString("medical_record_number") == recordNumber && !visit.GetString("name").IsEmpty()) {
+            return visit.GetString("name");
+        }
+    }
+    return Text("病历编号 ") + recordNumber + Text(" 的患者");
+}
+
 std::optional<size_t> RowOfVisit(const std::vector<QueueRow>& rows, const Text& recordNumber)
 {
     if (recordNumber.IsEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/TextArray.h"
 #include "core/replies/ChargeReplies.h"
 
 #include <cstddef>
@@ -24,6 +25,10 @@ constexpr int32_t kBoxOffset = 99;
 // Builds the eight columns and the header row of a sheet grid as wide as its box, once: a grid that has rows
 // already keeps them. The pharmacy's name column is `nameNumerator` 280 less one pixel, the charge page's 270.
 void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumerator, int32_t nameAdjust);
+
+// The patient's name of the visit of that record number in a queue's rows (their JSON texts), for a notice; the
+// patient of that record number when the queue does not hold the visit.
+Text PatientOfVisit(const TextArray& rows, const Text& recordNumber);
 
 // Refills a queue with its visits; no row stays picked.
 void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows);

@@ -78,7 +78,9 @@ void PharmacyPage::RegisterActions(ControlActionTable& actions)
     actions.Add(Kind::GridItemSelected, pharmacyQueueGrid, this, &PharmacyPage::onQueuePicked);
     actions.Add(Kind::ButtonClicked, dispenseButton, this, &PharmacyPage::onDispenseClicked);
     actions.Add(Kind::ButtonClicked, printButton, [this](const ControlEventArgs&) {
-        host().OpenPrintWindow();
+        if (!m_sheet.OnItsWay()) {
+            host().OpenPrintWindow();
+        }
         return 0;
     });
     actions.Add(Kind::ButtonClicked, confirmButton, this, &PharmacyPage::onConfirmClicked);
@@ -181,6 +183,8 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
 
 void PharmacyPage::showPharmacyList()
 {
+    // The box that follows is read over the list it names, even when the pharmacist has left the page meanwhile.
+    host().ShowPage(Index());
     confirmBox.SetVisual(false);
     dispensingFilter.SetVisual(false);
     m_restampOpenVisit = true;
@@ -211,8 +215,10 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
                                        Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
 
-    pharmacyDetailGrid.LockUpdate();
-    Request_outpatient_3001(dispensingRecordNumber);
+    // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
+    emptySheet();
+    m_sheet.Ask([this] { Request_outpatient_3001(dispensingRecordNumber); });
+    takePresses();
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
     stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
@@ -243,19 +249,51 @@ void PharmacyPage::stampDispensingStatus(const Text& status)
     }
 }
 
+void PharmacyPage::emptySheet()
+{
+    for (ExuiControl* box : std::initializer_list<ExuiControl*>{
+             &recipientEdit, &recipientPhoneEdit, &deliveryAddressEdit, &usageEdit, &adviceEdit}) {
+        setText(*box, EditBoxEx::kText, Text());
+    }
+    setText(dosesLabel, LabelEx::kText, Text());
+    DeskSheet::FillSheetLines(pharmacyDetailGrid, {});
+    fitSheet();
+}
+
+void PharmacyPage::fitSheet()
+{
+    pharmacyDetailGrid.SetHeight(pharmacyDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
+    const int32_t g = pharmacyDetailGrid.GetHeight();
+    usageEdit.SetTop(g);
+    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
+    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    sheetPanel.SetHeight(sheetBox.GetTop() + sheetBox.GetHeight());
+}
+
+void PharmacyPage::takePresses()
+{
+    // A sheet on its way is no prescription to hand out or print.
+    dispenseButton.SetDisabled(m_sheet.OnItsWay());
+    printButton.SetDisabled(m_sheet.OnItsWay());
+}
+
 void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
 {
-    // A sheet of a visit picked before the open one is not the open visit's: it neither fills the sheet nor
-    // enters the print data, and only gives back its redraw hold.
+    // Only the reply to the look-up of the visit open now fills the sheet. One of a visit picked before (its reply
+    // overtaken by a later pick) fills nothing and enters no print data.
+    if (!m_sheet.Answers(reply, dispensingRecordNumber)) {
+        return;
+    }
+    m_sheet.Done();
+    takePresses();
     JsonObject data;
     data.Parse(reply.json.GetString("data"));
     const Text number = data.GetString("medical_record_number");
-    if (!number.IsEmpty() && number != dispensingRecordNumber) {
-        pharmacyDetailGrid.UnlockUpdate();
-        return;
+    const bool anotherVisit = !number.IsEmpty() && number != dispensingRecordNumber;
+    if (!anotherVisit) {
+        PrintData += Text(kPrintSeparator) + reply.text;
     }
-    PrintData += Text(kPrintSeparator) + reply.text;
-    const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
+    const auto sheet = anotherVisit ? std::nullopt : ParseVisitSheet(reply, QueueDesk::Pharmacy);
     // A visit the pharmacy cannot read leaves no empty sheet to dispense; one without herbs (a fee-only visit)
     // keeps its sheet and status, and the notice says there is nothing to hand out.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Pharmacy);
@@ -263,7 +301,6 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
         host().ShowNotice(notice, 4);
     }
     if (!sheet) {
-        pharmacyDetailGrid.UnlockUpdate();
         dispensingRecordNumber = Text();
         DeskSheet::WithdrawSheet(pharmacyQueueGrid,
                                  QueueDesk::Pharmacy,
@@ -276,17 +313,12 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
                                   &dispensingBlockedStamp});
         return;
     }
+    pharmacyDetailGrid.LockUpdate();
     DeskSheet::FillSheetLines(pharmacyDetailGrid, sheet->lines);
     setText(usageEdit, EditBoxEx::kText, sheet->usageLine);
     setText(adviceEdit, EditBoxEx::kText, sheet->adviceLine);
     setText(dosesLabel, LabelEx::kText, sheet->dosesText);
-
-    pharmacyDetailGrid.SetHeight(pharmacyDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
-    const int32_t g = pharmacyDetailGrid.GetHeight();
-    usageEdit.SetTop(g);
-    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
-    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
-    sheetPanel.SetHeight(sheetBox.GetTop() + sheetBox.GetHeight());
+    fitSheet();
     pharmacyDetailGrid.UnlockUpdate();
     pharmacyDetailGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
 
@@ -297,6 +329,9 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
 
 int32_t PharmacyPage::onDispenseClicked(const ControlEventArgs& /*args*/)
 {
+    if (m_sheet.OnItsWay()) {
+        return 0;
+    }
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
     m_dispensing.Release();
@@ -310,8 +345,9 @@ int32_t PharmacyPage::onDispenseClicked(const ControlEventArgs& /*args*/)
 
 int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
 {
-    // One dispensing at a time: a second press before the reply would send it twice.
-    if (m_dispensing.Busy()) {
+    // One dispensing at a time: a second press before the reply would send it twice. A sheet on its way is no
+    // prescription to hand out.
+    if (m_dispensing.Busy() || m_sheet.OnItsWay()) {
         return 0;
     }
     JsonObject address;
@@ -340,12 +376,31 @@ int32_t PharmacyPage::onCloseSheetClicked(const ControlEventArgs& /*args*/)
 
 void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
 {
-    m_dispensing.End(reply, ReplySucceeded(reply));
+    const bool taken = ReplySucceeded(reply);
+    // The dispensing this reply answers named its visit: the reply acts on that visit only.
+    const Text dispensed = reply.request ? reply.request->record : Text();
+    if (!m_dispensing.End(reply, taken)) {
+        // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
+        // clinic did, and the notice says it.
+        Request_outpatient_3000();
+        if (!dispensed.IsEmpty()) {
+            const Text patient = DeskSheet::PatientOfVisit(dispensingQueueRows, dispensed);
+            host().ShowNotice(taken ? Text("诊所已登记") + patient + Text("的药品已发放，请以药房列表为准。")
+                                    : Text("诊所没有登记") + patient + Text("的发药，请以药房列表为准。"),
+                              4);
+        }
+        return;
+    }
+    if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {
+        // The visit is no longer open: its row in the queue shows what the clinic did.
+        Request_outpatient_3000();
+        return;
+    }
     // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
     // leaves the sheet as it was, to be dispensed again.
     confirmBox.SetVisual(false);
     dispensingFilter.SetVisual(false);
-    if (!ReplySucceeded(reply)) {
+    if (!taken) {
         host().ShowNotice("发药失败，请核对该患者的收费状态后重试！", 4);
         return;
     }

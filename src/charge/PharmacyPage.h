@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -91,6 +92,13 @@ private:
     int32_t onCloseSheetClicked(const ControlEventArgs& args);
     // The open sheet's stamp and dispense button for a queue status; an unknown status changes neither.
     void stampDispensingStatus(const Text& status);
+    // The sheet holds nothing of a visit: no herb, recipient, usage, advice or doses.
+    void emptySheet();
+    // The herbs' grid as high as its rows, the usage and advice lines below it.
+    void fitSheet();
+    // 发药 and 打印 take presses only while the sheet shown is the open visit's, whole.
+    void takePresses();
+    SheetLookUp m_sheet{pharmacyDetailGrid, "outpatient_3001"};
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();

@@ -317,8 +317,9 @@ TEST_F(ChargeDesk, ADiscountChosenAtOneCheckoutDoesNotCarryToTheNext)
     EXPECT_EQ(change(), "-38.50");
 }
 
-// Opening the checkout sets the change to what is still to be received, whatever the last checkout left there; a
-// method click leaves the amount received empty, and settling with it empty is refused with the reason.
+// Opening the checkout sets the change to what is still to be received, whatever the last visit's checkout left there
+// (one closed on the same bill comes back as it was left); a method click leaves the amount received empty, and
+// settling with it empty is refused with the reason.
 TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped)
 {
     startAt(2);
@@ -353,13 +354,13 @@ TEST_F(ChargeDesk, TheCheckoutOpensAtWhatIsToBeReceivedAndWaitsForTheAmountTyped
     }
     EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "待收");
 
-    // 100 typed: 15.90 to give back. Closed and opened again, the change is what is to be received once more.
+    // 100 typed: 15.90 to give back. Closed and opened again on the same bill, the checkout keeps what was typed.
     type(panel().receivedEdit, "100");
     EXPECT_EQ(change(), "15.90");
     serve(ControlEventKind::PictureBoxClicked, panel().closePicture);
     openCheckout();
-    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
-    EXPECT_EQ(change(), "-84.10");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "100");
+    EXPECT_EQ(change(), "15.90");
     // The next patient's checkout shows none of this one's figures.
     type(panel().receivedEdit, "100");
     serve(ControlEventKind::PictureBoxClicked, panel().closePicture);

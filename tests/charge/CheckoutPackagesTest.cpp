@@ -1,8 +1,11 @@
 #include "charge/DeskAgainstClinic.h"
 #include "common/JsonObject.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
+#include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
@@ -10,8 +13,11 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Paying a visit from a pre-paid package at the checkout: against the scripted clinic, whose visit
 // MZ20261217008 (赵丽华, queue row 7) has the fee items 医生挂号费 and 针灸 and whose account holds the packages
@@ -285,6 +291,61 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
           [&] { return !page.SettlementPending(); });
     EXPECT_NE(page.checkoutPackageRows.Get(1).ToUtf8().find(R"("recharge_amount":"1.00")"), std::string::npos);
     EXPECT_EQ(page.checkoutPackageRows.Get(0).ToUtf8().find("1.00"), std::string::npos);
+}
+
+// A package settlement gets no reply in time: its result is unknown, and its reply, when it comes after a second
+// settlement has left, deducts nothing from the checkout's packages; the second settlement's own reply brings its
+// balances.
+TEST_F(CheckoutLookups, ALateSettlementReplyDeductsNothingFromThePackages)
+{
+    openConnected();
+    ChargePage& page = charge();
+    page.chargePhoneNumber = Text("13800000002");
+    page.chargeFeeItems = Text::FromUtf8(R"({"1":"推拿","2":"1"}|)");
+    click(page.checkoutButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 1; }, 5000));
+    reply(lookup("",
+                 R"({"ID":"B2","project_name":"推拿","recharge_amount":"4","gift_amount":"0","price_unit":"次",)"
+                 R"("priority_deduction":"充值数量"}&&&)"),
+          [&] { return page.checkout.packageCombo.ItemCount() == 1; });
+    payFromFirstPackage();
+    std::vector<std::string> told;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text&, const TextArray&) {
+        told.push_back(title.ToUtf8());
+        return 0;
+    });
+    const std::chrono::milliseconds bound = PressGuard::ReplyBound();
+    PressGuard::SetReplyBound(std::chrono::milliseconds(300));
+    page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("3")));
+    click(page.checkout.settleButton);
+    const bool toldUnknown = QTest::qWaitFor([&] { return !told.empty() && !page.SettlementPending(); }, 5000);
+    PressGuard::SetReplyBound(bound);
+    ASSERT_TRUE(toldUnknown);
+    EXPECT_EQ(told.front(), "操作结果未知");
+
+    // The checkout as the cashier left it, one use this time.
+    click(page.checkoutButton);
+    ASSERT_EQ(page.ChosenPackageRow(), std::optional<size_t>(0));
+    page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("1")));
+    click(page.checkout.settleButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2002") == 2; }, 5000));
+    EXPECT_NE(LastOfType(server, "outpatient_2002")
+                  .GetString("package_description")
+                  .ToUtf8()
+                  .find(R"("recharge_amount":"3.00")"),
+              std::string::npos);
+
+    // The first one's reply, late: the balances stay, and the second settlement is still on its way.
+    const size_t onItsWay = RequestsInFlight::OnTheConnection().Count();
+    reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
+          [&] { return RequestsInFlight::OnTheConnection().Count() < onItsWay; });
+    EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"4")"), std::string::npos);
+    EXPECT_TRUE(page.SettlementPending());
+
+    // The second one's own reply.
+    reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
+          [&] { return !page.SettlementPending(); });
+    EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"3.00")"), std::string::npos);
 }
 
 // A package of money (price unit 元) gives up an amount to the cent, not whole uses: 12.345 is refused with the

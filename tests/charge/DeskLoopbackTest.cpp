@@ -5,6 +5,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "shell/api/TextHelpers.h"
 #include "support/MoneyFigures.h"
@@ -96,24 +97,28 @@ TEST_F(DeskLoopback, ASheetOfAVisitPickedBeforeDoesNotEnterThePrintData)
     pick(page.chargeQueueGrid, 0);
     pick(page.chargeQueueGrid, 1);
     EXPECT_EQ(PrintData, chargeQueueRows.Get(1));
-    EXPECT_EQ(page.chargeDetailGrid.LockCount(), 2);
+    // One hold of the grid's redraw, for the sheet awaited: B's.
+    EXPECT_EQ(page.chargeDetailGrid.LockCount(), 1);
 
-    // A's sheet comes late: it gives back its hold and nothing else.
-    reply(sheetReply("outpatient_2001", "MZ-A", kHerbA), [&] { return page.chargeDetailGrid.LockCount() == 1; });
+    // A's sheet comes late: it fills nothing, enters no print data and leaves B's hold alone.
+    reply(sheetReply("outpatient_2001", "MZ-A", kHerbA),
+          [&] { return RequestsInFlight::OnTheConnection().Count() == 1; });
     EXPECT_EQ(PrintData, chargeQueueRows.Get(1));
     EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 1);
+    EXPECT_EQ(page.chargeDetailGrid.LockCount(), 1);
 
     const std::string sheetB = sheetReply("outpatient_2001", "MZ-B", kHerbB);
     reply(sheetB, [&] { return page.chargeDetailGrid.LockCount() == 0; });
     EXPECT_EQ(PrintData, chargeQueueRows.Get(1) + Text("\r\n分割\r\n") + Text::FromUtf8(sheetB));
     EXPECT_EQ(GridInspector::ElementText(page.chargeDetailGrid, 1, 2, 0), Text("当归"));
 
-    // A failed sheet still enters the print data and gives back the hold; the sheet keeps its lines.
+    // A failed sheet still enters the print data and gives back the hold; no line of the sheet shown before stays.
     pick(page.chargeQueueGrid, 1);
+    EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 1);
     const std::string failed = R"({"type":"outpatient_2001","state":"0"})";
     reply(failed, [&] { return page.chargeDetailGrid.LockCount() == 0; });
     EXPECT_EQ(PrintData, chargeQueueRows.Get(1) + Text("\r\n分割\r\n") + Text::FromUtf8(failed));
-    EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 2);
+    EXPECT_EQ(page.chargeDetailGrid.GetItemCount(), 1);
 }
 
 // A sheet that fails leaves the page with a notice; one with nothing on it stays, with its notice, so that the
@@ -190,6 +195,7 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     page.Enter();
     reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
     pick(page.chargeQueueGrid, 0);
+    reply(sheetReply("outpatient_2001", "MZ-A", kHerbA), [&] { return page.chargeDetailGrid.LockCount() == 0; });
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
     page.checkout.receivedEdit.SetAttribute(EditBoxEx::kText, ExuiValue(Text("10")));
     for (int i = 0; i < 3; ++i) {
@@ -406,6 +412,10 @@ TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
     page.Enter();
     reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"), [&] { return dispensingQueueRows.Count() == 2; });
     pick(page.pharmacyQueueGrid, 1);
+    // Nothing is dispensed from a sheet on its way.
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.dispenseButton, {});
+    EXPECT_FALSE(page.confirmBox.GetVisual());
+    reply(sheetReply("outpatient_3001", "MZ-B", kHerbB), [&] { return page.pharmacyDetailGrid.LockCount() == 0; });
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.dispenseButton, {});
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.confirmButton, {});

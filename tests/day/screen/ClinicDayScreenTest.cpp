@@ -691,16 +691,20 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-84.10");
     typeReceived("other-received-typed", "100", "15.90");
-    // Closed with Escape and opened again: the change is again what is to be received.
+    // Closed with Escape and opened again on the same bill: the checkout holds what was chosen and typed.
     step(
         "other-checkout-closed",
         everything,
         [&] { pressKey(Qt::Key_Escape); },
         [&] { return !c.checkout.checkoutPopup.GetVisual() && !c.checkout.checkoutFilter.GetVisual(); });
-    openCheckout("other-checkout-again", [] { return true; });
+    step(
+        "other-checkout-again",
+        everything,
+        [&] { clickAt(onScreen("按钮EX_收费_收费").center()); },
+        [&] { return c.checkout.checkoutPopup.GetVisual(); });
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
-    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
-    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-84.10");
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "100");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "15.90");
     step(
         "other-left-unpaid",
         everything,

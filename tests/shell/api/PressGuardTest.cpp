@@ -5,6 +5,7 @@
 #include "charge/PharmacyPage.h"
 #include "common/JsonObject.h"
 #include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,27 @@ protected:
         ControlEventArgs args;
         args.values = {row, 0, 0, AdvancedGridEx::kItemPickCode};
         window->ServeControlEvent(ControlEventKind::GridItemSelected, &grid, args);
+    }
+
+    // The visit of queue row `row` picked in `grid` and its sheet answered: a visit is worked on once it shows whole.
+    // Every sheet the desk has asked for is answered, as the clinic answers them, in order; the last is the pick's.
+    void pickAndAnswer(AdvancedGridEx& grid, int32_t row, const char* type)
+    {
+        const size_t asked = CountOfType(server, type);
+        pick(grid, row);
+        ASSERT_TRUE(WaitFor([&] { return CountOfType(server, type) == asked + 1; }));
+        JsonObject sheet;
+        sheet.SetString("medical_record_number", Text(row == 0 ? "MZ-A" : "MZ-B"));
+        sheet.SetString("amount", "10");
+        sheet.SetString("project_2", Text(R"({"tcmname":"黄芪","qty":"10","price_per_unit":"0.12"}//)"));
+        JsonObject message;
+        message.SetString("type", Text(type));
+        message.SetString("state", "1");
+        message.SetString("data", sheet.ToText());
+        for (size_t& answered = m_sheetsAnswered[type]; answered < asked + 1; ++answered) {
+            reply(message.ToUtf8());
+        }
+        ASSERT_TRUE(WaitFor([&] { return PrintData.Contains(Text(type)); }));
     }
 
     ExuiControl& button(Press what)
@@ -247,7 +270,7 @@ protected:
             if (entry == 1) {
                 answerQueue("outpatient_3000", "已收", dispensingQueueRows);
             }
-            pick(p.pharmacyQueueGrid, entry - 1);
+            pickAndAnswer(p.pharmacyQueueGrid, entry - 1, "outpatient_3001");
             press(p.dispenseButton);
             break;
         }
@@ -256,7 +279,7 @@ protected:
             if (entry == 1) {
                 answerQueue("outpatient_2000", "待收", chargeQueueRows);
             }
-            pick(p.chargeQueueGrid, entry - 1);
+            pickAndAnswer(p.chargeQueueGrid, entry - 1, "outpatient_2001");
             press(p.checkoutButton);
             set(p.checkout.receivedEdit, "10");
             break;
@@ -292,6 +315,7 @@ protected:
 
 private:
     int m_markers = 0;
+    std::map<std::string, size_t> m_sheetsAnswered;
 };
 
 } // namespace

@@ -1,0 +1,690 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/JsonObject.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
+#include "core/AppGlobals.h"
+#include "core/LoginSession.h"
+#include "core/Requests.h"
+#include "core/RequestsInFlight.h"
+#include "print/PrintWindow.h"
+#include "print/PrintWindowForm.h"
+#include "shell/MainWindow.h"
+#include "shell/api/PressGuard.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/DeskScreenFixture.h"
+#include "support/screen/ScreenShots.h"
+#include "support/screen/ScreenWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The charge desk and the pharmacy show a visit whole or not at all, and a reply acts only on the visit its request
+// named, worked by clicks and keys on the real screen: a sheet on its way shows the picked row's header and takes no
+// press; the late reply of a settlement or a dispensing told unknown changes no sheet opened since. Pictures:
+// <size>-DeskRecord...-<state>.png.
+
+namespace {
+
+// The modal box open now, if any.
+QMessageBox* openBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return qobject_cast<QMessageBox*>(top);
+        }
+    }
+    return nullptr;
+}
+
+class DeskRecordScreen : public DeskScreenFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_boxWatch.stop();
+        PressGuard::SetReplyBound(m_bound);
+        DeskScreenFixture::TearDown();
+    }
+
+    // Logged in, the page of that navigation item chosen and the visit of that queue row opened by a click.
+    void openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
+    {
+        showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        clickPage(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
+        pickAndWait(queue, sheet, row);
+    }
+
+    // The visit of that queue row clicked, and its sheet shown whole.
+    void pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
+    {
+        clickRow(queue, row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, 10000));
+    }
+
+    // 收费 clicked where it is drawn; waits for the checkout and its package lookup's answer.
+    void openCheckout()
+    {
+        const size_t lookups = clinic->Received("outpatient_2003").size();
+        clickAt(onScreen("按钮EX_收费_收费").center());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return charge().checkout.checkoutPopup.GetVisual()
+                       && clinic->Received("outpatient_2003").size() > lookups;
+            },
+            5000));
+    }
+
+    // Clicks an element of a grid where it is drawn, the sheet scrolled by the wheel first where it lies below
+    // what the screen shows.
+    void clickElement(AdvancedGridEx& grid, int row, int column, int element, const char* scrollBox = nullptr)
+    {
+        for (int turns = 0; turns < 20; ++turns) {
+            const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
+            ASSERT_TRUE(at.has_value());
+            const QPoint global = GridInspector::MouseTarget(grid)->mapToGlobal(*at);
+            const bool inView = scrollBox == nullptr || onScreen(scrollBox).adjusted(0, 0, 0, -10).contains(global);
+            if (inView && workArea().contains(global)) {
+                clickAt(global);
+                return;
+            }
+            wheelAt(onScreen(scrollBox).center(), 1);
+        }
+        FAIL() << "row " << row << " never came into view";
+    }
+
+    void clickMethod(int column)
+    {
+        AdvancedGridEx& grid = charge().checkoutGrid;
+        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, column, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+    }
+
+    void typeInto(const char* layoutName, const char* keys)
+    {
+        clickAt(onScreen(layoutName).center());
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeKeys(keys);
+    }
+
+    // 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and `received` typed as received.
+    void checkoutByWeChat(const char* received)
+    {
+        ChargePage& c = charge();
+        openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+        ASSERT_FALSE(HasFatalFailure());
+        openCheckout();
+        ASSERT_FALSE(HasFatalFailure());
+        clickMethod(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+        typeInto("编辑框EX_收费_实收金额", received);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == received; }, 2000));
+    }
+
+    // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
+    // after them.
+    void allArrived()
+    {
+        const size_t before = clinic->Received("outpatient_6003").size();
+        Request_outpatient_6003(Text("甘草"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
+    }
+
+    // From now on each modal box is read, pictured once as `what` and answered by a click on its first button.
+    void answerBoxes(const std::string& what)
+    {
+        m_boxWatch.setInterval(20);
+        QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [this, what] {
+            QMessageBox* box = openBox();
+            if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+                return;
+            }
+            m_boxTitles.push_back(box->windowTitle().toStdString());
+            m_boxTexts.push_back(box->text().toStdString());
+            if (m_boxTitles.size() == 1) {
+                picture(what);
+            }
+            const QAbstractButton* ok = box->buttons().front();
+            clickAt(ok->mapToGlobal(ok->rect().center()));
+        });
+        m_boxWatch.start();
+    }
+
+    // Where the texts of a sheet grid's first two lines are drawn (the grid as it lay with them).
+    static std::vector<QRect> lineBands(const QRect& grid)
+    {
+        constexpr int kRow = 45;
+        return {QRect(grid.left() + 10, grid.top() + kRow + 8, grid.width() - 20, kRow - 16),
+                QRect(grid.left() + 10, grid.top() + 2 * kRow + 8, grid.width() - 20, kRow - 16)};
+    }
+    // How many pixels of those bands a person reads as text.
+    static int textIn(const QImage& screen, const std::vector<QRect>& bands)
+    {
+        int dark = 0;
+        for (const QRect& band : bands) {
+            dark += ScreenShots::CountPixels(screen, band, ScreenShots::Dark);
+        }
+        return dark;
+    }
+
+    // The screen as drawn now, kept as <size>-<test>-<what>.png; a case of a table keeps its name in the file's.
+    void picture(const std::string& what)
+    {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-" + name + "-" + what);
+    }
+
+    bool printWindowOpen() const { return window->printWindow && window->printWindow->IsOpen(); }
+
+    std::vector<std::string> m_boxTitles;
+    std::vector<std::string> m_boxTexts;
+    QTimer m_boxWatch;
+    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+};
+
+} // namespace
+
+// 吴俊杰's sheet is open (84.10, his herbs sent to his home) when the cashier clicks 赵丽华, whose sheet the clinic is
+// slow to send: until it comes the sheet shows her header and nothing of his, and no press acts on it.
+TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoPress)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
+    ASSERT_FALSE(shown("编辑框EX_收费_收货地址").empty());
+    const std::vector<QRect> lines = lineBands(onScreen("高级表格EX_收费_收费明细"));
+    ASSERT_GT(textIn(ScreenShots::Grab(), lines), 200) << "his lines are drawn";
+
+    clinic->HoldReplies("outpatient_2001");
+    clickRow(c.chargeQueueGrid, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
+    EXPECT_NE(shown("标签EX_收费_病历编号").find("MZ20261217008"), std::string::npos);
+    EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
+    // Nothing of 吴俊杰's visit: no line, amount, arrears, recipient, usage, advice or doses.
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+    for (const char* box : {"编辑框EX_收费_收费金额",
+                            "标签EX_收费_欠费金额",
+                            "编辑框EX_收费_收件人",
+                            "编辑框EX_收费_收件联系方式",
+                            "编辑框EX_收费_收货地址",
+                            "编辑框EX_收费_服药说明",
+                            "编辑框EX_收费_医嘱事项",
+                            "标签EX_收费_剂数"}) {
+        EXPECT_EQ(shown(box), "") << box;
+    }
+    // On the screen too: where his lines were drawn, none is.
+    EXPECT_TRUE(ScreenShots::WaitUntilShown([&](const QImage& screen) { return textIn(screen, lines) == 0; }, 5000))
+        << textIn(ScreenShots::Grab(), lines) << " dark pixels where his lines were";
+    shot("charge-sheet-loading");
+
+    // 收费 and 打印 do nothing until her sheet has come.
+    const size_t lookups = clinic->Received("outpatient_2003").size();
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    clickAt(onScreen("按钮EX_收费_打印表").center());
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
+    EXPECT_EQ(clinic->Received("outpatient_2003").size(), lookups);
+    EXPECT_FALSE(printWindowOpen());
+    if (printWindowOpen()) {
+        window->printWindow->Form()->close();
+    }
+    if (c.checkout.checkoutPopup.GetVisual()) {
+        clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
+    }
+
+    // Her sheet comes whole, and her checkout asks for her 186.80.
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.chargeDetailGrid.GetItemCount() == 10 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
+    EXPECT_EQ(shown("编辑框EX_收费_收货地址"), "");
+    EXPECT_EQ(shown("标签EX_收费_剂数"), "剂数：6 剂");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "186.80");
+    EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
+}
+
+// Two visits clicked while the clinic holds the sheets back: the first one's sheet, once it comes, fills nothing
+// and enters no print data; the second's shows whole, and the sheet is not left frozen.
+TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies("outpatient_2001");
+    clickRow(c.chargeQueueGrid, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    clickRow(c.chargeQueueGrid, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "黄文斌");
+    EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "338.10");
+    EXPECT_EQ(shown("标签EX_收费_欠费金额"), "欠费金额：-38.50");
+    EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
+    // The print data holds his visit only: its row, then its own sheet.
+    EXPECT_TRUE(PrintData.Contains(Text("MZ20261217004")));
+    EXPECT_FALSE(PrintData.Contains(Text("MZ20261217008")));
+    EXPECT_FALSE(PrintData.Contains(Text("MZ20261217007")));
+    shot("charge-sheet-overtaken");
+}
+
+// 李建国's herbs are on the pharmacy's sheet when the pharmacist clicks 朱永康, whose sheet the clinic is slow to
+// send: until it comes nothing of 李建国's prescription shows under 朱永康's name, and 发药 does nothing.
+TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoPress)
+{
+    PharmacyPage& p = pharmacy();
+    openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+    const int herbs = p.pharmacyDetailGrid.GetItemCount();
+    ASSERT_GT(herbs, 1);
+    const std::vector<QRect> lines = lineBands(onScreen("高级表格EX_药房_发药明细表"));
+    ASSERT_GT(textIn(ScreenShots::Grab(), lines), 200) << "his herbs are drawn";
+
+    clinic->HoldReplies("outpatient_3001");
+    clickRow(p.pharmacyQueueGrid, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    EXPECT_EQ(shown("编辑框EX_药房_患者姓名"), "朱永康");
+    EXPECT_NE(shown("标签EX_药房_发药编号").find("MZ20261217006"), std::string::npos);
+    EXPECT_EQ(p.pharmacyDetailGrid.GetItemCount(), 1);
+    for (const char* box : {"编辑框EX_药房_收件人",
+                            "编辑框EX_药房_联系方式",
+                            "编辑框EX_药房_收货地址",
+                            "编辑框EX_药房_服药说明",
+                            "编辑框EX_药房_医嘱事项",
+                            "标签EX_药房_剂数"}) {
+        EXPECT_EQ(shown(box), "") << box;
+    }
+    EXPECT_TRUE(ScreenShots::WaitUntilShown([&](const QImage& screen) { return textIn(screen, lines) == 0; }, 5000))
+        << textIn(ScreenShots::Grab(), lines) << " dark pixels where 李建国's herbs were";
+    shot("pharmacy-sheet-loading");
+
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(p.confirmBox.GetVisual());
+    if (p.confirmBox.GetVisual()) {
+        clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+        allArrived();
+    }
+    EXPECT_TRUE(clinic->Received("outpatient_3002").empty());
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_FALSE(shown("编辑框EX_药房_服药说明").empty());
+    // Now 发药 asks, and 确认发药 dispenses 朱永康's visit.
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
+}
+
+namespace {
+
+enum class Desk
+{
+    Charge,
+    Pharmacy,
+};
+
+// The next visit opened after a settlement or a dispensing told unknown, and how its sheet and row read.
+struct LateCase
+{
+    const char* name;
+    Desk desk;
+    int row;
+    const char* patient;
+    const char* stamp;
+    const char* rowStatus;
+    const char* arrears;
+};
+
+void PrintTo(const LateCase& late, std::ostream* out)
+{
+    *out << late.name;
+}
+
+class LateReplyScreen : public DeskRecordScreen, public testing::WithParamInterface<LateCase>
+{
+};
+
+} // namespace
+
+// The clinic books the settlement (or the dispensing) at once and holds its reply past the bound; meanwhile the
+// person has gone to another page. "操作结果未知" is read over the list it names, the next visit is opened, and then
+// the late reply comes: it changes nothing on that visit's sheet, and the list shows each visit as the clinic holds
+// it.
+TEST_P(LateReplyScreen, ALateReplyLeavesTheNextSheetAsItWas)
+{
+    const LateCase& late = GetParam();
+    const bool charging = late.desk == Desk::Charge;
+    const char* type = charging ? "outpatient_2002" : "outpatient_3002";
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
+    AdvancedGridEx& queue = charging ? static_cast<AdvancedGridEx&>(charge().chargeQueueGrid)
+                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyQueueGrid);
+    AdvancedGridEx& sheet = charging ? static_cast<AdvancedGridEx&>(charge().chargeDetailGrid)
+                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyDetailGrid);
+    const char* press = "按钮EX_收费_完成收费";
+    if (charging) {
+        checkoutByWeChat("84.10");
+    } else {
+        PharmacyPage& p = pharmacy();
+        openVisit(3, queue, sheet, 5);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+        clickAt(onScreen("按钮EX_药房_发药").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        press = "按钮EX_药房_提示框_确认发药";
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies(type);
+    answerBoxes(std::string(charging ? "charge" : "pharmacy") + "-result-unknown");
+    clickAt(onScreen(press).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    // The person leaves for another page while the reply is on its way.
+    const int page = charging ? 2 : 3;
+    clickPage(charging ? 3 : 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && openBox() == nullptr; }, 10000))
+        << "no box told the result";
+    EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
+    // The box was read over the list it names, and that list stays in view.
+    EXPECT_EQ(window->CurrentPage(), page);
+    if (window->CurrentPage() != page) {
+        clickPage(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, 5000));
+    }
+
+    // The next visit, opened whole.
+    pickAndWait(queue, sheet, late.row);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown(charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), late.patient);
+    const auto expectSheetAsOpened = [&] {
+        EXPECT_TRUE(control(late.stamp).GetVisual()) << late.stamp;
+        if (charging) {
+            ChargePage& c = charge();
+            EXPECT_FALSE(c.chargePaidStamp.GetVisual());
+            EXPECT_TRUE(c.checkoutButton.GetVisual());
+            EXPECT_FALSE(c.refundButton.GetVisual());
+            EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
+            EXPECT_EQ(shown("标签EX_收费_欠费金额"), late.arrears);
+        } else {
+            PharmacyPage& p = pharmacy();
+            EXPECT_FALSE(p.dispensedStamp.GetVisual());
+            EXPECT_TRUE(p.dispenseButton.GetVisual());
+        }
+        EXPECT_EQ(GridInspector::ElementText(queue, late.row, 0, 3).ToUtf8(), late.rowStatus);
+    };
+    expectSheetAsOpened();
+    const std::string before = charging ? std::string("吴俊杰") : std::string("朱永康");
+    const size_t lists = clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size();
+
+    // The late reply: the list is asked for again, and nothing on the open sheet changes.
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }, 5000));
+    expectSheetAsOpened();
+    picture(std::string(charging ? "charge" : "pharmacy") + "-late-reply");
+    EXPECT_NE(window->noticeText.ToUtf8().find(before), std::string::npos) << window->noticeText.ToUtf8();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size() > lists; }, 5000));
+    const int settledRow = charging ? 6 : 5;
+    const char* settled = charging ? "已收" : "已发";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return queue.GetItemCount() == 8 && GridInspector::ElementText(queue, settledRow, 0, 3) == Text(settled);
+        },
+        5000));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    expectSheetAsOpened();
+    EXPECT_EQ(clinic->Received(type).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettledOrDispensed,
+    LateReplyScreen,
+    testing::Values(
+        LateCase{"settlement_then_unpaid", Desk::Charge, 7, "赵丽华", "图片框EX_收费_待收费", "待收", ""},
+        LateCase{
+            "settlement_then_arrears", Desk::Charge, 3, "黄文斌", "图片框EX_收费_欠费", "欠费", "欠费金额：-38.50"},
+        LateCase{"dispensing_then_paid", Desk::Pharmacy, 2, "李建国", "图片框EX_药房_未发药", "待发药", ""}),
+    [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
+// and typed, and settles that; another visit's checkout starts empty.
+TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
+{
+    checkoutByWeChat("100");
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, 2000));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
+    EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "100");
+    EXPECT_EQ(shown("按钮EX_收费_提示方式"), "微信支付");
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "15.90");
+    shot("checkout-kept-after-escape");
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_2002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["actual_received_amount"].asString(), "100");
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217007");
+
+    // 赵丽华's checkout asks for her bill, with nothing typed in it.
+    pickAndWait(c.chargeQueueGrid, c.chargeDetailGrid, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
+    EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "186.80");
+}
+
+// 赵丽华's sheet: a click on a line's tick box toggles it as a click elsewhere on the line does; 甘草, which she brings
+// herself, is never ticked, wherever its line is clicked, and the notice says why.
+TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& grid = c.chargeDetailGrid;
+    ASSERT_EQ(GridInspector::ElementText(grid, 8, 7, 0), Text("自备"));
+    const struct
+    {
+        int row;
+        int column;
+        int ticked;
+    } clicks[] = {{3, 0, 0}, {3, 0, 1}, {3, 2, 0}, {3, 0, 1}, {1, 0, 0}, {1, 4, 1}, {8, 0, 0}, {8, 2, 0}, {8, 0, 0}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE("row " + std::to_string(click.row) + ", column " + std::to_string(click.column));
+        clickElement(grid, click.row, click.column, 0, "滚动布局框EX_收费_中间布局");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(GridInspector::ElementState(grid, click.row, 0, 0), click.ticked);
+        if (click.row == 8) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !noticesOver("需要患者自备的药品，无法选中进行收费！", "高级表格EX_收费_收费明细").empty();
+                },
+                2000));
+        }
+    }
+    shot("charge-ticks");
+}
+
+namespace {
+
+// The charge desk against the loopback server, which answers only what the test sends: the reply of a settlement
+// told unknown comes after a second settlement has left.
+class SecondSettlementScreen : public ScreenWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_boxWatch.stop();
+        PressGuard::SetReplyBound(m_bound);
+        ScreenWindowFixture::TearDown();
+    }
+
+    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
+
+    static std::string reply(const char* type, const JsonObject& data)
+    {
+        JsonObject message;
+        message.SetString("type", Text(type));
+        message.SetString("state", Text("1"));
+        message.SetString("data", data.ToText());
+        return message.ToUtf8();
+    }
+
+    void answerQueue(size_t from)
+    {
+        ASSERT_TRUE(waitForRequest("outpatient_2000", from).has_value());
+        JsonObject visit;
+        visit.SetString("medical_record_number", Text("MZ20261217007"));
+        visit.SetString("name", Text("吴俊杰"));
+        visit.SetString("gender", Text("0"));
+        visit.SetString("time_appointment", Text("2026-12-17 10:30:00"));
+        visit.SetString("reception_status_data", Text("待收"));
+        serverSends(reply("outpatient_2000", visit));
+    }
+    void answerSheet(size_t from)
+    {
+        ASSERT_TRUE(waitForRequest("outpatient_2001", from).has_value());
+        JsonObject sheet;
+        sheet.SetString("medical_record_number", Text("MZ20261217007"));
+        sheet.SetString("amount", Text("84.10"));
+        sheet.SetString("project_1", Text(R"({"1":"针灸","2":"1","3":"次","4":"84.10"})"));
+        serverSends(reply("outpatient_2001", sheet));
+    }
+
+    std::vector<std::string> m_boxTexts;
+    QTimer m_boxWatch;
+    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+};
+
+} // namespace
+
+// A settlement gets no reply in time; the clinic's queue and sheet show the visit unpaid, and the cashier settles it
+// again. The first settlement's reply then comes: the checkout stays open, 完成收费 stays shut and the sheet keeps its
+// stamp until the second settlement's own reply, which closes the checkout and stamps the sheet.
+TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
+{
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    logIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    size_t at = server.FrameCount();
+    clickPage(2);
+    answerQueue(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
+    const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
+    ASSERT_TRUE(row.has_value());
+    at = server.FrameCount();
+    clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
+    answerSheet(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return c.checkoutButton.GetVisual() && !c.checkoutButton.GetDisabled()
+                   && c.chargeDetailGrid.LockCount() == 0;
+        },
+        5000));
+
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 1, 0);
+    ASSERT_TRUE(method.has_value());
+    clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*method));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    clickAt(onScreen("编辑框EX_收费_实收金额").center());
+    typeKeys("84.10");
+
+    m_boxWatch.setInterval(20);
+    QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [&] {
+        QMessageBox* box = openBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        m_boxTexts.push_back(box->text().toStdString());
+        const QAbstractButton* ok = box->buttons().front();
+        clickAt(ok->mapToGlobal(ok->rect().center()));
+    });
+    m_boxWatch.start();
+    at = server.FrameCount();
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTexts.empty() && openBox() == nullptr; }, 10000));
+    answerQueue(at);
+    ASSERT_FALSE(HasFatalFailure());
+    answerSheet(at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+
+    // The second settlement, from the checkout as the cashier left it.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
+    at = server.FrameCount();
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+    ASSERT_TRUE(c.checkout.settleButton.GetDisabled());
+
+    // The first one's reply, late: once the desk has read it, it asks the clinic for something again.
+    at = server.FrameCount();
+    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.FrameCount() > at; }, 5000));
+    EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
+    EXPECT_TRUE(c.checkout.settleButton.GetDisabled());
+    EXPECT_TRUE(c.SettlementPending());
+    EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
+    EXPECT_FALSE(c.chargePaidStamp.GetVisual());
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
+    shot("second-settlement-waits");
+
+    // The second one's own reply.
+    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    EXPECT_FALSE(c.SettlementPending());
+    EXPECT_TRUE(c.refundButton.GetVisual());
+}
