@@ -20,6 +20,7 @@ constexpr std::array kPairedLookUps{
     PairedLookUp{"outpatient_1008", "medical_record_number"},
     PairedLookUp{"outpatient_2001", "medical_record_number"},
     PairedLookUp{"outpatient_3001", "medical_record_number"},
+    PairedLookUp{"outpatient_9002", "ID"},
 };
 
 // The member that names the record of a paired type; nullopt when the type is not paired.

@@ -107,6 +107,7 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     TemplateGridText::Write(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
     TemplateGridText::Write(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
     formulaListGrid.UnlockUpdate();
+    m_pickedFormulaId = Text();
     ResetFormulaDetailGrid();
 
     templateTopCategoryName = Text();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "common/TextArray.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -112,6 +113,8 @@ private:
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
+    // The "ID" of the formula last picked in the list, whose answer alone fills the detail panel; empty when none is.
+    Text m_pickedFormulaId;
     // The layout's size and the rectangles of the controls that follow the window's inside where it differs from
     // the layout, each with what of it follows.
     struct LaidOut
