@@ -46,6 +46,8 @@ public:
     void OnReply_outpatient_9000(const ServerReply& reply);
     void OnReply_outpatient_9001(const ServerReply& reply);
     void OnReply_outpatient_9002(const ServerReply& reply);
+    // An answer to 添加方剂 that reaches the library while the editor is closed.
+    void OnReply_outpatient_template_1003(const ServerReply& reply);
 
     // --- navigation and display ---------------------------------------------------------------------------------
     int32_t OnTopCategoryClicked(const ControlEventArgs& args);
@@ -106,6 +108,9 @@ private:
     void sendFirstRequest();
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
+    // An answer to a 添加方剂 whose result was told unknown, or sent in an earlier opening of the editor: the list is
+    // asked for again and a notice says what the clinic did; no form changes.
+    void lateFormulaReply(const ServerReply& reply);
     void stopHover();
     void fadeInNote();
     void rememberLayout();
