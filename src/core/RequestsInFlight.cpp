@@ -22,6 +22,7 @@ constexpr std::array kPairedLookUps{
     PairedLookUp{"outpatient_3001", "medical_record_number"},
     PairedLookUp{"outpatient_6006", "herbid"},
     PairedLookUp{"outpatient_6009", "id"},
+    PairedLookUp{"outpatient_9002", "ID"},
 };
 
 // The member that names the record of a paired type; nullopt when the type is not paired.

@@ -105,7 +105,43 @@ void E::registerActions()
 
 void E::OpenEditor()
 {
+    const bool cameBack = IsWindowOpen();
     openOrRaise(Text(kLayoutPath), Text("方剂编辑窗口无法打开"));
+    // The library may have moved to other categories while the editor stood aside: the caption names those the
+    // formula will be filed under.
+    if (cameBack) {
+        showCategoryCaption();
+    }
+}
+
+bool E::IsInFront() const
+{
+    return IsWindowOpen() && TopWidget() != nullptr && TopWidget()->isVisible();
+}
+
+void E::showCategoryCaption()
+{
+    categoryCaptionLabel.SetAttribute(LabelEx::kText,
+                                      Text("当前所属分类：[ ") + templateTopCategoryName + Text(" ]  —  [ ")
+                                          + templateLeftCategoryName + Text(" ]"));
+}
+
+void E::showLibraryAfterUnknown()
+{
+    // The box that follows tells the person to look in the library's list: the list comes in front of the editor,
+    // which steps aside with all that was typed and comes back with the library's 添加方剂. Once the connection is
+    // back the list is only asked for again: the person may be typing in the editor by then.
+    if (m_libraryDueOnUnknown && !m_addGuard->Busy()) {
+        m_libraryDueOnUnknown = false;
+        TopWidget()->hide();
+        if (onShowLibrary) {
+            onShowLibrary();
+        }
+        return;
+    }
+    if (onFormulaSaved) {
+        onFormulaSaved();
+    }
 }
 
 void E::onWindowCreated()
@@ -115,20 +151,15 @@ void E::onWindowCreated()
     m_changesSent = 0;
     m_changesSaved = 0;
     m_addGuard = std::make_unique<PressGuard>(*this, std::initializer_list<ExuiControl*>{&addFormulaButton});
-    m_addGuard->OnResultUnknown([this] {
-        if (onFormulaSaved) {
-            onFormulaSaved();
-        }
-    });
+    m_libraryDueOnUnknown = false;
+    m_addGuard->OnResultUnknown([this] { showLibraryAfterUnknown(); });
     editorTaskbarThickness = m_taskbarThickness ? m_taskbarThickness() : 0;
     SetAttribute_AdvancedGridEx(formulaFieldGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeScrollBars, 1);
     SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeDisplayStyle, 3);
     SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeScrollBars, 1);
-    categoryCaptionLabel.SetAttribute(LabelEx::kText,
-                                      Text("当前所属分类：[ ") + templateTopCategoryName + Text(" ]  —  [ ")
-                                          + templateLeftCategoryName + Text(" ]"));
+    showCategoryCaption();
     herbLineTexts.Clear();
     // The first layout: the kit's resize of a window that takes its size may come before or after this.
     InitGrids();

@@ -38,8 +38,11 @@ public:
     explicit HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness);
     ~HerbTemplateEditorWindow() override;
 
-    // Opens the editor modal over the manager and returns at once.
+    // Opens the editor modal over the manager and returns at once; an editor that stepped aside comes back in front
+    // as it was left, under the categories chosen now.
     void OpenEditor();
+    // Open and drawn, in front of the library: not stepped aside.
+    bool IsInFront() const;
 
     // --- layout and grids (templates/editor_layout.cpp) -----------------------------------------------------
     void InitGrids();
@@ -68,6 +71,12 @@ public:
     // Asks again for the list of formulas of the chosen categories, where a new formula lands: after the server
     // took one, and when whether it did is unknown.
     std::function<void()> onFormulaSaved;
+    // The result of 添加方剂 is unknown: the editor has stepped aside as typed, and the library's list, which the box
+    // that follows names, is to come in front and be asked for again.
+    std::function<void()> onShowLibrary;
+    // An answer to 添加方剂 that is not the one on its way (told unknown, or sent in an earlier opening): it changes
+    // nothing of the editor, and is the library's to tell.
+    std::function<void(const ServerReply&)> onLateFormulaReply;
     // The form holds something typed that the clinic has not taken: Escape asks before it closes the editor.
     bool HoldsUnsavedTyping() const { return m_changes != m_changesSaved; }
     // Takes row `row` of the search list as the herb of the current cell.
@@ -146,12 +155,18 @@ private:
     void reopenHerbEntry(int32_t part);
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);
     void fitFieldGridAndSection();
+    void showCategoryCaption();
+    // The list to look at after an unknown 添加方剂: the library in front, once per press.
+    void showLibraryAfterUnknown();
     // The person changed what the form holds: a new entry, which 添加方剂 may send again.
     void formChanged();
 
     std::function<int32_t()> m_taskbarThickness;
     // One 添加方剂, one formula: the guard of this opening.
     std::unique_ptr<PressGuard> m_addGuard;
+    // A 添加方剂 was sent whose result, should it become unknown, brings the library in front: once, not again when the
+    // connection is back.
+    bool m_libraryDueOnUnknown = false;
     // Changes the person made to the form in this opening, those the request on its way holds and those the clinic
     // took.
     uint64_t m_changes = 0;

@@ -2,6 +2,7 @@
 
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -25,6 +26,8 @@ using TemplateGridText::kBlack;
 constexpr unsigned kFollowsHeight = 1;
 constexpr unsigned kAtTheFoot = 2;
 constexpr unsigned kFollowsWidth = 4;
+// Long enough to be read once the box of the unknown result has been answered.
+constexpr int32_t kLateNoticeMs = 6000;
 
 } // namespace
 
@@ -38,6 +41,18 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
             sendFormulaListWhenBothChosen();
         }
     };
+    // Whether the formula was added is unknown: the list the person is told to look in comes in front of the editor.
+    templateEditor.onShowLibrary = [this] {
+        if (IsWindowOpen()) {
+            ComeToFront();
+            sendFormulaListWhenBothChosen();
+        }
+    };
+    templateEditor.onLateFormulaReply = [this](const ServerReply& reply) { lateFormulaReply(reply); };
+    // Escape closes the library, and the editor with it: where the editor stood aside holding a formula not yet
+    // added, it asks first.
+    AnswerUnsavedTyping(libraryWindowBox,
+                        [this] { return templateEditor.IsWindowOpen() && templateEditor.HoldsUnsavedTyping(); });
     AddMember(libraryWindowBox, "窗口EX_1");
     AddMember(libraryWindow, "窗口EX_方剂模版_客户区");
     AddMember(topCategoryBar, "工具条EX_父级分类");
@@ -62,6 +77,7 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
     m_replies.Add("outpatient_9000", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9000);
     m_replies.Add("outpatient_9001", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9001);
     m_replies.Add("outpatient_9002", this, &HerbTemplateLibraryWindow::OnReply_outpatient_9002);
+    m_replies.Add("outpatient_template_1003", this, &HerbTemplateLibraryWindow::OnReply_outpatient_template_1003);
 }
 
 HerbTemplateLibraryWindow::~HerbTemplateLibraryWindow()
@@ -107,6 +123,7 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     TemplateGridText::Write(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
     TemplateGridText::Write(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
     formulaListGrid.UnlockUpdate();
+    m_pickedFormulaId = Text();
     ResetFormulaDetailGrid();
 
     templateTopCategoryName = Text();
@@ -292,6 +309,32 @@ void HerbTemplateLibraryWindow::fadeInNote()
         }
     });
     m_fadeTimer->start();
+}
+
+// --- answers to 添加方剂 that come late ----------------------------------------------------------------------
+
+void HerbTemplateLibraryWindow::OnReply_outpatient_template_1003(const ServerReply& reply)
+{
+    // While the editor is open it reads its own answers and hands on the late ones; once it has closed, every
+    // answer is late.
+    if (!templateEditor.IsWindowOpen()) {
+        lateFormulaReply(reply);
+    }
+}
+
+void HerbTemplateLibraryWindow::lateFormulaReply(const ServerReply& reply)
+{
+    if (!IsWindowOpen()) {
+        return;
+    }
+    // The list shows what the clinic stored; a short notice says what it did, over the window in front.
+    sendFormulaListWhenBothChosen();
+    const FormulaSaved saved = ParseFormulaSaved(reply);
+    const Text text = saved.succeeded ? Text("先前的添加方剂已有答复：诊所已新增方剂“") + saved.name + Text("”。")
+                                      : Text("先前的添加方剂已有答复：诊所没有新增这一方剂。");
+    ExuiControl& anchor = templateEditor.IsInFront() ? static_cast<ExuiControl&>(templateEditor.categoryCaptionLabel)
+                                                     : static_cast<ExuiControl&>(formulaListGrid);
+    Notification::PopUp(Text("添加方剂"), text, Text(), 1, anchor, kLateNoticeMs);
 }
 
 // --- search hint and the editor -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "common/TextArray.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -45,6 +46,8 @@ public:
     void OnReply_outpatient_9000(const ServerReply& reply);
     void OnReply_outpatient_9001(const ServerReply& reply);
     void OnReply_outpatient_9002(const ServerReply& reply);
+    // An answer to 添加方剂 that reaches the library while the editor is closed.
+    void OnReply_outpatient_template_1003(const ServerReply& reply);
 
     // --- navigation and display ---------------------------------------------------------------------------------
     int32_t OnTopCategoryClicked(const ControlEventArgs& args);
@@ -105,6 +108,9 @@ private:
     void sendFirstRequest();
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
+    // An answer to a 添加方剂 whose result was told unknown, or sent in an earlier opening of the editor: the list is
+    // asked for again and a notice says what the clinic did; no form changes.
+    void lateFormulaReply(const ServerReply& reply);
     void stopHover();
     void fadeInNote();
     void rememberLayout();
@@ -112,6 +118,8 @@ private:
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
+    // The "ID" of the formula last picked in the list, whose answer alone fills the detail panel; empty when none is.
+    Text m_pickedFormulaId;
     // The layout's size and the rectangles of the controls that follow the window's inside where it differs from
     // the layout, each with what of it follows.
     struct LaidOut

@@ -13,6 +13,7 @@
 #include "core/ClientApplication.h"
 #include "core/ServerReply.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -95,14 +96,30 @@ void TemplateWindow::CloseWindow()
 void TemplateWindow::openOrRaise(const Text& layoutPath, const Text& cannotOpen)
 {
     if (IsWindowOpen()) {
-        TopWidget()->raise();
-        TopWidget()->activateWindow();
+        // A window that stepped aside comes back as it was left, modal again.
+        if (!TopWidget()->isVisible()) {
+            TopWidget()->show();
+        }
+        ComeToFront();
         return;
     }
     Text error;
     if (!openWindow(layoutPath, &error)) {
         MessageBox::Show(Text("错误操作提示"), cannotOpen + Text("：") + error, Text("确认"));
     }
+}
+
+void TemplateWindow::ComeToFront()
+{
+    QWidget* top = TopWidget();
+    if (top == nullptr || !m_open) {
+        return;
+    }
+    top->raise();
+    top->activateWindow();
+    // The window manager hands it the keyboard a while later: a box opened meanwhile belongs to this window and is
+    // drawn over it, not over the window that had the keyboard last.
+    QApplication::setActiveWindow(top);
 }
 
 bool TemplateWindow::openWindow(const Text& layoutPath, Text* error)

@@ -30,6 +30,8 @@ public:
     bool IsWindowOpen() const { return m_open; }
     // Closes the window as its close button does (the closing handler runs).
     void CloseWindow();
+    // Raises the open window over the others and gives it the keyboard.
+    void ComeToFront();
 
     int32_t ServeControlEvent(ControlEventKind kind, void* sender, const ControlEventArgs& args);
     // Decodes one frame and calls the handler of its type; other types (the main window's, the other template
@@ -47,8 +49,8 @@ protected:
     // Builds the window from its layout package, binds its controls, makes it modal, raises the created event
     // and shows it. False (with the reason) when the layout cannot be built.
     bool openWindow(const Text& layoutPath, Text* error);
-    // Raises the window when it is open; otherwise opens it, and tells the user why when it cannot
-    // ("<cannotOpen>：<reason>").
+    // Raises the window when it is open (shown again when it stepped aside); otherwise opens it, and tells the user
+    // why when it cannot ("<cannotOpen>：<reason>").
     void openOrRaise(const Text& layoutPath, const Text& cannotOpen);
     // Starts a connection only when none is up or on its way (a live connection may carry a save in flight),
     // then subscribes: replies go to DispatchServerReply, the connect event to onConnected.

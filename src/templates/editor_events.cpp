@@ -500,16 +500,24 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;
+    m_libraryDueOnUnknown = true;
     return 0;
 }
 
 void E::OnReply_outpatient_template_1003(const ServerReply& reply)
 {
     const FormulaSaved saved = ParseFormulaSaved(reply);
-    // A taken formula stays on the form: 添加方剂 sends it again only once the person has changed it.
-    if (m_addGuard) {
-        m_addGuard->End(reply, saved.succeeded);
+    // Only the answer to the 添加方剂 on its way acts on the form; a taken formula stays on it, and 添加方剂 sends it
+    // again only once the person has changed it. An earlier answer, to a press whose result the person was told is
+    // unknown or one sent before the editor was last opened, leaves the form, its notice and its button as they are
+    // (a newer press may be on its way): the library tells what the clinic did.
+    if (!m_addGuard || !m_addGuard->End(reply, saved.succeeded)) {
+        if (onLateFormulaReply) {
+            onLateFormulaReply(reply);
+        }
+        return;
     }
+    m_libraryDueOnUnknown = false;
     if (saved.succeeded) {
         m_changesSaved = m_changesSent;
     }

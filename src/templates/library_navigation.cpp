@@ -43,7 +43,9 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     deleteRowsBelowHeader(formulaListGrid);
     formulaListGrid.UnlockUpdate();
     formulaRows.Clear();
-    // The formula shown belonged to the old pair: its fields and herbs go with the list.
+    // The formula shown belonged to the old pair: its fields and herbs go with the list, and an answer still on its
+    // way for it fills nothing.
+    m_pickedFormulaId = Text();
     ResetFormulaDetailGrid();
     formulaHerbLines.Clear();
     ResetHerbGrid();
@@ -91,9 +93,19 @@ int32_t M::OnFormulaListClicked(const ControlEventArgs& args)
 {
     const int32_t row = args.values[0];
     // Row 0 is the header; row r shows entry r - 1.
-    if (row >= 1 && static_cast<size_t>(row) <= formulaRows.Count()) {
-        Request_outpatient_9002(ParseFormulaListEntry(formulaRows.Get(static_cast<size_t>(row - 1))).id);
+    if (row < 1 || static_cast<size_t>(row) > formulaRows.Count()) {
+        return 0;
     }
+    const FormulaListEntry entry = ParseFormulaListEntry(formulaRows.Get(static_cast<size_t>(row - 1)));
+    // Until the clinic sends the formula picked, the panel names it as its row does and shows nothing of the formula
+    // shown before: no texts, no herbs.
+    m_pickedFormulaId = entry.id;
+    ResetFormulaDetailGrid();
+    TemplateGridText::Write(formulaDetailGrid, 0, 1, 0, entry.name, kGrey);
+    TemplateGridText::Write(formulaDetailGrid, 1, 1, 0, entry.source, kGrey);
+    formulaHerbLines.Clear();
+    ResetHerbGrid();
+    Request_outpatient_9002(entry.id);
     return 0;
 }
 
@@ -144,6 +156,11 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
 
 void M::OnReply_outpatient_9002(const ServerReply& reply)
 {
+    // Only the answer for the formula picked now fills the panel: one overtaken by a later pick (or asked for on a
+    // connection that has gone) fills nothing.
+    if (!reply.request || m_pickedFormulaId.IsEmpty() || reply.request->record != m_pickedFormulaId) {
+        return;
+    }
     const Formula formula = ParseFormula(reply);
     const Text values[] = {
         formula.name, formula.source, formula.indications, formula.functionsAndEffects, formula.adjustmentRules};

@@ -274,7 +274,8 @@ TEST_F(TemplateLibrary, BrowsingShowsAFormulasDetailsAndHerbsFiveToARow)
     // The header row asks for nothing; the first formula does.
     serve(ControlEventKind::GridItemSelected, library().formulaListGrid, {0, 0, 0, 2});
     serve(ControlEventKind::GridItemSelected, library().formulaListGrid, {1, 0, 0, 2});
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !text(library().formulaDetailGrid, 0, 1, 0).IsEmpty(); }));
+    // The picked row's name shows at once; the rest comes with the clinic's answer.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().formulaHerbLines.Count() > 0; }));
     EXPECT_EQ(text(library().formulaDetailGrid, 0, 1, 0), Text("小柴胡汤"));
     EXPECT_EQ(text(library().formulaDetailGrid, 1, 0, 0), Text("来源出处"));
     EXPECT_EQ(text(library().formulaDetailGrid, 1, 1, 0), Text("《伤寒论》"));

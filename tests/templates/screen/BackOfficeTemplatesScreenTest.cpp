@@ -2,17 +2,21 @@
 #include "common/exui/GridInspector.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
 #include "support/screen/TemplatesScreenFixture.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // The prescription-template library as a doctor works it with the mouse and the keyboard, against the scripted
-// clinic: a formula looked at, another top category chosen, and a new formula saved and found in its list.
+// clinic: a formula looked at, another top category chosen, a new formula saved and found in its list, and formulas
+// picked while the clinic is slow to send them.
 // Pictures: <size>-BackOfficeTemplatesScreen-*.png.
 
 namespace {
@@ -26,12 +30,63 @@ protected:
     void choosePair(int top, int left, size_t formulas)
     {
         Library& l = library();
+        // A click the window system delivers before the window manager has given the library the keyboard may be lost.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
         clickDrawn(barItem(l.topCategoryBar, top));
         ASSERT_TRUE(eventually([&] { return l.leftCategoryBar.GetButtonCount() == 3; }));
         clickDrawn(barItem(l.leftCategoryBar, left));
         ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == formulas; })) << l.formulaRows.Count();
     }
+
+    // The herb names the library's herb grid shows.
+    std::vector<std::string> herbsShown()
+    {
+        std::vector<std::string> names;
+        const AdvancedGridEx& grid = library().herbGrid;
+        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
+            for (int column = 0; column < 5; ++column) {
+                const std::string name = cellText(grid, row, column);
+                if (!name.empty() && name != "药名") {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    }
+
+    // What of `formula` (its name, its indications, its herbs) the library shows now.
+    std::vector<std::string> shownOf(const std::string& formula)
+    {
+        const Json::Value record = clinicRecord("formulas", "name", formula);
+        std::vector<std::string> shown;
+        const Library& l = library();
+        for (int row = 0; row < 5; ++row) {
+            const std::string value = cellText(l.formulaDetailGrid, row, 1);
+            if (row != 1 && !value.empty()
+                && (value == TextMember(record, "name") || value == TextMember(record, "indications")
+                    || value == TextMember(record, "functions_and_effects")
+                    || value == TextMember(record, "adjustment_rules"))) {
+                shown.push_back(value);
+            }
+        }
+        const std::vector<std::string> herbs = herbsShown();
+        for (const Json::Value& herb : record["ingredients"]) {
+            if (std::find(herbs.begin(), herbs.end(), TextMember(herb, "tcmname")) != herbs.end()) {
+                shown.push_back(TextMember(herb, "tcmname"));
+            }
+        }
+        return shown;
+    }
 };
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& text : texts) {
+        all += (all.empty() ? "" : "、") + text;
+    }
+    return all;
+}
 
 } // namespace
 
@@ -106,4 +161,52 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
     EXPECT_TRUE(listed);
     e.CloseWindow();
     shot("listed");
+}
+
+// The clinic slow to send a formula (its answer held): 四君子汤 shown, then 四物汤 picked and, while its answer is on
+// its way, 六味地黄丸. Neither pick shows anything of the formula shown before; 四物汤's answer, when it comes, fills
+// nothing, and 六味地黄丸's own answer shows it whole.
+TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnswer)
+{
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    window->OpenTemplateLibrary();
+    ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
+    Library& l = library();
+    ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
+    choosePair(0, 0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
+    clickDrawn(gridCell(l.formulaListGrid, 1, 0));
+    ASSERT_TRUE(eventually([&] { return shownOf("四君子汤").size() == 8; })) << joined(shownOf("四君子汤"));
+
+    clinic->HoldReplies("outpatient_9002");
+    clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return shownOf("四君子汤").empty(); }))
+        << "四物汤 picked, still shown of 四君子汤: " << joined(shownOf("四君子汤"));
+    shot("first-pick-on-its-way");
+    clickDrawn(gridCell(l.formulaListGrid, 3, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+    EXPECT_TRUE(shownOf("四君子汤").empty()) << joined(shownOf("四君子汤"));
+    EXPECT_TRUE(shownOf("四物汤").empty()) << joined(shownOf("四物汤"));
+
+    // Each answer as the library leaves it, before the next comes.
+    std::vector<std::vector<std::string>> ofTheFirst;
+    std::vector<std::vector<std::string>> ofTheSecond;
+    const ReplyWatch watch([&](const std::string& type) {
+        if (type == "outpatient_9002") {
+            ofTheFirst.push_back(shownOf("四物汤"));
+            ofTheSecond.push_back(shownOf("六味地黄丸"));
+        }
+    });
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return ofTheFirst.size() == 2; })) << ofTheFirst.size();
+    EXPECT_TRUE(ofTheFirst[0].empty()) << "四物汤's late answer filled: " << joined(ofTheFirst[0]);
+    // 六味地黄丸 whole: its name, three texts and six herbs.
+    EXPECT_EQ(ofTheSecond[1].size(), 10u) << joined(ofTheSecond[1]);
+    EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 1), "六味地黄丸");
+    shot("second-pick-answered");
 }
