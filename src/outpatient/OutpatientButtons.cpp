@@ -310,7 +310,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
 
 int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
 {
-    if (m_barPress.Busy() || !confirmed("是否将当前病历修改成待诊状态？")) {
+    if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否将当前病历修改成待诊状态？")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1010")) {
@@ -320,9 +320,10 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// Only a visit whose record the form shows is saved: one picked whose record has not come has nothing to send.
 int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
 {
-    if (m_barPress.Busy() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
+    if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1009")) {
@@ -344,7 +345,8 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text(), Text("请先选择要删除的患者（未查询到病历编号）"), Text("确认"));
         return 0;
     }
-    if (!confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
+    // A visit is deleted as the form shows it, once its record has come.
+    if (recordLoading() || !confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1003")) {

@@ -231,6 +231,8 @@ void OutpatientPage::ResetConsultationForm()
     s.itemLines.Clear();
     s.recordImageUrls.Clear();
 
+    // No visit held for its record: the next one opened takes keys once its record is in.
+    outpatientScrollBox.SetDisabled(false);
     fees.ResetItemGrid();
     prescription.ResetPrescriptionGrid();
     prescription.ResetHerbPickerGrid();

@@ -160,7 +160,7 @@ public:
     // The AI consultation sub-page of the right column.
     AiAssistantPart assistant;
     // The right column's visit history and the open record's images.
-    VisitHistoryPart history{host(), visitHistoryTree, outpatientSubPages};
+    VisitHistoryPart history{host(), consultation, visitHistoryTree, outpatientSubPages};
     RecordImagesPart images{host(),
                             consultation,
                             recordImageGrid,
@@ -216,6 +216,9 @@ private:
     bool saveOpenConsultation();
     // Whether the form shows the open visit's record: its record has come and been laid out.
     bool openRecordShown() const;
+    // A visit is picked and its record has not come yet.
+    bool recordLoading() const;
+    void holdFormForRecord();
 
     std::function<int64_t()> m_now;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.

@@ -6,6 +6,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
+#include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
@@ -210,19 +211,16 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     const int32_t row = args.values[0];
     selectedRowIndex = row;
     outpatientScrollBox.SetFocus();
-    scrollRelayPanel.SetVisual(true);
-    scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
-                             outpatientScrollBox.GetTop(),
-                             outpatientScrollBox.GetWidth(),
-                             outpatientScrollBox.GetHeight() - 2);
     closeOpenVisit();
     m_receiving.Release();
     // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
     outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
     form.ClearPatientFields();
+    form.ClearModules();
     outpatientHintLabel.SetVisual(false);
     consultationActionBar.SetVisual(true);
     outpatientScrollBox.SetVisual(true);
+    holdFormForRecord();
     // A row the cache does not hold (a list being refilled) opens nothing.
     if (row < 0 || static_cast<size_t>(row) >= visitRows.size()) {
         pickedVisitStatus = Text();
@@ -265,12 +263,51 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
 
 // --- loading a record -------------------------------------------------------------------------------------------
 
+// Until the record that answers the pick has come, the form shows the picked row's patient over nothing of the
+// visit open before, under its cover: it takes no keys and its action bar offers no press.
+void OutpatientPage::holdFormForRecord()
+{
+    for (ButtonEx* button :
+         {&finishConsultationButton, &consultationOpenButton, &deleteVisitButton, &backToWaitingButton}) {
+        button->SetVisual(false);
+    }
+    for (PictureBoxEx* stamp :
+         {&awaitingPaymentStamp, &inConsultationStamp, &paidStamp, &arrearsStamp, &dispensedStamp}) {
+        stamp->SetVisual(false);
+    }
+    placeActionBar({&consultationTotalBox}, 20);
+    // Shown after the form, so that it lies over it.
+    scrollRelayPanel.SetVisual(true);
+    scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
+                             outpatientScrollBox.GetTop(),
+                             outpatientScrollBox.GetWidth(),
+                             outpatientScrollBox.GetHeight() - 2);
+    outpatientScrollBox.SetDisabled(true);
+}
+
+bool OutpatientPage::recordLoading() const
+{
+    return !consultation.currentRecordNumber.IsEmpty()
+           && consultation.loadedRecordNumber != consultation.currentRecordNumber;
+}
+
 void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
 {
+    // Only the record of the visit now open fills the form: one asked for a visit picked before (a slow reply
+    // overtaken by a later pick) fills nothing.
+    if (!reply.request || reply.request->record.IsEmpty()
+        || reply.request->record != consultation.currentRecordNumber) {
+        return;
+    }
     const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
     if (!record || images.TakeAskedImages(record->images)) {
         return;
     }
+    // The record is in the form already: another answer for it fills nothing over what was typed since.
+    if (!recordLoading()) {
+        return;
+    }
+    outpatientScrollBox.SetDisabled(false);
     if (!RecordDraft::Open(consultation.currentRecordNumber)) {
         RecordDraft::Tell(consultation, RecordDraft::Trouble::Read, form.recordTitleBar);
     }

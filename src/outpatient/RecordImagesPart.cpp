@@ -10,6 +10,7 @@
 #include "common/platform/SpilledBytes.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/RecordImageFile.h"
@@ -79,8 +80,9 @@ void RecordImagesPart::ClearUploadCode()
 
 void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
 {
+    // Only the link of the record open now: a phone scanning another's would put its pictures in that record.
     const std::optional<Text> link = ParseUploadLink(reply);
-    if (!link) {
+    if (!link || !reply.request || reply.request->record != m_consultation.currentRecordNumber) {
         return;
     }
     const ByteBuffer code = QrCode::ToBitmap(*link);
