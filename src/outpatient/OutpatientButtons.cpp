@@ -13,6 +13,7 @@
 #include "shell/api/PageTemplates.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -190,12 +191,19 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
 
 // A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it. The visit
 // open in the form is saved as it stands and closed first, as a pick of another row does: its reply resets the
-// patient fields, which must never be read as the open visit's.
+// patient fields, which must never be read as the open visit's. Every press makes a visit, but the second click of a
+// double click is no press of its own, however soon the clinic answered the first: a press within the double-click
+// interval of the last, before the list has shown the visit that one made.
 int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
 {
-    if (m_receiving.Busy() || !m_receiving.Begin("outpatient_1000")) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_receiving.Busy() || now - m_receivedAt < ButtonEx::DoubleClickInterval()) {
         return 0;
     }
+    if (!m_receiving.Begin("outpatient_1000")) {
+        return 0;
+    }
+    m_receivedAt = now;
     const Text doctor = textOf(form.doctorCombo, ComboBoxEx::kText);
     if (!consultation.currentRecordNumber.IsEmpty()) {
         closeOpenVisit();

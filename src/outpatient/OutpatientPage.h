@@ -223,9 +223,11 @@ private:
     std::function<int64_t()> m_now;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
-    // 接诊, once per press: after its reply it takes presses again once a visit has been picked, so that the second
-    // click of a double click never creates a second visit.
+    // 接诊, once per press: it takes presses again once its reply has come.
     PressGuard m_receiving{host(), {&receiveButton}};
+    // When the last 接诊 went, until the list shows the visit it made: a press within the double-click interval of it
+    // is that press's second click.
+    std::chrono::steady_clock::time_point m_receivedAt;
     // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
     PressGuard m_barPress{host(),
                           {&finishConsultationButton,

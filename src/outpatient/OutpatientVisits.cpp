@@ -143,6 +143,10 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     }
     // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
     grid.UnlockUpdate();
+    // A list that comes after 接诊's reply shows the visit it made: a press from now on is a new walk-in.
+    if (!m_receiving.Busy()) {
+        m_receivedAt = {};
+    }
     // The list asked for after a save comes once the clinic has stored it.
     if (m_barPress.Awaits("outpatient_1009")) {
         m_barPress.EndUnpaired();
@@ -151,10 +155,10 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
 
 void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 {
-    // The new visit is in the list the reply asks for; 接诊 takes presses again once a visit has been picked.
-    m_receiving.End(reply, ReplySucceeded(reply));
-    // A visit picked while the reply was on its way keeps its own patient and amount.
-    if (ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
+    // The new visit is in the list the reply asks for; 接诊 takes presses again at once.
+    const bool onTime = m_receiving.End(reply);
+    // A late reply, and one that finds a visit picked while it was on its way, changes no form.
+    if (onTime && ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
         form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
         form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text());
         form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
@@ -212,7 +216,6 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     selectedRowIndex = row;
     outpatientScrollBox.SetFocus();
     closeOpenVisit();
-    m_receiving.Release();
     // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
     outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
     form.ClearPatientFields();
