@@ -93,8 +93,11 @@ void OutpatientPage::closeOpenVisit()
     ResetConsultationForm();
 }
 
+// The box that tells the result unknown is read over the list it names, even when the person has left the page
+// meanwhile.
 void OutpatientPage::showWaitingList()
 {
+    host().ShowPage(Index());
     Request_outpatient_1001();
 }
 
@@ -312,7 +315,6 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
-    m_finishedRecordNumber = consultation.currentRecordNumber;
     return 0;
 }
 
@@ -361,7 +363,6 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);
-    m_deletedRecordNumber = consultation.currentRecordNumber;
     ResetConsultationForm();
     return 0;
 }

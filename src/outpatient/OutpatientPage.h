@@ -32,9 +32,11 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <vector>
 
 class ServerReply;
 struct LoadedRecord;
+struct VisitEntry;
 
 // Page 1: the waiting list, the consultation form (its own part, the prescription and the fee items) with its
 // pick lists, and the right column (visit history, AI consultation, record images).
@@ -162,6 +164,7 @@ public:
     // The right column's visit history and the open record's images.
     VisitHistoryPart history{host(), consultation, visitHistoryTree, outpatientSubPages};
     RecordImagesPart images{host(),
+                            Index(),
                             consultation,
                             recordImageGrid,
                             uploadWindow,
@@ -186,6 +189,7 @@ private:
     void closeOpenVisit();
     // The waiting list asked for again: where a new, finished, saved or deleted visit shows.
     void showWaitingList();
+    void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
     void showStamp(PictureBoxEx& stamp);
@@ -235,7 +239,4 @@ private:
                            &consultationOpenButton,
                            &deleteVisitButton,
                            &backToWaitingButton}};
-    // The visits whose finish and deletion were sent last: their drafts go once the clinic has taken them.
-    Text m_finishedRecordNumber;
-    Text m_deletedRecordNumber;
 };

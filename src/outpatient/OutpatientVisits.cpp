@@ -107,6 +107,7 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
 {
     AdvancedGridEx& grid = waitingListGrid;
     if (const auto entries = ParseVisitList(reply)) {
+        closeVisitFinishedElsewhere(*entries);
         grid.DeleteItem(-1, 0);
         visitRows.Clear();
         int32_t openRow = -1;
@@ -153,6 +154,25 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     }
 }
 
+// A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
+// made at another desk) is closed without a save: the clinic keeps the record it was finished with, and would refuse
+// a save of it.
+void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries)
+{
+    if (!openRecordShown() || !finishConsultationButton.GetVisual()) {
+        return;
+    }
+    const Text number = consultation.currentRecordNumber;
+    for (const VisitEntry& entry : entries) {
+        if (entry.recordNumber == number && leftConsultation(entry.status)) {
+            ResetConsultationForm();
+            RecordDraft::Forget(number);
+            host().ShowNotice("完成接诊，请到收费处进行收费！", 2);
+            return;
+        }
+    }
+}
+
 void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 {
     // The new visit is in the list the reply asks for; 接诊 takes presses again at once.
@@ -169,17 +189,13 @@ void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 
 void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
 {
-    // A failure of a delete nobody asked for tells nobody anything.
-    const bool asked = m_barPress.Awaits("outpatient_1003");
-    if (asked) {
-        m_barPress.End(reply);
-    }
-    if (asked && !ReplySucceeded(reply)) {
+    // A failure is told to the person whose press waits for it; a late one only shows in the list.
+    if (m_barPress.End(reply) && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
     }
-    // The clinic no longer has the visit: nothing of it is to be brought back.
-    if (ReplySucceeded(reply)) {
-        RecordDraft::Forget(std::exchange(m_deletedRecordNumber, Text()));
+    // The clinic no longer has the visit the request named: nothing of it is to be brought back.
+    if (ReplySucceeded(reply) && reply.request && !reply.request->record.IsEmpty()) {
+        RecordDraft::Forget(reply.request->record);
     }
     Request_outpatient_1001();
 }
@@ -474,13 +490,20 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
 
 void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
 {
-    if (m_barPress.Awaits("outpatient_1010")) {
-        m_barPress.End(reply);
+    const bool onTime = m_barPress.End(reply);
+    if (!onTime) {
+        // Late: the list shows the visit as the clinic has it; the form shown now is another's, or was left alone.
+        Request_outpatient_1001();
+        return;
     }
     if (!ReplySucceeded(reply)) {
         return;
     }
     Request_outpatient_1001();
+    // The visit the request named opens for consultation only while the form still shows it.
+    if (!openRecordShown() || reply.request->record != consultation.currentRecordNumber) {
+        return;
+    }
     finishConsultationButton.SetVisual(true);
     consultationOpenButton.SetVisual(true);
     deleteVisitButton.SetVisual(true);
