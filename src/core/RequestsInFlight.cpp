@@ -17,7 +17,11 @@ struct PairedLookUp
 };
 
 constexpr std::array kPairedLookUps{
+    PairedLookUp{"outpatient_1006", "patient_id"},
     PairedLookUp{"outpatient_1008", "medical_record_number"},
+    PairedLookUp{"outpatient_1012", "ID"},
+    PairedLookUp{"outpatient_1016", "content"},
+    PairedLookUp{"outpatient_1017", "medical_record_number"},
     PairedLookUp{"outpatient_2001", "medical_record_number"},
     PairedLookUp{"outpatient_3001", "medical_record_number"},
     PairedLookUp{"outpatient_6006", "herbid"},

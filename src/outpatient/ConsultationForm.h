@@ -98,6 +98,9 @@ public:
     Bound<LabelEx> consultNoticeLabel{this, "标签EX_门诊_提示框_提示信息"};
     Bound<ButtonEx> consultNoticeCloseButton{this, "按钮EX_门诊_提示框_关闭一"};
 
+    // No module rows: a visit picked shows none of the last record's texts until its own record has come. The
+    // draft is left as it is.
+    void ClearModules();
     // After a module's text changed: its row grows with the text and every module goes into the draft.
     void WriteModules();
     // The module rows of the record template (config/Template_medical_record.ini) with the draft's texts; the

@@ -219,10 +219,11 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     grid.SetVisual(!typed(*searched).IsEmpty());
 }
 
+// The details of the open visit's patient only: those of a patient seen before would go into this one's save.
 void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
 {
     const auto detail = ParsePatientDetail(reply);
-    if (!detail) {
+    if (!detail || !reply.request || reply.request->record != m_state.currentPatientId) {
         return;
     }
     ConsultationForm& f = m_form;
@@ -311,10 +312,11 @@ void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, grid.GetItemCount() < 2 ? -1 : 1);
 }
 
+// The address of the patient picked last, while the visit still holds it: a visit opened since sends none of it.
 void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
 {
     const auto address = ParseAddressLookup(reply);
-    if (!address) {
+    if (!address || !reply.request || reply.request->record != m_state.currentAddressId) {
         return;
     }
     m_state.currentAddressId = address->id;

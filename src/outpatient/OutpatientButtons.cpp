@@ -13,6 +13,7 @@
 #include "shell/api/PageTemplates.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -92,8 +93,11 @@ void OutpatientPage::closeOpenVisit()
     ResetConsultationForm();
 }
 
+// The box that tells the result unknown is read over the list it names, even when the person has left the page
+// meanwhile.
 void OutpatientPage::showWaitingList()
 {
+    host().ShowPage(Index());
     Request_outpatient_1001();
 }
 
@@ -190,12 +194,19 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
 
 // A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it. The visit
 // open in the form is saved as it stands and closed first, as a pick of another row does: its reply resets the
-// patient fields, which must never be read as the open visit's.
+// patient fields, which must never be read as the open visit's. Every press makes a visit, but the second click of a
+// double click is no press of its own, however soon the clinic answered the first: a press within the double-click
+// interval of the last, before the list has shown the visit that one made.
 int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
 {
-    if (m_receiving.Busy() || !m_receiving.Begin("outpatient_1000")) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_receiving.Busy() || now - m_receivedAt < ButtonEx::DoubleClickInterval()) {
         return 0;
     }
+    if (!m_receiving.Begin("outpatient_1000")) {
+        return 0;
+    }
+    m_receivedAt = now;
     const Text doctor = textOf(form.doctorCombo, ComboBoxEx::kText);
     if (!consultation.currentRecordNumber.IsEmpty()) {
         closeOpenVisit();
@@ -304,13 +315,12 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
-    m_finishedRecordNumber = consultation.currentRecordNumber;
     return 0;
 }
 
 int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
 {
-    if (m_barPress.Busy() || !confirmed("是否将当前病历修改成待诊状态？")) {
+    if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否将当前病历修改成待诊状态？")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1010")) {
@@ -320,9 +330,10 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// Only a visit whose record the form shows is saved: one picked whose record has not come has nothing to send.
 int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
 {
-    if (m_barPress.Busy() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
+    if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1009")) {
@@ -344,14 +355,14 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text(), Text("请先选择要删除的患者（未查询到病历编号）"), Text("确认"));
         return 0;
     }
-    if (!confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
+    // A visit is deleted as the form shows it, once its record has come.
+    if (recordLoading() || !confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
         return 0;
     }
     if (!m_barPress.Begin("outpatient_1003")) {
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);
-    m_deletedRecordNumber = consultation.currentRecordNumber;
     ResetConsultationForm();
     return 0;
 }

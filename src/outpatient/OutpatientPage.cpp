@@ -231,6 +231,8 @@ void OutpatientPage::ResetConsultationForm()
     s.itemLines.Clear();
     s.recordImageUrls.Clear();
 
+    // No visit held for its record: the next one opened takes keys once its record is in.
+    outpatientScrollBox.SetDisabled(false);
     fees.ResetItemGrid();
     prescription.ResetPrescriptionGrid();
     prescription.ResetHerbPickerGrid();
@@ -294,19 +296,26 @@ void OutpatientPage::ResetConsultationForm()
 
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
-    if (m_barPress.Awaits("outpatient_1007")) {
-        m_barPress.End(reply);
+    const bool onTime = m_barPress.End(reply);
+    const bool finished = reply.json.GetString("state") == Text("1");
+    const Text number = reply.request ? reply.request->record : Text();
+    // The clinic has the finished visit: its draft has nothing more to bring back.
+    if (finished && !number.IsEmpty()) {
+        RecordDraft::Forget(number);
     }
+    // The list shows the visit as the clinic now has it.
+    Request_outpatient_1001();
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
-    if (reply.json.GetString("state") != Text("1")) {
-        m_finishedRecordNumber = Text();
+    if (!finished) {
         host().ShowNotice("完成接诊失败，请稍后重试！", 2);
-        Request_outpatient_1001();
         return;
     }
     host().ShowNotice("完成接诊，请到收费处进行收费！", 2);
-    // The clinic has the finished visit: its draft has nothing more to bring back.
-    RecordDraft::Forget(std::exchange(m_finishedRecordNumber, Text()));
+    // A late reply shows only in the list and the notice: the form shown now may hold another visit, or what was
+    // typed since. On time, the form shows the visit finished only while it still holds that visit.
+    if (!onTime || !openRecordShown() || number != consultation.currentRecordNumber) {
+        return;
+    }
 
     finishConsultationButton.SetVisual(false);
     consultationOpenButton.SetVisual(false);
@@ -327,8 +336,6 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     paidStamp.SetVisual(false);
     dispensedStamp.SetVisual(false);
     arrearsStamp.SetVisual(false);
-
-    Request_outpatient_1001();
 }
 
 void OutpatientPage::BeforeClose()

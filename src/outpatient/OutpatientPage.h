@@ -32,9 +32,11 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <vector>
 
 class ServerReply;
 struct LoadedRecord;
+struct VisitEntry;
 
 // Page 1: the waiting list, the consultation form (its own part, the prescription and the fee items) with its
 // pick lists, and the right column (visit history, AI consultation, record images).
@@ -160,8 +162,9 @@ public:
     // The AI consultation sub-page of the right column.
     AiAssistantPart assistant;
     // The right column's visit history and the open record's images.
-    VisitHistoryPart history{host(), visitHistoryTree, outpatientSubPages};
+    VisitHistoryPart history{host(), consultation, visitHistoryTree, outpatientSubPages};
     RecordImagesPart images{host(),
+                            Index(),
                             consultation,
                             recordImageGrid,
                             uploadWindow,
@@ -186,6 +189,7 @@ private:
     void closeOpenVisit();
     // The waiting list asked for again: where a new, finished, saved or deleted visit shows.
     void showWaitingList();
+    void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
     void showStamp(PictureBoxEx& stamp);
@@ -216,13 +220,18 @@ private:
     bool saveOpenConsultation();
     // Whether the form shows the open visit's record: its record has come and been laid out.
     bool openRecordShown() const;
+    // A visit is picked and its record has not come yet.
+    bool recordLoading() const;
+    void holdFormForRecord();
 
     std::function<int64_t()> m_now;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
-    // 接诊, once per press: after its reply it takes presses again once a visit has been picked, so that the second
-    // click of a double click never creates a second visit.
+    // 接诊, once per press: it takes presses again once its reply has come.
     PressGuard m_receiving{host(), {&receiveButton}};
+    // When the last 接诊 went, until the list shows the visit it made: a press within the double-click interval of it
+    // is that press's second click.
+    std::chrono::steady_clock::time_point m_receivedAt;
     // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
     PressGuard m_barPress{host(),
                           {&finishConsultationButton,
@@ -230,7 +239,4 @@ private:
                            &consultationOpenButton,
                            &deleteVisitButton,
                            &backToWaitingButton}};
-    // The visits whose finish and deletion were sent last: their drafts go once the clinic has taken them.
-    Text m_finishedRecordNumber;
-    Text m_deletedRecordNumber;
 };

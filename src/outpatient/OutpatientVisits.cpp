@@ -6,6 +6,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
+#include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "core/replies/RecordLines.h"
 #include "outpatient/OutpatientPage.h"
@@ -106,6 +107,7 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
 {
     AdvancedGridEx& grid = waitingListGrid;
     if (const auto entries = ParseVisitList(reply)) {
+        closeVisitFinishedElsewhere(*entries);
         grid.DeleteItem(-1, 0);
         visitRows.Clear();
         int32_t openRow = -1;
@@ -142,18 +144,41 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     }
     // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
     grid.UnlockUpdate();
+    // A list that comes after 接诊's reply shows the visit it made: a press from now on is a new walk-in.
+    if (!m_receiving.Busy()) {
+        m_receivedAt = {};
+    }
     // The list asked for after a save comes once the clinic has stored it.
     if (m_barPress.Awaits("outpatient_1009")) {
         m_barPress.EndUnpaired();
     }
 }
 
+// A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
+// made at another desk) is closed without a save: the clinic keeps the record it was finished with, and would refuse
+// a save of it.
+void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries)
+{
+    if (!openRecordShown() || !finishConsultationButton.GetVisual()) {
+        return;
+    }
+    const Text number = consultation.currentRecordNumber;
+    for (const VisitEntry& entry : entries) {
+        if (entry.recordNumber == number && leftConsultation(entry.status)) {
+            ResetConsultationForm();
+            RecordDraft::Forget(number);
+            host().ShowNotice("完成接诊，请到收费处进行收费！", 2);
+            return;
+        }
+    }
+}
+
 void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 {
-    // The new visit is in the list the reply asks for; 接诊 takes presses again once a visit has been picked.
-    m_receiving.End(reply, ReplySucceeded(reply));
-    // A visit picked while the reply was on its way keeps its own patient and amount.
-    if (ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
+    // The new visit is in the list the reply asks for; 接诊 takes presses again at once.
+    const bool onTime = m_receiving.End(reply);
+    // A late reply, and one that finds a visit picked while it was on its way, changes no form.
+    if (onTime && ReplySucceeded(reply) && consultation.currentRecordNumber.IsEmpty()) {
         form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
         form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text());
         form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
@@ -164,17 +189,13 @@ void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
 
 void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
 {
-    // A failure of a delete nobody asked for tells nobody anything.
-    const bool asked = m_barPress.Awaits("outpatient_1003");
-    if (asked) {
-        m_barPress.End(reply);
-    }
-    if (asked && !ReplySucceeded(reply)) {
+    // A failure is told to the person whose press waits for it; a late one only shows in the list.
+    if (m_barPress.End(reply) && !ReplySucceeded(reply)) {
         MessageBox::Show(Text(), Text("抱歉，删除失败，请重新请求删除"), Text("确认"));
     }
-    // The clinic no longer has the visit: nothing of it is to be brought back.
-    if (ReplySucceeded(reply)) {
-        RecordDraft::Forget(std::exchange(m_deletedRecordNumber, Text()));
+    // The clinic no longer has the visit the request named: nothing of it is to be brought back.
+    if (ReplySucceeded(reply) && reply.request && !reply.request->record.IsEmpty()) {
+        RecordDraft::Forget(reply.request->record);
     }
     Request_outpatient_1001();
 }
@@ -210,19 +231,15 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     const int32_t row = args.values[0];
     selectedRowIndex = row;
     outpatientScrollBox.SetFocus();
-    scrollRelayPanel.SetVisual(true);
-    scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
-                             outpatientScrollBox.GetTop(),
-                             outpatientScrollBox.GetWidth(),
-                             outpatientScrollBox.GetHeight() - 2);
     closeOpenVisit();
-    m_receiving.Release();
     // A visit opens at its top, with the patient's fields, and none of the last patient's are left in them.
     outpatientScrollBox.SendMessage(ScrollLayoutBoxEx::kMessageScroll, 0, -outpatientScrollBox.ScrollPosition(), 0, 0);
     form.ClearPatientFields();
+    form.ClearModules();
     outpatientHintLabel.SetVisual(false);
     consultationActionBar.SetVisual(true);
     outpatientScrollBox.SetVisual(true);
+    holdFormForRecord();
     // A row the cache does not hold (a list being refilled) opens nothing.
     if (row < 0 || static_cast<size_t>(row) >= visitRows.size()) {
         pickedVisitStatus = Text();
@@ -265,12 +282,51 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
 
 // --- loading a record -------------------------------------------------------------------------------------------
 
+// Until the record that answers the pick has come, the form shows the picked row's patient over nothing of the
+// visit open before, under its cover: it takes no keys and its action bar offers no press.
+void OutpatientPage::holdFormForRecord()
+{
+    for (ButtonEx* button :
+         {&finishConsultationButton, &consultationOpenButton, &deleteVisitButton, &backToWaitingButton}) {
+        button->SetVisual(false);
+    }
+    for (PictureBoxEx* stamp :
+         {&awaitingPaymentStamp, &inConsultationStamp, &paidStamp, &arrearsStamp, &dispensedStamp}) {
+        stamp->SetVisual(false);
+    }
+    placeActionBar({&consultationTotalBox}, 20);
+    // Shown after the form, so that it lies over it.
+    scrollRelayPanel.SetVisual(true);
+    scrollRelayPanel.SetRect(outpatientScrollBox.GetLeft(),
+                             outpatientScrollBox.GetTop(),
+                             outpatientScrollBox.GetWidth(),
+                             outpatientScrollBox.GetHeight() - 2);
+    outpatientScrollBox.SetDisabled(true);
+}
+
+bool OutpatientPage::recordLoading() const
+{
+    return !consultation.currentRecordNumber.IsEmpty()
+           && consultation.loadedRecordNumber != consultation.currentRecordNumber;
+}
+
 void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
 {
+    // Only the record of the visit now open fills the form: one asked for a visit picked before (a slow reply
+    // overtaken by a later pick) fills nothing.
+    if (!reply.request || reply.request->record.IsEmpty()
+        || reply.request->record != consultation.currentRecordNumber) {
+        return;
+    }
     const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
     if (!record || images.TakeAskedImages(record->images)) {
         return;
     }
+    // The record is in the form already: another answer for it fills nothing over what was typed since.
+    if (!recordLoading()) {
+        return;
+    }
+    outpatientScrollBox.SetDisabled(false);
     if (!RecordDraft::Open(consultation.currentRecordNumber)) {
         RecordDraft::Tell(consultation, RecordDraft::Trouble::Read, form.recordTitleBar);
     }
@@ -434,13 +490,20 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
 
 void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
 {
-    if (m_barPress.Awaits("outpatient_1010")) {
-        m_barPress.End(reply);
+    const bool onTime = m_barPress.End(reply);
+    if (!onTime) {
+        // Late: the list shows the visit as the clinic has it; the form shown now is another's, or was left alone.
+        Request_outpatient_1001();
+        return;
     }
     if (!ReplySucceeded(reply)) {
         return;
     }
     Request_outpatient_1001();
+    // The visit the request named opens for consultation only while the form still shows it.
+    if (!openRecordShown() || reply.request->record != consultation.currentRecordNumber) {
+        return;
+    }
     finishConsultationButton.SetVisual(true);
     consultationOpenButton.SetVisual(true);
     deleteVisitButton.SetVisual(true);

@@ -10,6 +10,7 @@
 #include "common/platform/SpilledBytes.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/RecordImageFile.h"
@@ -33,6 +34,7 @@ constexpr uint32_t kCaption = 0xFF000000;
 } // namespace
 
 RecordImagesPart::RecordImagesPart(PageHost& host,
+                                   int32_t pageIndex,
                                    ConsultationState& consultation,
                                    AdvancedGridEx& grid,
                                    GroupBoxEx& uploadWindow,
@@ -40,6 +42,7 @@ RecordImagesPart::RecordImagesPart(PageHost& host,
                                    ToolBarEx& subNavBar,
                                    TabPanelEx& subPages)
     : m_host(host)
+    , m_pageIndex(pageIndex)
     , m_consultation(consultation)
     , m_grid(grid)
     , m_uploadWindow(uploadWindow)
@@ -79,8 +82,9 @@ void RecordImagesPart::ClearUploadCode()
 
 void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
 {
+    // Only the link of the record open now: a phone scanning another's would put its pictures in that record.
     const std::optional<Text> link = ParseUploadLink(reply);
-    if (!link) {
+    if (!link || !reply.request || reply.request->record != m_consultation.currentRecordNumber) {
         return;
     }
     const ByteBuffer code = QrCode::ToBitmap(*link);
@@ -114,14 +118,19 @@ void RecordImagesPart::OnReply_outpatient_1018(const ServerReply& reply)
     FillRecordImageGrid();
 }
 
+// The images left of the record the deletion named, listed while that record is open. A late reply changes only the
+// list: a delete box opened since stays as it is, for the image it shows.
 void RecordImagesPart::OnReply_outpatient_1019(const ServerReply& reply)
 {
-    m_deleting.End(reply);
+    const bool onTime = m_deleting.End(reply);
     const std::optional<RecordImageList> images = ParseRecordImages(reply);
-    if (!images || !forOpenRecord(images->recordNumber)) {
+    if (!images || !reply.request || reply.request->record != m_consultation.currentRecordNumber
+        || !forOpenRecord(images->recordNumber)) {
         return;
     }
-    imageDeleteBox.SetVisual(false);
+    if (onTime) {
+        imageDeleteBox.SetVisual(false);
+    }
     m_consultation.recordImageUrls = images->urls;
     FillRecordImageGrid();
 }
@@ -169,6 +178,7 @@ const RecordImageFetches::Picture* RecordImagesPart::PictureOf(int32_t row) cons
 
 void RecordImagesPart::ResetImages()
 {
+    m_deleteUrl = Text();
     m_fetches.Cancel();
     m_pictures.clear();
     imageDeleteBox.SetVisual(false);
@@ -191,6 +201,7 @@ int32_t RecordImagesPart::onImageClicked(const ControlEventArgs& args)
         return 0;
     }
     if (imageElement == kDeleteElement) {
+        m_deleteUrl = m_consultation.recordImageUrls.Get(static_cast<size_t>(imageRow));
         imageDeleteBox.SetRect((m_host.ScreenWidth() - 270) / 2, (m_host.ScreenHeight() - 300) / 2, 270, 300);
         imageDeleteBox.SetVisual(true);
         const RecordImageFetches::Picture* picture = PictureOf(imageRow);
@@ -270,20 +281,20 @@ int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
     if (m_deleting.Busy()) {
         return 0;
     }
-    if (imageRow < 0 || static_cast<size_t>(imageRow) >= m_consultation.recordImageUrls.size()) {
+    if (m_deleteUrl.IsEmpty()) {
         return 0;
     }
     // The box stays open until the reply has rebuilt the list.
     if (!m_deleting.Begin("outpatient_1019")) {
         return 0;
     }
-    Request_outpatient_1019(m_consultation.currentRecordNumber,
-                            m_consultation.recordImageUrls.Get(static_cast<size_t>(imageRow)));
+    Request_outpatient_1019(m_consultation.currentRecordNumber, m_deleteUrl);
     return 0;
 }
 
 void RecordImagesPart::showImageList()
 {
+    m_host.ShowPage(m_pageIndex);
     imageDeleteBox.SetVisual(false);
     PageTemplates::SelectBarItem(m_subNavBar, kImagesPage, PageTemplates::BarMarking::Selection);
     m_subPages.SetAttribute(TabPanelEx::kCurrentPage, kImagesPage);

@@ -28,7 +28,9 @@ struct ConsultationState;
 class RecordImagesPart : public ControlSet
 {
 public:
+    // `pageIndex`: the page the part lies on, brought to the front when a deletion's result is unknown.
     RecordImagesPart(PageHost& host,
+                     int32_t pageIndex,
                      ConsultationState& consultation,
                      AdvancedGridEx& grid,
                      GroupBoxEx& uploadWindow,
@@ -86,6 +88,7 @@ private:
     void showImageList();
 
     PageHost& m_host;
+    int32_t m_pageIndex;
     ConsultationState& m_consultation;
     AdvancedGridEx& m_grid;
     GroupBoxEx& m_uploadWindow;
@@ -99,4 +102,6 @@ private:
     PressGuard m_deleting{m_host, {&imageDeleteConfirmButton}};
     // The record whose images were asked for again, until its record comes.
     Text m_imagesAskedFor;
+    // The image the delete box was opened for: the one it deletes, wherever a list rebuilt meanwhile lists it.
+    Text m_deleteUrl;
 };

@@ -273,6 +273,13 @@ void ConsultationForm::LoadRecordTemplateModules()
     m_state.loadedRecordNumber = m_state.currentRecordNumber;
 }
 
+void ConsultationForm::ClearModules()
+{
+    resetModuleGrid();
+    recordModuleGrid.UnlockUpdate();
+    finishModuleGrid(0);
+}
+
 void ConsultationForm::ReloadRecordTemplateModules()
 {
     // The open visit's modules keep the texts the form shows: the draft may not hold them when it could not be

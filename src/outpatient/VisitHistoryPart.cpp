@@ -8,7 +8,9 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
+#include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
+#include "outpatient/ConsultationState.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 
@@ -51,8 +53,12 @@ Text dayStatusOf(const Text& recordNumber)
 
 } // namespace
 
-VisitHistoryPart::VisitHistoryPart(PageHost& host, TreeListEx& tree, TabPanelEx& panel)
+VisitHistoryPart::VisitHistoryPart(PageHost& host,
+                                   const ConsultationState& consultation,
+                                   TreeListEx& tree,
+                                   TabPanelEx& panel)
     : m_host(host)
+    , m_consultation(consultation)
     , m_tree(tree)
     , m_panel(panel)
 {}
@@ -77,7 +83,7 @@ int32_t VisitHistoryPart::panelWidth() const
 void VisitHistoryPart::OnReply_outpatient_1012(const ServerReply& reply)
 {
     const auto rows = ParseVisitHistory(reply);
-    if (!rows) {
+    if (!rows || !reply.request || reply.request->record != m_consultation.currentPatientId) {
         return;
     }
     const int32_t p = panelWidth();

@@ -13,6 +13,7 @@ class ReplyTable;
 class ServerReply;
 class TabPanelEx;
 class TreeListEx;
+struct ConsultationState;
 struct HistoryRecord;
 
 // The visit history of the outpatient page's right column: the past visits of the patient being seen, two
@@ -21,12 +22,14 @@ struct HistoryRecord;
 class VisitHistoryPart
 {
 public:
-    VisitHistoryPart(PageHost& host, TreeListEx& tree, TabPanelEx& panel);
+    // `consultation`: the open visit, whose patient's history alone the tree shows.
+    VisitHistoryPart(PageHost& host, const ConsultationState& consultation, TreeListEx& tree, TabPanelEx& panel);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
 
-    // The patient's visits: the tree rebuilt with every visit folded.
+    // The patient's visits: the tree rebuilt with every visit folded, when the reply answers the open visit's
+    // patient (a slow reply for a patient seen before fills nothing).
     void OnReply_outpatient_1012(const ServerReply& reply);
     // One visit's record, drawn into the detail item the reply names (once) and opened.
     void OnReply_outpatient_1013(const ServerReply& reply);
@@ -54,6 +57,7 @@ private:
     Text separatorLine(int32_t width) const;
 
     PageHost& m_host;
+    const ConsultationState& m_consultation;
     TreeListEx& m_tree;
     TabPanelEx& m_panel;
     ByteBuffer m_arrow;

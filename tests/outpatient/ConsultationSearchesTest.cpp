@@ -120,9 +120,13 @@ protected:
     {
         serve(ControlEventKind::GridItemDoubleClicked, grid, row, 0, AdvancedGridEx::kItemPickCode);
     }
-    void reply(const char* text)
+    // A reply as the window's dispatcher hands it over; `record` names the look-up of one record it answers.
+    void reply(const char* text, const char* record = nullptr)
     {
-        const ServerReply parsed = ServerReply::FromText(Text::FromUtf8(text));
+        ServerReply parsed = ServerReply::FromText(Text::FromUtf8(text));
+        if (record != nullptr) {
+            parsed.request = RequestOnItsWay{1, parsed.type.ToUtf8(), Text(record), false};
+        }
         const ReplyTable::Handler* handler = window->Replies().Find(parsed.type);
         ASSERT_NE(handler, nullptr);
         (*handler)(parsed);
@@ -655,9 +659,10 @@ TEST_F(ConsultationSearches, FailedAndEmptyRepliesAsTheirListsExpect)
 
     // A stored address that is no object empties the recipient.
     p.form.recipientBox.SetAttribute(EditBoxEx::kText, Text("旧"));
-    reply(R"({"type":"outpatient_1016","state":"1","data":"x"})");
+    p.consultation.currentAddressId = Text("A9");
+    reply(R"({"type":"outpatient_1016","state":"1","data":"x"})", "A9");
     EXPECT_EQ(textOf(p.form.recipientBox), "");
-    reply(R"({"type":"outpatient_1016","state":"0","data":"{\"ID\":\"9\"}"})");
+    reply(R"({"type":"outpatient_1016","state":"0","data":"{\"ID\":\"9\"}"})", "");
     EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
 }
 

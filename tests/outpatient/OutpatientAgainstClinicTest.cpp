@@ -389,7 +389,31 @@ TEST_F(OutpatientAgainstClinic, FinishingChecksConfirmsOnceAndBackToWaitingResto
     finishOpenVisit("林婉清");
     EXPECT_EQ(clinicStatus("MZ20261217011"), "待收");
     EXPECT_FALSE(p.finishConsultationButton.GetVisual());
+    EXPECT_FALSE(p.consultationOpenButton.GetVisual());
+    EXPECT_TRUE(p.deleteVisitButton.GetVisual());
     EXPECT_TRUE(p.backToWaitingButton.GetVisual());
+    // The finished visit under the cover, which lies exactly over the scrolling body, 2 pixels shorter.
+    const ScrollLayoutBoxEx& form = p.outpatientScrollBox;
+    EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
+    EXPECT_EQ(p.scrollRelayPanel.GetLeft(), form.GetLeft());
+    EXPECT_EQ(p.scrollRelayPanel.GetTop(), form.GetTop());
+    EXPECT_EQ(p.scrollRelayPanel.GetWidth(), form.GetWidth());
+    EXPECT_EQ(p.scrollRelayPanel.GetHeight(), form.GetHeight() - 2);
+    // Right-aligned in the bar, 20 pixels apart, after the awaiting-payment stamp.
+    const int32_t bar = p.consultationActionBar.GetWidth();
+    const int32_t deleteLeft = bar - p.deleteVisitButton.GetWidth() - 20;
+    const int32_t backLeft = deleteLeft - p.backToWaitingButton.GetWidth() - 20;
+    EXPECT_EQ(p.deleteVisitButton.GetLeft(), deleteLeft);
+    EXPECT_EQ(p.backToWaitingButton.GetLeft(), backLeft);
+    EXPECT_EQ(p.consultationTotalBox.GetLeft(), backLeft - p.consultationTotalBox.GetWidth() - 20);
+    EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
+    EXPECT_EQ(p.awaitingPaymentStamp.GetLeft(), form.GetLeft() + 10);
+    EXPECT_EQ(p.awaitingPaymentStamp.GetTop(), p.consultationActionBar.GetTop() + 5);
+    EXPECT_EQ(p.awaitingPaymentStamp.GetWidth(), 80);
+    EXPECT_EQ(p.awaitingPaymentStamp.GetHeight(), 40);
+    for (const PictureBoxEx* stamp : {&p.inConsultationStamp, &p.paidStamp, &p.arrearsStamp, &p.dispensedStamp}) {
+        EXPECT_FALSE(stamp->GetVisual());
+    }
 
     // Reopened once the list shows it to be charged, the visit is read-only with "修 改" and "删除".
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(10, 3) == Text("待收"); }));

@@ -5,6 +5,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "outpatient/OutpatientPage.h"
@@ -239,6 +240,31 @@ TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
         }
     });
     EXPECT_EQ(kept, images.Url("/record-images/tongue.png"));
+}
+
+// The upload link of a record other than the open one (a slow reply for a visit opened before) is not shown: a phone
+// scanning it would put its pictures into that record.
+TEST_F(RecordImages, AnUploadLinkOfAnotherRecordIsNotShown)
+{
+    startProgram();
+    logInBySms();
+    ControlEventArgs nav;
+    nav.values[0] = 1;
+    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }));
+    ControlEventArgs pick;
+    pick.values = {8, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
+    ASSERT_EQ(page().consultation.currentRecordNumber, Text("MZ20261217009"));
+    page().uploadWindow.SetVisual(true);
+    page().images.ClearUploadCode();
+    Request_outpatient_1017(Text("MZ20261217010"));
+    // The list asked for after it comes after its reply.
+    page().waitingListGrid.LockUpdate();
+    Request_outpatient_1001();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    EXPECT_FALSE(page().uploadCodePicture.HasPicture());
+    EXPECT_TRUE(page().images.uploadCodeLabel.GetVisual());
 }
 
 // The list keeps each picture at the size of its card; the enlarged view decodes the file again at its own size,

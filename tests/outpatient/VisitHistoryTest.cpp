@@ -200,6 +200,20 @@ TEST_F(VisitHistory, ARebuiltTreeOpensEveryRecordAgain)
     EXPECT_NE(find(drawn(3), "已收：¥ 126.00"), nullptr);
 }
 
+// The history of a patient other than the open visit's (a slow reply for one seen before) fills nothing: the tree
+// keeps 孙海涛's visits.
+TEST_F(VisitHistory, AHistoryOfAnotherPatientFillsNothing)
+{
+    Request_outpatient_1012(Text("P1001"));
+    // The list asked for after it comes after its reply.
+    page().waitingListGrid.LockUpdate();
+    Request_outpatient_1001();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    EXPECT_EQ(tree().GetItemCount(), 6);
+    EXPECT_EQ(text(0, 0), Text("胃脘痛（脾胃虚寒证）"));
+    EXPECT_EQ(visitHistoryRows.size(), 3u);
+}
+
 // "MZ2026091801" is a part of "MZ20260918011": drawing the one must not count as drawing the other.
 TEST_F(VisitHistory, RecordsAreToldApartByTheirWholeNumbers)
 {

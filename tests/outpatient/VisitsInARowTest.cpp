@@ -4,6 +4,7 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
+#include "core/Requests.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -38,6 +39,14 @@ protected:
         ByteBuffer body;
         body.AppendUtf16(message.ToText());
         window->DispatchServerReply(body);
+    }
+
+    // The visit picked in the list: its number is the open one, it is asked for and its record comes.
+    void recordComes(const Text& number)
+    {
+        page().consultation.currentRecordNumber = number;
+        Request_outpatient_1008(number);
+        receive("outpatient_1008", "{}");
     }
 
     // The next request of that type the peer receives; the requests of other types before it are passed over.
@@ -104,9 +113,7 @@ TEST_F(VisitsInARowTest, TwoThousandFinishedVisitsEachWholeAndTheDraftStaysSmall
     for (int i = 0; i < kVisits; ++i) {
         SCOPED_TRACE(i);
         const std::string number = "MZ" + std::to_string(20250000000 + i);
-        // The visit picked in the list: its number is the open one, and its record comes.
-        p.consultation.currentRecordNumber = Text::FromUtf8(number);
-        receive("outpatient_1008", "{}");
+        recordComes(Text::FromUtf8(number));
         ASSERT_EQ(GridInspector::RowCount(p.form.recordModuleGrid), 2);
 
         const Text complaint = Text::FromUtf8("头痛三天恶寒，第" + std::to_string(i) + "诊");
@@ -139,8 +146,7 @@ TEST_F(VisitsInARowTest, TheDraftStaysUntilTheClinicHasTheFinishOrTheDeletion)
     openPage();
     OutpatientPage& p = page();
     const Text number("MZ20261217010");
-    p.consultation.currentRecordNumber = number;
-    receive("outpatient_1008", "{}");
+    recordComes(number);
     writeModule("主诉", Text("头痛三天恶寒"));
     writeModule("诊断", Text("感冒风寒"));
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &p.finishConsultationButton, {});
@@ -171,8 +177,7 @@ TEST_F(VisitsInARowTest, ADraftWrittenBeforeComesBackIntoTheFormAndIsSent)
     ASSERT_TRUE(RecordDraft::Write(number, Text("project_2"), herb + "//"));
     openPage();
     OutpatientPage& p = page();
-    p.consultation.currentRecordNumber = number;
-    receive("outpatient_1008", "{}");
+    recordComes(number);
     EXPECT_EQ(GridInspector::ElementText(p.form.recordModuleGrid, 1, 1, 0), Text("头痛\r\n三天"));
     ASSERT_EQ(p.consultation.herbLines.size(), 1u);
     EXPECT_EQ(GridInspector::ElementText(p.prescription.prescriptionGrid, 0, 0, 0), Text("黄芪"));

@@ -26,6 +26,13 @@ protected:
     }
 
     static ServerReply reply(const std::string& json) { return ServerReply::FromText(Text::FromUtf8(json)); }
+    // The reply to the look-up of `record` the desk sent.
+    static ServerReply replyFor(const std::string& json, const char* record)
+    {
+        ServerReply answer = reply(json);
+        answer.request = RequestOnItsWay{1, answer.type.ToUtf8(), Text(record), false};
+        return answer;
+    }
     Text cell(int32_t row, int32_t element)
     {
         return GridInspector::ElementText(page().waitingListGrid, row, 0, element);
@@ -218,7 +225,7 @@ TEST_F(WaitingListTest, TheActionBarFollowsThePickedStatusNotALaterListReply)
     // A list reply that arrives before the record rewrites row 0 with another visit.
     p.OnReply_outpatient_1001(reply(
         R"({"type":"outpatient_1001","state":"1","data":"{\"medical_record_number\":\"B9\",\"name\":\"乙\",\"reception_status_data\":\"已收\"}"})"));
-    p.OnReply_outpatient_1008(reply(R"({"type":"outpatient_1008","state":"1","data":"{}"})"));
+    p.OnReply_outpatient_1008(replyFor(R"({"type":"outpatient_1008","state":"1","data":"{}"})", "B1"));
     EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
     EXPECT_FALSE(p.paidStamp.GetVisual());
     EXPECT_TRUE(p.backToWaitingButton.GetVisual());

@@ -7,6 +7,7 @@
 #include "common/exui/TreeListEx.h"
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
+#include "core/Requests.h"
 #include "core/replies/RevenueChart.h"
 #include "home/HomePage.h"
 #include "outpatient/OutpatientPage.h"
@@ -197,15 +198,17 @@ TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
     EXPECT_EQ(chart.GraphValue(0, 365), 115);
 }
 
-// A visit history of 10,000 rows: the tree takes the capped number of rows, shares one decoded arrow among them,
-// and the window keeps serving its timers.
+// A visit history of 10,000 rows, the answer to the history the open visit asked for: the tree takes the capped
+// number of rows, shares one decoded arrow among them, and the window keeps serving its timers.
 TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindowAnswering)
 {
     std::string rows;
     for (int i = 0; i < 10000; ++i) {
         rows += i == 0 ? "1" : "|1";
     }
-    const TreeListEx& tree = PageOf<OutpatientPage>(*window).visitHistoryTree;
+    const OutpatientPage& page = PageOf<OutpatientPage>(*window);
+    const TreeListEx& tree = page.visitHistoryTree;
+    Request_outpatient_1012(page.consultation.currentPatientId);
     const int64_t before = LiveHeapBytes();
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_1012","state":"1","data":")" + rows + "\"}"));
     const auto stall = LongestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);

@@ -208,7 +208,9 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefreshesTheWaitingList)
+// A finish the desk did not send (or whose result it told unknown) is told and refreshes the waiting list; the form
+// shown is left as it is: it may hold another visit, or what was typed since.
+TEST_F(FinishedConsultation, AnUnaskedSuccessIsToldAndRefreshesTheWaitingListAndLeavesTheForm)
 {
     const char* const replies[] = {
         R"({"state":"1","type":"outpatient_1007"})",
@@ -223,37 +225,7 @@ TEST_F(FinishedConsultation, SuccessCoversTheFormShowsItAwaitingPaymentAndRefres
 
         EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
         EXPECT_EQ(window->noticeMode, 2);
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).finishConsultationButton.GetVisual());
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).consultationOpenButton.GetVisual());
-        EXPECT_TRUE(PageOf<OutpatientPage>(*window).deleteVisitButton.GetVisual());
-        EXPECT_TRUE(PageOf<OutpatientPage>(*window).backToWaitingButton.GetVisual());
-
-        // The cover lies exactly over the scrolling body, 2 pixels shorter.
-        OutpatientPage& page = PageOf<OutpatientPage>(*window);
-        const ScrollLayoutBoxEx& form = page.outpatientScrollBox;
-        EXPECT_TRUE(page.scrollRelayPanel.GetVisual());
-        EXPECT_EQ(page.scrollRelayPanel.GetLeft(), form.GetLeft());
-        EXPECT_EQ(page.scrollRelayPanel.GetTop(), form.GetTop());
-        EXPECT_EQ(page.scrollRelayPanel.GetWidth(), form.GetWidth());
-        EXPECT_EQ(page.scrollRelayPanel.GetHeight(), form.GetHeight() - 2);
-
-        // Right-aligned in the bar, 20 pixels apart.
-        const int32_t bar = page.consultationActionBar.GetWidth();
-        const int32_t deleteLeft = bar - page.deleteVisitButton.GetWidth() - 20;
-        const int32_t backLeft = deleteLeft - page.backToWaitingButton.GetWidth() - 20;
-        EXPECT_EQ(page.deleteVisitButton.GetLeft(), deleteLeft);
-        EXPECT_EQ(page.backToWaitingButton.GetLeft(), backLeft);
-        EXPECT_EQ(page.consultationTotalBox.GetLeft(), backLeft - page.consultationTotalBox.GetWidth() - 20);
-
-        EXPECT_TRUE(page.awaitingPaymentStamp.GetVisual());
-        EXPECT_EQ(page.awaitingPaymentStamp.GetLeft(), form.GetLeft() + 10);
-        EXPECT_EQ(page.awaitingPaymentStamp.GetTop(), page.consultationActionBar.GetTop() + 5);
-        EXPECT_EQ(page.awaitingPaymentStamp.GetWidth(), 80);
-        EXPECT_EQ(page.awaitingPaymentStamp.GetHeight(), 40);
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).inConsultationStamp.GetVisual());
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).paidStamp.GetVisual());
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).arrearsStamp.GetVisual());
-        EXPECT_FALSE(PageOf<OutpatientPage>(*window).dispensedStamp.GetVisual());
+        expectFormStillOpen();
 
         const std::vector<ByteBuffer> sent = capture.TakeBodies(1);
         ASSERT_EQ(sent.size(), 1u);

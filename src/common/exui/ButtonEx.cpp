@@ -4,6 +4,7 @@
 #include "common/exui/ExuiLayout.h"
 #include "common/exui/WindowKeys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -53,6 +54,11 @@ void ButtonEx::onCreated()
 {
     auto* button = static_cast<QPushButton*>(Widget());
     QObject::connect(button, &QPushButton::clicked, context(), [this] { raiseCommon(ExuiCommonEvent::kClick); });
+}
+
+std::chrono::milliseconds ButtonEx::DoubleClickInterval()
+{
+    return std::chrono::milliseconds(QApplication::doubleClickInterval());
 }
 
 void ButtonEx::ApplyLayout(const ExuiLayoutEntry& entry)

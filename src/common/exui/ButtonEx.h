@@ -2,6 +2,8 @@
 
 #include "common/exui/ExuiControl.h"
 
+#include <chrono>
+
 // A push button. Attributes: 8 caption, 13 font. The click (common 0) comes from the button itself, so
 // the keyboard presses it too; a double click presses it once.
 class ButtonEx : public ExuiControl
@@ -14,6 +16,10 @@ public:
 
     static constexpr int32_t kCaption = 8;
     static constexpr int32_t kFont = 13;
+
+    // The system's double-click interval: two presses of one button this close are the two clicks of a double
+    // click, whatever came between them.
+    static std::chrono::milliseconds DoubleClickInterval();
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -62,7 +62,11 @@ TEST_F(OutpatientHistoryScreen, APastRecordOpenAndTheRecordsImages)
                    visitRow("MZ1", "胃脘痛（脾胃虚寒证）", "王若兰", "2026-11-05 10:20:00") + "|"
                        + visitRow("MZ2", "感冒（风寒束表证）", "沈济仁", "2026-09-18 09:05:00") + "|"
                        + visitRow("MZ3", "喉痹（风热证）", "沈济仁", "2026-09-18 08:30:00"));
-    p.history.OnReply_outpatient_1012(ServerReply::FromText(list.ToText()));
+    // The history the open visit's patient was asked for.
+    p.consultation.currentPatientId = Text("P1012");
+    ServerReply history = ServerReply::FromText(list.ToText());
+    history.request = RequestOnItsWay{1, "outpatient_1012", Text("P1012"), false};
+    p.history.OnReply_outpatient_1012(history);
 
     JsonObject record;
     record.SetString("module_list", Text("主诉-现病史-诊断-方药-"));

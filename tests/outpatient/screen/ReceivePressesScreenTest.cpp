@@ -8,9 +8,12 @@
 #include "support/screen/OutpatientScreenFixture.h"
 #include "support/screen/ScreenKeys.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -141,6 +144,73 @@ TEST_F(ReceivePressesScreen, ASlowReceiveLeavesTheVisitPickedMeanwhileAlone)
         EXPECT_EQ(TextMember(patient, "phone_number"), "13968015327");
         EXPECT_EQ(TextMember(member(request, "data"), "chief_complaint"), "胸闷气短");
     }
+}
+
+// Two walk-ins two seconds apart, the waiting list showing the first new visit between: two presses of 接诊, two new
+// visits; 接诊 takes presses again after each.
+TEST_F(ReceivePressesScreen, TwoPressesOfReceiveMakeTwoVisits)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    QElapsedTimer apart;
+    apart.start();
+    clickReceive();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; }, 10000));
+    EXPECT_FALSE(p.receiveButton.GetDisabled());
+    // The spacing is what is tested: the second walk-in comes two seconds after the first.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - apart.elapsed())));
+    clickReceive();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 14 && p.waitingListGrid.LockCount() == 0; }, 10000))
+        << "the second press made no visit";
+    EXPECT_EQ(clinic->Received("outpatient_1000").size(), 2u);
+    EXPECT_FALSE(p.receiveButton.GetDisabled());
+    shot("two-walk-ins");
+}
+
+// A double click on 接诊 whose second click comes after the clinic has answered the first and the list shows the new
+// visit: one visit.
+TEST_F(ReceivePressesScreen, ADoubleClickOnReceiveMakesOneVisit)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    doubleClickAt(onScreen("按钮EX_门诊_左布局_接诊").center(), [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    });
+    // A visit opened: every request sent before it has reached the clinic.
+    openVisit(kHerRow, kHerVisit);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_1000").size(), 1u);
+    EXPECT_EQ(GridInspector::RowCount(p.waitingListGrid), 13);
+    EXPECT_FALSE(p.receiveButton.GetDisabled());
+}
+
+// Two clicks on 接诊 a hand's shake apart, too far for the window system to make them a double click, within the
+// system's double-click interval (set long here, so that the clinic's answer surely comes between) and before the
+// list shows the new visit: one visit.
+TEST_F(ReceivePressesScreen, TwoClicksWithinTheDoubleClickIntervalMakeOneVisit)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(4000);
+    const QRect receive = onScreen("按钮EX_门诊_左布局_接诊");
+    ASSERT_GT(receive.width(), 2 * QApplication::startDragDistance() + 4);
+    clinic->HoldReplies("outpatient_1001");
+    clickAt(receive.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.receiveButton.GetDisabled(); }, 3000)) << "no answer in time";
+    clickAt(receive.center() + QPoint(QApplication::startDragDistance() + 2, 0));
+    QApplication::setDoubleClickInterval(interval);
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    openVisit(kHerRow, kHerVisit);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_1000").size(), 1u);
+    EXPECT_EQ(GridInspector::RowCount(p.waitingListGrid), 13);
 }
 
 // A storing press of the page: how the visit it needs is opened, the type it sends, the reply held back while it

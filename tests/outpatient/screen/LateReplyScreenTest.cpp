@@ -1,0 +1,298 @@
+#include "common/exui/GridInspector.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/MainWindow.h"
+#include "shell/api/PressGuard.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/OutpatientScreenFixture.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The outpatient page's storing presses whose reply the clinic holds past the bound, in a doctor's hands: the
+// result is told unknown over the waiting list, and the reply, when it comes at last, changes no form of the visit
+// opened meanwhile; a finish whose result was unknown and that the list then shows finished is never saved again.
+
+namespace {
+
+constexpr const char* kHerVisit = "MZ20261217010";
+constexpr const char* kZhengVisit = "MZ20261217012";
+constexpr int kHerRow = 9;
+constexpr int kWuJunjie = 6;
+constexpr int kZhaoLihua = 7;
+constexpr int kZhengGuodong = 11;
+
+class LateReplyScreen : public OutpatientScreenFixture
+{
+public:
+    using OutpatientScreenFixture::clickAt;
+    using OutpatientScreenFixture::openHerVisit;
+    using OutpatientScreenFixture::openOutpatientPage;
+    using OutpatientScreenFixture::openVisit;
+    using OutpatientScreenFixture::page;
+    using OutpatientScreenFixture::shown;
+    using OutpatientScreenFixture::writeModule;
+
+    void clickButton(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
+
+    // Opens the visit of that row and waits until its record is in the form under the status it was picked with.
+    void openRow(int row, const char* number, const char* status)
+    {
+        OutpatientPage& p = page();
+        clickAt(cellOnScreen(p.waitingListGrid, row, 0));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return p.consultation.currentRecordNumber == Text(number)
+                       && p.consultation.loadedRecordNumber == Text(number) && p.pickedVisitStatus == Text(status)
+                       && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+            },
+            10000))
+            << "visit " << number << " did not open";
+    }
+
+    // 何秀珍's visit with what a finish needs.
+    void openHerVisitToFinish()
+    {
+        openHerVisit();
+        if (!HasFatalFailure()) {
+            writeModule("主诉", "头痛三天");
+        }
+        if (!HasFatalFailure()) {
+            writeModule("诊断", "感冒");
+        }
+    }
+
+    std::string rowStatus(int row) { return GridInspector::ElementText(page().waitingListGrid, row, 0, 3).ToUtf8(); }
+
+    // Every save the clinic received for the visit.
+    size_t savesOf(const char* number) const
+    {
+        size_t count = 0;
+        for (const Json::Value& request : clinic->Received("outpatient_1009")) {
+            count += TextMember(request, "medical_record_number") == number ? 1 : 0;
+        }
+        return count;
+    }
+
+protected:
+    void SetUp() override
+    {
+        OutpatientScreenFixture::SetUp();
+        PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
+    }
+    void TearDown() override
+    {
+        PressGuard::SetReplyBound(m_bound);
+        OutpatientScreenFixture::TearDown();
+    }
+
+    // Presses with the clinic holding `type`'s replies and waits until "操作结果未知" has been told and closed with
+    // 确定 (a confirmation on the way answered 确认); the list it names is in view behind it, on the outpatient page.
+    // The box is pictured as `what` when that is not empty.
+    void pressUntilUnknown(const char* type, const std::function<void()>& press, const std::string& what)
+    {
+        clinic->HoldReplies(type);
+        const size_t sent = clinic->Received(type).size();
+        bool told = false;
+        bool listInView = false;
+        const BoxAnswerer confirm(*this, "确认");
+        const BoxAnswerer unknown(*this, "确定", [&](const QMessageBox& box) {
+            if (box.windowTitle() != QStringLiteral("操作结果未知")) {
+                return;
+            }
+            told = true;
+            listInView = window->CurrentPage() == page().Index() && page().waitingListGrid.Widget()->isVisible();
+            if (!what.empty()) {
+                shot(what + "-result-unknown");
+            }
+        });
+        press();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == sent + 1; }, 5000)) << "not sent";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told && BoxAnswerer::OpenBox() == nullptr; },
+                                    static_cast<int>(PressGuard::ReplyBound().count()) + 10000))
+            << "the result was not told unknown";
+        EXPECT_TRUE(listInView) << "the waiting list was not in view behind the box";
+    }
+
+    // Sends the held replies and waits until the late one has been read: it asks for the waiting list again.
+    void releaseLateReply()
+    {
+        const size_t lists = clinic->Received("outpatient_1001").size();
+        clinic->ReleaseHeld();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() > lists; }, 10000))
+            << "the late reply was not read";
+        // The list it asked for has come too.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
+    }
+
+    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+};
+
+// A storing press of the page whose reply comes late: how the visit it acts on is opened and pressed (the list
+// then showing what the clinic did), the visit opened meanwhile, and what must still show of it once the late
+// reply has been read.
+struct LatePress
+{
+    const char* type;
+    std::function<void(LateReplyScreen&)> pressed;
+    std::function<void(LateReplyScreen&)> openMeanwhile;
+    std::function<void(LateReplyScreen&, OutpatientPage&)> unchanged;
+};
+
+void PrintTo(const LatePress& press, std::ostream* out)
+{
+    *out << press.type;
+}
+
+class LatePressScreen : public LateReplyScreen, public testing::WithParamInterface<LatePress>
+{
+public:
+    using LateReplyScreen::pressUntilUnknown;
+};
+
+// The visit in consultation as it was opened and written: its bar, its stamp, no cover, its text.
+void stillInConsultation(LateReplyScreen& t, OutpatientPage& p, const char* number, const char* name)
+{
+    EXPECT_EQ(p.consultation.currentRecordNumber, Text(number));
+    EXPECT_EQ(t.shown("编辑框EX_门诊_接诊_患者姓名"), name);
+    EXPECT_TRUE(p.finishConsultationButton.GetVisual());
+    EXPECT_TRUE(p.consultationOpenButton.GetVisual());
+    EXPECT_FALSE(p.backToWaitingButton.GetVisual());
+    EXPECT_FALSE(p.scrollRelayPanel.GetVisual());
+    EXPECT_TRUE(p.inConsultationStamp.GetVisual());
+    EXPECT_FALSE(p.awaitingPaymentStamp.GetVisual());
+    EXPECT_EQ(GridInspector::ElementText(p.form.recordModuleGrid, 1, 1, 0).ToUtf8(), "胸闷气短");
+}
+
+std::vector<LatePress> latePresses()
+{
+    using S = LateReplyScreen;
+    return {
+        {"outpatient_1003",
+         [](S& t) {
+             t.openOutpatientPage();
+             if (!t.HasFatalFailure()) {
+                 t.openVisit(kZhengGuodong, kZhengVisit);
+             }
+             if (!t.HasFatalFailure()) {
+                 t.clickButton("按钮EX_门诊_删除患者");
+             }
+         },
+         [](S& t) {
+             OutpatientPage& p = t.page();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 11; }, 5000));
+             t.openVisit(kHerRow, kHerVisit);
+             if (!t.HasFatalFailure()) {
+                 t.writeModule("主诉", "胸闷气短");
+             }
+         },
+         [](S& t, OutpatientPage& p) { stillInConsultation(t, p, kHerVisit, "何秀珍"); }},
+        {"outpatient_1007",
+         [](S& t) {
+             t.openHerVisitToFinish();
+             if (!t.HasFatalFailure()) {
+                 t.clickButton("按钮EX_门诊_完成接诊");
+                 ASSERT_TRUE(t.page().finishConfirmBox.GetVisual());
+                 t.clickButton("按钮EX_门诊_提示框_确认完成接诊");
+             }
+         },
+         [](S& t) {
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kHerRow) == "待收"; }, 5000));
+             t.openVisit(kZhengGuodong, kZhengVisit);
+             if (!t.HasFatalFailure()) {
+                 t.writeModule("主诉", "胸闷气短");
+             }
+         },
+         [](S& t, OutpatientPage& p) { stillInConsultation(t, p, kZhengVisit, "郑国栋"); }},
+        {"outpatient_1010",
+         [](S& t) {
+             t.openOutpatientPage();
+             if (!t.HasFatalFailure()) {
+                 t.openRow(kWuJunjie, "MZ20261217007", "待收");
+             }
+             if (!t.HasFatalFailure()) {
+                 t.clickButton("按钮EX_门诊_修改");
+             }
+         },
+         [](S& t) {
+             // The clinic has him waiting again; the list shows the visit the form holds as in consultation.
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kWuJunjie) == "正在接诊"; }, 5000));
+             t.openRow(kZhaoLihua, "MZ20261217008", "待收");
+         },
+         [](S& t, OutpatientPage& p) {
+             // 赵丽华's finished visit stays read-only: covered, with 修 改 and no 完成接诊.
+             EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217008"));
+             EXPECT_EQ(t.shown("编辑框EX_门诊_接诊_患者姓名"), "赵丽华");
+             EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
+             EXPECT_TRUE(p.backToWaitingButton.GetVisual());
+             EXPECT_FALSE(p.finishConsultationButton.GetVisual());
+             EXPECT_FALSE(p.consultationOpenButton.GetVisual());
+             EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
+         }},
+    };
+}
+
+// The reply held past the bound is told unknown; another visit is opened and written; then the reply comes.
+TEST_P(LatePressScreen, ALateReplyChangesNoFormOfTheVisitOpenedMeanwhile)
+{
+    const LatePress& press = GetParam();
+    // A parameterised test's name holds a "/", which no picture's name may: it is pictured by the test below.
+    pressUntilUnknown(
+        press.type, [&] { press.pressed(*this); }, std::string());
+    ASSERT_FALSE(HasFatalFailure());
+    press.openMeanwhile(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    releaseLateReply();
+    ASSERT_FALSE(HasFatalFailure());
+    press.unchanged(*this, page());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses,
+                         LatePressScreen,
+                         testing::ValuesIn(latePresses()),
+                         [](const testing::TestParamInfo<LatePress>& info) {
+                             std::string name = info.param.type;
+                             return name.substr(name.find('_') + 1);
+                         });
+
+// 完成接诊 whose reply does not come in time, the doctor gone to the charge page meanwhile: the box is read over the
+// waiting list; once the list shows the visit finished (待收) the form closes it, and the next row picked sends no
+// save of it.
+TEST_F(LateReplyScreen, AFinishToldUnknownIsNotSavedOnceTheListShowsItFinished)
+{
+    openHerVisitToFinish();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const size_t saves = savesOf(kHerVisit);
+    pressUntilUnknown(
+        "outpatient_1007",
+        [&] {
+            clickButton("按钮EX_门诊_完成接诊");
+            ASSERT_TRUE(p.finishConfirmBox.GetVisual());
+            clickButton("按钮EX_门诊_提示框_确认完成接诊");
+            // The doctor leaves for the charge desk while the finish is on its way.
+            clickPage(2);
+            ASSERT_NE(window->CurrentPage(), p.Index());
+        },
+        "finish");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowStatus(kHerRow) == "待收"; }, 5000));
+    EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty()) << "the finished visit is still open";
+    EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
+    shot("finished-visit-closed");
+
+    openVisit(kLinWanqing, "MZ20261217011");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(savesOf(kHerVisit), saves);
+    clinic->ReleaseHeld();
+}
+
+} // namespace
