@@ -344,6 +344,20 @@ void ClinicServer::ReleaseHeld()
     wake();
 }
 
+void ClinicServer::ReleaseOldestHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held.empty()) {
+            return;
+        }
+        const HeldReply oldest = m_held.front();
+        m_held.erase(m_held.begin());
+        sendTo(oldest.connection, oldest.message);
+    }
+    wake();
+}
+
 size_t ClinicServer::HeldCount() const
 {
     std::lock_guard lock(m_mutex);

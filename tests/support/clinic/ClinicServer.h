@@ -84,6 +84,9 @@ public:
     void DropConnectionInsteadOfReply(const std::string& requestType);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
+    // Sends the reply held longest, when its connection is still open, and goes on holding the others and the
+    // replies to come: a late reply that arrives while a later request of its type is still on its way.
+    void ReleaseOldestHeld();
     // How many replies are held back now.
     size_t HeldCount() const;
 

@@ -331,7 +331,10 @@ QImage ScreenWindowFixture::shot(const std::string& what)
 {
     const QImage picture = ScreenShots::Grab();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = sizeName() + "-" + test->name() + "-" + what;
+    // A test of a table of cases is named "Test/Case": the picture's name keeps it without making a folder of it.
+    std::string testName = test->name();
+    std::replace(testName.begin(), testName.end(), '/', '-');
+    const std::string name = sizeName() + "-" + testName + "-" + what;
     const std::string path = ScreenShots::Save(picture, name);
     EXPECT_FALSE(path.empty()) << "could not write " << name;
     return picture;
