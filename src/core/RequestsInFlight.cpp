@@ -20,6 +20,9 @@ constexpr std::array kPairedLookUps{
     PairedLookUp{"outpatient_1008", "medical_record_number"},
     PairedLookUp{"outpatient_2001", "medical_record_number"},
     PairedLookUp{"outpatient_3001", "medical_record_number"},
+    PairedLookUp{"outpatient_4002", "ID"},
+    PairedLookUp{"outpatient_4004", "ID"},
+    PairedLookUp{"outpatient_4005", "medical_record_number"},
 };
 
 // The member that names the record of a paired type; nullopt when the type is not paired.
