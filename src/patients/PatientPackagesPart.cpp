@@ -9,6 +9,7 @@
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
+#include "patients/LateReplyNotice.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -160,6 +161,8 @@ int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
         MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
         break;
     case 3:
+        ++m_deleteOpened;
+        m_packageToDelete = patientPackageRows.Get(static_cast<size_t>(row - 1));
         m_deletion.Release();
         deleteBox.SetRect((m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
         deleteBox.SetVisual(true);
@@ -177,6 +180,7 @@ void PatientPackagesPart::openEditWindow(int32_t row)
                        435,
                        450);
     editWindow.SetVisual(true);
+    ++m_editOpened;
     m_balanceSave.Release();
     JsonObject package;
     package.Parse(patientPackageRows.Get(static_cast<size_t>(row - 1)));
@@ -209,6 +213,8 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
     if (!m_balanceSave.Begin("outpatient_4006")) {
         return 0;
     }
+    m_editSent = m_editOpened;
+    m_balancesFor = m_selectedPatientId;
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
                                                    textOf(packageIdLabel, LabelEx::kText),
@@ -219,17 +225,15 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
 
 int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
 {
-    if (m_deletion.Busy()) {
-        return 0;
-    }
-    if (clickedPackageRow < 1 || static_cast<size_t>(clickedPackageRow) > patientPackageRows.Count()) {
+    if (m_deletion.Busy() || m_packageToDelete.IsEmpty()) {
         return 0;
     }
     if (!m_deletion.Begin("outpatient_4009")) {
         return 0;
     }
-    Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText),
-                            patientPackageRows.Get(static_cast<size_t>(clickedPackageRow - 1)));
+    m_deleteSent = m_deleteOpened;
+    m_deletionFor = m_selectedPatientId;
+    Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText), m_packageToDelete);
     return 0;
 }
 
@@ -241,6 +245,11 @@ int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text("患者管理"), Text("请先选择要操作的患者！（页面左侧列表中选择）"), Text("确认"));
         return 0;
     }
+    // The picked patient's file is still on its way: nothing is bound to a patient the profile does not show yet.
+    if (m_profile.AwaitingProfile()) {
+        return 0;
+    }
+    ++m_bindOpened;
     setText(bindAccountEdit, EditBoxEx::kText, Text());
     setText(bindCodeEdit, EditBoxEx::kText, Text());
     setText(sendCodeButton, ButtonEx::kCaption, Text(kSendCodeCaption));
@@ -308,26 +317,46 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text(kBindTitle), Text(kProfileNotShown), Text("确认"));
         return 0;
     }
-    m_bindingAccount = account;
     if (!m_binding.Begin("outpatient_4008")) {
         return 0;
     }
+    m_bindingAccount = account;
+    m_bindSent = m_bindOpened;
+    m_bindingFor = m_selectedPatientId;
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }
 
 // --- replies ------------------------------------------------------------------------------------------------------
 
+void PatientPackagesPart::lateReply(const char* type, bool done)
+{
+    m_host.ShowNotice(LateReplyNotice(type, done), kPatientsNotice);
+    if (done && !m_selectedPatientId.IsEmpty()) {
+        Request_outpatient_4002(m_selectedPatientId);
+    }
+}
+
+// On time, a reply closes its box while the box still holds what was sent, and fills the grid while the patient it
+// was sent for is still the one picked.
 void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_balanceSave.End(reply, parsed.state == Text("1"));
-    if (parsed.state != Text("1")) {
+    const bool saved = parsed.state == Text("1");
+    if (!m_balanceSave.End(reply, saved)) {
+        lateReply("outpatient_4006", saved);
         return;
     }
-    editWindow.SetVisual(false);
+    if (!saved) {
+        return;
+    }
+    if (m_editOpened == m_editSent) {
+        editWindow.SetVisual(false);
+    }
     m_host.ShowNotice(Text("恭喜您，套餐数据修改成功！"), kPatientsNotice);
-    FillPackageGrid(parsed.packageTexts, parsed.lines);
+    if (m_balancesFor == m_selectedPatientId) {
+        FillPackageGrid(parsed.packageTexts, parsed.lines);
+    }
 }
 
 void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
@@ -348,10 +377,18 @@ void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_binding.End(reply, parsed.state == Text("1"));
+    if (!m_binding.End(reply, parsed.state == Text("1"))) {
+        lateReply("outpatient_4008", parsed.state == Text("1"));
+        return;
+    }
     if (parsed.state == Text("1")) {
-        bindWindow.SetVisual(false);
+        if (m_bindOpened == m_bindSent) {
+            bindWindow.SetVisual(false);
+        }
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
+        if (m_bindingFor != m_selectedPatientId) {
+            return;
+        }
         // A patient who had no package account holds the bound one now: the profile shows it at once, and
         // the edit and delete buttons, which name the account the profile shows, act on it.
         const Text shown = textOf(m_profile.packageIdLabel, LabelEx::kText);
@@ -370,11 +407,19 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
-    m_deletion.End(reply, parsed.state == Text("1"));
-    if (parsed.state != Text("1")) {
+    const bool deleted = parsed.state == Text("1");
+    if (!m_deletion.End(reply, deleted)) {
+        lateReply("outpatient_4009", deleted);
         return;
     }
-    FillPackageGrid(parsed.packageTexts, parsed.lines);
-    deleteBox.SetVisual(false);
+    if (!deleted) {
+        return;
+    }
+    if (m_deletionFor == m_selectedPatientId) {
+        FillPackageGrid(parsed.packageTexts, parsed.lines);
+    }
+    if (m_deleteOpened == m_deleteSent) {
+        deleteBox.SetVisual(false);
+    }
     m_host.ShowNotice(Text("套餐删除成功！"), kPatientsNotice);
 }

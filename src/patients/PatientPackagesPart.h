@@ -96,6 +96,9 @@ private:
 
     void openEditWindow(int32_t row);
     void releaseCodeButton();
+    // A reply that comes after its request's result was told unknown: the boxes and what is typed in them are left
+    // as they are; the picked patient's package list is asked for again.
+    void lateReply(const char* type, bool done);
 
     PageHost& m_host;
     AdvancedGridEx& m_grid;
@@ -103,6 +106,21 @@ private:
     const Text& m_selectedPatientId;
     // The account of the binding last sent.
     Text m_bindingAccount;
+    // The package the delete box was opened for, as the list gave it then: a list brought up to date meanwhile may
+    // hold another package in that row.
+    Text m_packageToDelete;
+    // The patient each request was sent for: its reply fills the grid only while that patient is still the one
+    // picked.
+    Text m_balancesFor;
+    Text m_bindingFor;
+    Text m_deletionFor;
+    // Counts the openings of each box: a reply closes its box only while it still holds what was sent.
+    uint64_t m_editOpened = 0;
+    uint64_t m_editSent = 0;
+    uint64_t m_bindOpened = 0;
+    uint64_t m_bindSent = 0;
+    uint64_t m_deleteOpened = 0;
+    uint64_t m_deleteSent = 0;
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;

@@ -138,6 +138,7 @@ void PatientProfileForm::setInputsDisabled(bool disabled)
 void PatientProfileForm::ResetPatientProfileForm()
 {
     m_profileLoaded = false;
+    m_editing = false;
     editPicture.SetVisual(true);
     saveButton.SetVisual(false);
     cancelButton.SetVisual(false);
@@ -207,6 +208,7 @@ void PatientProfileForm::showOrDash(EditBoxEx& box, const Text& text)
 
 void PatientProfileForm::EnterSaveMode()
 {
+    m_editing = true;
     editPicture.SetVisual(false);
     saveButton.SetVisual(true);
     cancelButton.SetVisual(true);
@@ -218,6 +220,7 @@ void PatientProfileForm::EnterAddMode()
 {
     // The boxes now hold a new file, no longer the picked patient's profile.
     m_profileLoaded = false;
+    m_editing = true;
     editPicture.SetVisual(false);
     saveButton.SetVisual(true);
     cancelButton.SetVisual(true);
@@ -228,6 +231,7 @@ void PatientProfileForm::EnterAddMode()
 
 void PatientProfileForm::LeaveEditMode()
 {
+    m_editing = false;
     editPicture.SetVisual(true);
     saveButton.SetVisual(false);
     cancelButton.SetVisual(false);

@@ -32,6 +32,10 @@ public:
     void ShowPackageAccount(const Text& packagesId);
     // Whether the profile shown is the picked patient's own (false after a reset, until the profile arrives).
     bool ProfileLoaded() const { return m_profileLoaded; }
+    // A patient was picked and the clinic's file of that patient has not come yet: nothing may act on the profile.
+    void AwaitProfile() { m_awaitingProfile = true; }
+    void ProfileCame() { m_awaitingProfile = false; }
+    bool AwaitingProfile() const { return m_awaitingProfile; }
 
     // The edit picture: save mode for the patient shown.
     void EnterSaveMode();
@@ -47,6 +51,8 @@ public:
     PatientFileFields Fields() const;
     // "新增", "保存" or empty.
     Text Mode() const;
+    // The form takes typing: add or save mode, not yet saved or cancelled.
+    bool Editing() const { return m_editing; }
 
     // The eleven inputs, in the order in which they are enabled and disabled.
     std::array<ExuiControl*, 11> Inputs();
@@ -89,4 +95,6 @@ private:
     int32_t onPlaceholderFocus(EditBoxEx& box, const ControlEventArgs& args);
 
     bool m_profileLoaded = false;
+    bool m_awaitingProfile = false;
+    bool m_editing = false;
 };

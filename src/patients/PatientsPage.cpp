@@ -9,6 +9,7 @@
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
+#include "patients/LateReplyNotice.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -29,6 +30,7 @@ constexpr int32_t kRowHeight = 45;
 constexpr uint32_t kBlue = 0xFF0088FFu;
 constexpr int32_t kIncompleteNoticeMs = 2000;
 constexpr int32_t kLoadedNoticeHoldMs = 1000;
+constexpr int32_t kPatientsNotice = 41;
 // Keys of the patient list (Windows virtual-key codes).
 constexpr int32_t kVirtualEnter = 13;
 constexpr int32_t kVirtualPageUp = 33;
@@ -237,10 +239,11 @@ void PatientsPage::layoutFileColumns()
     form.sideArea.SetLeft(form.infoScrollBox.GetWidth() + 20);
     form.formHeader.SetWidth(formW);
     form.editPicture.SetLeft(formW - form.editPicture.GetWidth() - 10);
-    form.cancelButton.SetVisual(false);
+    // A layout keeps an edit in progress: with its buttons hidden, what is typed could neither be saved nor left.
+    form.cancelButton.SetVisual(form.Editing());
     form.cancelButton.SetLeft(formW - form.cancelButton.GetWidth() - 10);
     form.cancelButton.SetTop(10);
-    form.saveButton.SetVisual(false);
+    form.saveButton.SetVisual(form.Editing());
     form.saveButton.SetLeft(formW - form.saveButton.GetWidth() - form.cancelButton.GetWidth() - 20);
     form.saveButton.SetTop(10);
     form.lastVisitLabel.SetWidth(200);
@@ -364,8 +367,8 @@ void PatientsPage::clearPackages()
     patientPackageGrid.UnlockUpdate();
 }
 
-// The form and the package caches are emptied at once, so that nothing of the patient shown before can be
-// edited or saved under the new patient's identity while the new profile is on its way.
+// The form, the visits and the package caches are emptied at once, so that nothing of the patient shown before can be
+// read, edited or saved under the new patient's identity while the new file is on its way.
 int32_t PatientsPage::onPatientPicked(const ControlEventArgs& args)
 {
     if (args.values[3] == AdvancedGridEx::kItemPickCode) {
@@ -380,9 +383,14 @@ void PatientsPage::pickPatient(int32_t row)
         return;
     }
     selectedRow = row;
+    ++m_formOpened;
     profile.ResetPatientProfileForm();
+    profile.AwaitProfile();
     profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
     clearPackages();
+    patientVisitGrid.LockUpdate();
+    keepHeaderOnly(patientVisitGrid);
+    patientVisitGrid.UnlockUpdate();
     packages.ClosePanels();
     selectedPatientId = PatientRowId(patientListRows.Get(static_cast<size_t>(row)));
     showDetailPage(0);
@@ -469,11 +477,18 @@ int32_t PatientsPage::onPatientListKey(const ControlEventArgs& args)
     return 0;
 }
 
-// The form keeps what was typed in it: the list shows whether the clinic stored the file or the change.
+// The form keeps what was typed in it: the list shows whether the clinic stored the file or the change. The box that
+// says so is read over the list, even when the person has gone to another page meanwhile.
 void PatientsPage::showPatientList()
 {
+    hideRecordView();
     SelectBarItem(patientsSubNavBar, 0, BarMarking::Selection);
     patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+    // Brought to the front, the page lays itself out and asks for the list of its patient-file sub-page.
+    if (host().CurrentPage() != Index()) {
+        host().ShowPage(Index());
+        return;
+    }
     Request_outpatient_4000();
 }
 
@@ -482,12 +497,17 @@ void PatientsPage::showPackageList()
     if (selectedPatientId.IsEmpty()) {
         return;
     }
+    hideRecordView();
+    SelectBarItem(patientsSubNavBar, 0, BarMarking::Selection);
+    patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
+    host().ShowPage(Index());
     showDetailPage(2);
     Request_outpatient_4002(selectedPatientId);
 }
 
 int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
 {
+    ++m_formOpened;
     showDetailPage(0);
     profile.EnterAddMode();
     m_fileSave.Release();
@@ -498,6 +518,7 @@ int32_t PatientsPage::onEditProfile(const ControlEventArgs& /*args*/)
 {
     // Only the picked patient's own profile may be changed.
     if (profile.ProfileLoaded()) {
+        ++m_formOpened;
         profile.EnterSaveMode();
         m_fileSave.Release();
     }
@@ -530,6 +551,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     if (!m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003")) {
         return 0;
     }
+    m_formSent = m_formOpened;
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
@@ -563,18 +585,38 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
     filterPatientList();
 }
 
+void PatientsPage::lateFileReply(const char* type, bool stored)
+{
+    if (stored) {
+        Request_outpatient_4000();
+    }
+    host().ShowNotice(LateReplyNotice(type, stored), kPatientsNotice);
+}
+
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
 {
-    m_fileSave.End(reply, PatientReplySucceeded(reply));
-    if (!PatientReplySucceeded(reply)) {
+    const bool stored = PatientReplySucceeded(reply);
+    if (!m_fileSave.End(reply, stored)) {
+        lateFileReply("outpatient_4001", stored);
         return;
     }
-    profile.ResetPatientProfileForm();
+    if (!stored) {
+        return;
+    }
+    // Opened since for another new file or a patient, the form holds what the person is doing now.
+    if (m_formOpened == m_formSent) {
+        profile.ResetPatientProfileForm();
+    }
     Request_outpatient_4000();
 }
 
 void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
 {
+    // Only the file of the patient picked now fills the page: the reply to a pick overtaken by a later one fills
+    // nothing, and neither does one the desk did not ask for.
+    if (!reply.request || selectedPatientId.IsEmpty() || reply.request->record != selectedPatientId) {
+        return;
+    }
     const std::optional<PatientProfile> loaded = ParsePatientProfile(reply);
     // A profile of a patient picked before the current one came late: it is not the one the form waits for.
     if (!loaded || (!loaded->patientId.IsEmpty() && loaded->patientId != selectedPatientId)) {
@@ -588,20 +630,29 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
     } else if (mode == Text("保存")) {
         profile.ShowPackageAccount(loaded->packagesId);
     }
+    profile.ProfileCame();
     packages.FillPackageGrid(loaded->packageTexts, loaded->packages);
     patientPackageFields = loaded->boundPatientNames;
 }
 
 void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
 {
-    m_fileSave.End(reply, PatientReplySucceeded(reply));
-    if (PatientReplySucceeded(reply)) {
+    const bool stored = PatientReplySucceeded(reply);
+    if (!m_fileSave.End(reply, stored)) {
+        lateFileReply("outpatient_4003", stored);
+        return;
+    }
+    // The change ends only while the form still holds it: the patient and the session of the change that was sent.
+    if (stored && m_formOpened == m_formSent) {
         profile.LeaveEditMode();
     }
 }
 
 void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
 {
+    if (!reply.request || selectedPatientId.IsEmpty() || reply.request->record != selectedPatientId) {
+        return;
+    }
     const std::optional<std::vector<PatientVisitRow>> visits = ParsePatientVisits(reply);
     if (!visits) {
         return;
@@ -624,6 +675,10 @@ void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4005(const ServerReply& reply)
 {
+    // The record asked for last, while the view is open, and no other.
+    if (!reply.request || m_recordAsked.IsEmpty() || reply.request->record != m_recordAsked) {
+        return;
+    }
     if (const std::optional<RecordViewData> record = ParsePatientRecord(reply)) {
         RenderRecordView(*record);
     }

@@ -115,6 +115,7 @@ private:
     void filterPatientList();
 
     int32_t closeRecordView(const ControlEventArgs& args);
+    void hideRecordView();
 
     void layoutFileColumns();
     void buildVisitColumns();
@@ -130,7 +131,17 @@ private:
     void showPatientList();
     void showPackageList();
 
+    // A file's or a change's reply that comes after its result was told unknown: the form is left as it is, and the
+    // patient list brought up to date.
+    void lateFileReply(const char* type, bool stored);
+
     // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
     // for a new file or for a change.
     PressGuard m_fileSave{host(), {&profile.saveButton}};
+    // Counts the openings of the form (a pick, a new file, a change): the reply to a file sent acts on the form only
+    // while it still holds what was sent.
+    uint64_t m_formOpened = 0;
+    uint64_t m_formSent = 0;
+    // The record the record view asked for; empty while it is closed.
+    Text m_recordAsked;
 };

@@ -50,15 +50,24 @@ int32_t PatientsPage::onVisitDoubleClicked(const ControlEventArgs& args)
     recordViewBox.SetVisual(true);
     recordDetailScrollBox.SetHeight(recordViewBox.GetHeight() - recordDetailScrollBox.GetTop() - 60);
     recordViewCloseButton.SetTop(recordViewBox.GetHeight() - recordViewCloseButton.GetHeight() - 15);
+    // Nothing of the record read before stays in the view while this one is on its way.
+    RenderRecordView(RecordViewData{});
+    m_recordAsked = recordNumber;
     Request_outpatient_4005(recordNumber);
     return 0;
 }
 
 int32_t PatientsPage::closeRecordView(const ControlEventArgs& /*args*/)
 {
+    hideRecordView();
+    return 0;
+}
+
+void PatientsPage::hideRecordView()
+{
     recordViewBox.SetVisual(false);
     recordViewMask.SetVisual(false);
-    return 0;
+    m_recordAsked = Text();
 }
 
 void PatientsPage::buildRecordItemColumns()

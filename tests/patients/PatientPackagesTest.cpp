@@ -1,3 +1,4 @@
+#include "common/ByteBuffer.h"
 #include "common/JsonObject.h"
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiInspector.h"
@@ -415,14 +416,63 @@ protected:
 
     void press(ExuiControl& control) { window->ServeControlEvent(ControlEventKind::ButtonClicked, &control, {}); }
 
-    // The picked patient's profile as its reply shows it.
-    void showProfile()
+    // A button of the package grid's row, as a person clicks it.
+    void pressPackageButton(int32_t row, int32_t element)
     {
+        ControlEventArgs args;
+        args.values = {AdvancedGridEx::kElementClickCode, row, 4, element, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridElementClicked, &page().patientPackageGrid, args);
+    }
+
+    // Presses `control` and waits until the one request it sends has left.
+    void pressAndSend(ExuiControl& control)
+    {
+        const size_t before = server.FrameCount();
+        press(control);
+        ASSERT_TRUE(server.WaitForFrameCount(before + 1));
+    }
+
+    // 赵丽华 (P1), the one patient of the list, picked: her profile and visits are asked for.
+    void pickPatient()
+    {
+        PatientsPage& p = page();
+        p.OnReply_outpatient_4000(ServerReply::FromText(
+            Text(R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})")));
+        AdvancedGridEx& list = p.patientListGrid;
+        const size_t picked = server.FrameCount();
+        list.Own(AdvancedGridEx::kOwnItemSelected)
+            .Deliver(&list,
+                     &list,
+                     ExuiCommonEvent::kCount + AdvancedGridEx::kOwnItemSelected,
+                     0,
+                     0,
+                     0,
+                     AdvancedGridEx::kItemPickCode);
+        ASSERT_TRUE(server.WaitForFrameCount(picked + 2));
+    }
+
+    // The picked patient's profile as its reply shows it, with the package list given.
+    void showProfile(const char* packages = "")
+    {
+        JsonObject profile;
+        profile.SetString("patient_id", Text("P1"));
+        profile.SetString("name", Text("赵丽华"));
+        profile.SetString("phone_number", Text("13957183360"));
+        profile.SetString("packages_id", Text("13957183360"));
+        profile.SetString("package_description", Text::FromUtf8(packages));
         JsonObject reply;
         reply.SetString("type", Text("outpatient_4002"));
         reply.SetString("state", Text("1"));
-        reply.SetString("data", Text(R"({"patient_id":"P1","name":"赵丽华","phone_number":"13957183360"})"));
-        page().OnReply_outpatient_4002(ServerReply::FromText(reply.ToText()));
+        reply.SetString("data", profile.ToText());
+        page().OnReply_outpatient_4002(read(reply.ToText()));
+    }
+
+    // A reply as the window reads it: paired with the oldest request of its type on its way, if any.
+    static ServerReply read(const Text& json)
+    {
+        ByteBuffer body;
+        body.AppendUtf16(json);
+        return ReceivedReply(body);
     }
 
     static ServerReply codeReply(const char* state, const char* tips)
@@ -433,6 +483,15 @@ protected:
         reply.SetString("tips", Text(tips));
         return ServerReply::FromText(reply.ToText());
     }
+
+    static ServerReply listReply(const char* type, const char* state, const char* data)
+    {
+        JsonObject reply;
+        reply.SetString("type", Text(type));
+        reply.SetString("state", Text(state));
+        reply.SetString("data", Text::FromUtf8(data));
+        return read(reply.ToText());
+    }
 };
 
 } // namespace
@@ -441,7 +500,8 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
 {
     PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
-    p.selectedPatientId = Text("P1");
+    pickPatient();
+    ASSERT_FALSE(HasFatalFailure());
     showProfile();
     press(p.profile.bindPackageButton);
     setText(box.bindAccountEdit, "13957183360");
@@ -477,8 +537,9 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
     EXPECT_FALSE(box.CodeRequestPending());
 }
 
-// The code and the binding go out under the patient's name and phone, which the profile shows: pressed while
-// the picked patient's profile is still on its way, they send nothing, never the boxes' placeholders.
+// The code and the binding go out under the patient's name and phone, which the profile shows: while the picked
+// patient's file is on its way the binding box does not open; with a new file typed over the profile, the code and
+// the binding send nothing, never the boxes' placeholders or the new file's name.
 TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
 {
     PatientsPage& p = openPatientsPage();
@@ -488,20 +549,15 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
         boxes.push_back(title.ToUtf8() + "|" + text.ToUtf8());
         return 0;
     });
-    p.OnReply_outpatient_4000(ServerReply::FromText(
-        Text(R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})")));
-    AdvancedGridEx& list = p.patientListGrid;
-    const size_t picked = server.FrameCount();
-    list.Own(AdvancedGridEx::kOwnItemSelected)
-        .Deliver(&list,
-                 &list,
-                 ExuiCommonEvent::kCount + AdvancedGridEx::kOwnItemSelected,
-                 0,
-                 0,
-                 0,
-                 AdvancedGridEx::kItemPickCode);
-    ASSERT_TRUE(server.WaitForFrameCount(picked + 2));
+    pickPatient();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(textOf(p.profile.nameBox), "姓名");
+    press(p.profile.bindPackageButton);
+    EXPECT_FALSE(box.bindWindow.GetVisual());
+    EXPECT_TRUE(boxes.empty());
+
+    showProfile();
+    press(p.newFileButton);
     press(p.profile.bindPackageButton);
     ASSERT_TRUE(box.bindWindow.GetVisual());
     setText(box.bindAccountEdit, "13957183360");
@@ -513,7 +569,11 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
                                         "绑定套餐|患者信息尚未显示，请稍后再试！"}));
     EXPECT_FALSE(box.CodeRequestPending());
 
+    pickPatient();
+    ASSERT_FALSE(HasFatalFailure());
     showProfile();
+    press(p.profile.bindPackageButton);
+    setText(box.bindAccountEdit, "13957183360");
     const size_t before = server.FrameCount();
     press(box.sendCodeButton);
     ASSERT_TRUE(server.WaitForFrameCount(before + 1));
@@ -527,16 +587,19 @@ TEST_F(PackagesLoopback, APackageListRebuildsTheGridAndAMalformedEntryShowsEmpty
     PatientsPage& p = openPatientsPage();
     PatientPackagesPart& box = p.packages;
     const AdvancedGridEx& grid = p.patientPackageGrid;
-    auto listReply = [](const char* type, const char* state, const char* data) {
-        JsonObject reply;
-        reply.SetString("type", Text(type));
-        reply.SetString("state", Text(state));
-        reply.SetString("data", Text::FromUtf8(data));
-        return ServerReply::FromText(reply.ToText());
-    };
+    const char* one = R"({"ID":"K1","project_name":"推拿","recharge_amount":"10","gift_amount":"2","price_unit":"次",)"
+                      R"("selling_price":"1000.00"}&&&)";
+    pickPatient();
+    ASSERT_FALSE(HasFatalFailure());
+    showProfile(one);
+    ASSERT_EQ(GridInspector::RowCount(grid), 2);
+
+    // The deletion's reply rebuilds the grid from its list, then hides its box.
     const char* list = R"({"ID":"K1","project_name":"推拿","recharge_amount":"10","gift_amount":"2","price_unit":"次",)"
                        R"("selling_price":"1000.00"}&&& not json &&&{"ID":"K3","project_name":"艾灸 & 拔罐"}&&&)";
-    box.deleteBox.SetVisual(true);
+    pressPackageButton(1, 3);
+    ASSERT_TRUE(box.deleteBox.GetVisual());
+    pressAndSend(box.deleteConfirmButton);
     box.OnReply_outpatient_4009(listReply("outpatient_4009", "1", list));
     EXPECT_FALSE(box.deleteBox.GetVisual());
     ASSERT_EQ(GridInspector::RowCount(grid), 4);
@@ -550,20 +613,26 @@ TEST_F(PackagesLoopback, APackageListRebuildsTheGridAndAMalformedEntryShowsEmpty
     EXPECT_EQ(cell(grid, 3, 0), "艾灸 & 拔罐");
 
     // Replies that do not succeed leave the boxes open and the grid as it is.
-    box.editWindow.SetVisual(true);
-    box.bindWindow.SetVisual(true);
-    box.deleteBox.SetVisual(true);
+    pressPackageButton(1, 1);
+    press(p.profile.bindPackageButton);
+    setText(box.bindAccountEdit, "13957183360");
+    setText(box.bindCodeEdit, "123456");
     for (const char* state : {"0", " 1", "01", "2"}) {
         SCOPED_TRACE(state);
+        pressAndSend(box.saveButton);
         box.OnReply_outpatient_4006(listReply("outpatient_4006", state, ""));
+        pressPackageButton(1, 3);
+        pressAndSend(box.deleteConfirmButton);
         box.OnReply_outpatient_4009(listReply("outpatient_4009", state, ""));
     }
+    pressAndSend(box.bindConfirmButton);
     box.OnReply_outpatient_4008(listReply("outpatient_4008", "0", ""));
     EXPECT_TRUE(box.editWindow.GetVisual());
     EXPECT_TRUE(box.bindWindow.GetVisual());
     EXPECT_TRUE(box.deleteBox.GetVisual());
     EXPECT_EQ(GridInspector::RowCount(grid), 4);
     // A successful list without packages leaves the header alone.
+    pressAndSend(box.saveButton);
     box.OnReply_outpatient_4006(listReply("outpatient_4006", "1", ""));
     EXPECT_FALSE(box.editWindow.GetVisual());
     EXPECT_EQ(GridInspector::RowCount(grid), 1);

@@ -1,5 +1,6 @@
 #include "patients/PatientsPage.h"
 
+#include "common/ByteBuffer.h"
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiEvents.h"
@@ -32,13 +33,16 @@ const char* const kPatientOne =
 const char* const kPatientTwo =
     R"({"patient_id":"P2","name":"李四","gender":"0","age":"63","created_at":"1962-11-30 10:00:00"})";
 
+// A reply as the window reads it: paired with the oldest request of its type on its way, if any.
 ServerReply replyOf(const char* type, const Text& data, const char* state = "1")
 {
     JsonObject reply;
     reply.SetString("type", Text(type));
     reply.SetString("state", Text(state));
     reply.SetString("data", data);
-    return ServerReply::FromText(reply.ToText());
+    ByteBuffer body;
+    body.AppendUtf16(reply.ToText());
+    return ReceivedReply(body);
 }
 
 Text profileText(std::initializer_list<std::pair<const char*, const char*>> members)
@@ -172,7 +176,7 @@ TEST_F(PatientsPageTest, PickingAPatientClearsTheFormAndAsksForProfileThenVisits
     PatientsPage& p = page();
     PatientProfileForm& form = p.profile;
     // The first patient's profile, with a package, open for editing.
-    p.selectedPatientId = Text("P1");
+    pick(0);
     JsonObject first;
     first.SetString("patient_id", "P1");
     first.SetString("name", "张三");
@@ -204,11 +208,14 @@ TEST_F(PatientsPageTest, PickingAPatientClearsTheFormAndAsksForProfileThenVisits
     EXPECT_TRUE(window->noticePanelPatients.GetVisual());
     EXPECT_EQ(textOf(window->noticeLabelPatients), Text("正在加载患者信息，请稍后......"));
 
-    // Until that patient's profile has come, the form cannot be edited: a failed or a late profile of the
-    // patient before leaves it so.
+    // Until that patient's profile has come, the form cannot be edited: a failed profile, or the late profile of
+    // a patient picked before (the first patient picked again, then the second once more, before any reply), leaves
+    // it so.
     click(form.editPicture);
     EXPECT_TRUE(form.nameBox.GetDisabled());
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"name", "王"}}), "0"));
+    pick(0);
+    pick(1);
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
     EXPECT_EQ(textOf(form.nameBox), Text("姓名"));
     click(form.editPicture);
@@ -216,6 +223,10 @@ TEST_F(PatientsPageTest, PickingAPatientClearsTheFormAndAsksForProfileThenVisits
     const size_t sent = server.FrameCount();
     click(form.saveButton);
     EXPECT_EQ(server.FrameCount(), sent);
+    // A reply the desk did not ask for fills nothing either, whoever's it says it is.
+    p.OnReply_outpatient_4002(ServerReply::FromText(
+        Text(R"({"type":"outpatient_4002","state":"1","data":"{\"patient_id\":\"P2\",\"name\":\"李四\"}"})")));
+    EXPECT_EQ(textOf(form.nameBox), Text("姓名"));
 
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P2"}, {"name", "李四"}})));
     EXPECT_EQ(textOf(form.nameBox), Text("李四"));
@@ -236,6 +247,7 @@ TEST_F(PatientsPageTest, TheProfileShowsDashesWordsAndPackages)
     openWithList();
     PatientsPage& p = page();
     PatientProfileForm& form = p.profile;
+    pick(0);
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"gender", "1"}, {"marital_status", "2"}})));
     for (const ExuiControl* box :
          {&form.idCardBox, &form.weightBox, &form.addressBox, &form.allergiesBox, &form.historyBox, &form.notesBox}) {
@@ -250,6 +262,7 @@ TEST_F(PatientsPageTest, TheProfileShowsDashesWordsAndPackages)
     EXPECT_EQ(GridInspector::RowCount(p.patientPackageGrid), 1);
 
     // A status outside the table clears the box instead of keeping the patient before's.
+    pick(0);
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"marital_status", "-1"}, {"gender", "-1"}})));
     EXPECT_EQ(textOf(form.maritalCombo), Text());
     EXPECT_EQ(ExuiInspector::Current(form.maritalCombo), -1);
@@ -262,6 +275,7 @@ TEST_F(PatientsPageTest, TheProfileShowsDashesWordsAndPackages)
         "package_description",
         R"({"ID":"K02","project_name":"储值卡","recharge_amount":"10","gift_amount":"2","price_unit":"元","selling_price":"2000.00"}&&&)");
     data.SetString("patient_name_data", "王芳&&张三");
+    pick(0);
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", data.ToText()));
     EXPECT_EQ(textOf(form.packageIdLabel), Text("15857129930"));
     const AdvancedGridEx& grid = p.patientPackageGrid;
@@ -340,10 +354,14 @@ TEST_F(PatientsPageTest, ANewFileIsCheckedThenSentWithoutPlaceholders)
               Text(R"({"address":"","age":"40","allergies":"","gender":"1","id_card_number":"","marital_status":"1",)"
                    R"("medical_history":"","name":"张三","notes":"","phone_number":"13800000000","weight":""})"));
 
-    // A refused add leaves the form as typed; a good one resets it and asks for the list again.
+    // A refused add leaves the form as typed; a good one, to the press after it, resets it and asks for the list
+    // again.
     p.OnReply_outpatient_4001(replyOf("outpatient_4001", Text(), "0"));
     EXPECT_EQ(textOf(form.nameBox), Text("张三"));
     EXPECT_EQ(form.Mode(), Text("新增"));
+    const size_t again = server.FrameCount();
+    click(form.saveButton);
+    ASSERT_TRUE(server.WaitForFrameCount(again + 1));
     const size_t lists = CountOfType(server, "outpatient_4000");
     p.OnReply_outpatient_4001(replyOf("outpatient_4001", Text()));
     EXPECT_EQ(textOf(form.nameBox), Text("姓名"));
@@ -379,6 +397,9 @@ TEST_F(PatientsPageTest, SaveModeSendsThePatientAndTheStatusShown)
     // A refused change leaves the form editing; a good one ends the edit with the values kept.
     p.OnReply_outpatient_4003(replyOf("outpatient_4003", Text(), "0"));
     EXPECT_FALSE(form.nameBox.GetDisabled());
+    const size_t again = server.FrameCount();
+    click(form.saveButton);
+    ASSERT_TRUE(server.WaitForFrameCount(again + 1));
     p.OnReply_outpatient_4003(replyOf("outpatient_4003", Text()));
     for (ExuiControl* input : form.Inputs()) {
         EXPECT_TRUE(input->GetDisabled()) << input->LayoutName().ToUtf8();
@@ -422,18 +443,28 @@ TEST_F(PatientsPageTest, VisitsFillTheirGridAndEndTheLoadingNotice)
     EXPECT_EQ(textOf(window->noticeLabelPatients), Text("患者资料加载完毕！"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->noticePanelPatients.GetVisual(); }, 5000));
 
-    // Another patient's visits replace these; a refused reply changes nothing.
+    // Another patient picked: the visits shown go at once, and that patient's replace them; a refused reply changes
+    // nothing.
+    pick(1);
+    EXPECT_EQ(GridInspector::RowCount(grid), 1);
     p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
     ASSERT_EQ(GridInspector::RowCount(grid), 2);
     EXPECT_EQ(GridInspector::ElementText(grid, 1, 5, 0), Text("MZ3"));
     p.OnReply_outpatient_4004(replyOf("outpatient_4004", Text(), "0"));
     EXPECT_EQ(GridInspector::RowCount(grid), 2);
+    // The visits of a patient picked before the one picked now fill nothing, nor does the loading end with them.
+    pick(0);
+    pick(1);
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ1"})"));
+    EXPECT_EQ(GridInspector::RowCount(grid), 1);
+    EXPECT_EQ(textOf(window->noticeLabelPatients), Text("正在加载患者信息，请稍后......"));
 }
 
 TEST_F(PatientsPageTest, ADoubleClickOnAVisitOpensTheRecordView)
 {
     openWithList();
     PatientsPage& p = page();
+    pick(0);
     p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ20261105003"})"));
     // The header row opens nothing.
     const size_t before = server.FrameCount();
@@ -515,6 +546,17 @@ TEST_F(PatientsPageTest, ADoubleClickOnAVisitOpensTheRecordView)
     click(p.recordViewCloseButton);
     EXPECT_FALSE(p.recordViewBox.GetVisual());
     EXPECT_FALSE(p.recordViewMask.GetVisual());
+
+    // Opened again, the view shows nothing of the record read before until its own comes; the reply to a view
+    // closed before it came fills nothing.
+    raise(p.patientVisitGrid, AdvancedGridEx::kOwnItemDoubleClicked, 1);
+    EXPECT_TRUE(p.recordViewBox.GetVisual());
+    EXPECT_EQ(GridInspector::RowCount(modules), 0);
+    EXPECT_EQ(GridInspector::RowCount(herbGrid), 0);
+    EXPECT_EQ(textOf(p.recordViewNameBox), Text());
+    click(p.recordViewCloseButton);
+    p.OnReply_outpatient_4005(replyOf("outpatient_4005", record.ToText()));
+    EXPECT_EQ(GridInspector::RowCount(herbGrid), 0);
 }
 
 // What the file lacks shows as a grey "-": entering such a box empties it for typing, leaving it empty puts the
@@ -644,13 +686,19 @@ TEST_F(PatientsPageTest, TheBuilderLaysThePageOutFromTheScreen)
     EXPECT_EQ(GridInspector::ColumnCount(p.recordViewItemGrid), 8);
     EXPECT_EQ(GridInspector::ElementText(p.recordViewHerbGrid, 0, 0, 4), Text("煎法"));
 
-    // A layout while editing hides the two buttons; the inputs stay as they were.
+    // A layout while editing keeps the two buttons, so that what is typed can still be saved or left; the inputs
+    // stay as they were. Read-only, the form shows neither.
     click(p.newFileButton);
+    p.FillPatientsPage();
+    EXPECT_TRUE(p.profile.saveButton.GetVisual());
+    EXPECT_TRUE(p.profile.cancelButton.GetVisual());
+    EXPECT_FALSE(p.profile.nameBox.GetDisabled());
+    click(p.profile.cancelButton);
     p.FillPatientsPage();
     EXPECT_FALSE(p.profile.saveButton.GetVisual());
     EXPECT_FALSE(p.profile.cancelButton.GetVisual());
-    EXPECT_FALSE(p.profile.nameBox.GetDisabled());
     // The visit and package grids keep their rows.
+    pick(0);
     p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
     p.FillPatientsPage();
     EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 2);

@@ -255,10 +255,13 @@ protected:
         case Press::Binding: {
             PatientsPage& p = page<PatientsPage>();
             if (entry == 1) {
+                // The picked patient's file, asked for and sent as the clinic sends it: the page shows only the
+                // file of a request on its way.
                 p.selectedPatientId = Text("P1");
-                p.OnReply_outpatient_4002(ServerReply::FromText(
-                    Text(R"({"type":"outpatient_4002","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\",)"
-                         R"(\"phone_number\":\"13957183360\"}"})")));
+                Request_outpatient_4002(p.selectedPatientId);
+                reply(R"({"type":"outpatient_4002","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\",)"
+                      R"(\"phone_number\":\"13957183360\"}"})");
+                EXPECT_TRUE(WaitFor([&] { return p.profile.ProfileLoaded(); }));
             }
             press(p.profile.bindPackageButton);
             set(p.packages.bindAccountEdit, "1395718336" + n);
