@@ -2,10 +2,7 @@
 
 #include "common/Text.h"
 #include "common/exui/Notification.h"
-#include "core/ServerReply.h"
-#include "core/StoringRequests.h"
-
-#include <string>
+#include "core/LateReplyText.h"
 
 namespace {
 
@@ -16,15 +13,7 @@ constexpr int32_t kNoticeMs = 4000;
 
 void ShowLateReplyNotice(ExuiControl& over, const ServerReply& reply, bool done)
 {
-    if (!reply.request || !reply.request->resultUnknown) {
-        return;
+    if (const std::optional<Text> text = LateReplyText(reply, done)) {
+        Notification::PopUp(over, Text(), *text, Text("确定&&取消"), 1, kNoticeMs);
     }
-    const StoringRequest* request = FindStoringRequest(reply.request->type);
-    if (request == nullptr) {
-        return;
-    }
-    const std::string what = "先前结果未知的" + std::string(request->action);
-    const std::string text =
-        done ? what + "，诊所已经办理，" + std::string(request->list) + "已刷新。" : what + "，诊所没有办理。";
-    Notification::PopUp(over, Text(), Text::FromUtf8(text), Text("确定&&取消"), 1, kNoticeMs);
 }

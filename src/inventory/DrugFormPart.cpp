@@ -2,6 +2,7 @@
 
 #include "common/exui/Notification.h"
 #include "core/DrugForm.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "shell/api/ReplyTable.h"
@@ -370,9 +371,11 @@ void DrugFormPart::showStatus(bool success, const Text& message)
     drugStatusLabel.SetVisual(true);
 }
 
-void DrugFormPart::tellWithoutForm(const Text& what)
+void DrugFormPart::tellWithoutForm(const std::optional<Text>& what)
 {
-    Notification::PopUp(m_noticeAnchor, Text(), what, Text(), 1, kLateNoticeMs);
+    if (what) {
+        Notification::PopUp(m_noticeAnchor, Text(), *what, Text(), 1, kLateNoticeMs);
+    }
     m_reloadDrugList();
 }
 
@@ -382,8 +385,7 @@ void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
     const bool added = ReplyState(reply) == Text("1");
     if (!m_save.End(reply, added)) {
-        tellWithoutForm(
-            Text(added ? "结果未知的新增药品，诊所已经新增，药品目录已刷新。" : "结果未知的新增药品，诊所没有新增。"));
+        tellWithoutForm(LateReplyText(reply, added));
         return;
     }
     if (!m_showsSent) {
@@ -461,8 +463,7 @@ void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
     const bool changed = ReplyState(reply) == Text("1");
     if (!m_save.End(reply)) {
-        tellWithoutForm(Text(changed ? "结果未知的修改药品，诊所已经修改，药品目录已刷新。"
-                                     : "结果未知的修改药品，诊所没有修改。"));
+        tellWithoutForm(LateReplyText(reply, changed));
         return;
     }
     if (!m_showsSent) {

@@ -16,6 +16,7 @@
 #include "shell/api/PressGuard.h"
 
 #include <functional>
+#include <optional>
 
 class PageHost;
 class ReplyTable;
@@ -123,7 +124,7 @@ private:
     void clearContents();
     // A save's reply whose form is no longer shown (the form closed or holding another drug, or the save told
     // unknown): the catalogue shows what the clinic did and a notice says it; no form changes.
-    void tellWithoutForm(const Text& what);
+    void tellWithoutForm(const std::optional<Text>& what);
     // Nobody knows whether the clinic stored the drug sent: the form steps aside, kept as typed for its next
     // opening, and the catalogue shows the drug or its absence, so that the person looks before saving again.
     void showCatalogueForUnknownResult();

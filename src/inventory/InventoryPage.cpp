@@ -4,6 +4,7 @@
 #include "common/exui/ExuiMeasure.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
@@ -702,13 +703,9 @@ void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
     const bool deleted = ReplyState(reply) == Text("1");
     if (!m_deleting.End(reply, deleted)) {
         // A deletion told unknown: the box open now asks about what the person chose since, and stays.
-        Notification::PopUp(
-            inventorySubNavBar,
-            Text(),
-            Text(deleted ? "结果未知的删除药品，诊所已经删除，药品目录已刷新。" : "结果未知的删除药品，诊所没有删除。"),
-            Text(),
-            1,
-            kLateNoticeMs);
+        if (const std::optional<Text> text = LateReplyText(reply, deleted)) {
+            Notification::PopUp(inventorySubNavBar, Text(), *text, Text(), 1, kLateNoticeMs);
+        }
         reloadDrugList();
         return;
     }

@@ -3,6 +3,7 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
@@ -529,7 +530,7 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 {
     const bool booked = ReplyState(reply) == Text("1");
     if (!m_booking.End(reply, booked)) {
-        lateBooking(booked);
+        lateBooking(reply, booked);
         return;
     }
     m_lastBookingBooked = booked;
@@ -545,7 +546,7 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 
 // Lines known booked leave a closed window, so that the next receipt starts empty; a window open again shows
 // what the person chose since, and nothing of this reply.
-void StockInPart::lateBooking(bool booked)
+void StockInPart::lateBooking(const ServerReply& reply, bool booked)
 {
     if (m_linesInDoubt && !stockInWindow.GetVisual()) {
         m_linesInDoubt = false;
@@ -553,13 +554,9 @@ void StockInPart::lateBooking(bool booked)
             emptyLines();
         }
     }
-    Notification::PopUp(
-        m_noticeAnchor,
-        Text(),
-        Text(booked ? "结果未知的入库，诊所已经入库，入库单列表已刷新。" : "结果未知的入库，诊所没有入库。"),
-        Text(),
-        1,
-        4000);
+    if (const std::optional<Text> text = LateReplyText(reply, booked)) {
+        Notification::PopUp(m_noticeAnchor, Text(), *text, Text(), 1, 4000);
+    }
     if (booked && m_booked) {
         m_booked();
     }

@@ -149,7 +149,7 @@ private:
     bool askAboutLinesInDoubt();
     // The reply of a booking told unknown: the receipt list shows what the clinic did, a notice says it, and the
     // window, open or not, shows nothing of it.
-    void lateBooking(bool booked);
+    void lateBooking(const ServerReply& reply, bool booked);
     // Nobody knows whether the clinic booked the receipt sent: the window steps aside with its lines kept for a
     // reopening, and the receipt list shows what the clinic holds, so that the person looks before booking again.
     void showReceiptsForUnknownResult();

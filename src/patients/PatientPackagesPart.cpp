@@ -5,11 +5,11 @@
 #include "common/exui/ExuiValue.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
-#include "patients/LateReplyNotice.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -329,9 +329,11 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 
 // --- replies ------------------------------------------------------------------------------------------------------
 
-void PatientPackagesPart::lateReply(const char* type, bool done)
+void PatientPackagesPart::lateReply(const ServerReply& reply, bool done)
 {
-    m_host.ShowNotice(LateReplyNotice(type, done), kPatientsNotice);
+    if (const std::optional<Text> text = LateReplyText(reply, done)) {
+        m_host.ShowNotice(*text, kPatientsNotice);
+    }
     if (done && !m_selectedPatientId.IsEmpty()) {
         Request_outpatient_4002(m_selectedPatientId);
     }
@@ -344,7 +346,7 @@ void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
     const PackageListReply parsed = ParsePackageListReply(reply);
     const bool saved = parsed.state == Text("1");
     if (!m_balanceSave.End(reply, saved)) {
-        lateReply("outpatient_4006", saved);
+        lateReply(reply, saved);
         return;
     }
     if (!saved) {
@@ -378,7 +380,7 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
 {
     const PackageListReply parsed = ParsePackageListReply(reply);
     if (!m_binding.End(reply, parsed.state == Text("1"))) {
-        lateReply("outpatient_4008", parsed.state == Text("1"));
+        lateReply(reply, parsed.state == Text("1"));
         return;
     }
     if (parsed.state == Text("1")) {
@@ -409,7 +411,7 @@ void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
     const PackageListReply parsed = ParsePackageListReply(reply);
     const bool deleted = parsed.state == Text("1");
     if (!m_deletion.End(reply, deleted)) {
-        lateReply("outpatient_4009", deleted);
+        lateReply(reply, deleted);
         return;
     }
     if (!deleted) {

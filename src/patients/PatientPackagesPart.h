@@ -98,7 +98,7 @@ private:
     void releaseCodeButton();
     // A reply that comes after its request's result was told unknown: the boxes and what is typed in them are left
     // as they are; the picked patient's package list is asked for again.
-    void lateReply(const char* type, bool done);
+    void lateReply(const ServerReply& reply, bool done);
 
     PageHost& m_host;
     AdvancedGridEx& m_grid;

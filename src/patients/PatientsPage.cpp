@@ -5,11 +5,11 @@
 #include "common/exui/ExuiValue.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
-#include "patients/LateReplyNotice.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -585,19 +585,21 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
     filterPatientList();
 }
 
-void PatientsPage::lateFileReply(const char* type, bool stored)
+void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
 {
     if (stored) {
         Request_outpatient_4000();
     }
-    host().ShowNotice(LateReplyNotice(type, stored), kPatientsNotice);
+    if (const std::optional<Text> text = LateReplyText(reply, stored)) {
+        host().ShowNotice(*text, kPatientsNotice);
+    }
 }
 
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
 {
     const bool stored = PatientReplySucceeded(reply);
     if (!m_fileSave.End(reply, stored)) {
-        lateFileReply("outpatient_4001", stored);
+        lateFileReply(reply, stored);
         return;
     }
     if (!stored) {
@@ -639,7 +641,7 @@ void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
 {
     const bool stored = PatientReplySucceeded(reply);
     if (!m_fileSave.End(reply, stored)) {
-        lateFileReply("outpatient_4003", stored);
+        lateFileReply(reply, stored);
         return;
     }
     // The change ends only while the form still holds it: the patient and the session of the change that was sent.

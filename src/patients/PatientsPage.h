@@ -133,7 +133,7 @@ private:
 
     // A file's or a change's reply that comes after its result was told unknown: the form is left as it is, and the
     // patient list brought up to date.
-    void lateFileReply(const char* type, bool stored);
+    void lateFileReply(const ServerReply& reply, bool stored);
 
     // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
     // for a new file or for a change.

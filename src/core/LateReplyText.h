@@ -1,0 +1,12 @@
+#pragma once
+
+#include "common/Text.h"
+
+#include <optional>
+
+class ServerReply;
+
+// What the clinic did with a storing request whose result the person was told is unknown, when its reply comes after
+// all: "先前结果未知的新增科室，诊所已经办理，科室列表已刷新。" (`done`) or "先前结果未知的新增科室，诊所没有办理。".
+// None for any other reply: one in time, or one that answers no request of this desk, has nothing to tell late.
+std::optional<Text> LateReplyText(const ServerReply& reply, bool done);
