@@ -1,5 +1,6 @@
 #include "charge/ChargePage.h"
 #include "charge/PharmacyPage.h"
+#include "charge/screen/LoopbackChargeScreenFixture.h"
 #include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
@@ -551,51 +552,17 @@ namespace {
 
 // The charge desk against the loopback server, which answers only what the test sends: the reply of a settlement
 // told unknown comes after a second settlement has left.
-class SecondSettlementScreen : public ScreenWindowFixture
+class SecondSettlementScreen : public LoopbackChargeScreenFixture
 {
 protected:
     void TearDown() override
     {
         m_boxWatch.stop();
-        PressGuard::SetReplyBound(m_bound);
-        ScreenWindowFixture::TearDown();
-    }
-
-    ChargePage& charge() const { return PageOf<ChargePage>(*window); }
-
-    static std::string reply(const char* type, const JsonObject& data)
-    {
-        JsonObject message;
-        message.SetString("type", Text(type));
-        message.SetString("state", Text("1"));
-        message.SetString("data", data.ToText());
-        return message.ToUtf8();
-    }
-
-    void answerQueue(size_t from)
-    {
-        ASSERT_TRUE(waitForRequest("outpatient_2000", from).has_value());
-        JsonObject visit;
-        visit.SetString("medical_record_number", Text("MZ20261217007"));
-        visit.SetString("name", Text("吴俊杰"));
-        visit.SetString("gender", Text("0"));
-        visit.SetString("time_appointment", Text("2026-12-17 10:30:00"));
-        visit.SetString("reception_status_data", Text("待收"));
-        serverSends(reply("outpatient_2000", visit));
-    }
-    void answerSheet(size_t from)
-    {
-        ASSERT_TRUE(waitForRequest("outpatient_2001", from).has_value());
-        JsonObject sheet;
-        sheet.SetString("medical_record_number", Text("MZ20261217007"));
-        sheet.SetString("amount", Text("84.10"));
-        sheet.SetString("project_1", Text(R"({"1":"针灸","2":"1","3":"次","4":"84.10"})"));
-        serverSends(reply("outpatient_2001", sheet));
+        LoopbackChargeScreenFixture::TearDown();
     }
 
     std::vector<std::string> m_boxTexts;
     QTimer m_boxWatch;
-    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
 };
 
 } // namespace
