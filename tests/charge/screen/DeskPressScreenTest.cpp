@@ -319,25 +319,10 @@ class SilentClinicScreen : public LoopbackChargeScreenFixture
 TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
 {
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
-    start();
-    ASSERT_FALSE(HasFatalFailure());
-    logIn();
+    openUnpaidSheet();
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
     size_t at = server.FrameCount();
-    clickPage(2);
-    answerQueue(at);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
-    const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
-    ASSERT_TRUE(row.has_value());
-    at = server.FrameCount();
-    clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
-    answerSheet(at);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
-
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
     const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 2, 0);
@@ -348,25 +333,13 @@ TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
     typeKeys("90");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "5.90"; }, 2000));
 
-    std::string text;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        QMessageBox* box = openBox();
-        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed() || !text.empty()) {
-            return;
-        }
-        text = box->text().toStdString();
-        const QAbstractButton* ok = box->buttons().front();
-        clickAt(ok->mapToGlobal(ok->rect().center()));
-    });
-    watch.start();
+    const BoxAnswerer unknown(*this, "确定");
     at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
     ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.empty() && openBox() == nullptr; }, 10000)) << "nothing was told";
-    watch.stop();
-    EXPECT_NE(text.find("收费的结果未知"), std::string::npos) << text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+        << "nothing was told";
+    EXPECT_NE(unknown.Texts().front().find("收费的结果未知"), std::string::npos) << unknown.Texts().front();
     EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
 
     // The desk asks for the queue and the sheet again; the clinic shows the visit unpaid.

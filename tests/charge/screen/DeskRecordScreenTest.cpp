@@ -554,15 +554,6 @@ namespace {
 // told unknown comes after a second settlement has left.
 class SecondSettlementScreen : public LoopbackChargeScreenFixture
 {
-protected:
-    void TearDown() override
-    {
-        m_boxWatch.stop();
-        LoopbackChargeScreenFixture::TearDown();
-    }
-
-    std::vector<std::string> m_boxTexts;
-    QTimer m_boxWatch;
 };
 
 } // namespace
@@ -573,29 +564,10 @@ protected:
 TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
 {
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
-    start();
-    ASSERT_FALSE(HasFatalFailure());
-    logIn();
+    openUnpaidSheet();
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
     size_t at = server.FrameCount();
-    clickPage(2);
-    answerQueue(at);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
-    const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
-    ASSERT_TRUE(row.has_value());
-    at = server.FrameCount();
-    clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
-    answerSheet(at);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return c.checkoutButton.GetVisual() && !c.checkoutButton.GetDisabled()
-                   && c.chargeDetailGrid.LockCount() == 0;
-        },
-        5000));
-
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
     const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 1, 0);
@@ -605,21 +577,11 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     clickAt(onScreen("编辑框EX_收费_实收金额").center());
     typeKeys("84.10");
 
-    m_boxWatch.setInterval(20);
-    QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [&] {
-        QMessageBox* box = openBox();
-        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
-            return;
-        }
-        m_boxTexts.push_back(box->text().toStdString());
-        const QAbstractButton* ok = box->buttons().front();
-        clickAt(ok->mapToGlobal(ok->rect().center()));
-    });
-    m_boxWatch.start();
+    const BoxAnswerer unknown(*this, "确定");
     at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
     ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTexts.empty() && openBox() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000));
     answerQueue(at);
     ASSERT_FALSE(HasFatalFailure());
     answerSheet(at);

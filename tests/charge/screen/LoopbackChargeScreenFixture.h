@@ -2,12 +2,16 @@
 
 #include "charge/ChargePage.h"
 #include "common/JsonObject.h"
+#include "common/exui/GridInspector.h"
 #include "shell/api/PressGuard.h"
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <QTest>
+
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 // The charge desk against the loopback server, which answers only what the test sends: a queue of one visit still
@@ -54,6 +58,34 @@ protected:
         sheet.SetString("amount", Text("84.10"));
         sheet.SetString("project_1", Text(R"({"1":"针灸","2":"1","3":"次","4":"84.10"})"));
         serverSends(reply("outpatient_2001", sheet));
+    }
+
+    // Logs in, opens the charge page and picks 吴俊杰's visit, as a cashier does, until its sheet has come and 收费
+    // takes presses.
+    void openUnpaidSheet()
+    {
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        logIn();
+        ASSERT_FALSE(HasFatalFailure());
+        ChargePage& c = charge();
+        size_t at = server.FrameCount();
+        clickPage(2);
+        answerQueue(at);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
+        const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
+        ASSERT_TRUE(row.has_value());
+        at = server.FrameCount();
+        clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
+        answerSheet(at);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return c.checkoutButton.GetVisual() && !c.checkoutButton.GetDisabled()
+                       && c.chargeDetailGrid.LockCount() == 0;
+            },
+            5000));
     }
 
 private:

@@ -52,22 +52,4 @@ protected:
     void writeModule(const char* caption, const char* text);
     // The fee grid's entry row clicked where it is drawn, `search` typed and its first match taken with Enter.
     void addFee(const char* search);
-
-    // Answers every message box that opens while it lives by a click on its button of that caption, where it is
-    // drawn; `look` sees each box first (its text read, its picture taken).
-    class BoxAnswerer
-    {
-    public:
-        BoxAnswerer(OutpatientScreenFixture& fixture,
-                    const char* caption,
-                    std::function<void(const QMessageBox&)> look = {});
-        // The texts of the boxes answered, in order.
-        const std::vector<std::string>& Texts() const { return m_texts; }
-        static QMessageBox* OpenBox();
-
-    private:
-        QTimer m_watch;
-        std::vector<std::string> m_texts;
-        const QMessageBox* m_looked = nullptr;
-    };
 };

@@ -3,6 +3,7 @@
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiWindow.h"
+#include "common/exui/MessageBox.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -338,4 +341,45 @@ QImage ScreenWindowFixture::shot(const std::string& what)
     const std::string path = ScreenShots::Save(picture, name);
     EXPECT_FALSE(path.empty()) << "could not write " << name;
     return picture;
+}
+
+ScreenWindowFixture::BoxAnswerer::BoxAnswerer(ScreenWindowFixture& fixture,
+                                              const char* caption,
+                                              std::function<void(const QMessageBox&)> look)
+{
+    m_watch.setInterval(20);
+    QObject::connect(&m_watch, &QTimer::timeout, &m_watch, [this, &fixture, caption, look = std::move(look)] {
+        QMessageBox* box = OpenBox();
+        if (box == nullptr) {
+            m_looked = nullptr;
+        }
+        // Clicked again while it stays open: a click before the window system has drawn it reaches nothing.
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        if (m_looked != box) {
+            m_looked = box;
+            m_texts.push_back(box->text().toStdString());
+            if (look) {
+                look(*box);
+            }
+        }
+        for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text() == QString::fromUtf8(caption)) {
+                fixture.clickAt(button->mapToGlobal(button->rect().center()));
+                return;
+            }
+        }
+    });
+    m_watch.start();
+}
+
+QMessageBox* ScreenWindowFixture::BoxAnswerer::OpenBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    return nullptr;
 }

@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <qnamespace.h>
+
+class QMessageBox;
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +85,25 @@ protected:
     std::optional<JsonObject> waitForRequest(const std::string& type, size_t from = 0, size_t* index = nullptr);
     // One message from the server to the client.
     void serverSends(const std::string& json);
+
+    // Answers every message box that opens while it lives by a click on its button of that caption, where it is
+    // drawn; `look` sees each box first (its text read, its picture taken).
+    class BoxAnswerer
+    {
+    public:
+        BoxAnswerer(ScreenWindowFixture& fixture,
+                    const char* caption,
+                    std::function<void(const QMessageBox&)> look = {});
+        // The texts of the boxes answered, in order.
+        const std::vector<std::string>& Texts() const { return m_texts; }
+        // The program's message box open now, if any.
+        static QMessageBox* OpenBox();
+
+    private:
+        QTimer m_watch;
+        std::vector<std::string> m_texts;
+        const QMessageBox* m_looked = nullptr;
+    };
 
     // Grabs the screen, writes it as `<screen size>-<test name>-<what>.png` and returns it.
     QImage shot(const std::string& what);
