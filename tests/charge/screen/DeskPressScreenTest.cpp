@@ -322,36 +322,20 @@ TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
     openUnpaidSheet();
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    size_t at = server.FrameCount();
-    clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
-    const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 2, 0);
-    ASSERT_TRUE(method.has_value());
-    clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*method));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, 2000));
-    clickAt(onScreen("编辑框EX_收费_实收金额").center());
-    typeKeys("90");
+    fillCheckout(2, "支付宝", "90");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "5.90"; }, 2000));
 
-    const BoxAnswerer unknown(*this, "确定");
-    at = server.FrameCount();
-    clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
-        << "nothing was told";
-    EXPECT_NE(unknown.Texts().front().find("收费的结果未知"), std::string::npos) << unknown.Texts().front();
-    EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
-
     // The desk asks for the queue and the sheet again; the clinic shows the visit unpaid.
-    answerQueue(at);
+    std::vector<std::string> told;
+    settleUnanswered(told);
     ASSERT_FALSE(HasFatalFailure());
-    answerSheet(at);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find("收费的结果未知"), std::string::npos) << told.front();
+    EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
     ASSERT_TRUE(c.checkoutButton.GetVisual());
 
-    at = server.FrameCount();
+    const size_t at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
     EXPECT_EQ(shown("按钮EX_收费_提示方式"), "支付宝");

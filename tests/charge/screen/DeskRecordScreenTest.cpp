@@ -567,33 +567,17 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     openUnpaidSheet();
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    size_t at = server.FrameCount();
-    clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
-    const std::optional<QPoint> method = GridInspector::ElementPoint(c.checkoutGrid, 0, 1, 0);
-    ASSERT_TRUE(method.has_value());
-    clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*method));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
-    clickAt(onScreen("编辑框EX_收费_实收金额").center());
-    typeKeys("84.10");
-
-    const BoxAnswerer unknown(*this, "确定");
-    at = server.FrameCount();
-    clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000));
-    answerQueue(at);
+    fillCheckout(1, "微信支付", "84.10");
     ASSERT_FALSE(HasFatalFailure());
-    answerSheet(at);
+    std::vector<std::string> told;
+    settleUnanswered(told);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
 
     // The second settlement, from the checkout as the cashier left it.
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
     ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
-    at = server.FrameCount();
+    size_t at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
     ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
     ASSERT_TRUE(c.checkout.settleButton.GetDisabled());

@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The charge desk against the loopback server, which answers only what the test sends: a queue of one visit still
 // to be paid and its sheet of one fee of 84.10, and whatever the test then makes of the settlement's reply. The
@@ -86,6 +88,42 @@ protected:
                        && c.chargeDetailGrid.LockCount() == 0;
             },
             5000));
+    }
+
+    // Opens the checkout with 收费 where it is drawn, clicks the payment method drawn in its first row's `column`
+    // (`method`) and types `received` into 实收金额.
+    void fillCheckout(int32_t column, const char* method, const char* received)
+    {
+        ChargePage& c = charge();
+        clickAt(onScreen("按钮EX_收费_收费").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+        const std::optional<QPoint> at = GridInspector::ElementPoint(c.checkoutGrid, 0, column, 0);
+        ASSERT_TRUE(at.has_value());
+        clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == method; }, 2000));
+        clickAt(onScreen("编辑框EX_收费_实收金额").center());
+        typeKeys(received);
+    }
+
+    // 完成收费 pressed with the clinic silent past the bound: the result-unknown box is answered with 确定 and its
+    // texts go to `told`; the queue and the sheet the desk asks for again show the visit unpaid.
+    void settleUnanswered(std::vector<std::string>& told)
+    {
+        ChargePage& c = charge();
+        const BoxAnswerer unknown(*this, "确定");
+        const size_t at = server.FrameCount();
+        clickAt(onScreen("按钮EX_收费_完成收费").center());
+        ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+            << "nothing was told";
+        told = unknown.Texts();
+        answerQueue(at);
+        ASSERT_FALSE(HasFatalFailure());
+        answerSheet(at);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
     }
 
 private:
