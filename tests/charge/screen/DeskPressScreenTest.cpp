@@ -45,56 +45,11 @@ namespace {
 class DeskPressScreen : public DeskScreenFixture
 {
 protected:
-    // Logged in, the page of that navigation item chosen and the visit of that queue row opened by a click.
-    void openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
-    {
-        showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
-        clickPage(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
-        clickRow(queue, row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, 10000));
-    }
-
-    // 收费 clicked where it is drawn; waits for the checkout and its package lookup's answer.
-    void openCheckout()
-    {
-        const size_t lookups = clinic->Received("outpatient_2003").size();
-        clickAt(onScreen("按钮EX_收费_收费").center());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return charge().checkout.checkoutPopup.GetVisual()
-                       && clinic->Received("outpatient_2003").size() > lookups;
-            },
-            5000));
-    }
-
-    void clickMethod(int column)
-    {
-        AdvancedGridEx& grid = charge().checkoutGrid;
-        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, column, 0);
-        ASSERT_TRUE(at.has_value());
-        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
-    }
-
-    void typeInto(const char* layoutName, const char* keys)
-    {
-        clickAt(onScreen(layoutName).center());
-        pressKey(Qt::Key_A, Qt::ControlModifier);
-        typeKeys(keys);
-    }
-
     // 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and the whole bill typed as received.
     void checkoutByWeChat()
     {
-        ChargePage& c = charge();
-        openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+        DeskScreenFixture::checkoutByWeChat("84.10");
         ASSERT_FALSE(HasFatalFailure());
-        openCheckout();
-        ASSERT_FALSE(HasFatalFailure());
-        clickMethod(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
-        typeInto("编辑框EX_收费_实收金额", "84.10");
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
     }
 
@@ -132,27 +87,7 @@ protected:
         clickAt(onScreen("按钮EX_药房_发药").center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
     }
-
-    // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
-    // after them.
-    void allArrived()
-    {
-        const size_t before = clinic->Received("outpatient_6003").size();
-        Request_outpatient_6003(Text("甘草"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
-    }
 };
-
-// The modal box open now, if any.
-QMessageBox* openBox()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
-            return qobject_cast<QMessageBox*>(top);
-        }
-    }
-    return nullptr;
-}
 
 enum class Desk
 {
@@ -259,7 +194,7 @@ TEST_F(DeskPressScreen, ASettlementWhoseReplyIsLostIsToldUnknownAndTheQueueShows
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        QMessageBox* box = openBox();
+        QMessageBox* box = BoxAnswerer::OpenBox();
         if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed() || !title.empty()) {
             return;
         }
@@ -271,7 +206,7 @@ TEST_F(DeskPressScreen, ASettlementWhoseReplyIsLostIsToldUnknownAndTheQueueShows
     });
     watch.start();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.empty() && openBox() == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
         << "no box told the result";
     watch.stop();
     EXPECT_EQ(title, "操作结果未知");

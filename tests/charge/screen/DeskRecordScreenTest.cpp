@@ -42,17 +42,6 @@
 
 namespace {
 
-// The modal box open now, if any.
-QMessageBox* openBox()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
-            return qobject_cast<QMessageBox*>(top);
-        }
-    }
-    return nullptr;
-}
-
 class DeskRecordScreen : public DeskScreenFixture
 {
 protected:
@@ -61,36 +50,6 @@ protected:
         m_boxWatch.stop();
         PressGuard::SetReplyBound(m_bound);
         DeskScreenFixture::TearDown();
-    }
-
-    // Logged in, the page of that navigation item chosen and the visit of that queue row opened by a click.
-    void openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
-    {
-        showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
-        clickPage(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
-        pickAndWait(queue, sheet, row);
-    }
-
-    // The visit of that queue row clicked, and its sheet shown whole.
-    void pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
-    {
-        clickRow(queue, row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, 10000));
-    }
-
-    // 收费 clicked where it is drawn; waits for the checkout and its package lookup's answer.
-    void openCheckout()
-    {
-        const size_t lookups = clinic->Received("outpatient_2003").size();
-        clickAt(onScreen("按钮EX_收费_收费").center());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return charge().checkout.checkoutPopup.GetVisual()
-                       && clinic->Received("outpatient_2003").size() > lookups;
-            },
-            5000));
     }
 
     // Clicks an element of a grid where it is drawn, the sheet scrolled by the wheel first where it lies below
@@ -111,50 +70,12 @@ protected:
         FAIL() << "row " << row << " never came into view";
     }
 
-    void clickMethod(int column)
-    {
-        AdvancedGridEx& grid = charge().checkoutGrid;
-        const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, column, 0);
-        ASSERT_TRUE(at.has_value());
-        clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
-    }
-
-    void typeInto(const char* layoutName, const char* keys)
-    {
-        clickAt(onScreen(layoutName).center());
-        pressKey(Qt::Key_A, Qt::ControlModifier);
-        typeKeys(keys);
-    }
-
-    // 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and `received` typed as received.
-    void checkoutByWeChat(const char* received)
-    {
-        ChargePage& c = charge();
-        openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
-        ASSERT_FALSE(HasFatalFailure());
-        openCheckout();
-        ASSERT_FALSE(HasFatalFailure());
-        clickMethod(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
-        typeInto("编辑框EX_收费_实收金额", received);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == received; }, 2000));
-    }
-
-    // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
-    // after them.
-    void allArrived()
-    {
-        const size_t before = clinic->Received("outpatient_6003").size();
-        Request_outpatient_6003(Text("甘草"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
-    }
-
     // From now on each modal box is read, pictured once as `what` and answered by a click on its first button.
     void answerBoxes(const std::string& what)
     {
         m_boxWatch.setInterval(20);
         QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [this, what] {
-            QMessageBox* box = openBox();
+            QMessageBox* box = BoxAnswerer::OpenBox();
             if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
                 return;
             }
@@ -417,7 +338,7 @@ TEST_P(LateReplyScreen, ALateReplyLeavesTheNextSheetAsItWas)
     const int page = charging ? 2 : 3;
     clickPage(charging ? 3 : 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && openBox() == nullptr; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
         << "no box told the result";
     EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
     // The box was read over the list it names, and that list stays in view.

@@ -6,9 +6,13 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
 #include "common/platform/ProgramFolder.h"
+#include "core/LoginSession.h"
+#include "core/Requests.h"
+#include "support/clinic/ClinicServer.h"
 #include "support/ui/PageOf.h"
 
 #include <QPoint>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -45,4 +49,65 @@ void DeskScreenFixture::clickRow(AdvancedGridEx& grid, int row)
     const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
     ASSERT_TRUE(at.has_value());
     clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+}
+
+void DeskScreenFixture::openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
+{
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
+    pickAndWait(queue, sheet, row);
+}
+
+void DeskScreenFixture::pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
+{
+    clickRow(queue, row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, 10000));
+}
+
+void DeskScreenFixture::openCheckout()
+{
+    const size_t lookups = clinic->Received("outpatient_2003").size();
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return charge().checkout.checkoutPopup.GetVisual() && clinic->Received("outpatient_2003").size() > lookups;
+        },
+        5000));
+}
+
+void DeskScreenFixture::clickMethod(int column)
+{
+    AdvancedGridEx& grid = charge().checkoutGrid;
+    const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, column, 0);
+    ASSERT_TRUE(at.has_value());
+    clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+}
+
+void DeskScreenFixture::typeInto(const char* layoutName, const char* keys)
+{
+    clickAt(onScreen(layoutName).center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(keys);
+}
+
+void DeskScreenFixture::checkoutByWeChat(const char* received)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
+    ASSERT_FALSE(HasFatalFailure());
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    typeInto("编辑框EX_收费_实收金额", received);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == received; }, 2000));
+}
+
+void DeskScreenFixture::allArrived()
+{
+    const size_t before = clinic->Received("outpatient_6003").size();
+    Request_outpatient_6003(Text("甘草"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
 }

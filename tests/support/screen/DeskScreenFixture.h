@@ -19,4 +19,19 @@ protected:
 
     // Clicks the first cell of that row where it is drawn.
     void clickRow(AdvancedGridEx& grid, int row);
+    // Logged in, the page of that navigation item chosen and the visit of that queue row opened by a click.
+    void openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row);
+    // The visit of that queue row clicked, and its sheet shown whole.
+    void pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row);
+    // 收费 clicked where it is drawn; waits for the checkout and its package lookup's answer.
+    void openCheckout();
+    // The payment method drawn in that column of the checkout's first row, clicked.
+    void clickMethod(int column);
+    // The box of that layout name clicked, its text selected whole and typed over with `keys`.
+    void typeInto(const char* layoutName, const char* keys);
+    // 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and `received` typed as received.
+    void checkoutByWeChat(const char* received);
+    // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
+    // after them.
+    void allArrived();
 };
