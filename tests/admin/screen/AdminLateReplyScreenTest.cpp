@@ -7,6 +7,7 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenShots.h"
 
+#include <QMessageBox>
 #include <QTest>
 
 #include <array>
@@ -108,7 +109,7 @@ protected:
     // The guard's box over the list, answered with 确定; pictured as `picture`.
     void answerUnknown(const std::string& picture)
     {
-        const BoxRead box = answerBox(8000, [&] {
+        const BoxRead box = readAndAnswerBox(8000, [&] {
             QTest::qWait(300);
             ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + picture);
         });
@@ -479,7 +480,7 @@ TEST_P(AdminUnknownAway, TheBoxShowsTheListItNamesAfterThePersonLeftThePage)
 
     int pageBehind = -1;
     bool listShown = false;
-    const BoxRead box = answerBox(8000, [&] {
+    const BoxRead box = readAndAnswerBox(8000, [&] {
         pageBehind = window->CurrentPage();
         QTest::qWait(300);
         listShown = ExuiInspector::IsShown(gridOf(c.list));

@@ -9,6 +9,7 @@
 #include "support/ui/PageOf.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -95,16 +96,6 @@ void AdminListsFixture::shortenReplyBound(std::chrono::milliseconds bound)
     PressGuard::SetReplyBound(bound);
 }
 
-QWidget* AdminListsFixture::openBox()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
-            return top;
-        }
-    }
-    return nullptr;
-}
-
 bool AdminListsFixture::noticeShown(const char* text)
 {
     const QString wanted = QString::fromUtf8(text);
@@ -114,45 +105,4 @@ bool AdminListsFixture::noticeShown(const char* text)
         }
     }
     return false;
-}
-
-AdminListsFixture::BoxRead AdminListsFixture::answerBox(int ms, const std::function<void()>& seen)
-{
-    BoxRead read;
-    bool answered = false;
-    QPoint boxCentre;
-    // The box is modal: it is read and answered from a timer that runs inside its loop.
-    QTimer reader;
-    reader.setInterval(50);
-    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-        QWidget* box = openBox();
-        if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
-            return;
-        }
-        reader.stop();
-        boxCentre = box->mapToGlobal(box->rect().center());
-        read.title = box->windowTitle().toStdString();
-        for (const QObject* child : box->findChildren<QObject*>()) {
-            const QString shownText = child->property("text").toString();
-            if (shownText.contains(QStringLiteral("结果未知"))) {
-                read.text = shownText.toStdString();
-            }
-        }
-        if (seen) {
-            seen();
-        }
-        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        if (buttons.size() != 1) {
-            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
-            box->close();
-        } else {
-            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
-        }
-        answered = true;
-    });
-    reader.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, ms)) << "no box was answered";
-    // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
-    return read;
 }

@@ -42,16 +42,6 @@ protected:
     // program had comes back after the test.
     void shortenReplyBound(std::chrono::milliseconds bound);
 
-    struct BoxRead
-    {
-        std::string title;
-        std::string text;
-    };
-    // Waits up to `ms` for the kit's modal box, which the guard raises from its own timer; once it is drawn `seen`
-    // runs and its only button (确定) is clicked where it is drawn. Empty title and text when none came.
-    BoxRead answerBox(int ms, const std::function<void()>& seen = {});
-    // The kit's modal box open now, if any.
-    static QWidget* openBox();
     // Whether a timed notice open now contains `text`.
     static bool noticeShown(const char* text);
 

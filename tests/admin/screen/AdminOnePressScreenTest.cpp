@@ -8,6 +8,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenShots.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -314,7 +315,7 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
     QTimer reader;
     reader.setInterval(50);
     QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-        QWidget* box = openBox();
+        QWidget* box = BoxAnswerer::OpenBox();
         if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
             return;
         }
@@ -347,7 +348,8 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
     clickDrawn(barItem(p.clinicAdminNavBar, 2));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.staffGrid); }));
     clickDrawn(save);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, 15000)) << "no box was shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, 15000))
+        << "no box was shown";
     EXPECT_EQ(title, "操作结果未知");
     EXPECT_NE(text.find("网络连接已断开，新增科室的结果未知"), std::string::npos) << text;
     EXPECT_NE(text.find("科室列表"), std::string::npos) << text;

@@ -9,6 +9,7 @@
 #include "support/screen/ScreenClinicFixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -29,16 +30,6 @@ namespace {
 constexpr const char* kPhone = "13612345678";
 constexpr const char* kSignUpButton = "按钮EX_注册账号";
 constexpr const char* kPrompt = "信息框_首页_提示框";
-
-QWidget* openBox()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String(MessageBox::kObjectName)) {
-            return top;
-        }
-    }
-    return nullptr;
-}
 
 class SignUpOnePress : public ScreenClinicFixture
 {
@@ -62,36 +53,7 @@ protected:
 
     // Waits for the result-unknown box the guard raises from its timer and clicks its 确定 where it is drawn;
     // returns its title.
-    std::string answerBox()
-    {
-        std::string title;
-        bool answered = false;
-        QPoint boxCentre;
-        QTimer reader;
-        reader.setInterval(50);
-        QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-            QWidget* box = openBox();
-            if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
-                return;
-            }
-            reader.stop();
-            boxCentre = box->mapToGlobal(box->rect().center());
-            title = box->windowTitle().toStdString();
-            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-            if (buttons.size() != 1) {
-                ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
-                box->close();
-            } else {
-                clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
-            }
-            answered = true;
-        });
-        reader.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, 8000)) << "no box was answered";
-        // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
-        return title;
-    }
+    std::string answerBox() { return readAndAnswerBox(8000).title; }
 
     bool drawn(const char* layoutName) const
     {
@@ -185,7 +147,7 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     QTimer reader;
     reader.setInterval(50);
     QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-        QWidget* box = openBox();
+        QWidget* box = BoxAnswerer::OpenBox();
         if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
             return;
         }
@@ -213,7 +175,8 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     });
     reader.start();
     clickBox(kSignUpButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, 15000)) << "no box was shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, 15000))
+        << "no box was shown";
     EXPECT_EQ(title, "操作结果未知");
     EXPECT_EQ(text,
               "网络连接已断开，注册的结果未知：诊所可能已经收到并办理。请先在登录页用这个手机号登录试试，看是否已经注册"

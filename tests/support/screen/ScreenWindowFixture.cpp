@@ -383,3 +383,45 @@ QMessageBox* ScreenWindowFixture::BoxAnswerer::OpenBox()
     }
     return nullptr;
 }
+
+ScreenWindowFixture::BoxRead ScreenWindowFixture::readAndAnswerBox(int ms, const std::function<void()>& seen)
+{
+    BoxRead read;
+    bool answered = false;
+    QPoint boxCentre;
+    // The box is modal: it is read and answered from a timer that runs inside its loop.
+    QTimer reader;
+    reader.setInterval(50);
+    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        QWidget* box = BoxAnswerer::OpenBox();
+        if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
+            return;
+        }
+        reader.stop();
+        boxCentre = box->mapToGlobal(box->rect().center());
+        read.title = box->windowTitle().toStdString();
+        for (const QObject* child : box->findChildren<QObject*>()) {
+            const QString shownText = child->property("text").toString();
+            if (shownText.contains(QStringLiteral("结果未知"))) {
+                read.text = shownText.toStdString();
+            }
+        }
+        if (seen) {
+            seen();
+        }
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        if (buttons.size() != 1) {
+            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
+            box->close();
+        } else {
+            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
+        }
+        answered = true;
+    });
+    reader.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, ms))
+        << "no box was answered";
+    // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
+    return read;
+}

@@ -105,6 +105,16 @@ protected:
         const QMessageBox* m_looked = nullptr;
     };
 
+    struct BoxRead
+    {
+        std::string title;
+        std::string text;
+    };
+    // Waits up to `ms` for the kit's modal box with one button (a box a guard raises from its own timer, say); once
+    // it is drawn `seen` runs and its button is clicked where it is drawn. Its text is the one that tells a result
+    // unknown, where it shows one. Empty title and text when none came.
+    BoxRead readAndAnswerBox(int ms, const std::function<void()>& seen = {});
+
     // Grabs the screen, writes it as `<screen size>-<test name>-<what>.png` and returns it.
     QImage shot(const std::string& what);
     // The size of the screen, "1366x768": what the pictures are named by.
