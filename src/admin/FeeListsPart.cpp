@@ -544,16 +544,8 @@ void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
     }
 }
 
+// A change is answered as a new item is: its own editor closes, its list is asked for again.
 void FeeListsPart::OnReply_outpatient_8011(const ServerReply& reply)
 {
-    const bool done = AdminReplySucceeded(reply);
-    const Text feeKind = FeeListKindOfServiceType(AdminReplyServiceType(reply));
-    if (!m_save.End(reply, done)) {
-        lateReply(reply, done, feeKind);
-        return;
-    }
-    if (done) {
-        closeSavedEditor();
-        Request_outpatient_8009(feeKind);
-    }
+    OnReply_outpatient_8008(reply);
 }
