@@ -5,9 +5,9 @@
 
 namespace {
 
-// The relay in progress on the UI thread, innermost first (a handler that reconnects relays the old connection's
-// last events inside it).
-ReceivedReplyScope* g_relaying = nullptr;
+// The relay in progress on this thread (the UI thread), innermost first (a handler that reconnects relays the old
+// connection's last events inside it).
+thread_local ReceivedReplyScope* g_relaying = nullptr;
 
 ServerReply decodedAndPaired(const ByteBuffer& body)
 {
