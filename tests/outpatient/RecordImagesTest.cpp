@@ -159,6 +159,21 @@ protected:
     bool pictureIn(int32_t row) const { return GridInspector::ElementHasImage(grid(), row, 0, 1); }
     bool fetchesDone() { return page().images.Fetches().Running() == 0; }
 
+    // Logs in and opens the ninth visit of the waiting list, MZ20261217009.
+    void openVisitNine()
+    {
+        startProgram();
+        logInBySms();
+        ControlEventArgs nav;
+        nav.values[0] = 1;
+        window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
+        ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }));
+        ControlEventArgs pick;
+        pick.values = {8, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
+        ASSERT_EQ(page().consultation.currentRecordNumber, Text("MZ20261217009"));
+    }
+
     LoopbackHttpServer images;
     std::string m_tongue;
     std::string m_pulse;
@@ -167,16 +182,8 @@ protected:
 
 TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
 {
-    startProgram();
-    logInBySms();
-    ControlEventArgs nav;
-    nav.values[0] = 1;
-    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }));
-    ControlEventArgs pick;
-    pick.values = {8, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
-    ASSERT_EQ(page().consultation.currentRecordNumber, Text("MZ20261217009"));
+    openVisitNine();
+    ASSERT_FALSE(HasFatalFailure());
 
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page().form.uploadButton, {});
     EXPECT_TRUE(page().images.uploadCodeLabel.GetVisual());
@@ -246,16 +253,8 @@ TEST_F(RecordImages, UploadedImagesAreListedSavedDeletedAndEnlarged)
 // scanning it would put its pictures into that record.
 TEST_F(RecordImages, AnUploadLinkOfAnotherRecordIsNotShown)
 {
-    startProgram();
-    logInBySms();
-    ControlEventArgs nav;
-    nav.values[0] = 1;
-    window->ServeControlEvent(ControlEventKind::ToolBarButtonSelected, &window->mainNavBar, nav);
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }));
-    ControlEventArgs pick;
-    pick.values = {8, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
-    window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
-    ASSERT_EQ(page().consultation.currentRecordNumber, Text("MZ20261217009"));
+    openVisitNine();
+    ASSERT_FALSE(HasFatalFailure());
     page().uploadWindow.SetVisual(true);
     page().images.ClearUploadCode();
     Request_outpatient_1017(Text("MZ20261217010"));

@@ -8,11 +8,7 @@
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenShots.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <gtest/gtest.h>
@@ -308,48 +304,25 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
     typeInto("编辑框EX_管理_诊所设置_新增科室_负责人", "许清");
     clinic->DropConnectionInsteadOfReply("outpatient_8000");
 
-    // The box is modal: it is read and answered from a timer that runs inside its loop.
-    std::string title;
-    std::string text;
-    bool answered = false;
-    QTimer reader;
-    reader.setInterval(50);
-    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-        QWidget* box = BoxAnswerer::OpenBox();
-        if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
-            return;
-        }
-        reader.stop();
-        title = box->windowTitle().toStdString();
-        for (const QObject* child : box->findChildren<QObject*>()) {
-            const QString shownText = child->property("text").toString();
-            if (shownText.contains(QStringLiteral("结果未知"))) {
-                text = shownText.toStdString();
-            }
-        }
-        // The list is behind the box, shown as it stood before the drop, the editor over it as typed.
-        EXPECT_EQ(p.managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 0);
-        EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
-        QTest::qWait(300);
-        shot("result-unknown");
-        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        if (buttons.size() != 1) {
-            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
-            box->close();
-        } else {
-            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
-        }
-        answered = true;
-    });
-    reader.start();
     // Before the press the person went to the staff list and back to the editor: the guard brings the department
     // list into view by itself.
     const QPoint save = centreOf(kDepartmentSave);
-    clickDrawn(barItem(p.clinicAdminNavBar, 2));
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.staffGrid); }));
-    clickDrawn(save);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, 15000))
-        << "no box was shown";
+    const BoxRead box = answerBoxAfter(
+        [&] {
+            clickDrawn(barItem(p.clinicAdminNavBar, 2));
+            ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.staffGrid); }));
+            clickDrawn(save);
+        },
+        15000,
+        [&] {
+            // The list is behind the box, shown as it stood before the drop, the editor over it as typed.
+            EXPECT_EQ(p.managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 0);
+            EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
+            QTest::qWait(300);
+            shot("result-unknown");
+        });
+    const std::string& title = box.title;
+    const std::string& text = box.text;
     EXPECT_EQ(title, "操作结果未知");
     EXPECT_NE(text.find("网络连接已断开，新增科室的结果未知"), std::string::npos) << text;
     EXPECT_NE(text.find("科室列表"), std::string::npos) << text;

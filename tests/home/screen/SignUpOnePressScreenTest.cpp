@@ -9,11 +9,7 @@
 #include "support/screen/ScreenClinicFixture.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -141,42 +137,18 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     ASSERT_FALSE(HasFatalFailure());
     clinic->DropConnectionInsteadOfReply("register");
 
-    std::string title;
-    std::string text;
-    bool answered = false;
-    QTimer reader;
-    reader.setInterval(50);
-    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
-        QWidget* box = BoxAnswerer::OpenBox();
-        if (box == nullptr || answered || !QTest::qWaitForWindowExposed(box)) {
-            return;
-        }
-        reader.stop();
-        title = box->windowTitle().toStdString();
-        for (const QObject* child : box->findChildren<QObject*>()) {
-            const QString shownText = child->property("text").toString();
-            if (shownText.contains(QStringLiteral("结果未知"))) {
-                text = shownText.toStdString();
-            }
-        }
-        // Behind the box: the log-in form, the account box holding the new phone number.
-        EXPECT_TRUE(drawn("分组框EX_登录区域_账号"));
-        EXPECT_FALSE(drawn("分组框EX_注册区域_注册"));
-        QTest::qWait(300);
-        shot("result-unknown");
-        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        if (buttons.size() != 1) {
-            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
-            box->close();
-        } else {
-            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
-        }
-        answered = true;
-    });
-    reader.start();
-    clickBox(kSignUpButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, 15000))
-        << "no box was shown";
+    const BoxRead box = answerBoxAfter([&] { clickBox(kSignUpButton); },
+                                       15000,
+                                       [&] {
+                                           // Behind the box: the log-in form, the account box holding the new phone
+                                           // number.
+                                           EXPECT_TRUE(drawn("分组框EX_登录区域_账号"));
+                                           EXPECT_FALSE(drawn("分组框EX_注册区域_注册"));
+                                           QTest::qWait(300);
+                                           shot("result-unknown");
+                                       });
+    const std::string& title = box.title;
+    const std::string& text = box.text;
     EXPECT_EQ(title, "操作结果未知");
     EXPECT_EQ(text,
               "网络连接已断开，注册的结果未知：诊所可能已经收到并办理。请先在登录页用这个手机号登录试试，看是否已经注册"

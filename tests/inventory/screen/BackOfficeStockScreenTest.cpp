@@ -4,11 +4,11 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
 #include "inventory/InventoryPage.h"
+#include "inventory/screen/InventoryScreenFixture.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
-#include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
@@ -29,28 +29,9 @@
 
 namespace {
 
-constexpr const char* kOwner = "13800138000";
-
-class BackOfficeStock : public ScreenClinicFixture
+class BackOfficeStock : public InventoryScreen
 {
 protected:
-    InventoryPage& page() const { return PageOf<InventoryPage>(*window); }
-
-    void openInventoryPage()
-    {
-        openPageAs(kOwner, "库存");
-        ASSERT_FALSE(HasFatalFailure());
-        waitForCatalogue(51);
-    }
-
-    void waitForCatalogue(int rows)
-    {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page().drugCatalogueGrid.GetItemCount() == rows && !page().drugCatalogueGrid.GetDisabled(); },
-            5000));
-    }
-
-    // Types into the catalogue's search box, as a person does after clicking its hint, and presses Enter.
     void searchCatalogue(const QString& text)
     {
         if (ControlGetVisual(control("标签EX_库存_提示药品搜索")) != 0) {
@@ -89,15 +70,6 @@ protected:
         StockInPart& s = page().stockIn;
         ScreenKeys::Type(
             typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
-    }
-
-    // The receipt list, by its item of the inventory's navigation bar.
-    void openReceiptList()
-    {
-        const QPoint receipts = ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库"));
-        ASSERT_GE(receipts.x(), 0);
-        clickAt(receipts);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().receiptListGrid.GetItemCount() == 4; }, 5000));
     }
 
     // The stock-in window, opened on the inventory page from the receipt list.

@@ -40,20 +40,6 @@ constexpr const char* kPaidVisit = "MZ20261217008";
 class ReceivePressesScreen : public OutpatientScreenFixture
 {
 protected:
-    // Every save and finish the clinic received for the visit, as sent.
-    std::vector<Json::Value> sentFor(const char* number) const
-    {
-        std::vector<Json::Value> sent;
-        for (const char* type : {"outpatient_1009", "outpatient_1007"}) {
-            for (const Json::Value& request : clinic->Received(type)) {
-                if (TextMember(request, "medical_record_number") == number) {
-                    sent.push_back(request);
-                }
-            }
-        }
-        return sent;
-    }
-
     static Json::Value member(const Json::Value& request, const char* name)
     {
         return ParseJsonObject(TextMember(request, name)).value_or(Json::Value(Json::objectValue));

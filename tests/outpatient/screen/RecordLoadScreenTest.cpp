@@ -66,20 +66,6 @@ protected:
         return {};
     }
 
-    // The saves and finishes the clinic received for the visit, as sent.
-    std::vector<Json::Value> sentFor(const char* number) const
-    {
-        std::vector<Json::Value> sent;
-        for (const char* type : {"outpatient_1009", "outpatient_1007"}) {
-            for (const Json::Value& request : clinic->Received(type)) {
-                if (TextMember(request, "medical_record_number") == number) {
-                    sent.push_back(request);
-                }
-            }
-        }
-        return sent;
-    }
-
     // The outpatient page chosen again in the main navigation, and its list come: every reply the clinic sent before
     // has been read.
     void waitForTheListAgain()

@@ -5,6 +5,8 @@
 #include "common/exui/MessageBox.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
 #include "support/ui/PageOf.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <optional>
 
 namespace {
@@ -141,4 +144,17 @@ void OutpatientScreenFixture::addFee(const char* search)
     ASSERT_FALSE(HasFatalFailure());
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
+}
+
+std::vector<Json::Value> OutpatientScreenFixture::sentFor(const char* number) const
+{
+    std::vector<Json::Value> sent;
+    for (const char* type : {"outpatient_1009", "outpatient_1007"}) {
+        for (const Json::Value& request : clinic->Received(type)) {
+            if (TextMember(request, "medical_record_number") == number) {
+                sent.push_back(request);
+            }
+        }
+    }
+    return sent;
 }

@@ -11,6 +11,9 @@
 #include <vector>
 
 class AdvancedGridEx;
+namespace Json {
+class Value;
+}
 class OutpatientPage;
 class QMessageBox;
 
@@ -52,4 +55,7 @@ protected:
     void writeModule(const char* caption, const char* text);
     // The fee grid's entry row clicked where it is drawn, `search` typed and its first match taken with Enter.
     void addFee(const char* search);
+
+    // Every save and finish the clinic received for the visit, as sent.
+    std::vector<Json::Value> sentFor(const char* number) const;
 };

@@ -386,6 +386,12 @@ QMessageBox* ScreenWindowFixture::BoxAnswerer::OpenBox()
 
 ScreenWindowFixture::BoxRead ScreenWindowFixture::readAndAnswerBox(int ms, const std::function<void()>& seen)
 {
+    return answerBoxAfter({}, ms, seen);
+}
+
+ScreenWindowFixture::BoxRead
+ScreenWindowFixture::answerBoxAfter(const std::function<void()>& press, int ms, const std::function<void()>& seen)
+{
     BoxRead read;
     bool answered = false;
     QPoint boxCentre;
@@ -419,6 +425,9 @@ ScreenWindowFixture::BoxRead ScreenWindowFixture::readAndAnswerBox(int ms, const
         answered = true;
     });
     reader.start();
+    if (press) {
+        press();
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, ms))
         << "no box was answered";
     // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.

@@ -114,6 +114,9 @@ protected:
     // it is drawn `seen` runs and its button is clicked where it is drawn. Its text is the one that tells a result
     // unknown, where it shows one. Empty title and text when none came.
     BoxRead readAndAnswerBox(int ms, const std::function<void()>& seen = {});
+    // The same for the box that follows `press`: it is watched for from before the press, as the press's own
+    // waiting may run the box's loop.
+    BoxRead answerBoxAfter(const std::function<void()>& press, int ms, const std::function<void()>& seen = {});
 
     // Grabs the screen, writes it as `<screen size>-<test name>-<what>.png` and returns it.
     QImage shot(const std::string& what);

@@ -42,6 +42,18 @@ protected:
     HerbTemplateLibraryWindow& library() { return *static_cast<HerbTemplateLibraryWindow*>(window->TemplateLibrary()); }
     HerbTemplateEditorWindow& editor() { return library().templateEditor; }
 
+    // Logged in as the owner, the library opened as a consultation's prescription opens it (its button shows only
+    // while a visit is open), both of its category bars filled.
+    void openLibraryAsOwner()
+    {
+        logInAsOwner();
+        ASSERT_FALSE(HasFatalFailure());
+        window->OpenTemplateLibrary();
+        ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
+        HerbTemplateLibraryWindow& l = library();
+        ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
+    }
+
     // How many points of a grid of points over the control, as drawn on the work area and outside `except`, another
     // widget is drawn at (a window in front of it, a pop-up): 0 when the control is in view wherever it is drawn, -1
     // when it is not shown at all. `firstCovered` names what is drawn at the first such point.

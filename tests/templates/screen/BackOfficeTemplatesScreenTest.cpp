@@ -92,14 +92,9 @@ std::string joined(const std::vector<std::string>& texts)
 
 TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 {
-    logInAsOwner();
+    openLibraryAsOwner();
     ASSERT_FALSE(HasFatalFailure());
-    // The library is opened from a consultation's prescription, whose button shows only while a visit is open;
-    // here it is opened as that button opens it.
-    window->OpenTemplateLibrary();
-    ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
     Library& l = library();
-    ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
     // On any screen the window's foot row is drawn whole, inside the screen, where a click finds it.
     for (const ExuiControl* button : {static_cast<const ExuiControl*>(&l.addCategoryButton),
                                       static_cast<const ExuiControl*>(&l.newFormulaButton),
@@ -168,12 +163,9 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 // nothing, and 六味地黄丸's own answer shows it whole.
 TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnswer)
 {
-    logInAsOwner();
+    openLibraryAsOwner();
     ASSERT_FALSE(HasFatalFailure());
-    window->OpenTemplateLibrary();
-    ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
     Library& l = library();
-    ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
     choosePair(0, 0, 3);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");

@@ -53,12 +53,9 @@ protected:
     // the keys.
     void openEditor()
     {
-        logInAsOwner();
+        openLibraryAsOwner();
         ASSERT_FALSE(HasFatalFailure());
-        window->OpenTemplateLibrary();
-        ASSERT_TRUE(eventually([&] { return window->TemplateLibrary() && library().IsLibraryOpen(); }));
         Library& l = library();
-        ASSERT_TRUE(eventually([&] { return l.TopWidget()->isVisible() && l.topCategoryBar.GetButtonCount() == 2; }));
         // A click the window system delivers before the window manager has given the library the keyboard may be lost.
         ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
         clickDrawn(barItem(l.topCategoryBar, 0));
