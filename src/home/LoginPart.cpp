@@ -79,6 +79,9 @@ LoginPart::LoginPart(PageHost& host, LoggedIn loggedIn, LoggedOut loggedOut)
     , m_signUp(host, {&signUpButton})
 {
     m_signUp.OnResultUnknown([this] { showLoginForNewAccount(); });
+    // The log-in form holds nothing the clinic sends: once the connection is back there is nothing to ask for again,
+    // and showing the form again would hide the prompt of a code asked for meanwhile, or the panel opened since.
+    m_signUp.OnReconnected([] {});
 }
 
 void LoginPart::RegisterActions(ControlActionTable& actions)

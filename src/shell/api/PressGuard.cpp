@@ -199,7 +199,9 @@ void PressGuard::watchReconnection()
             return;
         }
         m_awaitingReconnection = false;
-        if (m_showList) {
+        if (m_refreshAfterReconnect) {
+            m_refreshAfterReconnect();
+        } else if (m_showList) {
             m_showList();
         }
     });

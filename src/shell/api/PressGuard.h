@@ -63,6 +63,9 @@ public:
     // Brings the list the request lands in into view and asks the clinic for it; runs when the result became
     // unknown and, after a dropped connection, once more when the connection is back.
     void OnResultUnknown(std::function<void()> showList) { m_showList = std::move(showList); }
+    // What runs instead when the connection is back after a drop, where showing the list again would cover what
+    // the person has opened since.
+    void OnReconnected(std::function<void()> refresh) { m_refreshAfterReconnect = std::move(refresh); }
 
     // How long a request may go without a reply before its result counts as unknown.
     static std::chrono::milliseconds ReplyBound();
@@ -83,6 +86,7 @@ private:
     PressGuardHost& m_host;
     std::vector<ExuiControl*> m_buttons;
     std::function<void()> m_showList;
+    std::function<void()> m_refreshAfterReconnect;
     const StoringRequest* m_request = nullptr;
     // Every request sent before Begin has an id up to this one: the request on its way is the first after it.
     uint64_t m_sentAfter = 0;

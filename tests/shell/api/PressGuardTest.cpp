@@ -562,3 +562,24 @@ TEST_F(PressGuardWithoutReply, ADroppedConnectionShowsTheListAgainOnceItIsBack)
     ASSERT_TRUE(WaitFor([&] { return listsShown == 2; })) << "the list was not asked for again after the reconnect";
     EXPECT_EQ(told.size(), 1u);
 }
+
+// Where showing the list again would cover what the person opened since the box (the log-in form, say), the guard
+// runs its own refresh once the connection is back instead.
+TEST_F(PressGuardWithoutReply, AGuardWithItsOwnRefreshRunsItInsteadOfShowingTheListAgain)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    int refreshed = 0;
+    guard.OnReconnected([&] { ++refreshed; });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    EXPECT_EQ(listsShown, 1);
+
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return refreshed == 1; })) << "the refresh did not run after the reconnect";
+    EXPECT_EQ(listsShown, 1);
+}
