@@ -224,12 +224,12 @@ TEST_F(MainWindowTest, ANoticeOfEveryModeFadesInHoldsAndFadesOutOverItsAnchor)
             ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(box) == 0; }, 3000));
             continue;
         }
-        // Held at full opacity, then faded out and hidden.
+        // Held at full opacity, then faded out and hidden. A change is seen at the earliest when it happens, perhaps
+        // later on a busy machine: each step is bounded from the showing, whose time is known.
         ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetTransparency(box) < 255; }, 3000));
-        const qint64 holdEnded = clock.elapsed();
-        EXPECT_GE(holdEnded - fadedIn, holdMs - 60);
+        EXPECT_GE(clock.elapsed(), fadeMs + holdMs - 60);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(box) == 0; }, 3000));
-        EXPECT_GE(clock.elapsed() - holdEnded, fadeMs - 40);
+        EXPECT_GE(clock.elapsed(), 2 * fadeMs + holdMs - 60);
         EXPECT_EQ(ControlGetTransparency(box), 0);
     }
     // A mode without a panel changes nothing.
