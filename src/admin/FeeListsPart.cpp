@@ -232,7 +232,7 @@ void FeeListsPart::LayoutLists(int32_t barWidth, int32_t hintWidthBase, int32_t 
 int32_t FeeListsPart::onAdd(FeeList list)
 {
     FeeListControls& c = Of(list);
-    ++m_openings[static_cast<size_t>(list)];
+    m_editors[static_cast<size_t>(list)].Opened();
     c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
     c.window.SetVisual(true);
     c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
@@ -378,7 +378,7 @@ int32_t FeeListsPart::onSave(FeeList list)
         return 0;
     }
     m_saved = list;
-    m_savedFrom = m_openings[static_cast<size_t>(list)];
+    m_editors[static_cast<size_t>(list)].Sent();
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {
@@ -456,7 +456,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
     }
     const Text entry = rows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
-        ++m_openings[static_cast<size_t>(list)];
+        m_editors[static_cast<size_t>(list)].Opened();
         c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
                          (m_host.ScreenHeight() - c.window.GetHeight()) / 2,
                          c.windowWidth,
@@ -481,7 +481,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
 // The editor the save was sent from goes once the clinic took it, unless it was opened since for another entry.
 void FeeListsPart::closeSavedEditor()
 {
-    if (m_openings[static_cast<size_t>(m_saved)] == m_savedFrom) {
+    if (m_editors[static_cast<size_t>(m_saved)].HoldsSent()) {
         Of(m_saved).window.SetVisual(false);
     }
 }

@@ -11,6 +11,7 @@
 #include "common/exui/RadioBoxEx.h"
 #include "core/replies/AdminRecords.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 
@@ -136,10 +137,8 @@ private:
     // again until an editor opens for another entry.
     PressGuard m_save;
     FeeList m_saved = FeeList::Registration;
-    // Each opening of an editor counts, and a save notes its editor's count when it was sent: its reply closes the
-    // editor only while it has not been opened since for another entry.
-    std::array<uint64_t, kFeeListCount> m_openings{};
-    uint64_t m_savedFrom = 0;
+    // A save's reply closes its editor only while it has not been opened since for another entry.
+    std::array<FormOpenings, kFeeListCount> m_editors{};
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens
     // for another row after it was taken.
     PressGuard m_delete;

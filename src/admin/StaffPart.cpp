@@ -180,7 +180,7 @@ void StaffPart::openCentred(GroupBoxEx& window, int32_t width, int32_t height)
 
 int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
 {
-    ++m_departmentOpenings;
+    m_departmentEditor.Opened();
     openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
     departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddDepartment));
     check(clinicalRadio, true);
@@ -235,7 +235,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
         return 0;
     }
-    m_departmentSentFrom = m_departmentOpenings;
+    m_departmentEditor.Sent();
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -289,7 +289,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
     }
     const Text entry = departmentRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
-        ++m_departmentOpenings;
+        m_departmentEditor.Opened();
         openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
         departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
         const Department d = ParseDepartment(entry);
@@ -333,7 +333,7 @@ void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
         return;
     }
     // The editor goes only while it still holds the entry that was sent: opened since, it holds another.
-    if (m_departmentOpenings == m_departmentSentFrom) {
+    if (m_departmentEditor.HoldsSent()) {
         departmentWindow.SetVisual(false);
     }
     Request_outpatient_8001();
@@ -360,8 +360,7 @@ void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
         return;
     }
     // The box goes only while it is open for the department deleted, not for another row opened since.
-    if (reply.request && !m_departmentToDelete.IsEmpty()
-        && ParseDepartment(m_departmentToDelete).id == reply.request->record) {
+    if (!m_departmentToDelete.IsEmpty() && reply.Answers(ParseDepartment(m_departmentToDelete).id)) {
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
     }
@@ -380,7 +379,7 @@ void StaffPart::refillStaffDepartments()
 
 int32_t StaffPart::onStaffAdd(const ControlEventArgs& /*args*/)
 {
-    ++m_staffOpenings;
+    m_staffEditor.Opened();
     openCentred(staffWindow, kStaffWidth, kStaffHeight);
     staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddMember));
     staffNameEdit.SetDisabled(false);
@@ -419,7 +418,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007")) {
         return 0;
     }
-    m_staffSentFrom = m_staffOpenings;
+    m_staffEditor.Sent();
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {
@@ -472,7 +471,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
     }
     const Text entry = staffRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
-        ++m_staffOpenings;
+        m_staffEditor.Opened();
         openCentred(staffWindow, kStaffWidth, kStaffHeight);
         staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveMember));
         // A member's name is who the member is; a change keeps it.
@@ -508,7 +507,7 @@ void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
     if (!done) {
         return;
     }
-    if (m_staffOpenings == m_staffSentFrom) {
+    if (m_staffEditor.HoldsSent()) {
         staffWindow.SetVisual(false);
     }
     Request_outpatient_8005();
@@ -534,8 +533,7 @@ void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
     if (!done) {
         return;
     }
-    if (reply.request && !m_memberToDelete.IsEmpty()
-        && ParseClinicMember(m_memberToDelete).id == reply.request->record) {
+    if (!m_memberToDelete.IsEmpty() && reply.Answers(ParseClinicMember(m_memberToDelete).id)) {
         staffDeleteBox.SetVisual(false);
         m_memberToDelete = Text();
     }

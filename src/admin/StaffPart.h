@@ -10,6 +10,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/RadioBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 
@@ -122,12 +123,9 @@ private:
     // its editor opens for another entry.
     PressGuard m_departmentSave;
     PressGuard m_staffSave;
-    // Each opening of an editor counts, and a save notes the count it was sent at: its reply closes the editor only
-    // while it has not been opened since for another entry.
-    uint64_t m_departmentOpenings = 0;
-    uint64_t m_departmentSentFrom = 0;
-    uint64_t m_staffOpenings = 0;
-    uint64_t m_staffSentFrom = 0;
+    // A save's reply closes its editor only while it has not been opened since for another entry.
+    FormOpenings m_departmentEditor;
+    FormOpenings m_staffEditor;
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box
     // opens for another row after it was taken.
     PressGuard m_departmentDelete;

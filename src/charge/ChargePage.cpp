@@ -270,11 +270,7 @@ void ChargePage::emptySheet()
 
 void ChargePage::fitSheet()
 {
-    chargeDetailGrid.SetHeight(chargeDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
-    const int32_t g = chargeDetailGrid.GetHeight();
-    usageEdit.SetTop(g);
-    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
-    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    DeskSheet::FitSheet(chargeDetailGrid, usageEdit, adviceEdit, sheetBox);
 }
 
 void ChargePage::askForSheet()

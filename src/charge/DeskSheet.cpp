@@ -194,6 +194,15 @@ void RecolourQueue(AdvancedGridEx& grid, int32_t pickedRow, QueueDesk desk)
     }
 }
 
+void FitSheet(AdvancedGridEx& grid, ExuiControl& usage, ExuiControl& advice, ExuiControl& box)
+{
+    grid.SetHeight(grid.GetItemCount() * kRowHeight);
+    const int32_t g = grid.GetHeight();
+    usage.SetTop(g);
+    advice.SetTop(g + kAdviceOffset);
+    box.SetHeight(g + kBoxOffset);
+}
+
 void FillSheetLines(AdvancedGridEx& grid, const std::vector<SheetLine>& lines)
 {
     const int32_t count = grid.GetItemCount();

@@ -39,6 +39,8 @@ void RecolourQueue(AdvancedGridEx& grid, int32_t pickedRow, QueueDesk desk);
 
 // Replaces the sheet grid's lines below its header.
 void FillSheetLines(AdvancedGridEx& grid, const std::vector<SheetLine>& lines);
+// Fits the sheet grid to its lines, the usage and advice lines below it and the box around them.
+void FitSheet(AdvancedGridEx& grid, ExuiControl& usage, ExuiControl& advice, ExuiControl& box);
 
 // Shows `shown` (none: no stamp) at the sheet's stamp place and hides the other stamps of the page.
 void Stamp(PictureBoxEx* shown,

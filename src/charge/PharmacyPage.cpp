@@ -262,11 +262,7 @@ void PharmacyPage::emptySheet()
 
 void PharmacyPage::fitSheet()
 {
-    pharmacyDetailGrid.SetHeight(pharmacyDetailGrid.GetItemCount() * DeskSheet::kRowHeight);
-    const int32_t g = pharmacyDetailGrid.GetHeight();
-    usageEdit.SetTop(g);
-    adviceEdit.SetTop(g + DeskSheet::kAdviceOffset);
-    sheetBox.SetHeight(g + DeskSheet::kBoxOffset);
+    DeskSheet::FitSheet(pharmacyDetailGrid, usageEdit, adviceEdit, sheetBox);
     sheetPanel.SetHeight(sheetBox.GetTop() + sheetBox.GetHeight());
 }
 

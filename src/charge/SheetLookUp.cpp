@@ -28,7 +28,7 @@ bool SheetLookUp::Ask(const std::function<void()>& send)
 bool SheetLookUp::Answers(const ServerReply& reply, const Text& record) const
 {
     return m_onItsWay && reply.request && reply.request->type == m_type && reply.request->id > m_sentAfter
-           && !record.IsEmpty() && reply.request->record == record;
+           && !record.IsEmpty() && reply.Answers(record);
 }
 
 void SheetLookUp::Done()

@@ -25,6 +25,10 @@ public:
     // The request this reply answers, for the types the desk pairs with their requests (core/RequestsInFlight.h);
     // none for other types, and for a reply of a paired type that no request on its way asked for.
     std::optional<RequestOnItsWay> request;
+
+    // Whether the reply answers a request of this desk that named `record`: the answer to a look-up overtaken by a
+    // later pick names another.
+    bool Answers(const Text& record) const { return request && request->record == record; }
 };
 
 // A received frame as every receiver sees it: decoded once and paired once with the request it answers. The

@@ -379,17 +379,27 @@ void DrugFormPart::tellWithoutForm(const std::optional<Text>& what)
     m_reloadDrugList();
 }
 
+bool DrugFormPart::formTakes(
+    const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
+{
+    if (!onTime) {
+        tellWithoutForm(LateReplyText(reply, done));
+        return false;
+    }
+    if (!m_showsSent) {
+        tellWithoutForm(Text(done ? doneText : refusedText));
+        return false;
+    }
+    return true;
+}
+
 // The status box tells the outcome only over the form of the drug sent; a late reply, or one whose form has
 // been left, changes no form.
 void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
     const bool added = ReplyState(reply) == Text("1");
-    if (!m_save.End(reply, added)) {
-        tellWithoutForm(LateReplyText(reply, added));
-        return;
-    }
-    if (!m_showsSent) {
-        tellWithoutForm(Text(added ? "药品已新增，药品目录已刷新。" : "抱歉，药品新增失败！"));
+    const bool onTime = m_save.End(reply, added);
+    if (!formTakes(reply, onTime, added, "药品已新增，药品目录已刷新。", "抱歉，药品新增失败！")) {
         return;
     }
     if (added) {
@@ -413,7 +423,7 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 {
     // Only the reply to the look-up of the drug picked now fills the form: one overtaken by a later pick fills
     // nothing.
-    if (!m_detailPending || !reply.request || reply.request->record != m_pickedHerbid) {
+    if (!m_detailPending || !reply.Answers(m_pickedHerbid)) {
         return;
     }
     m_detailPending = false;
@@ -462,12 +472,8 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
     const bool changed = ReplyState(reply) == Text("1");
-    if (!m_save.End(reply)) {
-        tellWithoutForm(LateReplyText(reply, changed));
-        return;
-    }
-    if (!m_showsSent) {
-        tellWithoutForm(Text(changed ? "药品信息已修改，药品目录已刷新。" : "药品信息修改失败！"));
+    const bool onTime = m_save.End(reply);
+    if (!formTakes(reply, onTime, changed, "药品信息已修改，药品目录已刷新。", "药品信息修改失败！")) {
         return;
     }
     if (changed) {

@@ -713,7 +713,7 @@ void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
         return;
     }
     // The box is closed only while it still asks about the drug deleted.
-    if (reply.request->record == m_deleteHerbid) {
+    if (reply.Answers(m_deleteHerbid)) {
         drugDeleteBox.SetVisual(false);
         m_deleteHerbid = Text();
     }
@@ -759,7 +759,7 @@ void InventoryPage::clearReceiptDetail()
 void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
 {
     // Only the reply for the receipt the window shows fills it: one overtaken by a later double click fills nothing.
-    if (!reply.request || reply.request->record != m_detailReceiptId || !receiptDetailWindow.GetVisual()) {
+    if (!reply.Answers(m_detailReceiptId) || !receiptDetailWindow.GetVisual()) {
         return;
     }
     const ReceiptDetail detail = ParseReceiptDetail(reply);

@@ -223,7 +223,7 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
 void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
 {
     const auto detail = ParsePatientDetail(reply);
-    if (!detail || !reply.request || reply.request->record != m_state.currentPatientId) {
+    if (!detail || !reply.Answers(m_state.currentPatientId)) {
         return;
     }
     ConsultationForm& f = m_form;
@@ -316,7 +316,7 @@ void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
 void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
 {
     const auto address = ParseAddressLookup(reply);
-    if (!address || !reply.request || reply.request->record != m_state.currentAddressId) {
+    if (!address || !reply.Answers(m_state.currentAddressId)) {
         return;
     }
     m_state.currentAddressId = address->id;

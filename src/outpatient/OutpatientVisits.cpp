@@ -314,8 +314,7 @@ void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
 {
     // Only the record of the visit now open fills the form: one asked for a visit picked before (a slow reply
     // overtaken by a later pick) fills nothing.
-    if (!reply.request || reply.request->record.IsEmpty()
-        || reply.request->record != consultation.currentRecordNumber) {
+    if (consultation.currentRecordNumber.IsEmpty() || !reply.Answers(consultation.currentRecordNumber)) {
         return;
     }
     const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
@@ -501,7 +500,7 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
     }
     Request_outpatient_1001();
     // The visit the request named opens for consultation only while the form still shows it.
-    if (!openRecordShown() || reply.request->record != consultation.currentRecordNumber) {
+    if (!openRecordShown() || !reply.Answers(consultation.currentRecordNumber)) {
         return;
     }
     finishConsultationButton.SetVisual(true);

@@ -84,7 +84,7 @@ void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
 {
     // Only the link of the record open now: a phone scanning another's would put its pictures in that record.
     const std::optional<Text> link = ParseUploadLink(reply);
-    if (!link || !reply.request || reply.request->record != m_consultation.currentRecordNumber) {
+    if (!link || !reply.Answers(m_consultation.currentRecordNumber)) {
         return;
     }
     const ByteBuffer code = QrCode::ToBitmap(*link);
@@ -124,8 +124,7 @@ void RecordImagesPart::OnReply_outpatient_1019(const ServerReply& reply)
 {
     const bool onTime = m_deleting.End(reply);
     const std::optional<RecordImageList> images = ParseRecordImages(reply);
-    if (!images || !reply.request || reply.request->record != m_consultation.currentRecordNumber
-        || !forOpenRecord(images->recordNumber)) {
+    if (!images || !reply.Answers(m_consultation.currentRecordNumber) || !forOpenRecord(images->recordNumber)) {
         return;
     }
     if (onTime) {

@@ -83,7 +83,7 @@ int32_t VisitHistoryPart::panelWidth() const
 void VisitHistoryPart::OnReply_outpatient_1012(const ServerReply& reply)
 {
     const auto rows = ParseVisitHistory(reply);
-    if (!rows || !reply.request || reply.request->record != m_consultation.currentPatientId) {
+    if (!rows || !reply.Answers(m_consultation.currentPatientId)) {
         return;
     }
     const int32_t p = panelWidth();

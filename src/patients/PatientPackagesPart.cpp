@@ -161,7 +161,7 @@ int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
         MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
         break;
     case 3:
-        ++m_deleteOpened;
+        m_deleteBoxOpenings.Opened();
         m_packageToDelete = patientPackageRows.Get(static_cast<size_t>(row - 1));
         m_deletion.Release();
         deleteBox.SetRect((m_host.ScreenWidth() - 475) / 2, (m_host.ScreenHeight() - 185) / 2 - 50, 475, 185);
@@ -180,7 +180,7 @@ void PatientPackagesPart::openEditWindow(int32_t row)
                        435,
                        450);
     editWindow.SetVisual(true);
-    ++m_editOpened;
+    m_editOpenings.Opened();
     m_balanceSave.Release();
     JsonObject package;
     package.Parse(patientPackageRows.Get(static_cast<size_t>(row - 1)));
@@ -213,7 +213,7 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
     if (!m_balanceSave.Begin("outpatient_4006")) {
         return 0;
     }
-    m_editSent = m_editOpened;
+    m_editOpenings.Sent();
     m_balancesFor = m_selectedPatientId;
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
@@ -231,7 +231,7 @@ int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
     if (!m_deletion.Begin("outpatient_4009")) {
         return 0;
     }
-    m_deleteSent = m_deleteOpened;
+    m_deleteBoxOpenings.Sent();
     m_deletionFor = m_selectedPatientId;
     Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText), m_packageToDelete);
     return 0;
@@ -249,7 +249,7 @@ int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
     if (m_profile.AwaitingProfile()) {
         return 0;
     }
-    ++m_bindOpened;
+    m_bindOpenings.Opened();
     setText(bindAccountEdit, EditBoxEx::kText, Text());
     setText(bindCodeEdit, EditBoxEx::kText, Text());
     setText(sendCodeButton, ButtonEx::kCaption, Text(kSendCodeCaption));
@@ -321,7 +321,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_bindingAccount = account;
-    m_bindSent = m_bindOpened;
+    m_bindOpenings.Sent();
     m_bindingFor = m_selectedPatientId;
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
@@ -352,7 +352,7 @@ void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
     if (!saved) {
         return;
     }
-    if (m_editOpened == m_editSent) {
+    if (m_editOpenings.HoldsSent()) {
         editWindow.SetVisual(false);
     }
     m_host.ShowNotice(Text("恭喜您，套餐数据修改成功！"), kPatientsNotice);
@@ -384,7 +384,7 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
         return;
     }
     if (parsed.state == Text("1")) {
-        if (m_bindOpened == m_bindSent) {
+        if (m_bindOpenings.HoldsSent()) {
             bindWindow.SetVisual(false);
         }
         m_host.ShowNotice(Text("恭喜您，套餐绑定成功！"), kPatientsNotice);
@@ -420,7 +420,7 @@ void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
     if (m_deletionFor == m_selectedPatientId) {
         FillPackageGrid(parsed.packageTexts, parsed.lines);
     }
-    if (m_deleteOpened == m_deleteSent) {
+    if (m_deleteBoxOpenings.HoldsSent()) {
         deleteBox.SetVisual(false);
     }
     m_host.ShowNotice(Text("套餐删除成功！"), kPatientsNotice);

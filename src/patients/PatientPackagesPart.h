@@ -12,6 +12,7 @@
 #include "core/replies/PackageReplies.h"
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 
@@ -114,13 +115,10 @@ private:
     Text m_balancesFor;
     Text m_bindingFor;
     Text m_deletionFor;
-    // Counts the openings of each box: a reply closes its box only while it still holds what was sent.
-    uint64_t m_editOpened = 0;
-    uint64_t m_editSent = 0;
-    uint64_t m_bindOpened = 0;
-    uint64_t m_bindSent = 0;
-    uint64_t m_deleteOpened = 0;
-    uint64_t m_deleteSent = 0;
+    // A reply closes its box only while it still holds what was sent.
+    FormOpenings m_editOpenings;
+    FormOpenings m_bindOpenings;
+    FormOpenings m_deleteBoxOpenings;
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;

@@ -383,7 +383,7 @@ void PatientsPage::pickPatient(int32_t row)
         return;
     }
     selectedRow = row;
-    ++m_formOpened;
+    m_form.Opened();
     profile.ResetPatientProfileForm();
     profile.AwaitProfile();
     profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
@@ -507,7 +507,7 @@ void PatientsPage::showPackageList()
 
 int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
 {
-    ++m_formOpened;
+    m_form.Opened();
     showDetailPage(0);
     profile.EnterAddMode();
     m_fileSave.Release();
@@ -518,7 +518,7 @@ int32_t PatientsPage::onEditProfile(const ControlEventArgs& /*args*/)
 {
     // Only the picked patient's own profile may be changed.
     if (profile.ProfileLoaded()) {
-        ++m_formOpened;
+        m_form.Opened();
         profile.EnterSaveMode();
         m_fileSave.Release();
     }
@@ -551,7 +551,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     if (!m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003")) {
         return 0;
     }
-    m_formSent = m_formOpened;
+    m_form.Sent();
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
@@ -606,7 +606,7 @@ void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
         return;
     }
     // Opened since for another new file or a patient, the form holds what the person is doing now.
-    if (m_formOpened == m_formSent) {
+    if (m_form.HoldsSent()) {
         profile.ResetPatientProfileForm();
     }
     Request_outpatient_4000();
@@ -616,7 +616,7 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
 {
     // Only the file of the patient picked now fills the page: the reply to a pick overtaken by a later one fills
     // nothing, and neither does one the desk did not ask for.
-    if (!reply.request || selectedPatientId.IsEmpty() || reply.request->record != selectedPatientId) {
+    if (selectedPatientId.IsEmpty() || !reply.Answers(selectedPatientId)) {
         return;
     }
     const std::optional<PatientProfile> loaded = ParsePatientProfile(reply);
@@ -645,14 +645,14 @@ void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
         return;
     }
     // The change ends only while the form still holds it: the patient and the session of the change that was sent.
-    if (stored && m_formOpened == m_formSent) {
+    if (stored && m_form.HoldsSent()) {
         profile.LeaveEditMode();
     }
 }
 
 void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
 {
-    if (!reply.request || selectedPatientId.IsEmpty() || reply.request->record != selectedPatientId) {
+    if (selectedPatientId.IsEmpty() || !reply.Answers(selectedPatientId)) {
         return;
     }
     const std::optional<std::vector<PatientVisitRow>> visits = ParsePatientVisits(reply);
@@ -678,7 +678,7 @@ void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
 void PatientsPage::OnReply_outpatient_4005(const ServerReply& reply)
 {
     // The record asked for last, while the view is open, and no other.
-    if (!reply.request || m_recordAsked.IsEmpty() || reply.request->record != m_recordAsked) {
+    if (m_recordAsked.IsEmpty() || !reply.Answers(m_recordAsked)) {
         return;
     }
     if (const std::optional<RecordViewData> record = ParsePatientRecord(reply)) {

@@ -16,6 +16,7 @@
 #include "patients/PatientPackagesPart.h"
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 
@@ -138,10 +139,9 @@ private:
     // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
     // for a new file or for a change.
     PressGuard m_fileSave{host(), {&profile.saveButton}};
-    // Counts the openings of the form (a pick, a new file, a change): the reply to a file sent acts on the form only
-    // while it still holds what was sent.
-    uint64_t m_formOpened = 0;
-    uint64_t m_formSent = 0;
+    // The openings of the form (a pick, a new file, a change): the reply to a file sent acts on the form only while
+    // it still holds what was sent.
+    FormOpenings m_form;
     // The record the record view asked for; empty while it is closed.
     Text m_recordAsked;
 };

@@ -129,18 +129,10 @@ void E::showCategoryCaption()
 void E::showLibraryAfterUnknown()
 {
     // The box that follows tells the person to look in the library's list: the list comes in front of the editor,
-    // which steps aside with all that was typed and comes back with the library's 添加方剂. Once the connection is
-    // back the list is only asked for again: the person may be typing in the editor by then.
-    if (m_libraryDueOnUnknown && !m_addGuard->Busy()) {
-        m_libraryDueOnUnknown = false;
-        TopWidget()->hide();
-        if (onShowLibrary) {
-            onShowLibrary();
-        }
-        return;
-    }
-    if (onFormulaSaved) {
-        onFormulaSaved();
+    // which steps aside with all that was typed and comes back with the library's 添加方剂.
+    TopWidget()->hide();
+    if (onShowLibrary) {
+        onShowLibrary();
     }
 }
 
@@ -151,8 +143,13 @@ void E::onWindowCreated()
     m_changesSent = 0;
     m_changesSaved = 0;
     m_addGuard = std::make_unique<PressGuard>(*this, std::initializer_list<ExuiControl*>{&addFormulaButton});
-    m_libraryDueOnUnknown = false;
     m_addGuard->OnResultUnknown([this] { showLibraryAfterUnknown(); });
+    // Once the connection is back the list is only asked for again: the person may be typing in the editor by then.
+    m_addGuard->OnReconnected([this] {
+        if (onFormulaSaved) {
+            onFormulaSaved();
+        }
+    });
     editorTaskbarThickness = m_taskbarThickness ? m_taskbarThickness() : 0;
     SetAttribute_AdvancedGridEx(formulaFieldGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);

@@ -156,7 +156,7 @@ private:
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);
     void fitFieldGridAndSection();
     void showCategoryCaption();
-    // The list to look at after an unknown 添加方剂: the library in front, once per press.
+    // The list to look at after an unknown 添加方剂: the library in front.
     void showLibraryAfterUnknown();
     // The person changed what the form holds: a new entry, which 添加方剂 may send again.
     void formChanged();
@@ -164,9 +164,6 @@ private:
     std::function<int32_t()> m_taskbarThickness;
     // One 添加方剂, one formula: the guard of this opening.
     std::unique_ptr<PressGuard> m_addGuard;
-    // A 添加方剂 was sent whose result, should it become unknown, brings the library in front: once, not again when the
-    // connection is back.
-    bool m_libraryDueOnUnknown = false;
     // Changes the person made to the form in this opening, those the request on its way holds and those the clinic
     // took.
     uint64_t m_changes = 0;

@@ -500,7 +500,6 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;
-    m_libraryDueOnUnknown = true;
     return 0;
 }
 
@@ -517,7 +516,6 @@ void E::OnReply_outpatient_template_1003(const ServerReply& reply)
         }
         return;
     }
-    m_libraryDueOnUnknown = false;
     if (saved.succeeded) {
         m_changesSaved = m_changesSent;
     }

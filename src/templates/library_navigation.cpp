@@ -158,7 +158,7 @@ void M::OnReply_outpatient_9002(const ServerReply& reply)
 {
     // Only the answer for the formula picked now fills the panel: one overtaken by a later pick (or asked for on a
     // connection that has gone) fills nothing.
-    if (!reply.request || m_pickedFormulaId.IsEmpty() || reply.request->record != m_pickedFormulaId) {
+    if (m_pickedFormulaId.IsEmpty() || !reply.Answers(m_pickedFormulaId)) {
         return;
     }
     const Formula formula = ParseFormula(reply);
