@@ -8,7 +8,6 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
-#include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/screen/ScreenShots.h"
 #include "support/ui/PageOf.h"
@@ -53,16 +52,6 @@ protected:
 
     // A herb of the clinic's catalogue by name, as the clinic holds it now (null when there is none).
     Json::Value clinicHerb(const std::string& name) const { return clinicRecord("herbs", "name", name); }
-
-    Json::Value lastReceipt() const
-    {
-        Json::Value found;
-        clinic->Inspect([&](const ClinicState& state) {
-            const Json::Value& receipts = state.Data().Root()["purchase_receipts"];
-            found = receipts[receipts.size() - 1];
-        });
-        return found;
-    }
 
     // Types a herb into the stock-in search a character at a time, each after the results of the last have come.
     void typeHerb(const QString& typed)

@@ -25,6 +25,15 @@
 #include <string>
 #include <vector>
 
+// The entries of the inventory page that store something.
+enum class Storing
+{
+    StockIn,
+    NewDrug,
+    DrugChange,
+    DrugDeletion,
+};
+
 // The inventory page on the real screen against the scripted clinic, as a stock keeper works it: the catalogue and
 // the receipt list opened by their bars, a receipt and a drug typed in, and the kit's boxes read and answered where
 // they are drawn. Each test leaves the reply bound as it found it.
@@ -118,6 +127,44 @@ protected:
         typeInto("编辑框EX_库存_新增药品_拼音简码", "ZSY");
         typeInto("编辑框EX_库存_新增药品_产地", "江苏");
         typeInto("编辑框EX_库存_新增药品_成本价格", "30");
+    }
+
+    // The entry made as a person makes it, up to the press that sends it.
+    void enter(Storing what)
+    {
+        InventoryPage& p = page();
+        switch (what) {
+        case Storing::StockIn:
+            enterLiquoriceReceipt();
+            return;
+        case Storing::NewDrug:
+            openInventoryPage();
+            ASSERT_FALSE(HasFatalFailure());
+            enterNewDrug();
+            return;
+        case Storing::DrugChange:
+            openInventoryPage();
+            ASSERT_FALSE(HasFatalFailure());
+            searchCatalogue("甘草", 2);
+            ASSERT_FALSE(HasFatalFailure());
+            clickDrawn(gridElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 1));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return p.drugForm.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("甘草")
+                           && !p.drugForm.drugSaveButton.GetDisabled();
+                },
+                5000));
+            typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
+            return;
+        case Storing::DrugDeletion:
+            openInventoryPage();
+            ASSERT_FALSE(HasFatalFailure());
+            searchCatalogue("甘草", 2);
+            ASSERT_FALSE(HasFatalFailure());
+            clickDrawn(gridElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2));
+            ASSERT_TRUE(p.drugDeleteBox.GetVisual());
+            return;
+        }
     }
 
     // The catalogue searched by its box, as a person types there and presses Enter.

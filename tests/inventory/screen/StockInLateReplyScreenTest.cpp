@@ -189,13 +189,6 @@ TEST_F(StockInLateReply, ASecondBookingWaitsForItsOwnReplyWhenTheFirstsLateReply
 
 namespace {
 
-enum class Storing
-{
-    StockIn,
-    NewDrug,
-    DrugDeletion,
-};
-
 struct ElsewhereCase
 {
     const char* name;
@@ -220,24 +213,7 @@ TEST_P(ListInDoubtInView, TheBoxIsReadOverItsListAfterThePersonLeftThePage)
     const ElsewhereCase& c = GetParam();
     PressGuard::SetReplyBound(kShortBound);
     InventoryPage& p = page();
-    switch (c.what) {
-    case Storing::StockIn:
-        enterLiquoriceReceipt();
-        break;
-    case Storing::NewDrug:
-        openInventoryPage();
-        ASSERT_FALSE(HasFatalFailure());
-        enterNewDrug();
-        break;
-    case Storing::DrugDeletion:
-        openInventoryPage();
-        ASSERT_FALSE(HasFatalFailure());
-        searchCatalogue("甘草", 2);
-        ASSERT_FALSE(HasFatalFailure());
-        clickDrawn(gridElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2));
-        ASSERT_TRUE(p.drugDeleteBox.GetVisual());
-        break;
-    }
+    enter(c.what);
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies(c.type);
     clickBox(c.button);

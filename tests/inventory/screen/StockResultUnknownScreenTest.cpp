@@ -169,14 +169,6 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
 
 namespace {
 
-enum class Storing
-{
-    StockIn,
-    NewDrug,
-    DrugChange,
-    DrugDeletion,
-};
-
 struct SlowCase
 {
     const char* name;
@@ -189,44 +181,6 @@ struct SlowCase
 class SlowClinic : public StockResultUnknown, public testing::WithParamInterface<SlowCase>
 {
 protected:
-    // The entry made as a person makes it, up to the press that sends it.
-    void enter(Storing what)
-    {
-        InventoryPage& p = page();
-        switch (what) {
-        case Storing::StockIn:
-            enterLiquoriceReceipt();
-            return;
-        case Storing::NewDrug:
-            openInventoryPage();
-            ASSERT_FALSE(HasFatalFailure());
-            enterNewDrug();
-            return;
-        case Storing::DrugChange:
-            openInventoryPage();
-            ASSERT_FALSE(HasFatalFailure());
-            searchCatalogue("甘草", 2);
-            ASSERT_FALSE(HasFatalFailure());
-            clickDrawn(gridElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 1));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return p.drugForm.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("甘草")
-                           && !p.drugForm.drugSaveButton.GetDisabled();
-                },
-                5000));
-            typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
-            return;
-        case Storing::DrugDeletion:
-            openInventoryPage();
-            ASSERT_FALSE(HasFatalFailure());
-            searchCatalogue("甘草", 2);
-            ASSERT_FALSE(HasFatalFailure());
-            clickDrawn(gridElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2));
-            ASSERT_TRUE(p.drugDeleteBox.GetVisual());
-            return;
-        }
-    }
-
     // The clinic's reply has been taken in as usual.
     bool answered(Storing what)
     {
