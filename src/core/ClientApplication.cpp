@@ -1,5 +1,6 @@
 #include "core/ClientApplication.h"
 
+#include "common/platform/ProgramLog.h"
 #include "core/AppGlobals.h"
 #include "core/ClientEventQueue.h"
 #include "core/RequestsInFlight.h"
@@ -57,6 +58,7 @@ ClientApplication::ClientApplication()
         SetRequestSink(
             [sender = client.get()](const ByteBuffer& body) { return sender->Send(body.Data(), body.Size(), 0); });
         m_ownsRequestSink = true;
+        RequestsInFlight::OnTheConnection().OnOrderLost([this] { reconnectForLostOrder(); });
     }
 }
 
@@ -66,8 +68,10 @@ ClientApplication::~ClientApplication()
     // From here on the client's events reach no relay.
     eventTarget->CloseForOwnerDestruction();
     if (m_ownsRequestSink) {
+        RequestsInFlight::OnTheConnection().OnOrderLost(nullptr);
         SetRequestSink(nullptr);
     }
+    *m_alive = false;
     subscribers.clear();
     mainWindow.reset();
     client.reset();
@@ -150,6 +154,12 @@ bool ClientApplication::ConnectServer()
     // Stop has handed over the old connection's close; deliver it now, so that its clearing of the flag comes
     // before the new connection sets it.
     deliverPendingEvents();
+    // Whatever the old connection still had on its way is never answered on the new one, even where its close was
+    // not seen (a connection that never came up).
+    if (m_ownsRequestSink) {
+        RequestsInFlight::OnTheConnection().ConnectionEnded();
+    }
+    m_reconnectPosted = false;
     const bool started = client->Start(serverAddress, serverPort);
     // A start that cannot even begin (an address that is not one) raises no close: leave the flag down so that
     // the watchdog shows the banner and tries again, instead of believing a connection is on its way.
@@ -230,7 +240,33 @@ int32_t ClientApplication::RelayClientReceive(
     const ReceivedReplyScope received(body);
     relayToSubscribers(
         [&](ConnectionEvents& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
+    // A frame that cannot be read may have been the reply a request waits for in order: the replies after it could
+    // then be paired with the wrong requests.
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    if (m_ownsRequestSink && !ReplyReadable(*ReceivedReply(body)) && inFlight.AwaitsReplyInOrder()) {
+        ProgramLog::Write("connection: a frame that cannot be read came while replies were awaited in order");
+        inFlight.LoseOrder();
+    }
     return 0;
+}
+
+void ClientApplication::reconnectForLostOrder()
+{
+    const PackClient::Executor& ui = environment().uiExecutor;
+    if (!ui || m_reconnectPosted) {
+        return;
+    }
+    m_reconnectPosted = true;
+    ProgramLog::Write("connection: the order of the replies is lost; connecting again");
+    // After the event or the check that lost it has returned: a reconnect delivers the old connection's close to
+    // every window, which must not run inside one of their handlers.
+    ui([this, alive = std::weak_ptr<bool>(m_alive)] {
+        const std::shared_ptr<bool> stillHere = alive.lock();
+        if (!stillHere || !*stillHere || !m_reconnectPosted) {
+            return;
+        }
+        ConnectServer();
+    });
 }
 
 int32_t ClientApplication::RelayClientClose(

@@ -71,6 +71,9 @@ private:
     };
 
     void BindClientEvents();
+    // The order of the replies on the connection is lost (core/RequestsInFlight.h): ends it and connects again, once,
+    // on the UI thread.
+    void reconnectForLostOrder();
     // Runs, here and now, the client events already handed over and not yet run.
     void deliverPendingEvents();
     // Delivers through every subscriber, in order of subscription; entries added meanwhile are served in the
@@ -84,4 +87,7 @@ private:
     EventTarget* eventTarget = nullptr;
     int32_t m_lastRegistration = 0;
     bool m_ownsRequestSink = false;
+    bool m_reconnectPosted = false;
+    // Read by a reconnect posted to the UI thread, which may run after this object has gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 #include "core/RequestsInFlight.h"
 
 #include "common/JsonObject.h"
+#include "core/ServerReply.h"
 #include "core/StoringRequests.h"
 
 #include <algorithm>
@@ -8,43 +9,107 @@
 
 namespace {
 
-// The look-ups a pick sends for one record, with the member that names it: the page fills its form from the reply
-// only while that record is still the one picked.
+// Where a reply names the record it is about.
+enum class ReplyRecord
+{
+    // Nowhere: the reply is paired by its order.
+    None,
+    // A member at the reply's top level.
+    TopLevel,
+    // A member of the object whose JSON text is the reply's "data".
+    InData,
+};
+
+// A look-up or a search the desk pairs with its reply, with the member of the request that names its record (or
+// holds its text) and where the reply names it.
 struct PairedLookUp
 {
     std::string_view type;
     std::string_view record;
+    ReplyRecord where = ReplyRecord::None;
+    std::string_view replyRecord = {};
 };
 
+// The look-ups a pick sends for one record: the page fills its form from the reply only while that record is still
+// the one picked. Then the searches typed into a box: a pick list offers only the answer to the text now in its box.
 constexpr std::array kPairedLookUps{
-    PairedLookUp{"outpatient_1006", "patient_id"},
-    PairedLookUp{"outpatient_1008", "medical_record_number"},
+    PairedLookUp{"outpatient_1006", "patient_id", ReplyRecord::TopLevel, "patient_id"},
+    PairedLookUp{"outpatient_1008", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
     PairedLookUp{"outpatient_1012", "ID"},
-    PairedLookUp{"outpatient_1016", "content"},
+    PairedLookUp{"outpatient_1013", "medical_record_number", ReplyRecord::TopLevel, "medical_record_number"},
+    PairedLookUp{"outpatient_1016", "content", ReplyRecord::InData, "ID"},
     PairedLookUp{"outpatient_1017", "medical_record_number"},
-    PairedLookUp{"outpatient_2001", "medical_record_number"},
-    PairedLookUp{"outpatient_3001", "medical_record_number"},
-    PairedLookUp{"outpatient_4002", "ID"},
+    PairedLookUp{"outpatient_2001", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
+    PairedLookUp{"outpatient_3001", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
+    PairedLookUp{"outpatient_4002", "ID", ReplyRecord::InData, "patient_id"},
     PairedLookUp{"outpatient_4004", "ID"},
-    PairedLookUp{"outpatient_4005", "medical_record_number"},
-    PairedLookUp{"outpatient_6006", "herbid"},
+    PairedLookUp{"outpatient_4005", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
+    PairedLookUp{"outpatient_6006", "herbid", ReplyRecord::InData, "herbid"},
     PairedLookUp{"outpatient_6009", "id"},
-    PairedLookUp{"outpatient_9002", "ID"},
+    PairedLookUp{"outpatient_9002", "ID", ReplyRecord::InData, "ID"},
+    PairedLookUp{"outpatient_1002", "conditions"},
+    PairedLookUp{"outpatient_1004", "name"},
+    PairedLookUp{"outpatient_1014", "content"},
+    PairedLookUp{"outpatient_1015", "content"},
+    PairedLookUp{"outpatient_6001", "search"},
+    PairedLookUp{"outpatient_6003", "search"},
+    PairedLookUp{"outpatient_6008", "search"},
+    PairedLookUp{"outpatient_template_1002", "conditions"},
 };
 
-// The member that names the record of a paired type; nullopt when the type is not paired.
-std::optional<std::string_view> recordMember(std::string_view type)
+// The storing requests whose reply the desk never reads: nothing waits for it, so it is not paired. The save of a
+// visit's record is ended by the waiting list that follows it.
+constexpr std::array<std::string_view, 1> kUnreadStoringReplies{"outpatient_1009"};
+
+struct PairedType
+{
+    bool paired = false;
+    bool storing = false;
+    std::string_view record;
+    ReplyRecord where = ReplyRecord::None;
+    std::string_view replyRecord;
+};
+
+PairedType pairedType(std::string_view type)
 {
     if (const StoringRequest* storing = FindStoringRequest(type)) {
-        return storing->record;
+        if (std::find(kUnreadStoringReplies.begin(), kUnreadStoringReplies.end(), type)
+            != kUnreadStoringReplies.end()) {
+            return {};
+        }
+        return {true, true, storing->record, ReplyRecord::None, {}};
     }
     for (const PairedLookUp& lookUp : kPairedLookUps) {
         if (lookUp.type == type) {
-            return lookUp.record;
+            return {true, false, lookUp.record, lookUp.where, lookUp.replyRecord};
         }
     }
-    return std::nullopt;
+    return {};
 }
+
+// The record a reply names; nullopt when it names none (a failure without its data, say).
+std::optional<Text> namedRecord(const PairedType& paired, const ServerReply& reply)
+{
+    const JsonObject* holder = nullptr;
+    switch (paired.where) {
+    case ReplyRecord::None:
+        return std::nullopt;
+    case ReplyRecord::TopLevel:
+        holder = &reply.json;
+        break;
+    case ReplyRecord::InData:
+        holder = &reply.Data();
+        break;
+    }
+    Text record = holder->GetString(paired.replyRecord);
+    if (record.IsEmpty()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::chrono::milliseconds g_storingBound{20000};
+std::chrono::milliseconds g_lookUpBound{8000};
 
 } // namespace
 
@@ -56,22 +121,59 @@ RequestsInFlight& RequestsInFlight::OnTheConnection()
 
 bool RequestsInFlight::Pairs(std::string_view type)
 {
-    return recordMember(type).has_value();
+    return pairedType(type).paired;
+}
+
+bool RequestsInFlight::PairsByRecord(std::string_view type)
+{
+    return pairedType(type).where != ReplyRecord::None;
+}
+
+std::chrono::milliseconds RequestsInFlight::StoringBound()
+{
+    return g_storingBound;
+}
+
+void RequestsInFlight::SetStoringBound(std::chrono::milliseconds bound)
+{
+    g_storingBound = bound;
+}
+
+std::chrono::milliseconds RequestsInFlight::LookUpBound()
+{
+    return g_lookUpBound;
+}
+
+void RequestsInFlight::SetLookUpBound(std::chrono::milliseconds bound)
+{
+    g_lookUpBound = bound;
+}
+
+std::chrono::milliseconds RequestsInFlight::BoundOf(std::string_view type)
+{
+    return FindStoringRequest(type) != nullptr ? g_storingBound : g_lookUpBound;
 }
 
 uint64_t RequestsInFlight::NoteSent(const JsonObject& message)
 {
     const std::string type = message.GetString("type").ToUtf8();
-    const std::optional<std::string_view> member = recordMember(type);
-    if (!member) {
+    const PairedType paired = pairedType(type);
+    if (!paired.paired) {
         return 0;
     }
     RequestOnItsWay request;
     request.type = type;
-    if (!member->empty()) {
-        request.record = message.GetString(*member);
+    if (!paired.record.empty()) {
+        request.record = message.GetString(paired.record);
     }
+    request.sentAt = std::chrono::steady_clock::now();
     const std::lock_guard lock(m_mutex);
+    // A look-up paired by its record whose reply never came holds no order: it is forgotten once it is well past its
+    // bound, so that the list stays short however many picks went unanswered.
+    const auto forgotten = request.sentAt - 4 * g_lookUpBound;
+    std::erase_if(m_requests, [&](const RequestOnItsWay& onItsWay) {
+        return onItsWay.sentAt < forgotten && pairedType(onItsWay.type).where != ReplyRecord::None;
+    });
     request.id = ++m_lastId;
     m_requests.push_back(std::move(request));
     return m_lastId;
@@ -83,21 +185,41 @@ void RequestsInFlight::Withdraw(uint64_t id)
     std::erase_if(m_requests, [id](const RequestOnItsWay& request) { return request.id == id; });
 }
 
-std::optional<RequestOnItsWay> RequestsInFlight::PairReply(const Text& type)
+std::optional<RequestOnItsWay> RequestsInFlight::PairReply(const ServerReply& reply)
 {
-    if (type.IsEmpty()) {
+    if (reply.type.IsEmpty()) {
         return std::nullopt;
     }
-    const std::string wanted = type.ToUtf8();
+    const std::string wanted = reply.type.ToUtf8();
+    const PairedType paired = pairedType(wanted);
+    if (!paired.paired) {
+        return std::nullopt;
+    }
+    // Read before the lock: the reply's data is decoded at most once, for the pairing and its handler alike.
+    const std::optional<Text> record = namedRecord(paired, reply);
     const std::lock_guard lock(m_mutex);
-    const auto oldest = std::find_if(
-        m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) { return request.type == wanted; });
-    if (oldest == m_requests.end()) {
+    if (m_orderLost) {
         return std::nullopt;
     }
-    RequestOnItsWay answered = std::move(*oldest);
-    m_requests.erase(oldest);
-    return answered;
+    auto ofType = [&](const RequestOnItsWay& request) { return request.type == wanted; };
+    auto answered = m_requests.end();
+    if (paired.where == ReplyRecord::None) {
+        answered = std::find_if(m_requests.begin(), m_requests.end(), ofType);
+    } else if (record) {
+        answered = std::find_if(m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) {
+            return ofType(request) && request.record == *record;
+        });
+    } else if (std::count_if(m_requests.begin(), m_requests.end(), ofType) == 1) {
+        // A reply that names no record (a refusal without its data) can only be the answer of the one request of its
+        // type on its way; with two or more, it could be either's.
+        answered = std::find_if(m_requests.begin(), m_requests.end(), ofType);
+    }
+    if (answered == m_requests.end()) {
+        return std::nullopt;
+    }
+    RequestOnItsWay request = std::move(*answered);
+    m_requests.erase(answered);
+    return request;
 }
 
 uint64_t RequestsInFlight::LastId() const
@@ -124,14 +246,75 @@ bool RequestsInFlight::OnItsWay(std::string_view type, uint64_t afterId) const
     });
 }
 
-void RequestsInFlight::ConnectionEnded()
+bool RequestsInFlight::OnItsWay(uint64_t id) const
 {
     const std::lock_guard lock(m_mutex);
-    m_requests.clear();
+    return std::any_of(
+        m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) { return request.id == id; });
 }
 
 size_t RequestsInFlight::Count() const
 {
     const std::lock_guard lock(m_mutex);
     return m_requests.size();
+}
+
+bool RequestsInFlight::AwaitsReplyInOrder() const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::any_of(m_requests.begin(), m_requests.end(), [](const RequestOnItsWay& request) {
+        return pairedType(request.type).where == ReplyRecord::None;
+    });
+}
+
+bool RequestsInFlight::OrderOverdue(std::chrono::steady_clock::time_point now) const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::any_of(m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) {
+        return pairedType(request.type).where == ReplyRecord::None && now - request.sentAt >= BoundOf(request.type);
+    });
+}
+
+bool RequestsInFlight::LoseOrder()
+{
+    std::function<void()> handler;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_orderLost) {
+            return false;
+        }
+        m_orderLost = true;
+        m_requests.clear();
+        handler = m_onOrderLost;
+    }
+    if (handler) {
+        handler();
+    }
+    return true;
+}
+
+bool RequestsInFlight::OrderLost() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_orderLost;
+}
+
+void RequestsInFlight::OnOrderLost(std::function<void()> handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_onOrderLost = std::move(handler);
+}
+
+void RequestsInFlight::ConnectionEnded()
+{
+    const std::lock_guard lock(m_mutex);
+    m_requests.clear();
+    m_orderLost = false;
+    ++m_connection;
+}
+
+uint64_t RequestsInFlight::Connection() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_connection;
 }

@@ -9,10 +9,10 @@ namespace {
 // connection's last events inside it).
 thread_local ReceivedReplyScope* g_relaying = nullptr;
 
-ServerReply decodedAndPaired(const ByteBuffer& body)
+std::shared_ptr<const ServerReply> decodedAndPaired(const ByteBuffer& body)
 {
-    ServerReply reply = ServerReply::Decode(body);
-    reply.request = RequestsInFlight::OnTheConnection().PairReply(reply.type);
+    auto reply = std::make_shared<ServerReply>(ServerReply::Decode(body));
+    reply->request = RequestsInFlight::OnTheConnection().PairReply(*reply);
     return reply;
 }
 
@@ -31,7 +31,7 @@ ReceivedReplyScope::~ReceivedReplyScope()
     g_relaying = m_outer;
 }
 
-ServerReply ReceivedReply(const ByteBuffer& body)
+std::shared_ptr<const ServerReply> ReceivedReply(const ByteBuffer& body)
 {
     for (const ReceivedReplyScope* scope = g_relaying; scope != nullptr; scope = scope->m_outer) {
         if (&scope->m_body == &body) {
@@ -54,6 +54,23 @@ ServerReply ServerReply::FromText(Text text)
     reply.parsed = reply.json.Parse(reply.text.ToUtf8());
     reply.type = reply.json.GetString("type");
     return reply;
+}
+
+const JsonObject& ServerReply::Data() const
+{
+    if (!m_data) {
+        auto data = std::make_shared<JsonObject>();
+        if (!data->Parse(json.GetString("data"))) {
+            *data = JsonObject();
+        }
+        m_data = std::move(data);
+    }
+    return *m_data;
+}
+
+bool ReplyReadable(const ServerReply& reply)
+{
+    return reply.parsed && reply.json.Root().isObject() && !reply.type.IsEmpty();
 }
 
 bool ReplySucceeded(const ServerReply& reply)

@@ -6,6 +6,7 @@
 #include "core/RequestsInFlight.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // One reply from the clinic server, decoded once for every receiver: the frame's body as text (UTF-16LE up
@@ -29,10 +30,17 @@ public:
     // Whether the reply answers a request of this desk that named `record`: the answer to a look-up overtaken by a
     // later pick names another.
     bool Answers(const Text& record) const { return request && request->record == record; }
+
+    // The object whose JSON text is the reply's "data" (empty when it holds none or does not parse), decoded once
+    // however many read it: the pairing with its request reads a look-up's record from it, its handler the rest.
+    const JsonObject& Data() const;
+
+private:
+    mutable std::shared_ptr<const JsonObject> m_data;
 };
 
 // A received frame as every receiver sees it: decoded once and paired once with the request it answers. The
-// connection's relay holds one for the frame it hands to its subscribers, however many read it.
+// connection's relay holds one for the frame it hands to its subscribers, however many read it, and they share it.
 class ReceivedReplyScope
 {
 public:
@@ -42,15 +50,19 @@ public:
     ReceivedReplyScope& operator=(const ReceivedReplyScope&) = delete;
 
 private:
-    friend ServerReply ReceivedReply(const ByteBuffer& body);
+    friend std::shared_ptr<const ServerReply> ReceivedReply(const ByteBuffer& body);
     const ByteBuffer& m_body;
-    ServerReply m_reply;
+    std::shared_ptr<const ServerReply> m_reply;
     ReceivedReplyScope* m_outer;
 };
 
-// The reply of `body` as its receivers see it: the one its relay decoded and paired, or, for a frame handed in
-// outside a relay, decoded and paired now.
-ServerReply ReceivedReply(const ByteBuffer& body);
+// The reply of `body` as its receivers see it: the one its relay decoded and paired, shared, or, for a frame handed
+// in outside a relay, decoded and paired now.
+std::shared_ptr<const ServerReply> ReceivedReply(const ByteBuffer& body);
+
+// Whether the frame could be read as a reply: a JSON object with a "type". One that cannot leaves the desk unable to
+// say which request it answered.
+bool ReplyReadable(const ServerReply& reply);
 
 // The reply parsed and its "state" is "1" as a whole text: the server did what was asked.
 bool ReplySucceeded(const ServerReply& reply);

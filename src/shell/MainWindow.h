@@ -243,6 +243,7 @@ private:
     int32_t onMainNavigation(const ControlEventArgs& args);
     void finishCountdown();
     void countdownStep();
+    void startReplyOrderCheck();
     void showUpdateFailure(const UpdateFailure& failure);
     void finishUpdate();
     void takeScreenSizeFromWindow();
@@ -255,6 +256,8 @@ private:
     int32_t m_countdownStep = 0;
     int32_t m_countdownStepMs = 1000;
     Timer m_countdownClock;
+    // Looks now and then whether a reply awaited in order is overdue (shell/connection_watchdog.cpp).
+    Timer m_replyOrderClock;
     std::unique_ptr<NoticePanels> m_notices;
     // Context of every queued call to the UI thread; goes with the window.
     std::unique_ptr<QObject> m_uiContext;

@@ -15,13 +15,13 @@ int32_t MainWindow::OnClientReceive(
 int32_t MainWindow::DispatchServerReply(const ByteBuffer& body)
 {
     const MessageBox::Deferral boxesAfterTheHandler;
-    const ServerReply reply = ReceivedReply(body);
-    if (reply.type == Text("outpatient_1007")) {
-        HandOver("ShowConsultationFinished", reply);
+    const std::shared_ptr<const ServerReply> reply = ReceivedReply(body);
+    if (reply->type == Text("outpatient_1007")) {
+        HandOver("ShowConsultationFinished", *reply);
         return 0;
     }
-    if (const ReplyTable::Handler* handler = m_replies.Find(reply.type)) {
-        (*handler)(reply);
+    if (const ReplyTable::Handler* handler = m_replies.Find(reply->type)) {
+        (*handler)(*reply);
     }
     return 0;
 }

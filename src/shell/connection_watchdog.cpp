@@ -4,11 +4,15 @@
 #include "common/exui/ExuiOperations.h"
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 
 namespace {
 
 using W = MainWindow;
+
+// How soon a reply awaited in order is seen to be overdue: a small part of the shortest bound.
+constexpr int32_t kReplyOrderCheckMs = 250;
 
 Text countdownText(int32_t step)
 {
@@ -77,4 +81,25 @@ void MainWindow::finishCountdown()
     if (connectionUp.load() == 1) {
         ControlSetVisual(reconnectLabel, 0);
     }
+}
+
+// A request paired with its reply by the order of the connection whose reply is overdue leaves every later reply of
+// its type unpaired or paired with the wrong request: the connection is ended and made again
+// (core/RequestsInFlight.h). A press guard ends it too at its own bound; this covers the searches and look-ups.
+void MainWindow::startReplyOrderCheck()
+{
+    if (!m_replyOrderClock.Tick.IsBound()) {
+        m_replyOrderClock.Tick.Bind(
+            [](void*, void*, int32_t) {
+                return W::RunGuarded([] {
+                    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+                    if (inFlight.OrderOverdue(std::chrono::steady_clock::now())) {
+                        inFlight.LoseOrder();
+                    }
+                    return 0;
+                });
+            },
+            windowEventTarget);
+    }
+    m_replyOrderClock.Start(kReplyOrderCheckMs);
 }

@@ -67,6 +67,7 @@ int32_t MainWindow::OnMainWindowCreated(void* sender)
     BuildMainUi();
     SetAttribute_TabPanelEx(pageContainer, TabPanelEx::kCurrentPage, 0);
     watchdogClock.Start(kWatchdogPeriodMs);
+    startReplyOrderCheck();
     return 0;
 }
 
@@ -81,6 +82,7 @@ int32_t MainWindow::OnMainWindowClosing(void* sender)
     }
     watchdogClock.Kill();
     m_countdownClock.Kill();
+    m_replyOrderClock.Kill();
     m_countdownStep = 0;
     if (appInstance != nullptr) {
         appInstance->UnsubscribeClientEvents(subscriptionIndex);

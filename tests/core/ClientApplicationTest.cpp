@@ -94,10 +94,10 @@ public:
             m_target);
         copy->DataReceived.Bind(
             [](void* target, void*, int32_t, uint64_t id, const ByteBuffer& body, int32_t) {
-                const ServerReply reply = ReceivedReply(body);
+                const std::shared_ptr<const ServerReply> reply = ReceivedReply(body);
                 std::optional<std::string> answers;
-                if (reply.request) {
-                    answers = reply.request->record.ToUtf8();
+                if (reply->request) {
+                    answers = reply->request->record.ToUtf8();
                 }
                 static_cast<Subscriber*>(target)->record(
                     {Kind::Received, id, Text::FromUtf16Bytes(body).ToUtf8(), 0, std::this_thread::get_id(), answers});

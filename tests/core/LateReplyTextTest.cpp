@@ -19,13 +19,16 @@ TEST(LateReplyText, OnlyAReplyToARequestToldUnknownTellsWhatTheClinicDid)
     };
     const Case cases[] = {
         {"booked",
-         RequestOnItsWay{1, "outpatient_8000", Text(), true},
+         RequestOnItsWay{1, "outpatient_8000", Text(), true, {}},
          true,
          "先前结果未知的新增科室，诊所已经办理，科室列表已刷新。"},
-        {"refused", RequestOnItsWay{2, "outpatient_6004", Text(), true}, false, "先前结果未知的入库，诊所没有办理。"},
-        {"in time", RequestOnItsWay{3, "outpatient_8000", Text(), false}, true, std::nullopt},
+        {"refused",
+         RequestOnItsWay{2, "outpatient_6004", Text(), true, {}},
+         false,
+         "先前结果未知的入库，诊所没有办理。"},
+        {"in time", RequestOnItsWay{3, "outpatient_8000", Text(), false, {}}, true, std::nullopt},
         {"asked by nobody", std::nullopt, true, std::nullopt},
-        {"a look-up", RequestOnItsWay{4, "outpatient_2001", Text("MZ-1"), true}, true, std::nullopt},
+        {"a look-up", RequestOnItsWay{4, "outpatient_2001", Text("MZ-1"), true, {}}, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

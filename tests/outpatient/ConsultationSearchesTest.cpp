@@ -125,7 +125,7 @@ protected:
     {
         ServerReply parsed = ServerReply::FromText(Text::FromUtf8(text));
         if (record != nullptr) {
-            parsed.request = RequestOnItsWay{1, parsed.type.ToUtf8(), Text(record), false};
+            parsed.request = RequestOnItsWay{1, parsed.type.ToUtf8(), Text(record), false, {}};
         }
         const ReplyTable::Handler* handler = window->Replies().Find(parsed.type);
         ASSERT_NE(handler, nullptr);

@@ -30,7 +30,7 @@ protected:
     static ServerReply replyFor(const std::string& json, const char* record)
     {
         ServerReply answer = reply(json);
-        answer.request = RequestOnItsWay{1, answer.type.ToUtf8(), Text(record), false};
+        answer.request = RequestOnItsWay{1, answer.type.ToUtf8(), Text(record), false, {}};
         return answer;
     }
     Text cell(int32_t row, int32_t element)

@@ -472,7 +472,7 @@ protected:
     {
         ByteBuffer body;
         body.AppendUtf16(json);
-        return ReceivedReply(body);
+        return *ReceivedReply(body);
     }
 
     static ServerReply codeReply(const char* state, const char* tips)

@@ -42,7 +42,7 @@ ServerReply replyOf(const char* type, const Text& data, const char* state = "1")
     reply.SetString("data", data);
     ByteBuffer body;
     body.AppendUtf16(reply.ToText());
-    return ReceivedReply(body);
+    return *ReceivedReply(body);
 }
 
 Text profileText(std::initializer_list<std::pair<const char*, const char*>> members)

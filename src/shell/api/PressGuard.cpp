@@ -15,15 +15,14 @@ namespace {
 
 // How soon a dropped connection or a missing reply is noticed while a request is on its way.
 constexpr int32_t kCheckMs = 200;
-// A clinic that has not answered a storing request in this time is not going to: a busy clinic answers in a few
-// seconds.
-std::chrono::milliseconds g_replyBound{20000};
 
 Text unknownResultText(const StoringRequest& request, bool connectionLost)
 {
     const std::string action(request.action);
-    const std::string cause = connectionLost ? std::string("网络连接已断开")
-                                             : "诊所 " + std::to_string(g_replyBound.count() / 1000) + " 秒内没有答复";
+    const std::string cause =
+        connectionLost
+            ? std::string("网络连接已断开")
+            : "诊所 " + std::to_string((RequestsInFlight::StoringBound().count() + 999) / 1000) + " 秒内没有答复";
     const std::string check = request.check.empty() ? "请先在" + std::string(request.list) + "中查看是否已有这一条"
                                                     : std::string(request.check);
     return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并办理。" + check + "，再决定是否重新"
@@ -57,12 +56,12 @@ PressGuard::~PressGuard()
 
 std::chrono::milliseconds PressGuard::ReplyBound()
 {
-    return g_replyBound;
+    return RequestsInFlight::StoringBound();
 }
 
 void PressGuard::SetReplyBound(std::chrono::milliseconds bound)
 {
-    g_replyBound = bound;
+    RequestsInFlight::SetStoringBound(bound);
 }
 
 void PressGuard::setButtonsDisabled(bool disabled)
@@ -82,6 +81,7 @@ bool PressGuard::Begin(std::string_view type)
     }
     m_request = request;
     m_sentAfter = RequestsInFlight::OnTheConnection().LastId();
+    m_connection = RequestsInFlight::OnTheConnection().Connection();
     m_state = State::Pending;
     m_sentAt = std::chrono::steady_clock::now();
     m_releasedEarly = false;
@@ -150,26 +150,35 @@ void PressGuard::watch()
         if (m_state != State::Pending) {
             return;
         }
-        if (!m_host.ServerConnected()) {
-            resultUnknown(true);
+        RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        // A connection ended and made again between two looks ends the request as a drop does: its reply would have
+        // come on the old one.
+        if (!m_host.ServerConnected() || inFlight.Connection() != m_connection) {
+            resultUnknown(true, true);
             return;
         }
-        if (std::chrono::steady_clock::now() - m_sentAt >= g_replyBound) {
-            resultUnknown(false);
+        if (std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound()) {
+            // A reply paired by its order that did not come leaves the order of every later reply in doubt: the
+            // connection is ended and made again, and the list asked for on the new one.
+            const bool inOrder = m_request != nullptr && RequestsInFlight::Pairs(m_request->type);
+            if (inOrder) {
+                inFlight.LoseOrder();
+            }
+            resultUnknown(false, inOrder);
             return;
         }
         watch();
     });
 }
 
-void PressGuard::resultUnknown(bool connectionLost)
+void PressGuard::resultUnknown(bool connectionLost, bool awaitReconnection)
 {
     m_state = State::Free;
     // Its reply, should it still come, is late: it changes no form.
     if (m_request != nullptr) {
         RequestsInFlight::OnTheConnection().MarkResultUnknown(m_request->type, m_sentAfter);
     }
-    m_awaitingReconnection = connectionLost;
+    m_awaitingReconnection = awaitReconnection;
     // The list first, so that it is what the person sees behind the box and once it is closed; the buttons stay shut
     // until the box has been read.
     if (m_showList) {
@@ -181,7 +190,7 @@ void PressGuard::resultUnknown(bool connectionLost)
     if (m_state == State::Free) {
         setButtonsDisabled(false);
     }
-    if (connectionLost) {
+    if (awaitReconnection) {
         watchReconnection();
     }
 }
@@ -194,7 +203,7 @@ void PressGuard::watchReconnection()
         if (!*alive || !m_awaitingReconnection) {
             return;
         }
-        if (!m_host.ServerConnected()) {
+        if (!m_host.ServerConnected() || RequestsInFlight::OnTheConnection().Connection() == m_connection) {
             watchReconnection();
             return;
         }

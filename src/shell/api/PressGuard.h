@@ -23,7 +23,9 @@ struct StoringRequest;
 //
 // When the connection drops, or no reply comes within the bound, while a request is on its way, nobody can say
 // whether the clinic stored it: the guard tells the person that the result is unknown, brings the list it would land
-// in into view (again once the connection is back, when it had dropped), and only then takes presses again.
+// in into view (again once the connection is back), and only then takes presses again. A reply that did not come in
+// time leaves the order of the connection's replies in doubt, so the guard has the connection ended and made again
+// (core/RequestsInFlight.h): nothing sent later is ever paired with it.
 //
 // A reply belongs to its request (core/RequestsInFlight.h): only the reply to the request this guard sent last ends
 // it. The late reply of a request told unknown ends nothing here; its handler refreshes the list and leaves the form
@@ -80,7 +82,9 @@ private:
     };
     void setButtonsDisabled(bool disabled);
     void watch();
-    void resultUnknown(bool connectionLost);
+    // `awaitReconnection`: the list is asked for again once the connection is back (a drop, or a connection the desk
+    // ended because a reply it awaited in order did not come).
+    void resultUnknown(bool connectionLost, bool awaitReconnection);
     void watchReconnection();
 
     PressGuardHost& m_host;
@@ -90,6 +94,8 @@ private:
     const StoringRequest* m_request = nullptr;
     // Every request sent before Begin has an id up to this one: the request on its way is the first after it.
     uint64_t m_sentAfter = 0;
+    // The connection the request went on (RequestsInFlight::Connection).
+    uint64_t m_connection = 0;
     State m_state = State::Free;
     std::chrono::steady_clock::time_point m_sentAt;
     // The form was opened for a new entry while the request was on its way.

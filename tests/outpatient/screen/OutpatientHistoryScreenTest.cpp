@@ -65,7 +65,7 @@ TEST_F(OutpatientHistoryScreen, APastRecordOpenAndTheRecordsImages)
     // The history the open visit's patient was asked for.
     p.consultation.currentPatientId = Text("P1012");
     ServerReply history = ServerReply::FromText(list.ToText());
-    history.request = RequestOnItsWay{1, "outpatient_1012", Text("P1012"), false};
+    history.request = RequestOnItsWay{1, "outpatient_1012", Text("P1012"), false, {}};
     p.history.OnReply_outpatient_1012(history);
 
     JsonObject record;

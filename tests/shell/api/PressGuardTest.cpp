@@ -437,7 +437,7 @@ protected:
         const std::string json = std::string(R"({"type":")") + type + R"(","state":"1"})";
         ByteBuffer body;
         body.AppendUtf16(Text::FromUtf8(json));
-        return ReceivedReply(body);
+        return *ReceivedReply(body);
     }
 
     std::vector<std::string> told;
@@ -450,7 +450,9 @@ private:
 
 } // namespace
 
-TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownWithItsListAndFreesTheButton)
+// A reply that did not come leaves the order of the connection's replies in doubt: the desk ends the connection and
+// connects again, and asks for the list on the new one.
+TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnectionIsMadeAgain)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
@@ -461,22 +463,21 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownWithItsListAnd
 
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); })) << "a reply that never came kept the request on its way";
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("收费的结果未知"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("诊所 1 秒内没有答复，收费的结果未知"), std::string::npos) << told[0];
     EXPECT_NE(told[0].find("收费列表"), std::string::npos) << told[0];
     EXPECT_EQ(told[0].find("重试"), std::string::npos) << told[0];
     EXPECT_EQ(listsShownWhenTold, 1) << "the list is in view when the person reads the box";
     EXPECT_FALSE(button().GetDisabled());
 
-    // The reply that comes at last, a success, shuts nothing again: the person has been told to look at the list.
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2; }))
+        << "the connection whose order is lost was kept";
+    ASSERT_TRUE(WaitFor([&] { return listsShown == 2; })) << "the list was not asked for on the new connection";
+    // A reply of the old connection that still reached the window pairs with nothing: it is no answer of this desk's.
     const ServerReply late = replyFor("outpatient_2002");
-    ASSERT_TRUE(late.request.has_value());
-    EXPECT_EQ(late.request->record, Text("MZ-1"));
-    EXPECT_TRUE(PressGuard::IsLate(late));
+    EXPECT_FALSE(late.request.has_value());
     EXPECT_FALSE(guard.End(late, true));
     EXPECT_FALSE(guard.Busy());
-    EXPECT_FALSE(button().GetDisabled());
     EXPECT_EQ(told.size(), 1u);
-    EXPECT_EQ(listsShown, 1) << "the connection never dropped: the list is not asked for twice";
 }
 
 TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
@@ -495,9 +496,9 @@ TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
     EXPECT_EQ(listsShown, 0);
 }
 
-// Request 1 is told unknown, request 2 of the same type is sent; the late reply of request 1 comes first. It must
-// leave request 2 on its way, its button shut, until request 2's own reply.
-TEST_F(PressGuardWithoutReply, TheLateReplyOfAnEarlierRequestLeavesTheNextOneOnItsWay)
+// Request 1 is told unknown; request 2 of the same type goes on the connection made again since, and the first reply
+// that comes is request 2's own: it ends the guard, and nothing of request 1 is paired with it.
+TEST_F(PressGuardWithoutReply, TheNextRequestAfterAnUnknownOneGetsItsOwnReply)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
@@ -505,18 +506,11 @@ TEST_F(PressGuardWithoutReply, TheLateReplyOfAnEarlierRequestLeavesTheNextOneOnI
     send("MZ-1");
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
     ASSERT_EQ(told.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2 && window->ServerConnected(); }));
 
     PressGuard::SetReplyBound(std::chrono::minutes(10));
     ASSERT_TRUE(guard.Begin("outpatient_2002"));
     send("MZ-2");
-    const ServerReply first = replyFor("outpatient_2002");
-    ASSERT_TRUE(first.request.has_value());
-    EXPECT_EQ(first.request->record, Text("MZ-1"));
-    EXPECT_TRUE(PressGuard::IsLate(first));
-    EXPECT_FALSE(guard.End(first, false)) << "the late reply of the first request ended the second";
-    EXPECT_TRUE(guard.Pending());
-    EXPECT_TRUE(button().GetDisabled());
-
     const ServerReply second = replyFor("outpatient_2002");
     ASSERT_TRUE(second.request.has_value());
     EXPECT_EQ(second.request->record, Text("MZ-2"));
@@ -524,7 +518,7 @@ TEST_F(PressGuardWithoutReply, TheLateReplyOfAnEarlierRequestLeavesTheNextOneOnI
     EXPECT_TRUE(guard.End(second, false));
     EXPECT_FALSE(guard.Busy());
     EXPECT_FALSE(button().GetDisabled());
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.size(), 1u) << "the second settlement was told unknown";
 }
 
 TEST_F(PressGuardWithoutReply, APressWhileTheConnectionIsDownSendsNothingAndSaysSo)

@@ -312,6 +312,15 @@ void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Js
         }
         return;
     }
+    if (m_losing.erase(requestType) != 0) {
+        print("已处理 " + requestType + "，应答在路上丢失");
+        return;
+    }
+    if (m_garbling.erase(requestType) != 0) {
+        print("已处理 " + requestType + "，应答到达时无法读取");
+        sendBody(id, "\xE6\x97\xA0\xE6\xB3\x95\xE8\xAF\xBB\xE5\x8F\x96 {\"type\":", requestType);
+        return;
+    }
     if (m_holding.count(requestType) != 0) {
         print("应答暂缓：" + requestType);
         m_held.push_back({id, message});
@@ -330,6 +339,32 @@ void ClinicServer::DropConnectionInsteadOfReply(const std::string& requestType)
 {
     std::lock_guard lock(m_mutex);
     m_dropping.insert(requestType);
+}
+
+void ClinicServer::DropOneReply(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_losing.insert(requestType);
+}
+
+void ClinicServer::UnreadableInsteadOfReply(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_garbling.insert(requestType);
+}
+
+void ClinicServer::ReleaseNewestHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held.empty()) {
+            return;
+        }
+        const HeldReply newest = m_held.back();
+        m_held.pop_back();
+        sendTo(newest.connection, newest.message);
+    }
+    wake();
 }
 
 void ClinicServer::ReleaseHeld()
@@ -366,13 +401,18 @@ size_t ClinicServer::HeldCount() const
 
 void ClinicServer::sendTo(uint64_t id, const Json::Value& message)
 {
+    sendBody(id, CompactJson(message), TextMember(message, "type"));
+}
+
+void ClinicServer::sendBody(uint64_t id, const std::string& body, const std::string& type)
+{
     const auto found = m_connections.find(id);
     if (found == m_connections.end() || found->second.closing) {
         return;
     }
-    const std::vector<uint8_t> frame = FrameFromJson(CompactJson(message));
+    const std::vector<uint8_t> frame = FrameFromJson(body);
     if (frame.size() - 4 > kMaxBodyLength) {
-        print("应答过长，未发送：" + TextMember(message, "type"));
+        print("应答过长，未发送：" + type);
         return;
     }
     size_t sent = 0;

@@ -82,11 +82,20 @@ public:
     // after the clinic booked.
     void HoldReplies(const std::string& requestType);
     void DropConnectionInsteadOfReply(const std::string& requestType);
+    // A network that loses one reply: the clinic acts on the next request of the type at once and its reply never
+    // leaves; the connection stays open, and the replies after it come as usual. Once.
+    void DropOneReply(const std::string& requestType);
+    // A reply that arrives unreadable: in place of the next reply to a request of the type, once, the connection
+    // carries a frame whose body is no JSON at all (the clinic has acted on the request all the same).
+    void UnreadableInsteadOfReply(const std::string& requestType);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
     // Sends the reply held longest, when its connection is still open, and goes on holding the others and the
     // replies to come: a late reply that arrives while a later request of its type is still on its way.
     void ReleaseOldestHeld();
+    // Sends the reply held last, when its connection is still open, and goes on holding the others: two look-ups
+    // answered out of their order.
+    void ReleaseNewestHeld();
     // How many replies are held back now.
     size_t HeldCount() const;
 
@@ -120,6 +129,7 @@ private:
     void closeFinished();
 
     void sendTo(uint64_t id, const Json::Value& message);
+    void sendBody(uint64_t id, const std::string& body, const std::string& type);
     // A reply to a request of `requestType`: sent, held or answered by closing the connection.
     void replyTo(uint64_t id, const std::string& requestType, const Json::Value& message);
     void schedule(uint64_t id, std::chrono::milliseconds delay, std::function<void(ClinicExchange&)> action);
@@ -151,6 +161,8 @@ private:
     };
     std::set<std::string> m_holding;
     std::set<std::string> m_dropping;
+    std::set<std::string> m_losing;
+    std::set<std::string> m_garbling;
     std::vector<HeldReply> m_held;
 
     std::thread m_thread;
