@@ -284,6 +284,7 @@ bool RequestsInFlight::LoseOrder()
             return false;
         }
         m_orderLost = true;
+        m_orderLostOn = m_connection;
         m_requests.clear();
         handler = m_onOrderLost;
     }
@@ -297,6 +298,12 @@ bool RequestsInFlight::OrderLost() const
 {
     const std::lock_guard lock(m_mutex);
     return m_orderLost;
+}
+
+bool RequestsInFlight::OrderLostOn(uint64_t connection) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_orderLostOn == connection;
 }
 
 void RequestsInFlight::OnOrderLost(std::function<void()> handler)

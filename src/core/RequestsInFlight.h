@@ -91,6 +91,9 @@ public:
     // once. True when this call lost it, false when it was already lost.
     bool LoseOrder();
     bool OrderLost() const;
+    // Whether the desk ended connection `connection` (a Connection() reading) because its order was lost, rather than
+    // the network dropping it.
+    bool OrderLostOn(uint64_t connection) const;
     // Runs on the thread that loses the order; the start-up object sets it.
     void OnOrderLost(std::function<void()> handler);
     // The connection has gone, or another takes its place: nothing on the list will be answered, and the new one
@@ -106,5 +109,7 @@ private:
     uint64_t m_lastId = 0;
     bool m_orderLost = false;
     uint64_t m_connection = 0;
+    // The connection whose order was lost last; none before any.
+    std::optional<uint64_t> m_orderLostOn;
     std::function<void()> m_onOrderLost;
 };

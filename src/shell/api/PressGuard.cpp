@@ -16,13 +16,23 @@ namespace {
 // How soon a dropped connection or a missing reply is noticed while a request is on its way.
 constexpr int32_t kCheckMs = 200;
 
-Text unknownResultText(const StoringRequest& request, bool connectionLost)
+std::string causeText(PressGuard::Cause cause)
+{
+    switch (cause) {
+    case PressGuard::Cause::ConnectionDropped:
+        return "网络连接已断开";
+    case PressGuard::Cause::ConnectionRemade:
+        return "与诊所的连接出了差错，已重新连接";
+    case PressGuard::Cause::NoReply:
+        break;
+    }
+    return "诊所 " + std::to_string((RequestsInFlight::StoringBound().count() + 999) / 1000) + " 秒内没有答复";
+}
+
+Text unknownResultText(const StoringRequest& request, PressGuard::Cause reason)
 {
     const std::string action(request.action);
-    const std::string cause =
-        connectionLost
-            ? std::string("网络连接已断开")
-            : "诊所 " + std::to_string((RequestsInFlight::StoringBound().count() + 999) / 1000) + " 秒内没有答复";
+    const std::string cause = causeText(reason);
     const std::string check = request.check.empty() ? "请先在" + std::string(request.list) + "中查看是否已有这一条"
                                                     : std::string(request.check);
     return Text::FromUtf8(cause + "，" + action + "的结果未知：诊所可能已经收到并办理。" + check + "，再决定是否重新"
@@ -154,7 +164,8 @@ void PressGuard::watch()
         // A connection ended and made again between two looks ends the request as a drop does: its reply would have
         // come on the old one.
         if (!m_host.ServerConnected() || inFlight.Connection() != m_connection) {
-            resultUnknown(true, true);
+            resultUnknown(inFlight.OrderLostOn(m_connection) ? Cause::ConnectionRemade : Cause::ConnectionDropped,
+                          true);
             return;
         }
         if (std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound()) {
@@ -164,14 +175,14 @@ void PressGuard::watch()
             if (inOrder) {
                 inFlight.LoseOrder();
             }
-            resultUnknown(false, inOrder);
+            resultUnknown(Cause::NoReply, inOrder);
             return;
         }
         watch();
     });
 }
 
-void PressGuard::resultUnknown(bool connectionLost, bool awaitReconnection)
+void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
 {
     m_state = State::Free;
     // Its reply, should it still come, is late: it changes no form.
@@ -185,7 +196,7 @@ void PressGuard::resultUnknown(bool connectionLost, bool awaitReconnection)
         m_showList();
     }
     if (m_request != nullptr) {
-        MessageBox::Show(Text("操作结果未知"), unknownResultText(*m_request, connectionLost), Text("确定"));
+        MessageBox::Show(Text("操作结果未知"), unknownResultText(*m_request, cause), Text("确定"));
     }
     if (m_state == State::Free) {
         setButtonsDisabled(false);

@@ -69,6 +69,18 @@ public:
     // the person has opened since.
     void OnReconnected(std::function<void()> refresh) { m_refreshAfterReconnect = std::move(refresh); }
 
+    // Why a result is unknown, as the person is told.
+    enum class Cause
+    {
+        // The network dropped the connection.
+        ConnectionDropped,
+        // The desk ended the connection and made it again: a reply awaited in order did not come, or a frame could
+        // not be read.
+        ConnectionRemade,
+        // No reply to this request within the bound.
+        NoReply,
+    };
+
     // How long a request may go without a reply before its result counts as unknown.
     static std::chrono::milliseconds ReplyBound();
     static void SetReplyBound(std::chrono::milliseconds bound);
@@ -84,7 +96,7 @@ private:
     void watch();
     // `awaitReconnection`: the list is asked for again once the connection is back (a drop, or a connection the desk
     // ended because a reply it awaited in order did not come).
-    void resultUnknown(bool connectionLost, bool awaitReconnection);
+    void resultUnknown(Cause cause, bool awaitReconnection);
     void watchReconnection();
 
     PressGuardHost& m_host;
