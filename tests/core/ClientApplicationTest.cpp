@@ -489,6 +489,66 @@ TEST_F(StartupObject, EverySubscriberReadsAReplyPairedOnceWithTheRequestItAnswer
         << "a reply on the new connection answered a request of the dropped one";
 }
 
+// A frame that cannot be read may be the reply a request awaits in order: the replies after it could then answer the
+// wrong requests, so the connection is ended and made again. While only look-ups named by their record are on their
+// way, nothing depends on the order and the connection stays.
+TEST_F(StartupObject, AnUnreadableFrameEndsTheConnectionOnlyWhileAReplyIsAwaitedInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> send;
+        bool madeAgain;
+    };
+    const Case cases[] = {
+        {"a settlement on its way",
+         [] { Request_outpatient_2002(Text("MZ-1"), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text()); },
+         true},
+        {"a search on its way", [] { Request_outpatient_6003(Text("gc")); }, true},
+        {"a sheet look-up on its way", [] { Request_outpatient_2001(Text("MZ-1")); }, false},
+        {"nothing on its way", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Subscriber window;
+        const size_t connections = server.ConnectionCount();
+        connectWith(window);
+        ASSERT_TRUE(server.WaitForConnections(connections + 1));
+        const size_t frames = server.FrameCount();
+        onUi(c.send);
+        const bool sends = std::string(c.name) != "nothing on its way";
+        if (sends) {
+            ASSERT_TRUE(server.WaitForFrameCount(frames + 1));
+        }
+        ASSERT_TRUE(server.SendJson("无法读取 {"));
+        ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
+        ASSERT_TRUE(window.WaitFor(Kind::Received, 2));
+        for (const Subscriber::Event& event : window.Events()) {
+            EXPECT_FALSE(event.answers.has_value()) << "a reply after the unreadable frame was paired by the order";
+        }
+        if (c.madeAgain) {
+            ASSERT_TRUE(window.WaitFor(Kind::Connected, 2)) << "the connection was not made again";
+            ASSERT_TRUE(server.WaitForConnections(connections + 2));
+            EXPECT_EQ(window.Count(Kind::Closed), 1u);
+            // On the new connection the order is whole again: a settlement gets its own reply.
+            onUi([] {
+                Request_outpatient_2002(Text("MZ-2"), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text());
+            });
+            ASSERT_TRUE(server.WaitForFrameCount(frames + (sends ? 2 : 1)));
+            ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
+            ASSERT_TRUE(window.WaitFor(Kind::Received, 3));
+            EXPECT_EQ(window.Events().back().answers, std::optional<std::string>("MZ-2"));
+        } else {
+            EXPECT_EQ(window.Count(Kind::Closed), 0u);
+            EXPECT_EQ(server.ConnectionCount(), connections + 1);
+        }
+        onUi([&] {
+            app->UnsubscribeClientEvents(window.registration);
+            app->Client().Stop();
+        });
+    }
+}
+
 TEST_F(StartupObject, RegistrationsStayValidInAnyOrderAndUnsubscribingTwiceDoesNoHarm)
 {
     Subscriber first;

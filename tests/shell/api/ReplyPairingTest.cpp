@@ -1,0 +1,176 @@
+#include "charge/ChargePage.h"
+#include "common/exui/ExuiControl.h"
+#include "core/Requests.h"
+#include "core/RequestsInFlight.h"
+#include "core/ServerReply.h"
+#include "shell/api/FormHold.h"
+#include "shell/api/RecordLookUp.h"
+#include "shell/api/SearchAnswer.h"
+#include "support/ui/ExuiTestDriver.h"
+#include "support/ui/MainWindowFixture.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+
+// The look-up of a picked record, the pick list of a search and the hold of a form being sent, against the loopback
+// server, which answers only when the test says: a look-up is answered by the reply that names its record whatever
+// the order, and is given up at its bound; a search answers only the text sent last; a reply awaited in order that
+// does not come has the connection made again.
+
+namespace {
+
+using ExuiTestDriver::WaitFor;
+
+class ReplyPairing : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        openConnected();
+    }
+    void TearDown() override
+    {
+        RequestsInFlight::SetLookUpBound(m_lookUpBound);
+        MainWindowFixture::TearDown();
+    }
+
+    // A frame as the window reads it from the connection.
+    static ServerReply received(const std::string& json)
+    {
+        ByteBuffer body;
+        body.AppendUtf16(Text::FromUtf8(json));
+        return *ReceivedReply(body);
+    }
+    static ServerReply sheetOf(const char* record)
+    {
+        return received(std::string(R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\")")
+                        + record + R"(\"}"})");
+    }
+
+private:
+    const std::chrono::milliseconds m_lookUpBound = RequestsInFlight::LookUpBound();
+};
+
+} // namespace
+
+TEST_F(ReplyPairing, ALookUpIsAnsweredByItsOwnRecordWhateverComesBefore)
+{
+    RecordLookUp sheet(*window, "outpatient_2001");
+    int unanswered = 0;
+    sheet.OnNoAnswer([&] { ++unanswered; });
+    ASSERT_TRUE(sheet.Ask(Text("MZ-7"), [] { Request_outpatient_2001(Text("MZ-7")); }));
+    // The person picks another visit before the first one's answer (which never comes).
+    ASSERT_TRUE(sheet.Ask(Text("MZ-8"), [] { Request_outpatient_2001(Text("MZ-8")); }));
+    EXPECT_TRUE(sheet.OnItsWay());
+
+    const ServerReply stray = sheetOf("MZ-9");
+    EXPECT_FALSE(stray.request.has_value()) << "a record nobody asked for";
+    EXPECT_FALSE(sheet.Answers(stray));
+
+    const ServerReply own = sheetOf("MZ-8");
+    EXPECT_TRUE(sheet.Answers(own)) << "the later pick waited on the earlier look-up";
+    sheet.Done();
+    EXPECT_FALSE(sheet.OnItsWay());
+
+    // The earlier pick's answer comes after all: it answers a look-up no longer awaited.
+    const ServerReply overtaken = sheetOf("MZ-7");
+    ASSERT_TRUE(overtaken.request.has_value());
+    EXPECT_FALSE(sheet.Answers(overtaken));
+    EXPECT_EQ(unanswered, 0);
+}
+
+TEST_F(ReplyPairing, ALookUpWithoutAnAnswerIsGivenUpAtItsBoundOrWhenItsConnectionEnds)
+{
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(300));
+    RecordLookUp sheet(*window, "outpatient_2001");
+    int unanswered = 0;
+    sheet.OnNoAnswer([&] { ++unanswered; });
+    ASSERT_TRUE(sheet.Ask(Text("MZ-7"), [] { Request_outpatient_2001(Text("MZ-7")); }));
+    ASSERT_TRUE(WaitFor([&] { return unanswered == 1; })) << "the look-up was waited for beyond its bound";
+    EXPECT_FALSE(sheet.OnItsWay());
+    EXPECT_TRUE(window->ServerConnected()) << "a look-up named by its record holds no order to lose";
+
+    // Asked again, then the connection drops: given up at once, not at the bound.
+    RequestsInFlight::SetLookUpBound(std::chrono::minutes(10));
+    ASSERT_TRUE(sheet.Ask(Text("MZ-7"), [] { Request_outpatient_2001(Text("MZ-7")); }));
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return unanswered == 2; }));
+    QTest::qWait(300);
+    EXPECT_EQ(unanswered, 2) << "told twice";
+
+    // Without a connection nothing leaves, and nothing is told later.
+    EXPECT_FALSE(sheet.Ask(Text("MZ-8"), [] { Request_outpatient_2001(Text("MZ-8")); }));
+    EXPECT_FALSE(sheet.OnItsWay());
+}
+
+TEST_F(ReplyPairing, ALookUpWhoseRepliesNameNoRecordTakesOnlyTheReplyToItsLastRequest)
+{
+    RecordLookUp history(*window, "outpatient_1012");
+    ASSERT_TRUE(history.Ask(Text("P1"), [] { Request_outpatient_1012(Text("P1")); }));
+    ASSERT_TRUE(history.Ask(Text("P2"), [] { Request_outpatient_1012(Text("P2")); }));
+    const ServerReply first = received(R"({"type":"outpatient_1012","state":"1","data":""})");
+    EXPECT_FALSE(history.Answers(first)) << "the answer for the patient picked before filled the history";
+    const ServerReply second = received(R"({"type":"outpatient_1012","state":"1","data":""})");
+    EXPECT_TRUE(history.Answers(second));
+}
+
+TEST_F(ReplyPairing, APickListOffersOnlyTheAnswerToTheTextNowInItsBox)
+{
+    SearchAnswer herbs("outpatient_6003");
+    herbs.Ask([] { Request_outpatient_6003(Text("g")); });
+    EXPECT_TRUE(herbs.Waiting());
+    EXPECT_FALSE(herbs.Current());
+    herbs.Ask([] { Request_outpatient_6003(Text("gc")); });
+
+    const ServerReply forG = received(R"({"type":"outpatient_6003","state":"1","data":""})");
+    EXPECT_FALSE(herbs.Answers(forG)) << "the answer to \"g\" was offered under \"gc\"";
+    EXPECT_FALSE(herbs.Current());
+
+    const ServerReply forGc = received(R"({"type":"outpatient_6003","state":"1","data":""})");
+    ASSERT_TRUE(herbs.Answers(forGc));
+    herbs.Shown();
+    EXPECT_TRUE(herbs.Current());
+    EXPECT_FALSE(herbs.Waiting());
+
+    herbs.Forget();
+    EXPECT_FALSE(herbs.Current());
+    EXPECT_FALSE(herbs.Answers(forGc));
+}
+
+TEST_F(ReplyPairing, ASearchWhoseAnswerNeverComesHasTheConnectionMadeAgain)
+{
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(300));
+    SearchAnswer herbs("outpatient_6003");
+    herbs.Ask([] { Request_outpatient_6003(Text("g")); });
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2; }))
+        << "the order of a connection whose reply is missing was trusted";
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+    // On the new connection a search is answered in order again.
+    herbs.Ask([] { Request_outpatient_6003(Text("gc")); });
+    EXPECT_TRUE(herbs.Answers(received(R"({"type":"outpatient_6003","state":"1","data":""})")));
+}
+
+TEST_F(ReplyPairing, AHeldFormLetsGoOfExactlyWhatItHeld)
+{
+    auto& page = PageOf<ChargePage>(*window);
+    ExuiControl& settle = page.checkout.settleButton;
+    ExuiControl& refund = page.refundButton;
+    settle.SetDisabled(false);
+    refund.SetDisabled(true);
+    FormHold hold{&settle, &refund};
+    hold.Hold();
+    EXPECT_TRUE(hold.Held());
+    EXPECT_TRUE(settle.GetDisabled());
+    EXPECT_TRUE(refund.GetDisabled());
+    hold.Hold();
+    hold.LetGo();
+    EXPECT_FALSE(settle.GetDisabled());
+    EXPECT_TRUE(refund.GetDisabled()) << "a control disabled before the hold was enabled by it";
+    hold.LetGo();
+    EXPECT_FALSE(settle.GetDisabled());
+}
