@@ -168,21 +168,30 @@ uint64_t RequestsInFlight::NoteSent(const JsonObject& message)
     }
     request.sentAt = std::chrono::steady_clock::now();
     const std::lock_guard lock(m_mutex);
-    // A look-up paired by its record whose reply never came holds no order: it is forgotten once it is well past its
-    // bound, so that the list stays short however many picks went unanswered.
-    const auto forgotten = request.sentAt - 4 * g_lookUpBound;
-    std::erase_if(m_requests, [&](const RequestOnItsWay& onItsWay) {
-        return onItsWay.sentAt < forgotten && pairedType(onItsWay.type).where != ReplyRecord::None;
-    });
+    forgetUnanswered(request.sentAt);
     request.id = ++m_lastId;
-    m_requests.push_back(std::move(request));
+    OfType& ofType = m_byType[type];
+    ofType.byRecord = paired.where != ReplyRecord::None;
+    ofType.requests.push_back(std::move(request));
     return m_lastId;
+}
+
+void RequestsInFlight::forgetUnanswered(std::chrono::steady_clock::time_point now)
+{
+    const auto forgotten = now - 4 * g_lookUpBound;
+    for (auto& [type, ofType] : m_byType) {
+        while (ofType.byRecord && !ofType.requests.empty() && ofType.requests.front().sentAt < forgotten) {
+            ofType.requests.pop_front();
+        }
+    }
 }
 
 void RequestsInFlight::Withdraw(uint64_t id)
 {
     const std::lock_guard lock(m_mutex);
-    std::erase_if(m_requests, [id](const RequestOnItsWay& request) { return request.id == id; });
+    for (auto& [type, ofType] : m_byType) {
+        std::erase_if(ofType.requests, [id](const RequestOnItsWay& request) { return request.id == id; });
+    }
 }
 
 std::optional<RequestOnItsWay> RequestsInFlight::PairReply(const ServerReply& reply)
@@ -198,27 +207,28 @@ std::optional<RequestOnItsWay> RequestsInFlight::PairReply(const ServerReply& re
     // Read before the lock: the reply's data is decoded at most once, for the pairing and its handler alike.
     const std::optional<Text> record = namedRecord(paired, reply);
     const std::lock_guard lock(m_mutex);
-    if (m_orderLost) {
+    const auto found = m_byType.find(wanted);
+    if (m_orderLost || found == m_byType.end() || found->second.requests.empty()) {
         return std::nullopt;
     }
-    auto ofType = [&](const RequestOnItsWay& request) { return request.type == wanted; };
-    auto answered = m_requests.end();
+    std::deque<RequestOnItsWay>& requests = found->second.requests;
+    auto answered = requests.end();
     if (paired.where == ReplyRecord::None) {
-        answered = std::find_if(m_requests.begin(), m_requests.end(), ofType);
+        answered = requests.begin();
     } else if (record) {
-        answered = std::find_if(m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) {
-            return ofType(request) && request.record == *record;
+        answered = std::find_if(requests.begin(), requests.end(), [&](const RequestOnItsWay& request) {
+            return request.record == *record;
         });
-    } else if (std::count_if(m_requests.begin(), m_requests.end(), ofType) == 1) {
+    } else if (requests.size() == 1) {
         // A reply that names no record (a refusal without its data) can only be the answer of the one request of its
         // type on its way; with two or more, it could be either's.
-        answered = std::find_if(m_requests.begin(), m_requests.end(), ofType);
+        answered = requests.begin();
     }
-    if (answered == m_requests.end()) {
+    if (answered == requests.end()) {
         return std::nullopt;
     }
     RequestOnItsWay request = std::move(*answered);
-    m_requests.erase(answered);
+    requests.erase(answered);
     return request;
 }
 
@@ -231,8 +241,12 @@ uint64_t RequestsInFlight::LastId() const
 void RequestsInFlight::MarkResultUnknown(std::string_view type, uint64_t afterId)
 {
     const std::lock_guard lock(m_mutex);
-    for (RequestOnItsWay& request : m_requests) {
-        if (request.type == type && request.id > afterId) {
+    const auto found = m_byType.find(type);
+    if (found == m_byType.end()) {
+        return;
+    }
+    for (RequestOnItsWay& request : found->second.requests) {
+        if (request.id > afterId) {
             request.resultUnknown = true;
         }
     }
@@ -241,37 +255,49 @@ void RequestsInFlight::MarkResultUnknown(std::string_view type, uint64_t afterId
 bool RequestsInFlight::OnItsWay(std::string_view type, uint64_t afterId) const
 {
     const std::lock_guard lock(m_mutex);
-    return std::any_of(m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) {
-        return request.type == type && request.id > afterId;
-    });
+    const auto found = m_byType.find(type);
+    return found != m_byType.end() && !found->second.requests.empty() && found->second.requests.back().id > afterId;
 }
 
 bool RequestsInFlight::OnItsWay(uint64_t id) const
 {
     const std::lock_guard lock(m_mutex);
-    return std::any_of(
-        m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) { return request.id == id; });
+    for (const auto& [type, ofType] : m_byType) {
+        if (std::any_of(ofType.requests.begin(), ofType.requests.end(), [&](const RequestOnItsWay& request) {
+                return request.id == id;
+            })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 size_t RequestsInFlight::Count() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_requests.size();
+    size_t count = 0;
+    for (const auto& [type, ofType] : m_byType) {
+        count += ofType.requests.size();
+    }
+    return count;
 }
 
 bool RequestsInFlight::AwaitsReplyInOrder() const
 {
     const std::lock_guard lock(m_mutex);
-    return std::any_of(m_requests.begin(), m_requests.end(), [](const RequestOnItsWay& request) {
-        return pairedType(request.type).where == ReplyRecord::None;
+    return std::any_of(m_byType.begin(), m_byType.end(), [](const auto& entry) {
+        return !entry.second.byRecord && !entry.second.requests.empty();
     });
 }
 
-bool RequestsInFlight::OrderOverdue(std::chrono::steady_clock::time_point now) const
+bool RequestsInFlight::OrderOverdue(std::chrono::steady_clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
-    return std::any_of(m_requests.begin(), m_requests.end(), [&](const RequestOnItsWay& request) {
-        return pairedType(request.type).where == ReplyRecord::None && now - request.sentAt >= BoundOf(request.type);
+    forgetUnanswered(now);
+    return std::any_of(m_byType.begin(), m_byType.end(), [&](const auto& entry) {
+        const OfType& ofType = entry.second;
+        return !ofType.byRecord && !ofType.requests.empty()
+               && now - ofType.requests.front().sentAt >= BoundOf(entry.first);
     });
 }
 
@@ -285,7 +311,7 @@ bool RequestsInFlight::LoseOrder()
         }
         m_orderLost = true;
         m_orderLostOn = m_connection;
-        m_requests.clear();
+        m_byType.clear();
         handler = m_onOrderLost;
     }
     if (handler) {
@@ -315,7 +341,7 @@ void RequestsInFlight::OnOrderLost(std::function<void()> handler)
 void RequestsInFlight::ConnectionEnded()
 {
     const std::lock_guard lock(m_mutex);
-    m_requests.clear();
+    m_byType.clear();
     m_orderLost = false;
     ++m_connection;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,8 +85,9 @@ public:
 
     // Whether a request paired by its order is on its way: a frame that cannot be read may be its reply.
     bool AwaitsReplyInOrder() const;
-    // Whether a request paired by its order has waited longer than its bound at `now`.
-    bool OrderOverdue(std::chrono::steady_clock::time_point now) const;
+    // Whether a request paired by its order has waited longer than its bound at `now`. Forgets, on the way, the
+    // look-ups paired by record long past their bound.
+    bool OrderOverdue(std::chrono::steady_clock::time_point now);
     // The order of the connection can no longer be trusted: nothing on the list is answered, nothing more is paired
     // until the next connection, and the handler (the start-up object's: end the connection and connect again) runs
     // once. True when this call lost it, false when it was already lost.
@@ -104,8 +106,20 @@ public:
     uint64_t Connection() const;
 
 private:
+    // The requests of one type on their way, oldest first (their ids grow), with how its replies are paired.
+    struct OfType
+    {
+        bool byRecord = false;
+        std::deque<RequestOnItsWay> requests;
+    };
+    // Forgets the look-ups paired by record that are long past their bound: their answer will not come, and they
+    // hold no order. Called with the lock held.
+    void forgetUnanswered(std::chrono::steady_clock::time_point now);
+
     mutable std::mutex m_mutex;
-    std::deque<RequestOnItsWay> m_requests;
+    // By type: a reply is paired within its own type, so that however many requests of other types are on their way,
+    // pairing one costs only the look at its own.
+    std::map<std::string, OfType, std::less<>> m_byType;
     uint64_t m_lastId = 0;
     bool m_orderLost = false;
     uint64_t m_connection = 0;
