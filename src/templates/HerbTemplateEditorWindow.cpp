@@ -2,6 +2,7 @@
 
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
+#include "core/RequestsInFlight.h"
 #include "core/replies/TemplateReplies.h"
 #include "templates/TemplateGridText.h"
 
@@ -128,6 +129,7 @@ void E::showCategoryCaption()
 
 void E::showLibraryAfterUnknown()
 {
+    letFormGo();
     // The box that follows tells the person to look in the library's list: the list comes in front of the editor,
     // which steps aside with all that was typed and comes back with the library's 添加方剂.
     TopWidget()->hide();
@@ -143,6 +145,18 @@ void E::onWindowCreated()
     m_changesSent = 0;
     m_changesSaved = 0;
     m_addGuard = std::make_unique<PressGuard>(*this, std::initializer_list<ExuiControl*>{&addFormulaButton});
+    m_formHold = std::make_unique<FormHold>(std::initializer_list<ExuiControl*>{&formulaFieldGrid,
+                                                                                &formulaFieldEdit,
+                                                                                &herbLineGrid,
+                                                                                &herbEntryEdit,
+                                                                                &herbSearchGrid,
+                                                                                &decoctionMethodEdit,
+                                                                                &dosesPerDayCombo,
+                                                                                &doseFrequencyCombo,
+                                                                                &doseVolumeCombo,
+                                                                                &doseTimingCombo,
+                                                                                &continueAddingButton});
+    m_herbSearch.Forget();
     m_addGuard->OnResultUnknown([this] { showLibraryAfterUnknown(); });
     // Once the connection is back the list is only asked for again: the person may be typing in the editor by then.
     m_addGuard->OnReconnected([this] {
@@ -166,11 +180,16 @@ void E::onWindowCreated()
 void E::onWindowClosing()
 {
     // A formula still on its way lands in the library's list, whose answer the editor no longer reads: the list is
-    // asked for again behind it.
-    if (m_addGuard && m_addGuard->Pending() && onFormulaSaved) {
-        onFormulaSaved();
+    // asked for again behind it, and the answer, should it come, is told by the library as one whose result the
+    // person did not see.
+    if (m_addGuard && m_addGuard->Pending()) {
+        RequestsInFlight::OnTheConnection().MarkResultUnknown("outpatient_template_1003", m_addSentAfter);
+        if (onFormulaSaved) {
+            onFormulaSaved();
+        }
     }
     m_addGuard.reset();
+    m_formHold.reset();
     unsubscribe(editorSubscriptionIndex);
 }
 

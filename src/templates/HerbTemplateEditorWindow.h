@@ -15,7 +15,9 @@
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/SearchAnswer.h"
 #include "templates/TemplateWindow.h"
 
 #include <array>
@@ -74,8 +76,8 @@ public:
     // The result of 添加方剂 is unknown: the editor has stepped aside as typed, and the library's list, which the box
     // that follows names, is to come in front and be asked for again.
     std::function<void()> onShowLibrary;
-    // An answer to 添加方剂 that is not the one on its way (told unknown, or sent in an earlier opening): it changes
-    // nothing of the editor, and is the library's to tell.
+    // An answer to 添加方剂 that is not the one on its way (told unknown, or sent before the editor was last closed):
+    // it changes nothing of the editor, and is the library's to tell.
     std::function<void(const ServerReply&)> onLateFormulaReply;
     // The form holds something typed that the clinic has not taken: Escape asks before it closes the editor.
     bool HoldsUnsavedTyping() const { return m_changes != m_changesSaved; }
@@ -160,10 +162,19 @@ private:
     void showLibraryAfterUnknown();
     // The person changed what the form holds: a new entry, which 添加方剂 may send again.
     void formChanged();
+    // From the press of 添加方剂 until its answer or its unknown result, the form takes no typing and no new herb, and
+    // its button says the formula is being added; then everything typed is there to edit again.
+    void holdForm();
+    void letFormGo();
 
     std::function<int32_t()> m_taskbarThickness;
-    // One 添加方剂, one formula: the guard of this opening.
+    // One 添加方剂, one formula: the guard of this opening, and the hold of its form.
     std::unique_ptr<PressGuard> m_addGuard;
+    std::unique_ptr<FormHold> m_formHold;
+    // Every request sent before the 添加方剂 on its way has an id up to this one.
+    uint64_t m_addSentAfter = 0;
+    // The herb search of the letters now in the herb box.
+    SearchAnswer m_herbSearch{"outpatient_template_1002"};
     // Changes the person made to the form in this opening, those the request on its way holds and those the clinic
     // took.
     uint64_t m_changes = 0;

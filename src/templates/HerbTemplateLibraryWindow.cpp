@@ -4,6 +4,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -26,14 +28,17 @@ using TemplateGridText::kBlack;
 constexpr unsigned kFollowsHeight = 1;
 constexpr unsigned kAtTheFoot = 2;
 constexpr unsigned kFollowsWidth = 4;
-// Long enough to be read once the box of the unknown result has been answered.
-constexpr int32_t kLateNoticeMs = 6000;
+// Long enough to be read once the box of the unknown result has been answered, and as long as the notice of a formula
+// not read.
+constexpr int32_t kNoticeMs = 6000;
 
 } // namespace
 
 HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> readTaskbarThickness)
     : templateEditor(std::move(readTaskbarThickness))
+    , m_formulaLookUp(*this, "outpatient_9002")
 {
+    m_formulaLookUp.OnNoAnswer([this] { formulaNotRead(); });
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
     templateEditor.onFormulaSaved = [this] {
@@ -123,7 +128,7 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     TemplateGridText::Write(formulaListGrid, 0, 0, 0, Text("方剂名称"), kBlack);
     TemplateGridText::Write(formulaListGrid, 0, 1, 1, Text("出处来源"), kBlack);
     formulaListGrid.UnlockUpdate();
-    m_pickedFormulaId = Text();
+    m_formulaLookUp.Done();
     ResetFormulaDetailGrid();
 
     templateTopCategoryName = Text();
@@ -213,7 +218,23 @@ void HerbTemplateLibraryWindow::onWindowResized()
 
 void HerbTemplateLibraryWindow::onConnected()
 {
-    sendFirstRequest();
+    if (!m_firstRequestSent) {
+        sendFirstRequest();
+        return;
+    }
+    // A connection made again (the network dropped it, or the desk ended it): what was asked on the old one may never
+    // be answered: a bar still empty and the list of the pair chosen are asked for again. A formula picked is its
+    // look-up's to tell.
+    if (topCategoryBar.GetButtonCount() == 0) {
+        Request_outpatient_9000(Text("-1"));
+    }
+    if (!templateTopCategoryName.IsEmpty() && leftCategoryBar.GetButtonCount() == 0) {
+        const auto top = static_cast<size_t>(templateTopCategoryId.ToInt64());
+        if (top < topCategoryRows.Count()) {
+            Request_outpatient_9000(ParseTemplateCategory(topCategoryRows.Get(top)).id);
+        }
+    }
+    sendFormulaListWhenBothChosen();
 }
 
 void HerbTemplateLibraryWindow::sendFirstRequest()
@@ -324,17 +345,30 @@ void HerbTemplateLibraryWindow::OnReply_outpatient_template_1003(const ServerRep
 
 void HerbTemplateLibraryWindow::lateFormulaReply(const ServerReply& reply)
 {
-    if (!IsWindowOpen()) {
+    const FormulaSaved saved = ParseFormulaSaved(reply);
+    const std::optional<Text> told = LateReplyText(reply, saved.succeeded);
+    // An answer to no press of this desk, or to one still awaited, has nothing to tell.
+    if (!IsWindowOpen() || !told) {
         return;
     }
-    // The list shows what the clinic stored; a short notice says what it did, over the window in front.
+    // The list shows what the clinic stored; a notice says what it did, over the window in front.
     sendFormulaListWhenBothChosen();
-    const FormulaSaved saved = ParseFormulaSaved(reply);
-    const Text text = saved.succeeded ? Text("先前的添加方剂已有答复：诊所已新增方剂“") + saved.name + Text("”。")
-                                      : Text("先前的添加方剂已有答复：诊所没有新增这一方剂。");
     ExuiControl& anchor = templateEditor.IsInFront() ? static_cast<ExuiControl&>(templateEditor.categoryCaptionLabel)
                                                      : static_cast<ExuiControl&>(formulaListGrid);
-    Notification::PopUp(Text("添加方剂"), text, Text(), 1, anchor, kLateNoticeMs);
+    Notification::PopUp(Text("添加方剂"), *told, Text(), 1, anchor, kNoticeMs);
+}
+
+void HerbTemplateLibraryWindow::formulaNotRead()
+{
+    ResetFormulaDetailGrid();
+    formulaHerbLines.Clear();
+    ResetHerbGrid();
+    Notification::PopUp(Text("方剂模版"),
+                        Text("没有读到“") + m_pickedFormulaName + Text("”的方剂内容，请再点一次。"),
+                        Text(),
+                        1,
+                        formulaDetailGrid,
+                        kNoticeMs);
 }
 
 // --- search hint and the editor -----------------------------------------------------------------------------

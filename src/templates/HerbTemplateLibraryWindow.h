@@ -12,6 +12,7 @@
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
+#include "shell/api/RecordLookUp.h"
 #include "shell/api/TemplateLibraryWindow.h"
 #include "templates/HerbTemplateEditorWindow.h"
 #include "templates/TemplateWindow.h"
@@ -108,9 +109,12 @@ private:
     void sendFirstRequest();
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
-    // An answer to a 添加方剂 whose result was told unknown, or sent in an earlier opening of the editor: the list is
+    // An answer to a 添加方剂 whose result was told unknown, or that went before the editor was closed: the list is
     // asked for again and a notice says what the clinic did; no form changes.
     void lateFormulaReply(const ServerReply& reply);
+    // The formula picked was not read (no answer within the look-up bound, or its connection ended): the panel shows
+    // nothing of it, the person is told, and a click on its row asks again.
+    void formulaNotRead();
     void stopHover();
     void fadeInNote();
     void rememberLayout();
@@ -118,8 +122,9 @@ private:
 
     // The first request of an opening goes once, when the connection is up.
     bool m_firstRequestSent = false;
-    // The "ID" of the formula last picked in the list, whose answer alone fills the detail panel; empty when none is.
-    Text m_pickedFormulaId;
+    // The look-up of the formula last picked in the list, whose answer alone fills the detail panel, and its name.
+    RecordLookUp m_formulaLookUp;
+    Text m_pickedFormulaName;
     // The layout's size and the rectangles of the controls that follow the window's inside where it differs from
     // the layout, each with what of it follows.
     struct LaidOut

@@ -5,6 +5,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/PickListEnter.h"
@@ -64,6 +65,7 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
     formChanged();
     const Text typed = herbEntryEdit.GetText();
     if (typed.IsEmpty()) {
+        m_herbSearch.Forget();
         herbSearchGrid.SetVisual(false);
         return 0;
     }
@@ -71,10 +73,15 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
         placeSearchList();
         tisanePanel.SetVisual(false);
         herbSearchGrid.SetVisual(true);
-        // Until the answer to this text comes, none of the last one's rows is picked: an Enter meanwhile takes none.
+        // Until the answer to these letters comes, the list offers nothing: no row of an earlier answer is listed,
+        // and an Enter or a double click meanwhile takes none.
+        herbSearchGrid.LockUpdate();
+        fillSearchList({});
         SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, -1);
-        Request_outpatient_template_1002(herbEntryEdit.GetText());
+        herbSearchGrid.UnlockUpdate();
+        m_herbSearch.Ask([&] { Request_outpatient_template_1002(typed); });
     } else if (herbEntryPart == 1) {
+        m_herbSearch.Forget();
         herbSearchGrid.SetVisual(false);
     }
     return 0;
@@ -245,6 +252,7 @@ int32_t E::OnGridElementClicked(const ControlEventArgs& args)
 
 int32_t E::OnHerbSearchCloseClicked(const ControlEventArgs&)
 {
+    m_herbSearch.Forget();
     herbSearchGrid.SetVisual(false);
     return 0;
 }
@@ -253,6 +261,10 @@ int32_t E::OnHerbSearchCloseClicked(const ControlEventArgs&)
 
 void E::OnReply_outpatient_template_1002(const ServerReply& reply)
 {
+    // Only the answer to the letters now in the box fills the list.
+    if (!m_herbSearch.Answers(reply)) {
+        return;
+    }
     const HerbSearchReply result = ParseHerbSearchReply(reply);
     herbSearchGrid.LockUpdate();
     fillSearchList(result.succeeded ? result.rows : std::vector<TemplateHerbRow>());
@@ -263,6 +275,7 @@ void E::OnReply_outpatient_template_1002(const ServerReply& reply)
         }
     }
     herbSearchGrid.UnlockUpdate();
+    m_herbSearch.Shown();
 }
 
 std::vector<TemplateHerbRow> E::searchListRows() const
@@ -312,7 +325,7 @@ int32_t E::OnGridKeyDown(const ControlEventArgs& args)
     const int32_t key = args.values[2];
     const std::optional<int32_t> current = PickListEnter::Row(herbSearchGrid, herbEntryEdit);
     moveInSearchList(key);
-    if (key == kKeyEnter && current) {
+    if (key == kKeyEnter && current && m_herbSearch.Current()) {
         TakeSearchRow(*current);
     }
     return 0;
@@ -320,7 +333,7 @@ int32_t E::OnGridKeyDown(const ControlEventArgs& args)
 
 int32_t E::OnGridItemDoubleClicked(const ControlEventArgs& args)
 {
-    if (args.values[3] != AdvancedGridEx::kItemPickCode) {
+    if (args.values[3] != AdvancedGridEx::kItemPickCode || !m_herbSearch.Current()) {
         return 0;
     }
     pickedSearchRow = args.values[0];
@@ -389,6 +402,7 @@ void E::TakeSearchRow(int32_t row)
     currentHerbRow = static_cast<int32_t>(stored / 5);
     currentHerbCell = static_cast<int32_t>(stored % 5);
     AddHerbRowsFromJson();
+    m_herbSearch.Forget();
     herbSearchGrid.SetVisual(false);
     herbEntryPart = 1;
     herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
@@ -418,8 +432,9 @@ int32_t E::OnEditBoxKeyDown(const ControlEventArgs& args)
     }
     if (herbEntryPart == 0) {
         // Enter on a name takes the list's current row, as Enter in the list does; with no list shown for the
-        // name typed it is a stray key, and the keys stay in the box.
-        if (const std::optional<int32_t> row = PickListEnter::Row(herbSearchGrid, herbEntryEdit)) {
+        // name typed, or its answer still on its way, it is a stray key, and the keys stay in the box.
+        const std::optional<int32_t> row = PickListEnter::Row(herbSearchGrid, herbEntryEdit);
+        if (row && m_herbSearch.Current()) {
             herbSearchGrid.SetFocus();
             TakeSearchRow(*row);
         }
@@ -497,10 +512,28 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     if (m_addGuard && !m_addGuard->Begin("outpatient_template_1003")) {
         return 0;
     }
+    holdForm();
+    m_addSentAfter = RequestsInFlight::OnTheConnection().LastId();
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;
     return 0;
+}
+
+void E::holdForm()
+{
+    if (m_formHold) {
+        m_formHold->Hold();
+    }
+    addFormulaButton.SetAttribute(ButtonEx::kCaption, Text("正在添加方剂…"));
+}
+
+void E::letFormGo()
+{
+    if (m_formHold) {
+        m_formHold->LetGo();
+    }
+    addFormulaButton.SetAttribute(ButtonEx::kCaption, Text("添加方剂"));
 }
 
 void E::OnReply_outpatient_template_1003(const ServerReply& reply)
@@ -516,6 +549,7 @@ void E::OnReply_outpatient_template_1003(const ServerReply& reply)
         }
         return;
     }
+    letFormGo();
     if (saved.succeeded) {
         m_changesSaved = m_changesSent;
     }

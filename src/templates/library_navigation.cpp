@@ -45,7 +45,7 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     formulaRows.Clear();
     // The formula shown belonged to the old pair: its fields and herbs go with the list, and an answer still on its
     // way for it fills nothing.
-    m_pickedFormulaId = Text();
+    m_formulaLookUp.Done();
     ResetFormulaDetailGrid();
     formulaHerbLines.Clear();
     ResetHerbGrid();
@@ -99,13 +99,16 @@ int32_t M::OnFormulaListClicked(const ControlEventArgs& args)
     const FormulaListEntry entry = ParseFormulaListEntry(formulaRows.Get(static_cast<size_t>(row - 1)));
     // Until the clinic sends the formula picked, the panel names it as its row does and shows nothing of the formula
     // shown before: no texts, no herbs.
-    m_pickedFormulaId = entry.id;
+    m_pickedFormulaName = entry.name;
     ResetFormulaDetailGrid();
     TemplateGridText::Write(formulaDetailGrid, 0, 1, 0, entry.name, kGrey);
     TemplateGridText::Write(formulaDetailGrid, 1, 1, 0, entry.source, kGrey);
     formulaHerbLines.Clear();
     ResetHerbGrid();
-    Request_outpatient_9002(entry.id);
+    // A pick that could not even be sent (no connection) is not read either.
+    if (!m_formulaLookUp.Ask(entry.id, [&] { Request_outpatient_9002(entry.id); })) {
+        formulaNotRead();
+    }
     return 0;
 }
 
@@ -156,11 +159,12 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
 
 void M::OnReply_outpatient_9002(const ServerReply& reply)
 {
-    // Only the answer for the formula picked now fills the panel: one overtaken by a later pick (or asked for on a
-    // connection that has gone) fills nothing.
-    if (m_pickedFormulaId.IsEmpty() || !reply.Answers(m_pickedFormulaId)) {
+    // Only the answer for the formula picked now fills the panel, whatever its place among the replies: one for a
+    // formula picked before, one naming a formula nobody picked, and one given up on fill nothing.
+    if (!m_formulaLookUp.Answers(reply)) {
         return;
     }
+    m_formulaLookUp.Done();
     const Formula formula = ParseFormula(reply);
     const Text values[] = {
         formula.name, formula.source, formula.indications, formula.functionsAndEffects, formula.adjustmentRules};

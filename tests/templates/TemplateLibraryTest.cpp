@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
 #include "core/Requests.h"
+#include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -668,6 +669,79 @@ TEST_F(TemplateLibrary, ASavedFormulaGoesWithItsNestedMembersAndIsKept)
     EXPECT_TRUE(e.savedNoticePanel.GetVisual());
     serve(ControlEventKind::ButtonClicked, e.stopAddingButton, {});
     EXPECT_FALSE(e.savedNoticePanel.GetVisual());
+}
+
+// The answer to a 添加方剂 whose result the person did not see (told unknown, or sent before the editor was closed)
+// comes while the library is open: it is told over the list in the one wording of late answers, and the list is asked
+// for again. An answer to no press of this desk tells nothing.
+TEST_F(TemplateLibrary, ALateAddFormulaAnswerIsToldInTheOneWording)
+{
+    openLibrary();
+    choosePair(0, 3);
+    struct Case
+    {
+        const char* name;
+        const char* reply;
+        bool late;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"taken",
+         R"({"type":"outpatient_template_1003","state":"1","name":"迟答方"})",
+         true,
+         "先前结果未知的添加方剂，诊所已经办理，方剂模版的方剂列表已刷新。"},
+        {"refused",
+         R"({"type":"outpatient_template_1003","state":"0"})",
+         true,
+         "先前结果未知的添加方剂，诊所没有办理。"},
+        {"unasked", R"({"type":"outpatient_template_1003","state":"1","name":"迟答方"})", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Notification::Shown& open : Notification::Open()) {
+            Notification::Close(open.handle);
+        }
+        const size_t lists = clinic->Received("outpatient_9001").size();
+        ServerReply reply = ServerReply::FromText(Text::FromUtf8(c.reply));
+        if (c.late) {
+            RequestOnItsWay request;
+            request.type = "outpatient_template_1003";
+            request.resultUnknown = true;
+            reply.request = request;
+        }
+        library().OnReply_outpatient_template_1003(reply);
+        const std::vector<Notification::Shown> shown = Notification::Open();
+        if (c.told == nullptr) {
+            EXPECT_TRUE(shown.empty()) << shown.front().text.ToUtf8();
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text.ToUtf8(), c.told);
+        EXPECT_EQ(shown[0].anchorName, library().formulaListGrid.LayoutName());
+        EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_9001").size() == lists + 1; }));
+    }
+}
+
+// The desk makes its connection again while the library waits for the list of the pair chosen: the answer asked for on
+// the old connection never comes, and the list is asked for again on the new one and shows without a click.
+TEST_F(TemplateLibrary, AConnectionMadeAgainAsksAgainForTheListAwaited)
+{
+    openLibrary();
+    choosePair(0, 3);
+    clinic->HoldReplies("outpatient_9001");
+    library().topCategoryBar.ChooseButton(1);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->HeldCount() == 1; }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
+    EXPECT_EQ(library().formulaRows.Count(), 0u);
+    const size_t lists = clinic->Received("outpatient_9001").size();
+
+    client->App().ConnectServer();
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().formulaRows.Count() == 1; }));
+    EXPECT_EQ(text(library().formulaListGrid, 1, 0, 0), Text("健脾和胃方"));
+    EXPECT_EQ(clinic->Received("outpatient_9001").size(), lists + 1);
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 1);
+    EXPECT_EQ(library().topCategoryBar.GetButtonCount(), 2);
 }
 
 TEST_F(TemplateLibrary, TheCategoryNoteFollowsTheHoverAndStopsWithTheWindow)

@@ -42,7 +42,8 @@ FormulaListEntry ParseFormulaListEntry(const Text& row)
 
 Formula ParseFormula(const ServerReply& reply)
 {
-    const JsonObject object = parseRow(reply.json.GetString("data"));
+    // Decoded once: the pairing with its look-up has read the formula's "ID" from it already.
+    const JsonObject& object = reply.Data();
     Formula formula;
     formula.name = object.GetString("name");
     formula.source = object.GetString("source");

@@ -161,14 +161,19 @@ void PressGuard::watch()
             return;
         }
         RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        const bool overdue = std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound();
         // A connection ended and made again between two looks ends the request as a drop does: its reply would have
-        // come on the old one.
+        // come on the old one. Where the desk ended it, the window's own look at the order may have seen this reply
+        // overdue first: the person is told that no reply came, not of another request's fault.
         if (!m_host.ServerConnected() || inFlight.Connection() != m_connection) {
-            resultUnknown(inFlight.OrderLostOn(m_connection) ? Cause::ConnectionRemade : Cause::ConnectionDropped,
+            const bool remade = inFlight.OrderLostOn(m_connection);
+            resultUnknown(!remade   ? Cause::ConnectionDropped
+                          : overdue ? Cause::NoReply
+                                    : Cause::ConnectionRemade,
                           true);
             return;
         }
-        if (std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound()) {
+        if (overdue) {
             // A reply paired by its order that did not come leaves the order of every later reply in doubt: the
             // connection is ended and made again, and the list asked for on the new one.
             const bool inOrder = m_request != nullptr && RequestsInFlight::Pairs(m_request->type);

@@ -480,6 +480,25 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnecti
     EXPECT_EQ(told.size(), 1u);
 }
 
+// The window's look at the order finds the reply overdue before the guard's own look does: the desk has ended the
+// connection and made it again by then, and the person is told that the clinic did not answer in time.
+TEST_F(PressGuardWithoutReply, AnOverdueReplyIsToldAsNoReplyWhoeverEndedTheConnection)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    // The bound passes before the guard looks; the order is lost and the connection made again before it looks.
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1));
+    ASSERT_TRUE(RequestsInFlight::OnTheConnection().LoseOrder());
+    app->ConnectServer();
+
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("秒内没有答复，收费的结果未知"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("已重新连接"), std::string::npos) << told[0];
+}
+
 TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
 {
     PressGuard guard(*window, {&button()});

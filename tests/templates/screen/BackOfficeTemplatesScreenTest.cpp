@@ -1,5 +1,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
@@ -10,13 +12,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 // The prescription-template library as a doctor works it with the mouse and the keyboard, against the scripted
 // clinic: a formula looked at, another top category chosen, a new formula saved and found in its list, and formulas
-// picked while the clinic is slow to send them.
+// picked while the clinic is slow to send them, loses their answer or sends them out of order.
 // Pictures: <size>-BackOfficeTemplatesScreen-*.png.
 
 namespace {
@@ -77,7 +81,59 @@ protected:
         }
         return shown;
     }
+
+    // All that the library shows of `formula` when it shows it whole: its name, its non-empty texts and its herbs.
+    size_t wholeOf(const std::string& formula)
+    {
+        const Json::Value record = clinicRecord("formulas", "name", formula);
+        size_t whole = 1 + record["ingredients"].size();
+        for (const char* key : {"indications", "functions_and_effects", "adjustment_rules"}) {
+            whole += TextMember(record, key).empty() ? 0 : 1;
+        }
+        return whole;
+    }
+
+    // The whole panel as it stands: the five values and the herbs.
+    std::vector<std::string> panel()
+    {
+        std::vector<std::string> shown;
+        for (int row = 0; row < 5; ++row) {
+            shown.push_back(cellText(library().formulaDetailGrid, row, 1));
+        }
+        const std::vector<std::string> herbs = herbsShown();
+        shown.insert(shown.end(), herbs.begin(), herbs.end());
+        return shown;
+    }
 };
+
+// The look-up bound made short for a test, as a clinic that does not answer in time.
+class LookUpBoundShortened
+{
+public:
+    explicit LookUpBoundShortened(std::chrono::milliseconds bound)
+        : m_kept(RequestsInFlight::LookUpBound())
+    {
+        RequestsInFlight::SetLookUpBound(bound);
+    }
+    ~LookUpBoundShortened() { RequestsInFlight::SetLookUpBound(m_kept); }
+    LookUpBoundShortened(const LookUpBoundShortened&) = delete;
+    LookUpBoundShortened& operator=(const LookUpBoundShortened&) = delete;
+
+private:
+    std::chrono::milliseconds m_kept;
+};
+
+// The controls over which a notice whose text is `text` is open now.
+std::vector<std::string> noticesSaying(const std::string& text)
+{
+    std::vector<std::string> over;
+    for (const Notification::Shown& shown : Notification::Open()) {
+        if (shown.text.ToUtf8() == text) {
+            over.push_back(shown.anchorName.ToUtf8());
+        }
+    }
+    return over;
+}
 
 std::string joined(const std::vector<std::string>& texts)
 {
@@ -201,4 +257,102 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnsw
     EXPECT_EQ(ofTheSecond[1].size(), 10u) << joined(ofTheSecond[1]);
     EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 1), "六味地黄丸");
     shot("second-pick-answered");
+}
+
+// The answer to a formula picked is lost on the network, or a frame that cannot be read comes in its place: once the
+// look-up bound has passed the library says so over the formula's panel, which shows nothing of it, and the doctor
+// picks another formula and the same one again, each filled whole from its own answer.
+TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePickedAgain)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    choosePair(0, 0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
+    const std::chrono::milliseconds bound(1500);
+    const LookUpBoundShortened shortened(bound);
+    const std::string told = "没有读到“四物汤”的方剂内容，请再点一次。";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"lost", [&] { clinic->DropOneReply("outpatient_9002"); }},
+        {"unreadable", [&] { clinic->UnreadableInsteadOfReply("outpatient_9002"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Notification::Shown& open : Notification::Open()) {
+            Notification::Close(open.handle);
+        }
+        const size_t asked = clinic->Received("outpatient_9002").size();
+        c.spoil();
+        const auto pickedAt = std::chrono::steady_clock::now();
+        clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+        ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9002").size() == asked + 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, 10000))
+            << "the lost pick was not told";
+        EXPECT_GE(std::chrono::steady_clock::now() - pickedAt, bound);
+        EXPECT_EQ(noticesSaying(told).front(), l.formulaDetailGrid.LayoutName().ToUtf8());
+        EXPECT_TRUE(shownOf("四物汤").empty()) << joined(shownOf("四物汤"));
+        EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
+        shot(std::string("pick-told-") + c.name);
+
+        // Another formula, then the same one again: each whole.
+        clickDrawn(gridCell(l.formulaListGrid, 3, 0));
+        EXPECT_TRUE(eventually([&] { return shownOf("六味地黄丸").size() == wholeOf("六味地黄丸"); }))
+            << joined(shownOf("六味地黄丸"));
+        clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+        EXPECT_TRUE(eventually([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }))
+            << joined(shownOf("四物汤"));
+        EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 1), "四物汤");
+    }
+    shot("picked-again");
+}
+
+// Two formulas answered out of their order: 四物汤's answer held, 六味地黄丸 picked and answered first, then 四物汤's
+// answer comes. The panel shows 六味地黄丸 whole throughout, never 四物汤's contents under it; nor does an answer that
+// names a formula nobody picked change it.
+TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPickedNow)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    choosePair(0, 0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies("outpatient_9002");
+    clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    clickDrawn(gridCell(l.formulaListGrid, 3, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+
+    // The whole panel as each answer leaves it.
+    std::vector<std::vector<std::string>> panels;
+    const ReplyWatch watch([&](const std::string& type) {
+        if (type == "outpatient_9002") {
+            panels.push_back(panel());
+        }
+    });
+    clinic->ReleaseNewestHeld();
+    ASSERT_TRUE(eventually([&] { return panels.size() == 1; }));
+    EXPECT_EQ(shownOf("六味地黄丸").size(), wholeOf("六味地黄丸")) << joined(shownOf("六味地黄丸"));
+    ASSERT_EQ(panels[0].front(), "六味地黄丸");
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return panels.size() == 2; }));
+    EXPECT_EQ(joined(panels[1]), joined(panels[0])) << "四物汤's answer changed the panel";
+
+    // An answer for 四君子汤, which nobody picked.
+    Json::Value stray(Json::objectValue);
+    stray["type"] = "outpatient_9002";
+    stray["state"] = "1";
+    stray["data"] = R"({"ID":"FM01","name":"四君子汤","source":"《太平惠民和剂局方》","indications":"脾胃气虚证",)"
+                    R"("ingredients":"{\"ID\":\"H0004\",\"tcmname\":\"党参\",\"qty\":\"9\"}&&"})";
+    clinic->SendUnasked(stray);
+    ASSERT_TRUE(eventually([&] { return panels.size() == 3; }));
+    EXPECT_EQ(joined(panels[2]), joined(panels[0])) << "an answer nobody asked for changed the panel";
+    shot("out-of-order");
 }

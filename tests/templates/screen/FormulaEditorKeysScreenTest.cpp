@@ -1,12 +1,11 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
-#include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
-#include "support/screen/TemplatesScreenFixture.h"
-#include "templates/HerbTemplateLibraryWindow.h"
+#include "templates/screen/FormulaEditorScreenFixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -18,104 +17,17 @@
 #include <vector>
 
 // The formula editor against a slow clinic and a person's Escape: 添加方剂 pressed again and again while the clinic has
-// not answered adds the formula once, an answer that comes too late changes nothing in the editor, and Escape never
-// drops a formula being typed without asking. Pictures: <size>-FormulaEditorKeys-*.png.
+// not answered adds the formula once, an answer that does not come in time leaves the result unknown and the next
+// press its own answer, and Escape never drops a formula being typed without asking. Pictures:
+// <size>-FormulaEditorKeys-*.png.
 
 namespace {
-
-using Library = HerbTemplateLibraryWindow;
-using Editor = HerbTemplateEditorWindow;
 
 constexpr const char* kSaveType = "outpatient_template_1003";
 constexpr const char* kCloseQuestion = "当前填写的内容尚未保存，确定要关闭吗？";
 
-// A clinic that has not answered in this time has a result the desk cannot know: short, so that the test is.
-class ReplyBoundShortened
+class FormulaEditorKeys : public FormulaEditorScreenFixture
 {
-public:
-    explicit ReplyBoundShortened(std::chrono::milliseconds bound)
-        : m_kept(PressGuard::ReplyBound())
-    {
-        PressGuard::SetReplyBound(bound);
-    }
-    ~ReplyBoundShortened() { PressGuard::SetReplyBound(m_kept); }
-    ReplyBoundShortened(const ReplyBoundShortened&) = delete;
-    ReplyBoundShortened& operator=(const ReplyBoundShortened&) = delete;
-
-private:
-    std::chrono::milliseconds m_kept;
-};
-
-class FormulaEditorKeys : public TemplatesScreenFixture
-{
-protected:
-    // Logged in, the library opened on "经典名方" / "补益剂" (three formulas) and its 添加方剂 clicked: the editor has
-    // the keys.
-    void openEditor()
-    {
-        openLibraryAsOwner();
-        ASSERT_FALSE(HasFatalFailure());
-        Library& l = library();
-        // A click the window system delivers before the window manager has given the library the keyboard may be lost.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
-        clickDrawn(barItem(l.topCategoryBar, 0));
-        ASSERT_TRUE(eventually([&] { return l.leftCategoryBar.GetButtonCount() == 3; }));
-        clickDrawn(barItem(l.leftCategoryBar, 0));
-        ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == 3; }));
-        clickDrawn(centreOf(l.newFormulaButton));
-        ASSERT_TRUE(eventually([&] { return editor().IsWindowOpen() && editor().TopWidget()->isVisible(); }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor().TopWidget()));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor().TopWidget()));
-        ASSERT_TRUE(eventually([&] { return drawnWhole(editor().addFormulaButton); }));
-    }
-
-    void typeName(const char* name)
-    {
-        Editor& e = editor();
-        clickDrawn(gridElement(e.formulaFieldGrid, 0, 1, 0));
-        ASSERT_TRUE(eventually([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }));
-        typeKeys(name);
-        ASSERT_EQ(cellText(e.formulaFieldGrid, 0, 1), name);
-    }
-
-    // Types `letters` into the first free herb tile: its pick list opens on `herb`.
-    void typeHerb(const char* letters, const char* herb)
-    {
-        Editor& e = editor();
-        const auto count = static_cast<int>(e.herbLineTexts.Count());
-        clickDrawn(gridElement(e.herbLineGrid, count / 5, count % 5, 0));
-        ASSERT_TRUE(eventually([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); }));
-        typeKeys(letters);
-        ASSERT_TRUE(eventually([&] {
-            return ExuiInspector::IsShown(e.herbSearchGrid) && e.herbSearchGrid.LockCount() == 0
-                   && cellText(e.herbSearchGrid, 1, 1) == herb;
-        }));
-    }
-
-    // A herb taken from its pick list by Enter, its quantity typed and Enter: the keys wait in the next tile.
-    void addHerbLine(const char* letters, const char* herb, const char* quantity)
-    {
-        Editor& e = editor();
-        const size_t before = e.herbLineTexts.Count();
-        typeHerb(letters, herb);
-        ASSERT_FALSE(HasFatalFailure());
-        pressInActiveWindow(Qt::Key_Return);
-        ASSERT_TRUE(eventually([&] { return e.herbLineTexts.Count() == before + 1 && e.herbEntryPart == 1; }));
-        typeKeys(quantity);
-        pressInActiveWindow(Qt::Key_Return);
-        ASSERT_TRUE(eventually([&] { return e.herbEntryPart == 0 && e.herbEntryEdit.Widget()->hasFocus(); }));
-        ASSERT_EQ(cellText(e.herbLineGrid, 0, static_cast<int>(before), 1), quantity);
-    }
-
-    // How many rows of the library's list name `formula`.
-    int listed(const std::string& formula)
-    {
-        int rows = 0;
-        for (int row = 1; row < GridInspector::RowCount(library().formulaListGrid); ++row) {
-            rows += cellText(library().formulaListGrid, row, 0) == formula ? 1 : 0;
-        }
-        return rows;
-    }
 };
 
 } // namespace
@@ -171,11 +83,10 @@ TEST_F(FormulaEditorKeys, AddFormulaPressedThriceWhileTheClinicIsSlowAddsOneForm
 }
 
 // 添加方剂 whose answer the clinic holds past the bound: the box says the result is unknown over the library's list,
-// which has come in front of the editor and shows the formula the clinic stored. The library's 添加方剂 brings the
-// editor back as it was typed; the doctor adds a source and presses 添加方剂 again. When the first answer comes at
-// last, it leaves the editor as it is and the second press's button shut; the second press's own answer is told as
-// usual.
-TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndItsLateAnswerLeavesTheEditorAlone)
+// which has come in front of the editor and, asked for again once the desk has made its connection again, shows the
+// formula the clinic stored. The library's 添加方剂 brings the editor back as it was typed; the doctor adds a source
+// and presses 添加方剂 again. That press gets its own answer: no second "unknown", and nothing said of the first press.
+TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndTheNextPressGetsItsOwnAnswer)
 {
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
@@ -188,9 +99,11 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndItsLateAnswerLeav
 
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->HoldReplies(kSaveType);
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     int listCoveredUnderTheBox = -2;
     std::string coveredBy;
     bool boxOverTheLibrary = false;
+    size_t listsAskedUnderTheBox = 0;
     const BoxAnswer answer(
         [&](QMessageBox& box) {
             // What the person reads the box over: the library's list in front, the box inside the library's window.
@@ -199,6 +112,7 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndItsLateAnswerLeav
             static_cast<void>(eventually([&] { return coveredPoints(l.formulaListGrid, boxDrawn) == 0; }));
             listCoveredUnderTheBox = coveredPoints(l.formulaListGrid, boxDrawn, &coveredBy);
             boxOverTheLibrary = l.TopWidget()->frameGeometry().contains(box.frameGeometry().center());
+            listsAskedUnderTheBox = clinic->Received("outpatient_9001").size();
             shot("unknown-box-over-the-library");
         },
         [&](QPoint at) { clickDrawn(at); },
@@ -213,7 +127,10 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndItsLateAnswerLeav
     EXPECT_EQ(listCoveredUnderTheBox, 0) << "the library's list is hidden behind the box's window: " << coveredBy;
     EXPECT_TRUE(boxOverTheLibrary);
 
-    // The box closed, the list stays in front and shows the formula the clinic stored.
+    // The connection made again, the list asked for on it: it stays in front and shows the formula the clinic stored.
+    EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection);
+    EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsAskedUnderTheBox; }))
+        << "the list was not asked for once the box was read";
     EXPECT_TRUE(eventually([&] { return coveredPoints(l.formulaListGrid) == 0; }))
         << coveredPoints(l.formulaListGrid) << " points of the library's list are covered";
     EXPECT_TRUE(eventually([&] { return listed("慢点方") == 1; })) << listed("慢点方");
@@ -237,73 +154,33 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndItsLateAnswerLeav
     ASSERT_EQ(e.herbLineTexts.Count(), 1u);
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0, 1), "30");
-    clickDrawn(gridElement(e.formulaFieldGrid, 1, 1, 0));
-    ASSERT_TRUE(eventually([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }));
-    typeKeys("《验方》");
-    ASSERT_EQ(cellText(e.formulaFieldGrid, 1, 1), "《验方》");
+    typeField(1, "《验方》");
+    ASSERT_FALSE(HasFatalFailure());
 
-    // The second press, its answer held too.
+    // The second press, answered as a clinic on the same network answers.
+    clinic->ReleaseHeld();
+    EXPECT_EQ(clinic->HeldCount(), 0u);
     ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
     clickDrawn(centreOf(e.addFormulaButton));
-    ASSERT_TRUE(eventually([&] { return clinic->Received(kSaveType).size() == 2 && clinic->HeldCount() == 2; }))
-        << clinic->Received(kSaveType).size() << " sent, " << clinic->HeldCount() << " held";
-    EXPECT_NE(TextMember(clinic->Received(kSaveType).back(), "data_1").find("《验方》"), std::string::npos);
-
-    // Each answer as the windows leave it, before the next comes.
-    struct Left
-    {
-        bool notice = false;
-        bool buttonEnabled = false;
-        std::string name;
-        std::string source;
-        size_t herbs = 0;
-        // The notice of what the clinic did with the earlier press, over the editor in front.
-        bool told = false;
-    };
-    const auto toldOverTheEditor = [&] {
-        for (const Notification::Shown& shown : Notification::Open()) {
-            if (shown.text.ToUtf8() == "先前的添加方剂已有答复：诊所已新增方剂“慢点方”。"
-                && shown.anchorName == e.categoryCaptionLabel.LayoutName()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<Left> left;
-    const ReplyWatch watch([&](const std::string& type) {
-        if (type == kSaveType) {
-            left.push_back({ExuiInspector::IsShown(e.savedNoticePanel),
-                            e.addFormulaButton.Widget()->isEnabled(),
-                            cellText(e.formulaFieldGrid, 0, 1),
-                            cellText(e.formulaFieldGrid, 1, 1),
-                            e.herbLineTexts.Count(),
-                            toldOverTheEditor()});
-        }
-    });
-    clinic->ReleaseHeld();
-    ASSERT_TRUE(eventually([&] { return left.size() == 2; })) << left.size();
-    // The first answer, late: nothing of the editor changes, and the second press's button stays shut.
-    EXPECT_FALSE(left[0].notice) << "the late answer opened the editor's notice";
-    EXPECT_FALSE(left[0].buttonEnabled) << "the late answer opened the second press's button";
-    EXPECT_EQ(left[0].name, "慢点方");
-    EXPECT_EQ(left[0].source, "《验方》");
-    EXPECT_EQ(left[0].herbs, 1u);
-    EXPECT_TRUE(left[0].told) << "the late answer was not told";
-    // The second's own answer.
-    EXPECT_TRUE(left[1].notice);
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
     EXPECT_EQ(ExuiInspector::TextOf(e.savedNoticeMessage).ToUtf8(), "新增方剂成功：慢点方");
+    EXPECT_EQ(clinic->Received(kSaveType).size(), 2u);
+    EXPECT_NE(TextMember(clinic->Received(kSaveType).back(), "data_1").find("《验方》"), std::string::npos);
     EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "慢点方");
     EXPECT_EQ(cellText(e.formulaFieldGrid, 1, 1), "《验方》");
-    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
-    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0, 1), "30");
-    EXPECT_EQ(clinic->Received(kSaveType).size(), 2u);
     EXPECT_TRUE(eventually([&] { return listed("慢点方") == 2; })) << listed("慢点方");
+    // Longer than the bound: no box says its result is unknown, and no notice names the first press.
+    EXPECT_FALSE(QTest::qWaitFor([] { return drawnKitBox() != nullptr; }, 2500)) << "a second \"unknown\" box";
+    for (const Notification::Shown& shown : Notification::Open()) {
+        EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+    }
     shot("second-answered");
 }
 
-// The answer to an unknown 添加方剂 comes after the doctor has closed the editor: the library, open still, lists the
-// formula and says what the clinic did over its list.
-TEST_F(FormulaEditorKeys, TheLateAnswerOfAnUnknownAddFormulaIsToldOverTheLibraryOnceTheEditorIsClosed)
+// 添加方剂 unknown at the bound, then the editor closed by the doctor: the library, open still, lists the formula the
+// clinic stored, asked for on the connection the desk made again. The answer held on the old connection never comes,
+// and nothing is told of it later.
+TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIsClosed)
 {
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
@@ -328,23 +205,16 @@ TEST_F(FormulaEditorKeys, TheLateAnswerOfAnUnknownAddFormulaIsToldOverTheLibrary
     EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "确定"), kCloseQuestion);
     ASSERT_TRUE(eventually([&] { return !e.IsWindowOpen(); }));
     ASSERT_TRUE(l.IsLibraryOpen());
-    const size_t listsAsked = clinic->Received("outpatient_9001").size();
-
-    clinic->ReleaseHeld();
-    const auto told = [&] {
-        for (const Notification::Shown& shown : Notification::Open()) {
-            if (shown.text.ToUtf8() == "先前的添加方剂已有答复：诊所已新增方剂“迟答方”。"
-                && shown.anchorName == l.formulaListGrid.LayoutName()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_TRUE(eventually(told)) << "the late answer was not told over the library";
-    EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsAsked; }))
-        << "the library's list was not asked for again";
     EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
-    shot("late-answer-told-over-the-library");
+
+    // The held answer went with the old connection.
+    const size_t listsAsked = clinic->Received("outpatient_9001").size();
+    clinic->ReleaseHeld();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !Notification::Open().empty(); }, 2000))
+        << Notification::Open().front().text.ToUtf8();
+    EXPECT_EQ(clinic->Received("outpatient_9001").size(), listsAsked);
+    EXPECT_EQ(listed("迟答方"), 1);
+    shot("unknown-listed-over-the-library");
 }
 
 // A name and a herb line typed, Escape in the herb tile the keys wait in: the editor asks. 取消 keeps all that was

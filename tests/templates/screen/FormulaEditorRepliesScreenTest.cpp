@@ -1,0 +1,287 @@
+#include "common/exui/ExuiInspector.h"
+#include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
+#include "core/RequestsInFlight.h"
+#include "shell/MainWindow.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "templates/screen/FormulaEditorScreenFixture.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+// The formula editor while the clinic's answers are on their way: a herb's pick list offers only the answer to the
+// letters now in its box, a formula being added takes no typing until its answer, and an answer that never comes
+// leaves the result unknown without holding up the next press. Pictures: <size>-FormulaEditorReplies-*.png.
+
+namespace {
+
+constexpr const char* kSearchType = "outpatient_template_1002";
+constexpr const char* kSaveType = "outpatient_template_1003";
+
+class FormulaEditorReplies : public FormulaEditorScreenFixture
+{
+protected:
+    // Keys a person types into whatever the window manager gave the keyboard, taken or not.
+    static void typeInActiveWindow(const char* ascii)
+    {
+        QWindow* active = QGuiApplication::focusWindow();
+        ASSERT_NE(active, nullptr) << "no window has the keyboard";
+        for (const char* c = ascii; *c != '\0'; ++c) {
+            QTest::keyClick(active, *c);
+        }
+        QTest::qWait(0);
+    }
+
+    // Whether the herb pick list shows `herb` in a row.
+    bool listShows(const char* herb)
+    {
+        const AdvancedGridEx& list = editor().herbSearchGrid;
+        for (int row = 1; row < GridInspector::RowCount(list); ++row) {
+            if (cellText(list, row, 1) == herb) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// "gc" (甘草's initials) typed into a herb tile while the clinic is slow: the answer for "g" comes while the answer to
+// "gc" is still on its way. 当归, which "g" matches, is neither listed nor picked by Enter; once the answer to "gc"
+// comes, Enter adds 甘草, and 添加方剂 stores 甘草, never 当归.
+TEST_F(FormulaEditorReplies, AnAnswerForEarlierLettersIsNeitherListedNorTaken)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    typeName("甘草汤");
+    ASSERT_FALSE(HasFatalFailure());
+    clickFreeHerbTile();
+    ASSERT_FALSE(HasFatalFailure());
+
+    clinic->HoldReplies(kSearchType);
+    typeKeys("gc");
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; })) << clinic->HeldCount();
+    ASSERT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
+    int answers = 0;
+    const ReplyWatch watch([&](const std::string& type) { answers += type == kSearchType ? 1 : 0; });
+    clinic->ReleaseOldestHeld();
+    ASSERT_TRUE(eventually([&] { return answers == 1; }));
+    QTest::qWait(0);
+    EXPECT_FALSE(listShows("当归")) << "the answer for \"g\" is listed under \"gc\"";
+    EXPECT_LE(GridInspector::CurrentRow(e.herbSearchGrid), 0) << "a row of the answer for \"g\" is picked";
+    shot("earlier-answer-under-gc");
+    pressInActiveWindow(Qt::Key_Return);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 500)) << e.herbLineTexts.Get(0).ToUtf8();
+    EXPECT_EQ(e.herbEntryPart, 0);
+    EXPECT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
+
+    // The answer to "gc": 甘草, taken by Enter.
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return answers == 2 && listShows("甘草"); }));
+    EXPECT_FALSE(listShows("当归"));
+    shot("answer-to-gc");
+    takeHerbWithQuantity("6");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "甘草");
+
+    clickDrawn(centreOf(e.addFormulaButton));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
+    EXPECT_EQ(ExuiInspector::TextOf(e.savedNoticeMessage).ToUtf8(), "新增方剂成功：甘草汤");
+    ASSERT_EQ(clinic->Received(kSaveType).size(), 1u);
+    const std::string herbs = TextMember(clinic->Received(kSaveType).back(), "data_2");
+    EXPECT_NE(herbs.find(R"("ID":"H0003")"), std::string::npos) << herbs;
+    EXPECT_EQ(herbs.find("H0002"), std::string::npos) << herbs;
+    EXPECT_EQ(herbs.find("当归"), std::string::npos) << herbs;
+}
+
+// 添加方剂 pressed while the clinic holds its answer: the editor says it is adding and takes no typing, neither in a
+// field nor in a herb tile. The clinic refuses the formula (it has no name): everything typed is there and takes
+// typing again, and the formula, named now, is added.
+TEST_F(FormulaEditorReplies, AFormulaBeingAddedTakesNoTypingAndARefusalLeavesItToEdit)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    typeField(1, "《验方》");
+    ASSERT_FALSE(HasFatalFailure());
+    addHerbLine("HQ", "黄芪", "30");
+    ASSERT_FALSE(HasFatalFailure());
+
+    clinic->HoldReplies(kSaveType);
+    clickDrawn(centreOf(e.addFormulaButton));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    EXPECT_TRUE(eventually([&] { return ExuiInspector::TextOf(e.addFormulaButton).ToUtf8() == "正在添加方剂…"; }))
+        << ExuiInspector::TextOf(e.addFormulaButton).ToUtf8();
+    shot("adding");
+
+    // A field clicked and typed into, a herb tile clicked and typed into: nothing of it is taken.
+    const size_t searches = clinic->Received(kSearchType).size();
+    clickDrawn(gridElement(e.formulaFieldGrid, 0, 1, 0));
+    typeInActiveWindow("late");
+    clickDrawn(gridElement(e.herbLineGrid, 0, 1, 0));
+    typeInActiveWindow("dg");
+    QTest::qWait(300);
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "") << "typed into the name while the formula was on its way";
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 1, 1), "《验方》");
+    EXPECT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(clinic->Received(kSearchType).size(), searches) << "a herb was searched while the formula was on its way";
+    shot("adding-typed-over");
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
+    EXPECT_EQ(ExuiInspector::TextOf(e.savedNoticeMessage).ToUtf8(), "抱歉，新增方剂失败，请重新尝试！");
+    EXPECT_EQ(ExuiInspector::TextOf(e.addFormulaButton).ToUtf8(), "添加方剂");
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 1, 1), "《验方》");
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0, 1), "30");
+    shot("refused");
+    clickDrawn(centreOf(e.stopAddingButton));
+    ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(e.savedNoticePanel); }));
+
+    typeName("验方汤");
+    ASSERT_FALSE(HasFatalFailure());
+    addHerbLine("DG", "当归", "9");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
+    clickDrawn(centreOf(e.addFormulaButton));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
+    EXPECT_EQ(ExuiInspector::TextOf(e.savedNoticeMessage).ToUtf8(), "新增方剂成功：验方汤");
+    const std::string herbs = TextMember(clinic->Received(kSaveType).back(), "data_2");
+    EXPECT_NE(herbs.find("H0001"), std::string::npos) << herbs;
+    EXPECT_NE(herbs.find("H0002"), std::string::npos) << herbs;
+}
+
+// 添加方剂 whose answer is lost on the network (the connection kept), or comes as a frame that cannot be read: the
+// result is unknown (for a lost answer, at the bound), the desk makes its connection again, the library's list is asked
+// for on the new one and shows the formula the clinic stored, and the editor is as it was typed. The next 添加方剂 gets
+// its own answer, with no second "unknown" and no word of the first.
+TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGetsItsOwnAnswer)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    Editor& e = editor();
+    const std::chrono::milliseconds bound(1500);
+    const ReplyBoundShortened shortened(bound);
+
+    struct Case
+    {
+        const char* name;
+        const char* formula;
+        const char* next;
+        std::function<void()> spoil;
+        // The cause the box gives.
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"lost", "失答方", "失答方二", [&] { clinic->DropOneReply(kSaveType); }, "没有答复"},
+        {"unreadable", "乱码方", "乱码方二", [&] { clinic->UnreadableInsteadOfReply(kSaveType); }, "已重新连接"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeName(c.formula);
+        ASSERT_FALSE(HasFatalFailure());
+        if (e.herbLineTexts.Count() == 0) {
+            addHerbLine("HQ", "黄芪", "30");
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
+        const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+        c.spoil();
+        size_t listsAsked = 0;
+        const BoxAnswer answer(
+            [&](QMessageBox&) {
+                listsAsked = clinic->Received("outpatient_9001").size();
+                shot(std::string("unknown-") + c.name);
+            },
+            [&](QPoint at) { clickDrawn(at); },
+            "确定");
+        const auto pressedAt = std::chrono::steady_clock::now();
+        clickDrawn(centreOf(e.addFormulaButton));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && drawnKitBox() == nullptr; }, 15000))
+            << "no box was shown";
+        if (std::string(c.name) == "lost") {
+            EXPECT_GE(std::chrono::steady_clock::now() - pressedAt, bound);
+        }
+        EXPECT_EQ(answer.Title(), "操作结果未知");
+        EXPECT_NE(answer.Text().find("添加方剂的结果未知"), std::string::npos) << answer.Text();
+        EXPECT_NE(answer.Text().find(c.cause), std::string::npos) << answer.Text();
+
+        // The connection made again, the list asked for on it, and the stored formula listed.
+        EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection);
+        EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsAsked; }))
+            << "the list was not asked for once the connection was back";
+        EXPECT_TRUE(eventually([&] { return listed(c.formula) == 1; })) << listed(c.formula);
+
+        // Back in the editor: the formula as it was typed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
+        clickDrawn(centreOf(l.newFormulaButton));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
+        EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), c.formula);
+        EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
+        EXPECT_EQ(cellText(e.herbLineGrid, 0, 0, 1), "30");
+
+        // The next formula: its own answer.
+        typeName(c.next);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
+        clickDrawn(centreOf(e.addFormulaButton));
+        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
+        EXPECT_EQ(ExuiInspector::TextOf(e.savedNoticeMessage).ToUtf8(), std::string("新增方剂成功：") + c.next);
+        EXPECT_TRUE(eventually([&] { return listed(c.next) == 1; })) << listed(c.next);
+        EXPECT_FALSE(QTest::qWaitFor([] { return drawnKitBox() != nullptr; }, bound.count() + 1000))
+            << "a second \"unknown\" box";
+        for (const Notification::Shown& shown : Notification::Open()) {
+            EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+        }
+        shot(std::string("next-answered-") + c.name);
+        clickDrawn(centreOf(e.stopAddingButton));
+        ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(e.savedNoticePanel); }));
+    }
+}
+
+// 添加方剂 on its way when the doctor closes the editor (Escape, then 确定 to the question): the answer comes after the
+// editor has gone, and the library, open still, says what the clinic did over its list in the words of every answer
+// whose result the person did not see, and lists the formula.
+TEST_F(FormulaEditorReplies, AnAnswerAfterTheEditorClosedIsToldOverTheLibrary)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    Editor& e = editor();
+    typeName("迟答方");
+    ASSERT_FALSE(HasFatalFailure());
+
+    clinic->HoldReplies(kSaveType);
+    clickDrawn(centreOf(e.addFormulaButton));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
+    EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "确定"), "当前填写的内容尚未保存，确定要关闭吗？");
+    ASSERT_TRUE(eventually([&] { return !e.IsWindowOpen(); }));
+    ASSERT_TRUE(l.IsLibraryOpen());
+
+    clinic->ReleaseHeld();
+    const std::string told = "先前结果未知的添加方剂，诊所已经办理，方剂模版的方剂列表已刷新。";
+    const auto toldOverTheList = [&] {
+        for (const Notification::Shown& shown : Notification::Open()) {
+            if (shown.text.ToUtf8() == told && shown.anchorName == l.formulaListGrid.LayoutName()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually(toldOverTheList)) << "the answer was not told over the library";
+    EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
+    shot("answer-told-over-the-library");
+}
