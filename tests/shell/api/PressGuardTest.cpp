@@ -480,6 +480,23 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnecti
     EXPECT_EQ(told.size(), 1u);
 }
 
+// The window's look at the order can see the request overdue before the guard does and make the connection again:
+// the person is still told that the clinic did not answer in time, not that the connection went wrong.
+TEST_F(PressGuardWithoutReply, AnOverdueReplyIsToldAsNoReplyWhoeverEndedTheConnection)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    PressGuard::SetReplyBound(std::chrono::milliseconds(1));
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    ASSERT_TRUE(RequestsInFlight::OnTheConnection().LoseOrder());
+
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("诊所 1 秒内没有答复，收费的结果未知", 0), 0u) << told[0];
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2; }));
+}
+
 TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
 {
     PressGuard guard(*window, {&button()});
