@@ -334,16 +334,14 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
         const Department d = ParseDepartment(entry);
         departmentIdLabel.SetAttribute(LabelEx::kText, d.id);
         departmentNameEdit.SetAttribute(EditBoxEx::kText, d.name);
-        if (d.type == Text("临床科室") || d.type == Text("检查科室") || d.type == Text("职能科室")) {
-            check(clinicalRadio, d.type == Text("临床科室"));
-            check(examinationRadio, d.type == Text("检查科室"));
-            check(functionalRadio, d.type == Text("职能科室"));
-        }
+        // A value none of the radios stands for picks none of them: a radio left from the department edited before
+        // would be sent as this one's.
+        check(clinicalRadio, d.type == Text("临床科室"));
+        check(examinationRadio, d.type == Text("检查科室"));
+        check(functionalRadio, d.type == Text("职能科室"));
         medicalServiceCombo.SetAttribute(ComboBoxEx::kText, d.serviceName);
-        if (d.appointment == Text("接受预约") || d.appointment == Text("不接受预约")) {
-            check(appointmentRadio, d.appointment == Text("接受预约"));
-            check(noAppointmentRadio, d.appointment == Text("不接受预约"));
-        }
+        check(appointmentRadio, d.appointment == Text("接受预约"));
+        check(noAppointmentRadio, d.appointment == Text("不接受预约"));
         departmentHeadEdit.SetAttribute(EditBoxEx::kText, d.head);
         departmentLocationEdit.SetAttribute(EditBoxEx::kText, d.location);
         departmentPhoneEdit.SetAttribute(EditBoxEx::kText, d.phone);
