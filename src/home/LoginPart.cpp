@@ -7,6 +7,7 @@
 #include "common/exui/QrCode.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/Requests.h"
@@ -54,14 +55,6 @@ Text boxText(const EditBoxEx& box)
 void refuse(ExuiControl& box, const Text& text, int32_t kind)
 {
     Notification::PopUp(Text(), text, "确定&&取消", kind, box, kNoticeMs);
-}
-
-Text lateSignUpText(const Text& phone, const PromptMessage& outcome)
-{
-    if (outcome.success) {
-        return Text("先前结果未知的注册已经办好：手机号 ") + phone + Text(" 注册成功，可以用它登录。");
-    }
-    return Text("先前结果未知的注册（手机号 ") + phone + Text("）没有办成：") + outcome.text;
 }
 
 void focusAtStart(EditBoxEx& box)
@@ -407,12 +400,14 @@ void LoginPart::OnReply_register(const ServerReply& reply)
 {
     const AccountReply parsed = ParseAccountReply(reply);
     const std::optional<PromptMessage> prompt = RegisterOutcome(parsed);
-    const bool onTime = m_signUp.End(reply, parsed.state == Text("1"));
+    const bool done = parsed.state == Text("1");
+    const bool onTime = m_signUp.End(reply, done);
     // A sign-up told unknown, answered late: the forms hold what was typed since, perhaps another sign-up, so the
-    // answer names the account it is about and changes neither form.
+    // answer says what became of the earlier one and changes neither form.
     if (!onTime && reply.request && reply.request->resultUnknown) {
-        if (prompt) {
-            m_host.ShowPrompt(prompt->success, lateSignUpText(reply.request->record, *prompt));
+        const std::optional<Text> late = LateReplyText(reply, done);
+        if (prompt && late) {
+            m_host.ShowPrompt(done, *late);
         }
         return;
     }
