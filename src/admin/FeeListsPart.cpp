@@ -162,13 +162,44 @@ FeeListsPart::FeeListsPart(PageHost& host)
     , m_host(host)
     , m_lists{&registration, &treatment, &other, &card}
     , m_save(host, {&registration.saveButton, &treatment.saveButton, &other.saveButton, &card.saveButton})
+    , m_holds{EditorHold(registration.saveButton,
+                         {&registrationDepartmentCombo,
+                          &registrationDoctorCombo,
+                          &registration.costEdit,
+                          &registration.saleEdit,
+                          &registration.addButton}),
+              EditorHold(treatment.saveButton,
+                         {&treatmentRadio,
+                          &physiotherapyRadio,
+                          &treatmentNameEdit,
+                          &treatmentUnitCombo,
+                          &treatment.costEdit,
+                          &treatment.saleEdit,
+                          &treatment.addButton}),
+              EditorHold(other.saveButton,
+                         {&otherNameEdit, &otherUnitCombo, &other.costEdit, &other.saleEdit, &other.addButton}),
+              EditorHold(card.saveButton,
+                         {&cardNameEdit,
+                          &card.costEdit,
+                          &card.saleEdit,
+                          &cardUnitCombo,
+                          &cardRechargeEdit,
+                          &cardGiftEdit,
+                          &cardConsumptionEdit,
+                          &cardPriorityCombo,
+                          &card.addButton})}
     , m_delete(host, {&registration.deleteConfirm, &treatment.deleteConfirm, &other.deleteConfirm, &card.deleteConfirm})
 {
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
     }
-    // The editor stays over its list as typed.
-    m_save.OnResultUnknown([this] { showList(m_saved); });
+    // The editor stays over its list as typed, and takes typing again.
+    m_save.OnResultUnknown([this] {
+        holdOf(m_saved).LetGo();
+        showList(m_saved);
+    });
+    // Once the connection is back the list is asked for again; the editor may hold another item on its way by then.
+    m_save.OnReconnected([this] { showList(m_saved); });
     // The delete box closed when its deletion left.
     m_delete.OnResultUnknown([this] { showList(m_deleted); });
 }
@@ -196,10 +227,7 @@ void FeeListsPart::RegisterActions(ControlActionTable& actions)
             c->toDelete = Text();
             return 0;
         });
-        const auto close = [c](const ControlEventArgs&) {
-            c->window.SetVisual(false);
-            return 0;
-        };
+        const auto close = [this, list](const ControlEventArgs&) { return onClose(list); };
         actions.Add(Kind::ButtonClicked, c->closeButton, close);
         actions.Add(Kind::PictureBoxClicked, c->closePicture, close);
         actions.Add(Kind::GridElementClicked, c->grid, [this, list](const ControlEventArgs& args) {
@@ -229,8 +257,20 @@ void FeeListsPart::LayoutLists(int32_t barWidth, int32_t hintWidthBase, int32_t 
     }
 }
 
+// Closed, the editor shows nothing to keep: it opens again for any item, while the one sent waits for its answer.
+int32_t FeeListsPart::onClose(FeeList list)
+{
+    Of(list).window.SetVisual(false);
+    holdOf(list).LetGo();
+    return 0;
+}
+
 int32_t FeeListsPart::onAdd(FeeList list)
 {
+    // The editor shows an item on its way: it stays as sent until the answer.
+    if (holdOf(list).Held()) {
+        return 0;
+    }
     FeeListControls& c = Of(list);
     m_editors[static_cast<size_t>(list)].Opened();
     c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
@@ -379,6 +419,7 @@ int32_t FeeListsPart::onSave(FeeList list)
     }
     m_saved = list;
     m_editors[static_cast<size_t>(list)].Sent();
+    holdOf(list).Hold();
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {
@@ -456,6 +497,9 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
     }
     const Text entry = rows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        if (holdOf(list).Held()) {
+            return 0;
+        }
         m_editors[static_cast<size_t>(list)].Opened();
         c.window.SetRect((m_host.ScreenWidth() - c.window.GetWidth()) / 2,
                          (m_host.ScreenHeight() - c.window.GetHeight()) / 2,
@@ -505,6 +549,7 @@ void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
         lateReply(reply, done, feeKind);
         return;
     }
+    holdOf(m_saved).LetGo();
     if (done) {
         closeSavedEditor();
         Request_outpatient_8009(feeKind);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/EditorHold.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -122,12 +123,14 @@ private:
     int32_t onSave(FeeList list);
     int32_t onDeleteConfirm(FeeList list);
     int32_t onGridElement(FeeList list, const ControlEventArgs& args);
+    int32_t onClose(FeeList list);
     // The editor's record; nothing (after its notice) when a check fails.
     std::optional<ServiceItem> itemFromEditor(FeeList list);
     void fillEditor(FeeList list, const ServiceItem& item);
     // The list in view and asked for again, after a request of it whose result is unknown.
     void showList(FeeList list);
     void closeSavedEditor();
+    EditorHold& holdOf(FeeList list) { return m_holds[static_cast<size_t>(list)]; }
     void lateReply(const ServerReply& reply, bool done, const Text& feeKind);
 
     PageHost& m_host;
@@ -137,6 +140,8 @@ private:
     // again until an editor opens for another entry.
     PressGuard m_save;
     FeeList m_saved = FeeList::Registration;
+    // While its item is on its way an editor shows what was sent and takes no typing; one per list.
+    std::array<EditorHold, kFeeListCount> m_holds;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     std::array<FormOpenings, kFeeListCount> m_editors{};
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens

@@ -72,13 +72,42 @@ StaffPart::StaffPart(PageHost& host)
     : m_host(host)
     , m_departmentSave(host, {&departmentSaveButton})
     , m_staffSave(host, {&staffSaveButton})
+    , m_departmentHold(departmentSaveButton,
+                       {&clinicalRadio,
+                        &examinationRadio,
+                        &functionalRadio,
+                        &departmentNameEdit,
+                        &medicalServiceCombo,
+                        &appointmentRadio,
+                        &noAppointmentRadio,
+                        &departmentHeadEdit,
+                        &departmentLocationEdit,
+                        &departmentPhoneEdit,
+                        &departmentAddButton})
+    , m_staffHold(staffSaveButton,
+                  {&staffNameEdit,
+                   &staffRoleCombo,
+                   &staffDepartmentCombo,
+                   &staffPhoneEdit,
+                   &staffInsuranceEdit,
+                   &staffPermissionsEdit,
+                   &staffAddButton})
     , m_departmentDelete(host, {&departmentDeleteConfirm})
     , m_staffDelete(host, {&staffDeleteConfirm})
 {
-    // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows; a delete box
-    // goes, so that the row it covered can be read.
-    m_departmentSave.OnResultUnknown([this] { showDepartments(); });
-    m_staffSave.OnResultUnknown([this] { showStaff(); });
+    // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows, and takes
+    // typing again; a delete box goes, so that the row it covered can be read.
+    m_departmentSave.OnResultUnknown([this] {
+        m_departmentHold.LetGo();
+        showDepartments();
+    });
+    m_staffSave.OnResultUnknown([this] {
+        m_staffHold.LetGo();
+        showStaff();
+    });
+    // Once the connection is back the list is asked for again; the editor may hold another entry on its way by then.
+    m_departmentSave.OnReconnected([this] { showDepartments(); });
+    m_staffSave.OnReconnected([this] { showStaff(); });
     m_departmentDelete.OnResultUnknown([this] {
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
@@ -180,6 +209,10 @@ void StaffPart::openCentred(GroupBoxEx& window, int32_t width, int32_t height)
 
 int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
 {
+    // The editor shows an entry on its way: it stays as sent until the answer.
+    if (m_departmentHold.Held()) {
+        return 0;
+    }
     m_departmentEditor.Opened();
     openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
     departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddDepartment));
@@ -236,6 +269,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_departmentEditor.Sent();
+    m_departmentHold.Hold();
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -244,9 +278,11 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// Closed, the editor shows nothing to keep: it opens again for any entry, while the one sent waits for its answer.
 int32_t StaffPart::onDepartmentWindowClose(const ControlEventArgs& /*args*/)
 {
     departmentWindow.SetVisual(false);
+    m_departmentHold.LetGo();
     return 0;
 }
 
@@ -289,22 +325,23 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
     }
     const Text entry = departmentRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        if (m_departmentHold.Held()) {
+            return 0;
+        }
         m_departmentEditor.Opened();
         openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
         departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
         const Department d = ParseDepartment(entry);
         departmentIdLabel.SetAttribute(LabelEx::kText, d.id);
         departmentNameEdit.SetAttribute(EditBoxEx::kText, d.name);
-        if (d.type == Text("临床科室") || d.type == Text("检查科室") || d.type == Text("职能科室")) {
-            check(clinicalRadio, d.type == Text("临床科室"));
-            check(examinationRadio, d.type == Text("检查科室"));
-            check(functionalRadio, d.type == Text("职能科室"));
-        }
+        // A value none of the radios stands for picks none of them: a radio left from the department edited before
+        // would be sent as this one's.
+        check(clinicalRadio, d.type == Text("临床科室"));
+        check(examinationRadio, d.type == Text("检查科室"));
+        check(functionalRadio, d.type == Text("职能科室"));
         medicalServiceCombo.SetAttribute(ComboBoxEx::kText, d.serviceName);
-        if (d.appointment == Text("接受预约") || d.appointment == Text("不接受预约")) {
-            check(appointmentRadio, d.appointment == Text("接受预约"));
-            check(noAppointmentRadio, d.appointment == Text("不接受预约"));
-        }
+        check(appointmentRadio, d.appointment == Text("接受预约"));
+        check(noAppointmentRadio, d.appointment == Text("不接受预约"));
         departmentHeadEdit.SetAttribute(EditBoxEx::kText, d.head);
         departmentLocationEdit.SetAttribute(EditBoxEx::kText, d.location);
         departmentPhoneEdit.SetAttribute(EditBoxEx::kText, d.phone);
@@ -329,6 +366,7 @@ void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
         lateReply(reply, done, departmentHint, &Request_outpatient_8001);
         return;
     }
+    m_departmentHold.LetGo();
     if (!done) {
         return;
     }
@@ -379,6 +417,9 @@ void StaffPart::refillStaffDepartments()
 
 int32_t StaffPart::onStaffAdd(const ControlEventArgs& /*args*/)
 {
+    if (m_staffHold.Held()) {
+        return 0;
+    }
     m_staffEditor.Opened();
     openCentred(staffWindow, kStaffWidth, kStaffHeight);
     staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddMember));
@@ -419,6 +460,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_staffEditor.Sent();
+    m_staffHold.Hold();
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {
@@ -431,6 +473,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
 int32_t StaffPart::onStaffWindowClose(const ControlEventArgs& /*args*/)
 {
     staffWindow.SetVisual(false);
+    m_staffHold.LetGo();
     return 0;
 }
 
@@ -471,6 +514,9 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
     }
     const Text entry = staffRows.Get(static_cast<size_t>(row - 1));
     if (element == AdminGrids::kEditElement) {
+        if (m_staffHold.Held()) {
+            return 0;
+        }
         m_staffEditor.Opened();
         openCentred(staffWindow, kStaffWidth, kStaffHeight);
         staffSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveMember));
@@ -504,6 +550,7 @@ void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
         lateReply(reply, done, staffHint, &Request_outpatient_8005);
         return;
     }
+    m_staffHold.LetGo();
     if (!done) {
         return;
     }

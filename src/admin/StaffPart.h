@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/EditorHold.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -123,6 +124,9 @@ private:
     // its editor opens for another entry.
     PressGuard m_departmentSave;
     PressGuard m_staffSave;
+    // While its entry is on its way an editor shows what was sent and takes no typing.
+    EditorHold m_departmentHold;
+    EditorHold m_staffHold;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     FormOpenings m_departmentEditor;
     FormOpenings m_staffEditor;

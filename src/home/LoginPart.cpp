@@ -7,6 +7,7 @@
 #include "common/exui/QrCode.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/Requests.h"
@@ -54,14 +55,6 @@ Text boxText(const EditBoxEx& box)
 void refuse(ExuiControl& box, const Text& text, int32_t kind)
 {
     Notification::PopUp(Text(), text, "确定&&取消", kind, box, kNoticeMs);
-}
-
-Text lateSignUpText(const Text& phone, const PromptMessage& outcome)
-{
-    if (outcome.success) {
-        return Text("先前结果未知的注册已经办好：手机号 ") + phone + Text(" 注册成功，可以用它登录。");
-    }
-    return Text("先前结果未知的注册（手机号 ") + phone + Text("）没有办成：") + outcome.text;
 }
 
 void focusAtStart(EditBoxEx& box)
@@ -378,7 +371,7 @@ void LoginPart::registerHintActions(ControlActionTable& actions)
 void LoginPart::SendLogon(const Text& method, const Text& account, const Text& secret)
 {
     // The reply is judged against what left here, not against what the boxes hold when it arrives.
-    m_pendingLogon = PendingLogon{account, secret};
+    m_pendingLogon = PendingLogon{method, account, secret};
     m_logonPending = true;
     Request_logon(method, account, secret);
 }
@@ -407,12 +400,14 @@ void LoginPart::OnReply_register(const ServerReply& reply)
 {
     const AccountReply parsed = ParseAccountReply(reply);
     const std::optional<PromptMessage> prompt = RegisterOutcome(parsed);
-    const bool onTime = m_signUp.End(reply, parsed.state == Text("1"));
+    const bool done = parsed.state == Text("1");
+    const bool onTime = m_signUp.End(reply, done);
     // A sign-up told unknown, answered late: the forms hold what was typed since, perhaps another sign-up, so the
-    // answer names the account it is about and changes neither form.
+    // answer says what became of the earlier one and changes neither form.
     if (!onTime && reply.request && reply.request->resultUnknown) {
-        if (prompt) {
-            m_host.ShowPrompt(prompt->success, lateSignUpText(reply.request->record, *prompt));
+        const std::optional<Text> late = LateReplyText(reply, done);
+        if (prompt && late) {
+            m_host.ShowPrompt(done, *late);
         }
         return;
     }
@@ -473,8 +468,18 @@ void LoginPart::OnReply_logon(const ServerReply& reply)
         m_host.ShowPrompt(false, "登录失败，请稍后重新登录");
         return;
     }
+    // Without an issued credential the desk sends what a password log-in sent. A code log-in sent a code the clinic
+    // has used up, which is no credential: a desk logged in with it would have every request refused. The person
+    // stays at the log-in form and is told.
+    Text credential = parsed.password;
+    if (credential.IsEmpty() && m_pendingLogon.method == Text("1")) {
+        credential = EncryptWithPrivateKey(m_pendingLogon.secret);
+    }
+    if (credential.IsEmpty()) {
+        m_host.ShowPrompt(false, "登录没有完成：诊所没有发回登录凭据，请重新登录");
+        return;
+    }
     LoginSession::loggedIn = 1;
-    const Text credential = parsed.password.IsEmpty() ? EncryptWithPrivateKey(m_pendingLogon.secret) : parsed.password;
     writeAccountKey("ClinicID", LoginSession::clinicId);
     writeAccountKey("phone", m_pendingLogon.account);
     // No credential is kept in a file.

@@ -46,7 +46,16 @@ void ToggleBox::SetAttribute(int32_t attribute, const ExuiValue& value)
         return;
     }
     if (attribute == kState) {
-        box->setChecked(value.ToInt() != 0);
+        const bool on = value.ToInt() != 0;
+        // Qt keeps the checked radio of a group checked when it alone is told to uncheck; the kit's radios uncheck,
+        // leaving none of their group picked.
+        if (!on && box->isChecked() && box->autoExclusive()) {
+            box->setAutoExclusive(false);
+            box->setChecked(false);
+            box->setAutoExclusive(true);
+        } else {
+            box->setChecked(on);
+        }
     } else if (attribute == kCaption) {
         box->setText(shownCaption(toQString(value.ToText())));
     } else {

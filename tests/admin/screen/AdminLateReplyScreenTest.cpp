@@ -3,6 +3,7 @@
 #include "admin/screen/AdminListsFixture.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ExuiInspector.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenShots.h"
@@ -12,15 +13,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
-// A reply of the management page acts only on what its request named. The clinic holds a save's or a delete's reply
-// past a shortened bound, the person is told the result is unknown, goes on, and the reply comes late: it refreshes
-// its list and says what the clinic did, and leaves the editor and the delete box the person has opened or typed
-// into since. A reply on time closes only the editor or box its request came from. Pictures:
-// <size>-AdminLate*-*.png.
+// A reply of the management page acts only on what its request named. A save's or a delete's reply that the network
+// loses (the connection kept), that comes as a frame that cannot be read, or that the clinic holds past a shortened
+// bound leaves its result unknown: the person is told so, the desk makes its connection again (the order of the old
+// one's replies can no longer be trusted) and asks for the list on the new one, and the editor keeps what was typed.
+// The next press of that kind then gets its own answer: no result told unknown that is not, no notice about the
+// first. A reply on time closes only the editor or box its request came from. Pictures: <size>-AdminLate*-*.png.
 
 namespace {
 
@@ -61,8 +64,19 @@ constexpr const char* kMemberInsurance = "编辑框EX_管理_诊所设置_新增
 constexpr const char* kFeeName = "编辑框EX_管理_诊疗项目_其他费用_项目名称";
 constexpr const char* kFeeSale = "编辑框EX_管理_诊疗项目_其他费用_销售价格";
 
-// What a late reply says it did: the clinic's deed, and that the list shows it.
+// What a late reply would say of the first request.
 constexpr const char* kLateNotice = "先前结果未知的";
+
+// What becomes of the first request's reply.
+enum class Loss
+{
+    // Lost by the network, the connection kept.
+    Dropped,
+    // A frame that is no JSON in its place.
+    Unreadable,
+    // Held by the clinic past the bound, and let go once the desk has connected again.
+    Held,
+};
 
 class AdminLate : public AdminListsFixture
 {
@@ -80,6 +94,19 @@ protected:
         return kDepartmentEditor;
     }
 
+    static const char* listTypeOf(List list)
+    {
+        switch (list) {
+        case List::Departments:
+            return "outpatient_8001";
+        case List::Staff:
+            return "outpatient_8005";
+        case List::OtherFees:
+            return "outpatient_8009";
+        }
+        return "";
+    }
+
     void typeAll(const std::array<Typed, 2>& typed)
     {
         for (const Typed& t : typed) {
@@ -91,23 +118,30 @@ protected:
     {
         for (const Typed& t : typed) {
             EXPECT_EQ(ExuiInspector::TextOf(control(t.box)).ToUtf8(), t.text) << t.box;
+            EXPECT_TRUE(ExuiInspector::IsEnabled(control(t.box))) << t.box << " takes no typing";
         }
     }
 
-    // The held reply goes; true once its handler has run: it said what the clinic did, or (as it must not) it
-    // closed `panel`.
-    bool releaseLate(const char* panel, bool oldestOnly = false)
+    // The next reply of `type` is lost as `loss` says; the bound is shortened for it.
+    void lose(Loss loss, const char* type)
     {
-        if (oldestOnly) {
-            clinic->ReleaseOldestHeld();
-        } else {
-            clinic->ReleaseHeld();
+        shortenReplyBound(1500ms);
+        m_connection = RequestsInFlight::OnTheConnection().Connection();
+        switch (loss) {
+        case Loss::Dropped:
+            clinic->DropOneReply(type);
+            break;
+        case Loss::Unreadable:
+            clinic->UnreadableInsteadOfReply(type);
+            break;
+        case Loss::Held:
+            clinic->HoldReplies(type);
+            break;
         }
-        return eventually([&] { return noticeShown(kLateNotice) || !ExuiInspector::IsShown(control(panel)); });
     }
 
-    // The guard's box over the list, answered with 确定; pictured as `picture`.
-    void answerUnknown(const std::string& picture)
+    // The guard's box over the list, answered with 确定; pictured as `picture`. It names why the result is unknown.
+    void answerUnknown(Loss loss, const std::string& picture)
     {
         const BoxRead box = readAndAnswerBox(8000, [&] {
             QTest::qWait(300);
@@ -115,7 +149,36 @@ protected:
         });
         EXPECT_EQ(box.title, "操作结果未知");
         EXPECT_NE(box.text.find("的结果未知"), std::string::npos) << box.text;
+        const char* cause = loss == Loss::Unreadable ? "与诊所的连接出了差错，已重新连接" : "诊所 2 秒内没有答复";
+        EXPECT_EQ(box.text.rfind(cause, 0), 0u) << box.text;
     }
+
+    // The desk has ended the connection the reply was lost on and connected again; a reply the clinic held for it
+    // then has nowhere to go.
+    void expectConnectedAgain(Loss loss)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RequestsInFlight::OnTheConnection().Connection() > m_connection && window->ServerConnected();
+            },
+            15000))
+            << "the desk did not connect again";
+        if (loss == Loss::Held) {
+            clinic->ReleaseHeld();
+        }
+    }
+
+    // Once the next press has had its own answer: no box tells a result unknown, though the bound passes, and
+    // nothing is said about the first request.
+    void expectNothingMoreTold()
+    {
+        EXPECT_FALSE(QTest::qWaitFor([] { return BoxAnswerer::OpenBox() != nullptr; }, 2500))
+            << "a result was told unknown after its own answer";
+        EXPECT_FALSE(noticeShown(kLateNotice));
+    }
+
+private:
+    uint64_t m_connection = 0;
 };
 
 struct SaveCase
@@ -124,6 +187,7 @@ struct SaveCase
     const char* type;
     List list;
     const char* addButton;
+    Loss loss;
     std::array<Typed, 2> first;
     std::array<Typed, 2> next;
 };
@@ -135,117 +199,86 @@ void PrintTo(const SaveCase& c, std::ostream* out)
 }
 
 const SaveCase kSaveCases[] = {
-    {"Department",
+    {"DepartmentDropped",
      "outpatient_8000",
      List::Departments,
      "按钮EX_管理_诊所设置_新增科室",
+     Loss::Dropped,
      {{{kDepartmentName, "lateone"}, {kDepartmentPhone, "7777"}}},
      {{{kDepartmentName, "latetwo"}, {kDepartmentPhone, "8888"}}}},
-    {"Member",
+    {"DepartmentUnreadable",
+     "outpatient_8000",
+     List::Departments,
+     "按钮EX_管理_诊所设置_新增科室",
+     Loss::Unreadable,
+     {{{kDepartmentName, "lateone"}, {kDepartmentPhone, "7777"}}},
+     {{{kDepartmentName, "latetwo"}, {kDepartmentPhone, "8888"}}}},
+    {"MemberHeld",
      "outpatient_8004",
      List::Staff,
      "按钮EX_管理_诊所设置_新增成员",
+     Loss::Held,
      {{{kMemberName, "lateone"}, {kMemberPhone, "13900007777"}}},
      {{{kMemberName, "latetwo"}, {kMemberPhone, "13900008888"}}}},
-    {"OtherFee",
+    {"OtherFeeDropped",
      "outpatient_8008",
      List::OtherFees,
      "按钮EX_管理_诊疗项目_新增其他项目",
+     Loss::Dropped,
      {{{kFeeName, "lateone"}, {kFeeSale, "7"}}},
      {{{kFeeName, "latetwo"}, {kFeeSale, "8"}}}},
 };
 
 class AdminLateSave : public AdminLate, public testing::WithParamInterface<SaveCase>
 {
-protected:
-    // The first entry sent, its reply held past the bound and the box answered; the next entry typed into the
-    // editor kept open.
-    void sendFirstTypeNext()
-    {
-        const SaveCase& c = GetParam();
-        const Editor& editor = editorOf(c.list);
-        openList(c.list);
-        ASSERT_FALSE(HasFatalFailure());
-        clickDrawn(centreOf(c.addButton));
-        ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.panel)); }));
-        typeAll(c.first);
-        shortenReplyBound(1500ms);
-        clinic->HoldReplies(c.type);
-        clickDrawn(centreOf(editor.save));
-        ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; })) << "nothing was sent";
-        answerUnknown(std::string(c.name) + "-result-unknown");
-        ASSERT_FALSE(HasFatalFailure());
-        // The editor stays over its list as typed, and takes a press again.
-        ASSERT_TRUE(ExuiInspector::IsShown(control(editor.panel)));
-        expectTyped(c.first);
-        EXPECT_TRUE(ExuiInspector::IsEnabled(control(editor.save)));
-        typeAll(c.next);
-    }
-
-    // The next entry sent on time: the editor closes and the list shows both entries, each sent once.
-    void expectBothListed(size_t sent)
-    {
-        const SaveCase& c = GetParam();
-        AdvancedGridEx& grid = gridOf(c.list);
-        const int rows = rowsAtStart(c.list) + 2;
-        ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(control(editorOf(c.list).panel)); }))
-            << "the editor stays after its own reply";
-        ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 1; }))
-            << "rows shown: " << grid.GetItemCount() - 1;
-        EXPECT_EQ(cellText(grid, rows - 1, 0), c.first[0].text);
-        EXPECT_EQ(cellText(grid, rows, 0), c.next[0].text);
-        EXPECT_EQ(clinic->Received(c.type).size(), sent);
-    }
 };
 
 } // namespace
 
-// The late reply comes while the person types the next entry: the editor keeps it, the list shows the first entry,
-// and the next goes with one press.
-TEST_P(AdminLateSave, TheNextEntryTypedAfterTheBoxOutlivesTheLateReply)
+// The first entry's reply is lost: at the bound its result is told unknown over its list, which the new connection
+// shows with the entry the clinic stored; the editor holds the entry as typed, to be edited. The next entry typed
+// there gets its own answer: the editor closes and the list shows both, each sent once.
+TEST_P(AdminLateSave, TheNextEntryAfterALostReplyGetsItsOwnAnswer)
 {
     const SaveCase& c = GetParam();
     const Editor& editor = editorOf(c.list);
-    sendFirstTypeNext();
+    openList(c.list);
+    ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& grid = gridOf(c.list);
+    const int rows = rowsAtStart(c.list);
+    clickDrawn(centreOf(c.addButton));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.panel)); }));
+    typeAll(c.first);
+    const std::string mode = ExuiInspector::TextOf(control(editor.save)).ToUtf8();
+    lose(c.loss, c.type);
+    clickDrawn(centreOf(editor.save));
+    answerUnknown(c.loss, std::string(c.name) + "-result-unknown");
     ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_TRUE(releaseLate(editor.panel)) << "the late reply did nothing";
-    ASSERT_TRUE(ExuiInspector::IsShown(control(editor.panel))) << "the late reply closed the editor";
-    expectTyped(c.next);
-    AdvancedGridEx& grid = gridOf(c.list);
-    const int rows = rowsAtStart(c.list) + 1;
+    // The editor stays over its list as typed, and takes typing and a press again.
+    ASSERT_TRUE(ExuiInspector::IsShown(control(editor.panel)));
+    expectTyped(c.first);
+    EXPECT_EQ(ExuiInspector::TextOf(control(editor.save)).ToUtf8(), mode);
+    EXPECT_TRUE(ExuiInspector::IsEnabled(control(editor.save)));
+    expectConnectedAgain(c.loss);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([&] {
-        return grid.GetItemCount() == rows + 1 && cellText(grid, rows, 0) == c.first[0].text;
+        return grid.GetItemCount() == rows + 2 && cellText(grid, rows + 1, 0) == c.first[0].text;
     })) << "rows shown: "
         << grid.GetItemCount() - 1;
-    EXPECT_TRUE(ExuiInspector::IsShown(control(editor.panel)));
-    expectTyped(c.next);
-    ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-typed-after-late-reply");
+    EXPECT_TRUE(ExuiInspector::IsShown(grid));
+    ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-listed-after-reconnect");
 
+    typeAll(c.next);
     clickDrawn(centreOf(editor.save));
-    expectBothListed(2);
-}
-
-// The next entry goes before the late reply comes: its button stays shut through the first's late reply, which
-// leaves the editor, and only its own reply closes it.
-TEST_P(AdminLateSave, ASecondSaveWaitsForItsOwnReply)
-{
-    const SaveCase& c = GetParam();
-    const Editor& editor = editorOf(c.list);
-    sendFirstTypeNext();
-    ASSERT_FALSE(HasFatalFailure());
-    clickDrawn(centreOf(editor.save));
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; })) << "the next entry was not sent";
-
-    ASSERT_TRUE(releaseLate(editor.panel, true)) << "the late reply did nothing";
-    EXPECT_TRUE(ExuiInspector::IsShown(control(editor.panel))) << "the first's late reply closed the editor";
-    EXPECT_FALSE(ExuiInspector::IsEnabled(control(editor.save))) << "the first's late reply opened the button";
-    expectTyped(c.next);
-    // A press now sends nothing: the second is still on its way.
-    clickDrawn(centreOf(editor.save));
-
-    clinic->ReleaseHeld();
-    expectBothListed(2);
+    ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(control(editor.panel)); }))
+        << "the editor stays after its own reply";
+    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 3; }))
+        << "rows shown: " << grid.GetItemCount() - 1;
+    EXPECT_EQ(cellText(grid, rows + 1, 0), c.first[0].text);
+    EXPECT_EQ(cellText(grid, rows + 2, 0), c.next[0].text);
+    expectNothingMoreTold();
+    EXPECT_EQ(clinic->Received(c.type).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adds, AdminLateSave, testing::ValuesIn(kSaveCases), [](const auto& info) {
@@ -261,10 +294,10 @@ struct DeleteCase
     List list;
     const char* box;
     const char* confirm;
-    // The row deleted, and the row whose delete box (or editor, with `typed`) the person opens after the box.
-    int deleted;
-    int opened;
-    Typed typed;
+    Loss loss;
+    // The row deleted first, its reply lost, and the one deleted next.
+    int first;
+    int next;
 };
 
 // A case reads by its name in the test log.
@@ -274,30 +307,30 @@ void PrintTo(const DeleteCase& c, std::ostream* out)
 }
 
 const DeleteCase kDeleteCases[] = {
-    {"Department",
+    {"DepartmentDropped",
      "outpatient_8002",
      List::Departments,
      "信息框_管理_诊所设置_删除科室",
      "按钮EX_管理_诊所设置_确认删除科室",
+     Loss::Dropped,
      4,
-     1,
-     {nullptr, nullptr}},
-    {"Member",
+     3},
+    {"MemberUnreadable",
      "outpatient_8006",
      List::Staff,
      "信息框_管理_诊所设置_删除成员",
      "按钮EX_管理_诊所设置_确认删除成员",
+     Loss::Unreadable,
      6,
-     1,
-     {nullptr, nullptr}},
-    {"OtherFee",
+     5},
+    {"OtherFeeHeld",
      "outpatient_8010",
      List::OtherFees,
      "信息框_管理_诊疗项目_删除其他费用",
      "按钮EX_管理_诊疗项目_其他费用_确认删除",
+     Loss::Held,
      2,
-     1,
-     {kFeeSale, "66"}},
+     1},
 };
 
 class AdminLateDelete : public AdminLate, public testing::WithParamInterface<DeleteCase>
@@ -306,45 +339,38 @@ class AdminLateDelete : public AdminLate, public testing::WithParamInterface<Del
 
 } // namespace
 
-TEST_P(AdminLateDelete, ALateDeleteLeavesWhatWasOpenedSince)
+// The first deletion's reply is lost: its result is told unknown, and the list on the new connection shows the row
+// gone. The next deletion gets its own answer: its box goes and its row with it.
+TEST_P(AdminLateDelete, TheNextDeleteAfterALostReplyGetsItsOwnAnswer)
 {
     const DeleteCase& c = GetParam();
     openList(c.list);
     ASSERT_FALSE(HasFatalFailure());
     AdvancedGridEx& grid = gridOf(c.list);
     const int rows = rowsAtStart(c.list);
-    clickDrawn(rowButton(c.list, c.deleted, kDeleteElement));
+    clickDrawn(rowButton(c.list, c.first, kDeleteElement));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(c.box)); }));
-    shortenReplyBound(1500ms);
-    clinic->HoldReplies(c.type);
+    lose(c.loss, c.type);
     clickDrawn(centreOf(c.confirm));
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; })) << "nothing was sent";
-    answerUnknown(std::string(c.name) + "-delete-result-unknown");
+    answerUnknown(c.loss, std::string(c.name) + "-delete-result-unknown");
     ASSERT_FALSE(HasFatalFailure());
-    // The clinic deleted the row at once: the list asked for after the box shows it gone.
+    expectConnectedAgain(c.loss);
+    ASSERT_FALSE(HasFatalFailure());
+    // The clinic deleted the row: the list asked for on the new connection shows it gone.
     ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows; })) << "rows shown: " << grid.GetItemCount() - 1;
 
-    // The person goes on with another row.
-    const char* panel = c.box;
-    if (c.typed.box == nullptr) {
-        clickDrawn(rowButton(c.list, c.opened, kDeleteElement));
-    } else {
-        clickDrawn(rowButton(c.list, c.opened, kEditElement));
-        panel = editorOf(c.list).panel;
+    const std::string deletedNext = cellText(grid, c.next, 0);
+    clickDrawn(rowButton(c.list, c.next, kDeleteElement));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(c.box)); }));
+    clickDrawn(centreOf(c.confirm));
+    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows - 1 && !ExuiInspector::IsShown(control(c.box)); }))
+        << "rows shown: " << grid.GetItemCount() - 1;
+    for (int row = 1; row < grid.GetItemCount(); ++row) {
+        EXPECT_NE(cellText(grid, row, 0), deletedNext) << "row " << row;
     }
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(panel)); }));
-    if (c.typed.box != nullptr) {
-        typeInto(c.typed.box, c.typed.text);
-    }
-
-    ASSERT_TRUE(releaseLate(panel)) << "the late reply did nothing";
-    EXPECT_TRUE(ExuiInspector::IsShown(control(panel))) << "the late reply closed what was opened since";
-    if (c.typed.box != nullptr) {
-        EXPECT_EQ(ExuiInspector::TextOf(control(c.typed.box)).ToUtf8(), c.typed.text);
-    }
-    ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-opened-after-late-delete");
-    EXPECT_EQ(clinic->Received(c.type).size(), 1u);
-    EXPECT_EQ(grid.GetItemCount(), rows);
+    ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-next-delete");
+    expectNothingMoreTold();
+    EXPECT_EQ(clinic->Received(c.type).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deletes, AdminLateDelete, testing::ValuesIn(kDeleteCases), [](const auto& info) {
@@ -489,9 +515,10 @@ TEST_P(AdminUnknownAway, TheBoxShowsTheListItNamesAfterThePersonLeftThePage)
     EXPECT_EQ(box.title, "操作结果未知");
     EXPECT_EQ(pageBehind, 8);
     EXPECT_TRUE(listShown);
-    // Once the box is answered the editor is over its list as typed.
+    // Once the box is answered the editor is over its list as typed, to be edited again.
     EXPECT_TRUE(ExuiInspector::IsShown(control(editorOf(c.list).panel)));
     EXPECT_EQ(ExuiInspector::TextOf(control(c.typed.box)).ToUtf8(), c.typed.text);
+    EXPECT_TRUE(ExuiInspector::IsEnabled(control(c.typed.box)));
     clinic->ReleaseHeld();
 }
 

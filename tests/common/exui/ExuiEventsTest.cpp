@@ -297,6 +297,25 @@ TEST_F(ExuiEvents, CheckAndRadioStateChanges)
     EXPECT_EQ(GetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState).ToInt(), 0);
 }
 
+// A radio told to uncheck does, though it is its group's checked one: the group then has none picked. Nothing is
+// raised, as for every state the program sets.
+TEST_F(ExuiEvents, ARadioSetUncheckedLeavesItsGroupWithNonePicked)
+{
+    recorder.Own(window.fixedRadio, RadioBoxEx::kCheckChanged);
+    recorder.Own(window.markupRadio, RadioBoxEx::kCheckChanged);
+    ASSERT_EQ(GetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState).ToInt(), 1);
+    SetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState, 0);
+    EXPECT_EQ(GetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState).ToInt(), 0);
+    EXPECT_EQ(GetAttribute_RadioBoxEx(window.markupRadio, RadioBoxEx::kState).ToInt(), 0);
+    // The two still exclude each other.
+    Click(window.markupRadio);
+    SetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState, 1);
+    EXPECT_EQ(GetAttribute_RadioBoxEx(window.markupRadio, RadioBoxEx::kState).ToInt(), 0);
+    Click(window.markupRadio);
+    EXPECT_EQ(GetAttribute_RadioBoxEx(window.fixedRadio, RadioBoxEx::kState).ToInt(), 0);
+    EXPECT_EQ(recorder.Of(OwnNumber(RadioBoxEx::kCheckChanged), &window.markupRadio).size(), 2u);
+}
+
 TEST_F(ExuiEvents, ToolBarButtonChosenSelectsItAlone)
 {
     recorder.Own(window.navBar, ToolBarEx::kButtonSelected);

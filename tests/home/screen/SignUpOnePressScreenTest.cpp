@@ -3,6 +3,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
 #include "core/LoginSession.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicServer.h"
@@ -12,14 +13,16 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
 // Sign-up registers once per press, on the real screen against the scripted clinic: a person who presses 注册 three
-// times while the clinic is slow registers one account; when the connection drops after the clinic registered it,
-// the person is told that the result is unknown and sent to the log-in form to try the account, the sign-up form
-// keeping what was typed. Pictures: <size>-SignUpOnePress*-*.png.
+// times while the clinic is slow registers one account; when the connection drops, or the answer does not come in
+// time, after the clinic registered it, the person is told that the result is unknown and sent to the log-in form to
+// try the account, the sign-up form keeping what was typed, and the next sign-up gets its own answer.
+// Pictures: <size>-SignUpOnePress*-*.png.
 
 namespace {
 
@@ -46,10 +49,6 @@ protected:
         }
         PressGuard::SetReplyBound(bound);
     }
-
-    // Waits for the result-unknown box the guard raises from its timer and clicks its 确定 where it is drawn;
-    // returns its title.
-    std::string answerBox() { return readAndAnswerBox(8000).title; }
 
     bool drawn(const char* layoutName) const
     {
@@ -87,6 +86,15 @@ protected:
     }
 
     std::string textOf(const char* layoutName) const { return ExuiInspector::TextOf(control(layoutName)).ToUtf8(); }
+
+    // Clicks a box of the form and types `text` over what it holds.
+    void retype(const char* layoutName, const char* text)
+    {
+        clickBox(layoutName);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(text);
+    }
 
 private:
     std::optional<std::chrono::milliseconds> m_bound;
@@ -172,46 +180,59 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     EXPECT_EQ(clinic->Received("register").size(), 1u);
 }
 
-// The clinic's answer to a sign-up comes after the person was told its result is unknown and has typed on: into the
-// log-in form it was sent to, and back in the sign-up form, another phone number. The late answer says what became of
-// the account it registered, by its phone number, and leaves both forms as typed.
-TEST_F(SignUpOnePress, ALateSignUpReplyLeavesWhatWasTypedSince)
+// The clinic registers the account but its answer is held past the bound: the person is told the result is unknown
+// and sent to the log-in form with the phone number, and the desk connects again, where the held answer can no
+// longer come. The person types on, into the log-in form and back in the sign-up form another clinic and phone
+// number: the next sign-up gets its own answer, with no result told unknown and nothing said of the first, and both
+// forms keep what was typed.
+TEST_F(SignUpOnePress, ASignUpAfterOneToldUnknownGetsItsOwnAnswer)
 {
     fillSignUpForm();
     ASSERT_FALSE(HasFatalFailure());
     shortenReplyBound(std::chrono::milliseconds(1500));
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     clinic->HoldReplies("register");
     clickBox(kSignUpButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "nothing was sent";
-    EXPECT_EQ(answerBox(), "操作结果未知");
+    const BoxRead box = readAndAnswerBox(8000, [&] { shot("result-unknown"); });
+    EXPECT_EQ(box.title, "操作结果未知");
+    EXPECT_EQ(box.text.rfind("诊所 2 秒内没有答复，注册的结果未知", 0), 0u) << box.text;
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_登录区域_账号"); }, 5000));
     EXPECT_EQ(textOf("编辑框EX_登录账号"), kPhone);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
+        15000))
+        << "the desk did not connect again";
+    clinic->ReleaseHeld();
 
     // The log-in form: a password typed.
     clickBox("标签EX_提示_登录密码");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
     typeKeys("xinglin88");
-    // Back in the sign-up form: another phone number typed over the first.
+    // Back in the sign-up form: another clinic and phone number typed over the first, with the code sent to it.
     clickBox("标签EX_注册账号");
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, 5000));
-    clickBox("编辑框EX_注册_手机号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
-    pressKey(Qt::Key_A, Qt::ControlModifier);
-    typeKeys("13612345679");
-    ASSERT_EQ(textOf("编辑框EX_注册_手机号"), "13612345679");
-
-    clinic->ReleaseHeld();
+    retype("编辑框EX_注册_机构名称", "济世堂");
+    retype("编辑框EX_注册_手机号", "13612345679");
+    clickBox("按钮EX_发送注册短信");
+    std::optional<std::string> code;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->RegisterCode("13612345679")).has_value(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
-    shot("late-reply");
-    const std::string told = textOf("标签EX_185");
-    EXPECT_NE(told.find(kPhone), std::string::npos) << told;
-    EXPECT_NE(told, "恭喜您，注册成功！");
+    clickBox("按钮EX_首页_关闭提示信息框");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+    retype("编辑框EX_注册_短信验证码", code->c_str());
+
+    clickBox(kSignUpButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    EXPECT_EQ(textOf("标签EX_185"), "恭喜您，注册成功！");
+    shot("next-sign-up");
+    EXPECT_FALSE(QTest::qWaitFor([] { return BoxAnswerer::OpenBox() != nullptr; }, 2500))
+        << "a result was told unknown after its own answer";
+    EXPECT_EQ(textOf("标签EX_185"), "恭喜您，注册成功！");
     EXPECT_TRUE(drawn("分组框EX_注册区域_注册"));
     EXPECT_EQ(textOf("编辑框EX_注册_手机号"), "13612345679");
-    EXPECT_EQ(textOf("编辑框EX_注册_机构名称"), "杏林堂");
+    EXPECT_EQ(textOf("编辑框EX_注册_机构名称"), "济世堂");
     EXPECT_EQ(textOf("编辑框EX_登录账号"), kPhone);
     EXPECT_EQ(textOf("编辑框EX_登录密码"), "xinglin88");
-    // The form holds another sign-up: 注册 takes it.
-    EXPECT_TRUE(ExuiInspector::IsEnabled(control(kSignUpButton)));
-    EXPECT_EQ(clinic->Received("register").size(), 1u);
+    EXPECT_EQ(clinic->Received("register").size(), 2u);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // What the clinic knows beyond its data set: the SMS codes it has sent and the credentials it has issued.
 // A credential is what the log-in replies hand out as "password" and what every later request must carry with
@@ -35,6 +36,9 @@ public:
     bool UseCode(CodePurpose purpose, const std::string& phone, std::string_view code);
 
     std::string IssueCredential(const std::string& account);
+    // The next successful log-in is answered without a credential (no "password"), once: a clinic that leaves it out.
+    void WithholdNextCredential() { m_withholdCredential = true; }
+    bool TakeWithheldCredential() { return std::exchange(m_withholdCredential, false); }
     bool Accepts(std::string_view account, std::string_view credential) const;
     // Whether the account belongs to the clinic of the data set (a newly registered clinic has no records).
     bool ServesDataSet(std::string_view account) const;
@@ -55,4 +59,5 @@ private:
     std::map<std::string, SentCode> m_codes[3];
     std::map<std::string, std::set<std::string>, std::less<>> m_credentials;
     std::mt19937_64 m_random;
+    bool m_withholdCredential = false;
 };

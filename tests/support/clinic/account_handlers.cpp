@@ -78,7 +78,9 @@ void logon(ClinicExchange& exchange)
     }
     Json::Value reply = state("1");
     reply["Clinic_ID"] = TextMember(*record, "Clinic_ID");
-    reply["password"] = clinic.IssueCredential(account);
+    if (!clinic.TakeWithheldCredential()) {
+        reply["password"] = clinic.IssueCredential(account);
+    }
     reply["ClinicName"] = TextMember(*record, "ClinicName");
     reply["openid"] = TextMember(*record, "openid");
     reply["nickname"] = TextMember(*record, "nickname");
