@@ -258,8 +258,10 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
     if (!kept) {
         c.CloseNotices();
         ShowCheckoutPanel();
-        beginPackageLookup();
-        Request_outpatient_2003(chargePhoneNumber);
+        askForPackages();
+    } else if (m_rowsLookup == 0 && !m_packages.OnItsWay()) {
+        // The packages of the checkout as it was left never came: they are asked for again.
+        askForPackages();
     }
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();

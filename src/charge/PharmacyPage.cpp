@@ -68,6 +68,7 @@ PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
+    m_sheet.OnNoAnswer([this] { sheetNotRead(); });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -115,6 +116,9 @@ void PharmacyPage::Enter()
 {
     Layout(true);
     Request_outpatient_3000();
+    if (!m_untoldNotice.IsEmpty()) {
+        host().ShowNotice(std::exchange(m_untoldNotice, Text()), 4);
+    }
 }
 
 void PharmacyPage::FillPharmacyPage()
@@ -217,13 +221,50 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
 
     // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
     emptySheet();
-    m_sheet.Ask([this] { Request_outpatient_3001(dispensingRecordNumber); });
-    takePresses();
+    askForSheet();
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
     stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
     return 0;
+}
+
+void PharmacyPage::askForSheet()
+{
+    if (!m_sheet.Ask(dispensingRecordNumber, [this] { Request_outpatient_3001(dispensingRecordNumber); })) {
+        // No connection: the sheet will not come.
+        sheetNotRead();
+        return;
+    }
+    takePresses();
+}
+
+void PharmacyPage::withdrawSheet()
+{
+    dispensingRecordNumber = Text();
+    DeskSheet::WithdrawSheet(pharmacyQueueGrid,
+                             QueueDesk::Pharmacy,
+                             dispensingHintLabel,
+                             {&pharmacyWorkArea,
+                              &dispensingScrollBox,
+                              &dispensedStamp,
+                              &notDispensedStamp,
+                              &dispensingArrearsStamp,
+                              &dispensingBlockedStamp});
+}
+
+void PharmacyPage::sheetNotRead()
+{
+    const Text notice = Text("没有读到") + DeskSheet::PatientOfVisit(dispensingQueueRows, m_sheet.Record())
+                        + Text("的发药单，请在药房列表中再点一次该患者。");
+    withdrawSheet();
+    takePresses();
+    // A pharmacist on another page meanwhile reads it on coming back.
+    if (host().CurrentPage() == Index()) {
+        host().ShowNotice(notice, 4);
+    } else {
+        m_untoldNotice = notice;
+    }
 }
 
 void PharmacyPage::stampDispensingStatus(const Text& status)
@@ -277,19 +318,13 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
 {
     // Only the reply to the look-up of the visit open now fills the sheet. One of a visit picked before (its reply
     // overtaken by a later pick) fills nothing and enters no print data.
-    if (!m_sheet.Answers(reply, dispensingRecordNumber)) {
+    if (!m_sheet.Answers(reply)) {
         return;
     }
     m_sheet.Done();
     takePresses();
-    JsonObject data;
-    data.Parse(reply.json.GetString("data"));
-    const Text number = data.GetString("medical_record_number");
-    const bool anotherVisit = !number.IsEmpty() && number != dispensingRecordNumber;
-    if (!anotherVisit) {
-        PrintData += Text(kPrintSeparator) + reply.text;
-    }
-    const auto sheet = anotherVisit ? std::nullopt : ParseVisitSheet(reply, QueueDesk::Pharmacy);
+    PrintData += Text(kPrintSeparator) + reply.text;
+    const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
     // A visit the pharmacy cannot read leaves no empty sheet to dispense; one without herbs (a fee-only visit)
     // keeps its sheet and status, and the notice says there is nothing to hand out.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Pharmacy);
@@ -297,16 +332,7 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
         host().ShowNotice(notice, 4);
     }
     if (!sheet) {
-        dispensingRecordNumber = Text();
-        DeskSheet::WithdrawSheet(pharmacyQueueGrid,
-                                 QueueDesk::Pharmacy,
-                                 dispensingHintLabel,
-                                 {&pharmacyWorkArea,
-                                  &dispensingScrollBox,
-                                  &dispensedStamp,
-                                  &notDispensedStamp,
-                                  &dispensingArrearsStamp,
-                                  &dispensingBlockedStamp});
+        withdrawSheet();
         return;
     }
     pharmacyDetailGrid.LockUpdate();
@@ -385,6 +411,7 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
                                     : Text("诊所没有登记") + patient + Text("的发药，请以药房列表为准。"),
                               4);
         }
+        return;
         return;
     }
     if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {
