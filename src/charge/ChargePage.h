@@ -130,9 +130,6 @@ private:
     void askForSheet();
     // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
     void takePresses();
-    // The late reply of a settlement told unknown (or one the desk never sent): the queue is asked for again and the
-    // notice says what the clinic did with the visit it named.
-    void tellLateReply(const Text& settled, const std::optional<Text>& status);
     SheetLookUp m_sheet{host(), chargeDetailGrid, "outpatient_2001"};
     // No visit is open: no bill is left on the page to charge, and no queue row is picked.
     void withdrawSheet();
@@ -161,6 +158,8 @@ private:
     Text checkoutKey() const;
     Text m_keptCheckout;
     bool m_restampOpenVisit = false;
+    // The visit of the settlement sent last: only its checkout and sheet step aside when its result is unknown.
+    Text m_settledVisit;
 
     // Paying from a package.
     int32_t onPackageChosen(const ControlEventArgs& args);

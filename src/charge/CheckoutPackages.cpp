@@ -134,6 +134,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
+    m_settledVisit = chargeRecordNumber;
     TextArray packagesAfter = checkoutPackageRows;
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};

@@ -6,6 +6,7 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -189,8 +190,11 @@ void PharmacyPage::showPharmacyList()
 {
     // The box that follows is read over the list it names, even when the pharmacist has left the page meanwhile.
     host().ShowPage(Index());
-    confirmBox.SetVisual(false);
-    dispensingFilter.SetVisual(false);
+    // Shown again once the connection is back, the list leaves alone a confirmation opened since for another visit.
+    if (dispensingRecordNumber == m_dispensedVisit) {
+        confirmBox.SetVisual(false);
+        dispensingFilter.SetVisual(false);
+    }
     m_restampOpenVisit = true;
     Request_outpatient_3000();
 }
@@ -379,6 +383,7 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
     if (!m_dispensing.Begin("outpatient_3002")) {
         return 0;
     }
+    m_dispensedVisit = dispensingRecordNumber;
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }
@@ -405,13 +410,9 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
         // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
         // clinic did, and the notice says it.
         Request_outpatient_3000();
-        if (!dispensed.IsEmpty()) {
-            const Text patient = DeskSheet::PatientOfVisit(dispensingQueueRows, dispensed);
-            host().ShowNotice(taken ? Text("诊所已登记") + patient + Text("的药品已发放，请以药房列表为准。")
-                                    : Text("诊所没有登记") + patient + Text("的发药，请以药房列表为准。"),
-                              4);
+        if (const std::optional<Text> late = LateReplyText(reply, taken)) {
+            host().ShowNotice(*late, 4);
         }
-        return;
         return;
     }
     if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {

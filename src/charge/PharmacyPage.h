@@ -112,6 +112,8 @@ private:
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();
     bool m_restampOpenVisit = false;
+    // The visit of the dispensing sent last: only its confirmation steps aside when its result is unknown.
+    Text m_dispensedVisit;
 
     // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
     // dispensing is asked for anew.
