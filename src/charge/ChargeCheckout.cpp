@@ -5,7 +5,9 @@
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
@@ -230,16 +232,21 @@ void ChargePage::showChargeList()
 {
     // The box that follows is read over the list it names, even when the cashier has left the page meanwhile.
     host().ShowPage(Index());
+    m_restampOpenVisit = true;
+    Request_outpatient_2000();
+    // Shown again once the connection is back, the list leaves alone a visit the cashier has picked since.
+    if (chargeRecordNumber != m_settledVisit) {
+        return;
+    }
     // What the cashier typed stays in the checkout's boxes, for the same bill: whether the clinic took it shows in
     // the queue and on the sheet, which the checkout and its cover would hide.
     if (checkout.checkoutPopup.GetVisual()) {
         m_keptCheckout = checkoutKey();
         checkout.Close();
     }
-    m_restampOpenVisit = true;
-    Request_outpatient_2000();
-    // A connection that is down would never bring the sheet: it is asked for once the connection is back.
-    if (!chargeRecordNumber.IsEmpty() && host().ServerConnected()) {
+    // A connection that is down, or that the desk is about to make again, would never bring the sheet: it is asked
+    // for once the connection is back.
+    if (!chargeRecordNumber.IsEmpty() && host().ServerConnected() && !RequestsInFlight::OnTheConnection().OrderLost()) {
         askForSheet();
     }
 }
@@ -258,8 +265,10 @@ int32_t ChargePage::onCheckoutClicked(const ControlEventArgs& /*args*/)
     if (!kept) {
         c.CloseNotices();
         ShowCheckoutPanel();
-        beginPackageLookup();
-        Request_outpatient_2003(chargePhoneNumber);
+        askForPackages();
+    } else if (m_rowsLookup == 0 && !m_packages.OnItsWay()) {
+        // The packages of the checkout as it was left never came: they are asked for again.
+        askForPackages();
     }
     const int32_t sw = host().ScreenWidth();
     const int32_t sh = host().ScreenHeight();
@@ -452,6 +461,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
+    m_settledVisit = chargeRecordNumber;
     // Nothing is deducted from a package by this settlement.
     m_pendingDeduction.reset();
     Request_outpatient_2002(chargeRecordNumber,
@@ -475,7 +485,10 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     if (!m_settlement.End(reply, status.has_value())) {
         // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
         // the queue shows what the clinic did, and the notice says it.
-        tellLateReply(settled, status);
+        Request_outpatient_2000();
+        if (const std::optional<Text> late = LateReplyText(reply, status.has_value())) {
+            host().ShowNotice(*late, 3);
+        }
         return;
     }
     confirmPackageDeduction(status.has_value());
@@ -499,17 +512,4 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
     // opened again asks for that and not for the whole bill.
     askForSheet();
-}
-
-void ChargePage::tellLateReply(const Text& settled, const std::optional<Text>& status)
-{
-    Request_outpatient_2000();
-    if (settled.IsEmpty()) {
-        return;
-    }
-    const Text patient = DeskSheet::PatientOfVisit(chargeQueueRows, settled);
-    host().ShowNotice(status
-                          ? Text("诊所已办理") + patient + Text("的收费（") + *status + Text("），请以收费列表为准。")
-                          : Text("诊所没有办理") + patient + Text("的收费，请以收费列表为准。"),
-                      3);
 }

@@ -8,6 +8,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/replies/ChargeReplies.h"
@@ -83,6 +84,8 @@ ChargePage::ChargePage(PageHost& host)
 {
     AddPart(checkout);
     m_settlement.OnResultUnknown([this] { showChargeList(); });
+    m_sheet.OnNoAnswer([this] { sheetNotRead(); });
+    m_packages.OnNoAnswer([this] { packagesNotRead(); });
 }
 
 ChargePage::~ChargePage() = default;
@@ -140,6 +143,9 @@ void ChargePage::Enter()
 {
     Layout(true);
     Request_outpatient_2000();
+    if (!m_untoldNotice.IsEmpty()) {
+        host().ShowNotice(std::exchange(m_untoldNotice, Text()), 3);
+    }
 }
 
 void ChargePage::FillChargePage()
@@ -241,7 +247,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
                                    Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
     // A package lookup still on its way was asked for the visit picked before.
-    m_lookupsBeforePick = m_lookupCount;
+    m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
 
     // Until its own sheet comes, the visit shows its header only: nothing of the visit shown before stays.
     emptySheet();
@@ -275,8 +281,36 @@ void ChargePage::fitSheet()
 
 void ChargePage::askForSheet()
 {
-    m_sheet.Ask([this] { Request_outpatient_2001(chargeRecordNumber); });
+    if (!m_sheet.Ask(chargeRecordNumber, [this] { Request_outpatient_2001(chargeRecordNumber); })) {
+        // No connection: the sheet will not come.
+        sheetNotRead();
+        return;
+    }
     takePresses();
+}
+
+void ChargePage::withdrawSheet()
+{
+    chargeRecordNumber = Text();
+    DeskSheet::WithdrawSheet(
+        chargeQueueGrid,
+        QueueDesk::Charge,
+        chargeHintLabel,
+        {&chargeWorkArea, &chargeScrollBox, &chargePaidStamp, &chargeArrearsStamp, &chargeUnpaidStamp, &arrearsLabel});
+}
+
+void ChargePage::sheetNotRead()
+{
+    const Text notice = Text("没有读到") + DeskSheet::PatientOfVisit(chargeQueueRows, m_sheet.Record())
+                        + Text("的收费单，请在收费列表中再点一次该患者。");
+    withdrawSheet();
+    takePresses();
+    // A cashier on another page meanwhile reads it on coming back.
+    if (host().CurrentPage() == Index()) {
+        host().ShowNotice(notice, 3);
+    } else {
+        m_untoldNotice = notice;
+    }
 }
 
 void ChargePage::takePresses()
@@ -311,19 +345,13 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
 {
     // Only the reply to the look-up of the visit open now fills the sheet. One of a visit picked before (its reply
     // overtaken by a later pick) fills nothing and enters no print data.
-    if (!m_sheet.Answers(reply, chargeRecordNumber)) {
+    if (!m_sheet.Answers(reply)) {
         return;
     }
     m_sheet.Done();
     takePresses();
-    JsonObject data;
-    data.Parse(reply.json.GetString("data"));
-    const Text number = data.GetString("medical_record_number");
-    const bool anotherVisit = !number.IsEmpty() && number != chargeRecordNumber;
-    if (!anotherVisit) {
-        PrintData += Text(kPrintSeparator) + reply.text;
-    }
-    const auto sheet = anotherVisit ? std::nullopt : ParseVisitSheet(reply, QueueDesk::Charge);
+    PrintData += Text(kPrintSeparator) + reply.text;
+    const auto sheet = ParseVisitSheet(reply, QueueDesk::Charge);
     // A visit the desk cannot read is never shown as an empty bill. One with nothing to charge keeps its sheet
     // (0.00), so that it can still be settled, and the notice says there is nothing on it.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Charge);
@@ -331,16 +359,7 @@ void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)
         host().ShowNotice(notice, 3);
     }
     if (!sheet) {
-        chargeRecordNumber = Text();
-        DeskSheet::WithdrawSheet(chargeQueueGrid,
-                                 QueueDesk::Charge,
-                                 chargeHintLabel,
-                                 {&chargeWorkArea,
-                                  &chargeScrollBox,
-                                  &chargePaidStamp,
-                                  &chargeArrearsStamp,
-                                  &chargeUnpaidStamp,
-                                  &arrearsLabel});
+        withdrawSheet();
         return;
     }
     // A visit without a delivery address shows none, rather than the previous patient's.

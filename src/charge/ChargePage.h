@@ -15,11 +15,12 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -58,8 +59,6 @@ public:
     TextArray checkoutPackageRows;
     // A settlement has left and its reply has not come back.
     bool SettlementPending() const { return m_settlement.Pending(); }
-    // How long a package lookup may wait for its reply before its answer is no longer awaited.
-    static constexpr int32_t kPackageLookupWaitMs = 15000;
     // The entry of `checkoutPackageRows` chosen to pay from; none until this checkout's lookup has answered and
     // a package has been chosen.
     std::optional<size_t> ChosenPackageRow() const { return m_chosenPackage; }
@@ -131,10 +130,14 @@ private:
     void askForSheet();
     // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
     void takePresses();
-    // The late reply of a settlement told unknown (or one the desk never sent): the queue is asked for again and the
-    // notice says what the clinic did with the visit it named.
-    void tellLateReply(const Text& settled, const std::optional<Text>& status);
-    SheetLookUp m_sheet{chargeDetailGrid, "outpatient_2001"};
+    SheetLookUp m_sheet{host(), chargeDetailGrid, "outpatient_2001"};
+    // No visit is open: no bill is left on the page to charge, and no queue row is picked.
+    void withdrawSheet();
+    // The open visit's sheet did not come: the page is left with no bill on it, and the cashier is told, who can pick
+    // the visit again.
+    void sheetNotRead();
+    // A notice given while the cashier was on another page, told when the page is shown again.
+    Text m_untoldNotice;
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and
@@ -155,11 +158,15 @@ private:
     Text checkoutKey() const;
     Text m_keptCheckout;
     bool m_restampOpenVisit = false;
+    // The visit of the settlement sent last: only its checkout and sheet step aside when its result is unknown.
+    Text m_settledVisit;
 
     // Paying from a package.
     int32_t onPackageChosen(const ControlEventArgs& args);
-    // Forgets the packages of the checkout before and counts the lookup about to be sent.
-    void beginPackageLookup();
+    // Forgets the packages of the checkout before and asks the clinic for the patient's.
+    void askForPackages();
+    // The package lookup was given up: the checkout says so, and opened again it asks anew.
+    void packagesNotRead();
     int32_t settleFromPackage(const Text& received, const Text& status, const Text& unpaid);
     // The settlement's reply has come: the deducted balances enter the cache only when the server took them.
     void confirmPackageDeduction(bool confirmed);
@@ -169,12 +176,13 @@ private:
         Text packageText;
         uint64_t lookup = 0;
     };
-    // The lookups sent and not answered, oldest first (replies come in the order of their requests).
-    std::deque<uint64_t> m_lookupsInFlight;
-    uint64_t m_lookupCount = 0;
-    // The lookups counted when the open visit was picked: theirs are another visit's packages.
-    uint64_t m_lookupsBeforePick = 0;
-    // The lookup whose packages `checkoutPackageRows` holds; 0 when none has answered this checkout.
+    // The package lookup of the checkout opened last. Its reply names no record: it is paired by its order.
+    RecordLookUp m_packages{host(), "outpatient_2003"};
+    // Every request sent before the open visit was picked has an id up to this one: a lookup among them was asked
+    // for another visit's patient.
+    uint64_t m_picksAfter = 0;
+    // The lookup (its request's id) whose packages `checkoutPackageRows` holds; 0 when none has answered this
+    // checkout.
     uint64_t m_rowsLookup = 0;
     std::vector<size_t> m_offeredRows;
     std::optional<size_t> m_chosenPackage;

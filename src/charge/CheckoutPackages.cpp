@@ -9,7 +9,6 @@
 #include "core/replies/PackageReplies.h"
 #include "shell/api/PageHost.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,7 +27,7 @@ void setText(ExuiControl& control, int32_t attribute, const Text& text)
 
 } // namespace
 
-void ChargePage::beginPackageLookup()
+void ChargePage::askForPackages()
 {
     CheckoutPanel& c = checkout;
     // Nothing of the patient whose checkout was open before may be offered or charged for this one.
@@ -39,30 +38,30 @@ void ChargePage::beginPackageLookup()
     c.packageCombo.DeleteItems(-1, 0);
     setText(c.packageCombo, ComboBoxEx::kText, Text());
     setText(c.deductionAccountEdit, EditBoxEx::kText, Text());
+    m_packages.Ask(chargePhoneNumber, [this] { Request_outpatient_2003(chargePhoneNumber); });
+}
 
-    const uint64_t lookup = ++m_lookupCount;
-    m_lookupsInFlight.push_back(lookup);
-    // A lookup whose reply never comes (a dropped connection) stops holding the line of replies after a while.
-    host().PostToUiAfter(kPackageLookupWaitMs, [this, lookup] { std::erase(m_lookupsInFlight, lookup); });
+void ChargePage::packagesNotRead()
+{
+    // Paying by another method goes on as before; paying from a package waits for a lookup that answers.
+    if (checkout.checkoutPopup.GetVisual()) {
+        checkout.ShowNotice("没有读到该患者的会员套餐。用套餐扣费，请关闭收费窗口后再点一次收费。");
+    }
 }
 
 void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
 {
-    if (m_lookupsInFlight.empty()) {
-        return;
-    }
-    const uint64_t answered = m_lookupsInFlight.front();
-    m_lookupsInFlight.pop_front();
-    // The reply of a lookup asked for on a visit picked before holds another patient's packages: it neither fills
-    // the checkout nor enters this visit's print data. One of a checkout opened before on this visit is printed
-    // but fills nothing.
-    if (answered <= m_lookupsBeforePick) {
+    // A reply that answers no lookup of this desk, or one asked for on a visit picked before (another patient's
+    // packages), neither fills the checkout nor enters this visit's print data. One of a checkout opened before on
+    // this visit is printed but fills nothing.
+    if (!reply.request || reply.request->id <= m_picksAfter) {
         return;
     }
     PrintData += Text(kPrintSeparator) + reply.text;
-    if (answered != m_lookupCount) {
+    if (!m_packages.Answers(reply)) {
         return;
     }
+    m_packages.Done();
     const std::optional<CheckoutPackages> packages = ParsePackageLookup(reply, chargeFeeItems);
     if (!packages) {
         return;
@@ -75,7 +74,7 @@ void ChargePage::OnReply_outpatient_2003(const ServerReply& reply)
     checkoutPackageRows = packages->packageTexts;
     m_offeredRows = packages->offeredRows;
     m_chosenPackage.reset();
-    m_rowsLookup = answered;
+    m_rowsLookup = reply.request->id;
     c.packageCombo.DeleteItems(-1, 0);
     for (const Text& name : packages->offeredNames) {
         c.packageCombo.InsertItem(-1, name);
@@ -135,6 +134,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
+    m_settledVisit = chargeRecordNumber;
     TextArray packagesAfter = checkoutPackageRows;
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};

@@ -6,6 +6,7 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -68,6 +69,7 @@ PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
+    m_sheet.OnNoAnswer([this] { sheetNotRead(); });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -115,6 +117,9 @@ void PharmacyPage::Enter()
 {
     Layout(true);
     Request_outpatient_3000();
+    if (!m_untoldNotice.IsEmpty()) {
+        host().ShowNotice(std::exchange(m_untoldNotice, Text()), 4);
+    }
 }
 
 void PharmacyPage::FillPharmacyPage()
@@ -185,8 +190,11 @@ void PharmacyPage::showPharmacyList()
 {
     // The box that follows is read over the list it names, even when the pharmacist has left the page meanwhile.
     host().ShowPage(Index());
-    confirmBox.SetVisual(false);
-    dispensingFilter.SetVisual(false);
+    // Shown again once the connection is back, the list leaves alone a confirmation opened since for another visit.
+    if (dispensingRecordNumber == m_dispensedVisit) {
+        confirmBox.SetVisual(false);
+        dispensingFilter.SetVisual(false);
+    }
     m_restampOpenVisit = true;
     Request_outpatient_3000();
 }
@@ -217,13 +225,50 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
 
     // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
     emptySheet();
-    m_sheet.Ask([this] { Request_outpatient_3001(dispensingRecordNumber); });
-    takePresses();
+    askForSheet();
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
     stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
     return 0;
+}
+
+void PharmacyPage::askForSheet()
+{
+    if (!m_sheet.Ask(dispensingRecordNumber, [this] { Request_outpatient_3001(dispensingRecordNumber); })) {
+        // No connection: the sheet will not come.
+        sheetNotRead();
+        return;
+    }
+    takePresses();
+}
+
+void PharmacyPage::withdrawSheet()
+{
+    dispensingRecordNumber = Text();
+    DeskSheet::WithdrawSheet(pharmacyQueueGrid,
+                             QueueDesk::Pharmacy,
+                             dispensingHintLabel,
+                             {&pharmacyWorkArea,
+                              &dispensingScrollBox,
+                              &dispensedStamp,
+                              &notDispensedStamp,
+                              &dispensingArrearsStamp,
+                              &dispensingBlockedStamp});
+}
+
+void PharmacyPage::sheetNotRead()
+{
+    const Text notice = Text("没有读到") + DeskSheet::PatientOfVisit(dispensingQueueRows, m_sheet.Record())
+                        + Text("的发药单，请在药房列表中再点一次该患者。");
+    withdrawSheet();
+    takePresses();
+    // A pharmacist on another page meanwhile reads it on coming back.
+    if (host().CurrentPage() == Index()) {
+        host().ShowNotice(notice, 4);
+    } else {
+        m_untoldNotice = notice;
+    }
 }
 
 void PharmacyPage::stampDispensingStatus(const Text& status)
@@ -277,19 +322,13 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
 {
     // Only the reply to the look-up of the visit open now fills the sheet. One of a visit picked before (its reply
     // overtaken by a later pick) fills nothing and enters no print data.
-    if (!m_sheet.Answers(reply, dispensingRecordNumber)) {
+    if (!m_sheet.Answers(reply)) {
         return;
     }
     m_sheet.Done();
     takePresses();
-    JsonObject data;
-    data.Parse(reply.json.GetString("data"));
-    const Text number = data.GetString("medical_record_number");
-    const bool anotherVisit = !number.IsEmpty() && number != dispensingRecordNumber;
-    if (!anotherVisit) {
-        PrintData += Text(kPrintSeparator) + reply.text;
-    }
-    const auto sheet = anotherVisit ? std::nullopt : ParseVisitSheet(reply, QueueDesk::Pharmacy);
+    PrintData += Text(kPrintSeparator) + reply.text;
+    const auto sheet = ParseVisitSheet(reply, QueueDesk::Pharmacy);
     // A visit the pharmacy cannot read leaves no empty sheet to dispense; one without herbs (a fee-only visit)
     // keeps its sheet and status, and the notice says there is nothing to hand out.
     const Text notice = DeskSheet::SheetNotice(sheet, QueueDesk::Pharmacy);
@@ -297,16 +336,7 @@ void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)
         host().ShowNotice(notice, 4);
     }
     if (!sheet) {
-        dispensingRecordNumber = Text();
-        DeskSheet::WithdrawSheet(pharmacyQueueGrid,
-                                 QueueDesk::Pharmacy,
-                                 dispensingHintLabel,
-                                 {&pharmacyWorkArea,
-                                  &dispensingScrollBox,
-                                  &dispensedStamp,
-                                  &notDispensedStamp,
-                                  &dispensingArrearsStamp,
-                                  &dispensingBlockedStamp});
+        withdrawSheet();
         return;
     }
     pharmacyDetailGrid.LockUpdate();
@@ -353,6 +383,7 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
     if (!m_dispensing.Begin("outpatient_3002")) {
         return 0;
     }
+    m_dispensedVisit = dispensingRecordNumber;
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }
@@ -379,11 +410,8 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
         // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
         // clinic did, and the notice says it.
         Request_outpatient_3000();
-        if (!dispensed.IsEmpty()) {
-            const Text patient = DeskSheet::PatientOfVisit(dispensingQueueRows, dispensed);
-            host().ShowNotice(taken ? Text("诊所已登记") + patient + Text("的药品已发放，请以药房列表为准。")
-                                    : Text("诊所没有登记") + patient + Text("的发药，请以药房列表为准。"),
-                              4);
+        if (const std::optional<Text> late = LateReplyText(reply, taken)) {
+            host().ShowNotice(*late, 4);
         }
         return;
     }

@@ -98,11 +98,22 @@ private:
     void fitSheet();
     // 发药 and 打印 take presses only while the sheet shown is the open visit's, whole.
     void takePresses();
-    SheetLookUp m_sheet{pharmacyDetailGrid, "outpatient_3001"};
+    SheetLookUp m_sheet{host(), pharmacyDetailGrid, "outpatient_3001"};
+    // Asks the clinic for the open visit's sheet; until it comes no press acts on the sheet.
+    void askForSheet();
+    // No visit is open: no prescription is left on the page to dispense, and no queue row is picked.
+    void withdrawSheet();
+    // The open visit's sheet did not come: the page is left with no prescription on it, and the pharmacist is told,
+    // who can pick the visit again.
+    void sheetNotRead();
+    // A notice given while the pharmacist was on another page, told when the page is shown again.
+    Text m_untoldNotice;
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();
     bool m_restampOpenVisit = false;
+    // The visit of the dispensing sent last: only its confirmation steps aside when its result is unknown.
+    Text m_dispensedVisit;
 
     // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
     // dispensing is asked for anew.

@@ -1,23 +1,25 @@
 #include "charge/SheetLookUp.h"
 
 #include "common/exui/ExuiControl.h"
-#include "core/RequestsInFlight.h"
-#include "core/ServerReply.h"
+#include "shell/api/PageHost.h"
 
-SheetLookUp::SheetLookUp(ExuiControl& grid, std::string_view type)
-    : m_grid(grid)
-    , m_type(type)
-{}
+SheetLookUp::SheetLookUp(PageHost& host, ExuiControl& grid, std::string_view type)
+    : m_lookUp(host, type)
+    , m_grid(grid)
+{
+    m_lookUp.OnNoAnswer([this] {
+        letGo();
+        if (m_noAnswer) {
+            m_noAnswer();
+        }
+    });
+}
 
-bool SheetLookUp::Ask(const std::function<void()>& send)
+bool SheetLookUp::Ask(const Text& record, const std::function<void()>& send)
 {
     // The grid draws what the page has just emptied, whatever look-up before this one still holds it.
     letGo();
-    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
-    m_sentAfter = inFlight.LastId();
-    m_onItsWay = true;
-    send();
-    if (!inFlight.OnItsWay(m_type, m_sentAfter)) {
+    if (!m_lookUp.Ask(record, send)) {
         return false;
     }
     m_grid.LockUpdate();
@@ -25,15 +27,9 @@ bool SheetLookUp::Ask(const std::function<void()>& send)
     return true;
 }
 
-bool SheetLookUp::Answers(const ServerReply& reply, const Text& record) const
-{
-    return m_onItsWay && reply.request && reply.request->type == m_type && reply.request->id > m_sentAfter
-           && !record.IsEmpty() && reply.Answers(record);
-}
-
 void SheetLookUp::Done()
 {
-    m_onItsWay = false;
+    m_lookUp.Done();
     letGo();
 }
 

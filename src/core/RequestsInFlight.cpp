@@ -40,6 +40,7 @@ constexpr std::array kPairedLookUps{
     PairedLookUp{"outpatient_1016", "content", ReplyRecord::InData, "ID"},
     PairedLookUp{"outpatient_1017", "medical_record_number"},
     PairedLookUp{"outpatient_2001", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
+    PairedLookUp{"outpatient_2003", "phone_number"},
     PairedLookUp{"outpatient_3001", "medical_record_number", ReplyRecord::InData, "medical_record_number"},
     PairedLookUp{"outpatient_4002", "ID", ReplyRecord::InData, "patient_id"},
     PairedLookUp{"outpatient_4004", "ID"},

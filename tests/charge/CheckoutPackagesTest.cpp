@@ -3,7 +3,6 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
-#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicState.h"
@@ -293,10 +292,11 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
     EXPECT_EQ(page.checkoutPackageRows.Get(0).ToUtf8().find("1.00"), std::string::npos);
 }
 
-// A package settlement gets no reply in time: its result is unknown, and its reply, when it comes after a second
-// settlement has left, deducts nothing from the checkout's packages; the second settlement's own reply brings its
-// balances.
-TEST_F(CheckoutLookups, ALateSettlementReplyDeductsNothingFromThePackages)
+// A package settlement gets no reply in time: its result is unknown, and it deducts nothing from the checkout's
+// packages. The desk ends the connection it went on, so its reply can never come, and connects again; the second
+// settlement, from the checkout as the cashier left it, deducts from the balances as they were, and its own reply
+// brings its balances.
+TEST_F(CheckoutLookups, AnUnknownSettlementDeductsNothingFromThePackages)
 {
     openConnected();
     ChargePage& page = charge();
@@ -322,6 +322,8 @@ TEST_F(CheckoutLookups, ALateSettlementReplyDeductsNothingFromThePackages)
     PressGuard::SetReplyBound(bound);
     ASSERT_TRUE(toldUnknown);
     EXPECT_EQ(told.front(), "操作结果未知");
+    EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"4")"), std::string::npos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2 && !server.IsOpen(0); }, 5000));
 
     // The checkout as the cashier left it, one use this time.
     click(page.checkoutButton);
@@ -334,18 +336,14 @@ TEST_F(CheckoutLookups, ALateSettlementReplyDeductsNothingFromThePackages)
                   .ToUtf8()
                   .find(R"("recharge_amount":"3.00")"),
               std::string::npos);
-
-    // The first one's reply, late: the balances stay, and the second settlement is still on its way.
-    const size_t onItsWay = RequestsInFlight::OnTheConnection().Count();
-    reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
-          [&] { return RequestsInFlight::OnTheConnection().Count() < onItsWay; });
     EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"4")"), std::string::npos);
     EXPECT_TRUE(page.SettlementPending());
 
-    // The second one's own reply.
+    // Its own reply.
     reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
           [&] { return !page.SettlementPending(); });
     EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"3.00")"), std::string::npos);
+    EXPECT_EQ(told.size(), 1U);
 }
 
 // A package of money (price unit 元) gives up an amount to the cent, not whole uses: 12.345 is refused with the

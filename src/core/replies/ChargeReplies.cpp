@@ -165,7 +165,9 @@ std::optional<VisitSheet> ParseVisitSheet(const ServerReply& reply, QueueDesk de
     if (!stateIsOne(reply)) {
         return std::nullopt;
     }
-    const JsonObject data = objectMember(reply.json, "data");
+    // The detail is decoded once, for the pairing with its look-up and here alike.
+    static const JsonObject kNone;
+    const JsonObject& data = reply.Data().Root().isObject() ? reply.Data() : kNone;
     VisitSheet sheet;
     sheet.recordNumber = data.GetString("medical_record_number");
     sheet.addressId = data.GetString("address_id");

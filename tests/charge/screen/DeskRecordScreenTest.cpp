@@ -4,11 +4,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
-#include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
-#include "core/LoginSession.h"
-#include "core/Requests.h"
-#include "core/RequestsInFlight.h"
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
@@ -19,39 +15,24 @@
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
-#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 // The charge desk and the pharmacy show a visit whole or not at all, and a reply acts only on the visit its request
 // named, worked by clicks and keys on the real screen: a sheet on its way shows the picked row's header and takes no
-// press; the late reply of a settlement or a dispensing told unknown changes no sheet opened since. Pictures:
-// <size>-DeskRecord...-<state>.png.
+// press. Pictures: <size>-DeskRecord...-<state>.png.
 
 namespace {
 
 class DeskRecordScreen : public DeskScreenFixture
 {
 protected:
-    void TearDown() override
-    {
-        m_boxWatch.stop();
-        PressGuard::SetReplyBound(m_bound);
-        DeskScreenFixture::TearDown();
-    }
-
     // Clicks an element of a grid where it is drawn, the sheet scrolled by the wheel first where it lies below
     // what the screen shows.
     void clickElement(AdvancedGridEx& grid, int row, int column, int element, const char* scrollBox = nullptr)
@@ -68,26 +49,6 @@ protected:
             wheelAt(onScreen(scrollBox).center(), 1);
         }
         FAIL() << "row " << row << " never came into view";
-    }
-
-    // From now on each modal box is read, pictured once as `what` and answered by a click on its first button.
-    void answerBoxes(const std::string& what)
-    {
-        m_boxWatch.setInterval(20);
-        QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [this, what] {
-            QMessageBox* box = BoxAnswerer::OpenBox();
-            if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
-                return;
-            }
-            m_boxTitles.push_back(box->windowTitle().toStdString());
-            m_boxTexts.push_back(box->text().toStdString());
-            if (m_boxTitles.size() == 1) {
-                picture(what);
-            }
-            const QAbstractButton* ok = box->buttons().front();
-            clickAt(ok->mapToGlobal(ok->rect().center()));
-        });
-        m_boxWatch.start();
     }
 
     // Where the texts of a sheet grid's first two lines are drawn (the grid as it lay with them).
@@ -107,20 +68,7 @@ protected:
         return dark;
     }
 
-    // The screen as drawn now, kept as <size>-<test>-<what>.png; a case of a table keeps its name in the file's.
-    void picture(const std::string& what)
-    {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-" + name + "-" + what);
-    }
-
     bool printWindowOpen() const { return window->printWindow && window->printWindow->IsOpen(); }
-
-    std::vector<std::string> m_boxTitles;
-    std::vector<std::string> m_boxTexts;
-    QTimer m_boxWatch;
-    const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
 };
 
 } // namespace
@@ -272,137 +220,6 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
     EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
 }
 
-namespace {
-
-enum class Desk
-{
-    Charge,
-    Pharmacy,
-};
-
-// The next visit opened after a settlement or a dispensing told unknown, and how its sheet and row read.
-struct LateCase
-{
-    const char* name;
-    Desk desk;
-    int row;
-    const char* patient;
-    const char* stamp;
-    const char* rowStatus;
-    const char* arrears;
-};
-
-void PrintTo(const LateCase& late, std::ostream* out)
-{
-    *out << late.name;
-}
-
-class LateReplyScreen : public DeskRecordScreen, public testing::WithParamInterface<LateCase>
-{
-};
-
-} // namespace
-
-// The clinic books the settlement (or the dispensing) at once and holds its reply past the bound; meanwhile the
-// person has gone to another page. "操作结果未知" is read over the list it names, the next visit is opened, and then
-// the late reply comes: it changes nothing on that visit's sheet, and the list shows each visit as the clinic holds
-// it.
-TEST_P(LateReplyScreen, ALateReplyLeavesTheNextSheetAsItWas)
-{
-    const LateCase& late = GetParam();
-    const bool charging = late.desk == Desk::Charge;
-    const char* type = charging ? "outpatient_2002" : "outpatient_3002";
-    PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
-    AdvancedGridEx& queue = charging ? static_cast<AdvancedGridEx&>(charge().chargeQueueGrid)
-                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyQueueGrid);
-    AdvancedGridEx& sheet = charging ? static_cast<AdvancedGridEx&>(charge().chargeDetailGrid)
-                                     : static_cast<AdvancedGridEx&>(pharmacy().pharmacyDetailGrid);
-    const char* press = "按钮EX_收费_完成收费";
-    if (charging) {
-        checkoutByWeChat("84.10");
-    } else {
-        PharmacyPage& p = pharmacy();
-        openVisit(3, queue, sheet, 5);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
-        clickAt(onScreen("按钮EX_药房_发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
-        press = "按钮EX_药房_提示框_确认发药";
-    }
-    ASSERT_FALSE(HasFatalFailure());
-    clinic->HoldReplies(type);
-    answerBoxes(std::string(charging ? "charge" : "pharmacy") + "-result-unknown");
-    clickAt(onScreen(press).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
-    // The person leaves for another page while the reply is on its way.
-    const int page = charging ? 2 : 3;
-    clickPage(charging ? 3 : 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
-        << "no box told the result";
-    EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
-    // The box was read over the list it names, and that list stays in view.
-    EXPECT_EQ(window->CurrentPage(), page);
-    if (window->CurrentPage() != page) {
-        clickPage(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, 5000));
-    }
-
-    // The next visit, opened whole.
-    pickAndWait(queue, sheet, late.row);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(shown(charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), late.patient);
-    const auto expectSheetAsOpened = [&] {
-        EXPECT_TRUE(control(late.stamp).GetVisual()) << late.stamp;
-        if (charging) {
-            ChargePage& c = charge();
-            EXPECT_FALSE(c.chargePaidStamp.GetVisual());
-            EXPECT_TRUE(c.checkoutButton.GetVisual());
-            EXPECT_FALSE(c.refundButton.GetVisual());
-            EXPECT_FALSE(c.checkout.checkoutPopup.GetVisual());
-            EXPECT_EQ(shown("标签EX_收费_欠费金额"), late.arrears);
-        } else {
-            PharmacyPage& p = pharmacy();
-            EXPECT_FALSE(p.dispensedStamp.GetVisual());
-            EXPECT_TRUE(p.dispenseButton.GetVisual());
-        }
-        EXPECT_EQ(GridInspector::ElementText(queue, late.row, 0, 3).ToUtf8(), late.rowStatus);
-    };
-    expectSheetAsOpened();
-    const std::string before = charging ? std::string("吴俊杰") : std::string("朱永康");
-    const size_t lists = clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size();
-
-    // The late reply: the list is asked for again, and nothing on the open sheet changes.
-    clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }, 5000));
-    expectSheetAsOpened();
-    picture(std::string(charging ? "charge" : "pharmacy") + "-late-reply");
-    EXPECT_NE(window->noticeText.ToUtf8().find(before), std::string::npos) << window->noticeText.ToUtf8();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return clinic->Received(charging ? "outpatient_2000" : "outpatient_3000").size() > lists; }, 5000));
-    const int settledRow = charging ? 6 : 5;
-    const char* settled = charging ? "已收" : "已发";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return queue.GetItemCount() == 8 && GridInspector::ElementText(queue, settledRow, 0, 3) == Text(settled);
-        },
-        5000));
-    allArrived();
-    ASSERT_FALSE(HasFatalFailure());
-    expectSheetAsOpened();
-    EXPECT_EQ(clinic->Received(type).size(), 1U);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SettledOrDispensed,
-    LateReplyScreen,
-    testing::Values(
-        LateCase{"settlement_then_unpaid", Desk::Charge, 7, "赵丽华", "图片框EX_收费_待收费", "待收", ""},
-        LateCase{
-            "settlement_then_arrears", Desk::Charge, 3, "黄文斌", "图片框EX_收费_欠费", "欠费", "欠费金额：-38.50"},
-        LateCase{"dispensing_then_paid", Desk::Pharmacy, 2, "李建国", "图片框EX_药房_未发药", "待发药", ""}),
-    [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
-
 // 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
 // and typed, and settles that; another visit's checkout starts empty.
 TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
@@ -471,17 +288,18 @@ TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked
 
 namespace {
 
-// The charge desk against the loopback server, which answers only what the test sends: the reply of a settlement
-// told unknown comes after a second settlement has left.
+// The charge desk against the loopback server, which answers only what the test sends: a settlement gets no reply
+// in time, and the cashier settles the visit again.
 class SecondSettlementScreen : public LoopbackChargeScreenFixture
 {
 };
 
 } // namespace
 
-// A settlement gets no reply in time; the clinic's queue and sheet show the visit unpaid, and the cashier settles it
-// again. The first settlement's reply then comes: the checkout stays open, 完成收费 stays shut and the sheet keeps its
-// stamp until the second settlement's own reply, which closes the checkout and stamps the sheet.
+// A settlement gets no reply in time: the desk ends the connection it went on, so that no reply of it can come after,
+// and connects again; the clinic's queue and sheet show the visit unpaid, and the cashier settles it again from the
+// checkout as it was left. That settlement's own reply closes the checkout and stamps the sheet, and nothing is told
+// unknown after it.
 TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
 {
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
@@ -493,32 +311,32 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     std::vector<std::string> told;
     settleUnanswered(told);
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_NE(told.front().find("收费的结果未知"), std::string::npos) << told.front();
 
-    // The second settlement, from the checkout as the cashier left it.
+    // The second settlement, from the checkout as the cashier left it, on the new connection.
+    const BoxAnswerer unknown(*this, "确定");
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
     ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
-    size_t at = server.FrameCount();
+    const size_t at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
+    size_t index = 0;
+    ASSERT_TRUE(waitForRequest("outpatient_2002", at, &index).has_value());
+    EXPECT_EQ(server.Frames()[index].connection, 1U);
     ASSERT_TRUE(c.checkout.settleButton.GetDisabled());
-
-    // The first one's reply, late: once the desk has read it, it asks the clinic for something again.
-    at = server.FrameCount();
-    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.FrameCount() > at; }, 5000));
-    EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
-    EXPECT_TRUE(c.checkout.settleButton.GetDisabled());
     EXPECT_TRUE(c.SettlementPending());
     EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
-    EXPECT_FALSE(c.chargePaidStamp.GetVisual());
-    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
     shot("second-settlement-waits");
 
-    // The second one's own reply.
+    // Its own reply.
     serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
     EXPECT_FALSE(c.SettlementPending());
     EXPECT_TRUE(c.refundButton.GetVisual());
+    EXPECT_EQ(window->noticeText, Text("完成收费，请到药房进行发药处理！"));
+    // Past the bound nothing is told unknown.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !unknown.Texts().empty(); }, 2500)) << unknown.Texts().front();
+    EXPECT_EQ(window->noticeText, Text("完成收费，请到药房进行发药处理！"));
 }

@@ -4,6 +4,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
 #include "shell/api/PressGuard.h"
+#include "support/LoopbackServer.h"
 #include "support/screen/ScreenWindowFixture.h"
 #include "support/ui/PageOf.h"
 
@@ -39,10 +40,32 @@ protected:
         return message.ToUtf8();
     }
 
+    // Waits for a request of `type` that came on connection `connection` (0: the first, 1: the one the desk made
+    // again).
+    bool waitForRequestOn(const char* type, size_t connection)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const LoopbackServer::Frame& frame : server.Frames()) {
+                    JsonObject request;
+                    if (frame.connection == connection && request.Parse(Text::FromUtf8(frame.json))
+                        && request.GetString("type") == Text(type)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+    }
+
     // Answers the queue request numbered `from` or later with 吴俊杰's unpaid visit.
     void answerQueue(size_t from)
     {
         ASSERT_TRUE(waitForRequest("outpatient_2000", from).has_value());
+        sendQueue();
+    }
+    void sendQueue()
+    {
         JsonObject visit;
         visit.SetString("medical_record_number", Text("MZ20261217007"));
         visit.SetString("name", Text("吴俊杰"));
@@ -55,6 +78,10 @@ protected:
     void answerSheet(size_t from)
     {
         ASSERT_TRUE(waitForRequest("outpatient_2001", from).has_value());
+        sendSheet();
+    }
+    void sendSheet()
+    {
         JsonObject sheet;
         sheet.SetString("medical_record_number", Text("MZ20261217007"));
         sheet.SetString("amount", Text("84.10"));
@@ -90,13 +117,16 @@ protected:
             5000));
     }
 
-    // Opens the checkout with 收费 where it is drawn, clicks the payment method drawn in its first row's `column`
-    // (`method`) and types `received` into 实收金额.
+    // Opens the checkout with 收费 where it is drawn (the patient has no package), clicks the payment method drawn
+    // in its first row's `column` (`method`) and types `received` into 实收金额.
     void fillCheckout(int32_t column, const char* method, const char* received)
     {
         ChargePage& c = charge();
+        const size_t from = server.FrameCount();
         clickAt(onScreen("按钮EX_收费_收费").center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+        ASSERT_TRUE(waitForRequest("outpatient_2003", from).has_value());
+        serverSends(R"({"type":"outpatient_2003","state":"1","packages_id":"","data":""})");
         const std::optional<QPoint> at = GridInspector::ElementPoint(c.checkoutGrid, 0, column, 0);
         ASSERT_TRUE(at.has_value());
         clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*at));
@@ -106,7 +136,8 @@ protected:
     }
 
     // 完成收费 pressed with the clinic silent past the bound: the result-unknown box is answered with 确定 and its
-    // texts go to `told`; the queue and the sheet the desk asks for again show the visit unpaid.
+    // texts go to `told`. The desk ends the connection the settlement went on and connects again; the queue and the
+    // sheet it asks for on the new connection show the visit unpaid.
     void settleUnanswered(std::vector<std::string>& told)
     {
         ChargePage& c = charge();
@@ -118,12 +149,18 @@ protected:
             QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
             << "nothing was told";
         told = unknown.Texts();
-        answerQueue(at);
-        ASSERT_FALSE(HasFatalFailure());
-        answerSheet(at);
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2 && !server.IsOpen(0); }, 10000))
+            << "the desk did not connect again";
+        ASSERT_TRUE(waitForRequestOn("outpatient_2000", 1));
+        sendQueue();
+        ASSERT_TRUE(waitForRequestOn("outpatient_2001", 1));
+        sendSheet();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+            [&] {
+                return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0
+                       && !c.checkoutButton.GetDisabled();
+            },
+            5000));
     }
 
 private:

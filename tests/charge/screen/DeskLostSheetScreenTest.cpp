@@ -1,0 +1,307 @@
+#include "charge/ChargePage.h"
+#include "charge/PharmacyPage.h"
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiControl.h"
+#include "core/LoginSession.h"
+#include "core/RequestsInFlight.h"
+#include "shell/MainWindow.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/DeskScreenFixture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The charge desk and the pharmacy against a clinic whose reply to a sheet's look-up is lost on the way or arrives
+// unreadable, the connection kept, worked by clicks on the real screen: the next visit picked fills from its own
+// reply and takes its presses; the visit whose sheet never came is told on the page once the look-up's bound has
+// passed, and a click on its row asks for it again. The same for the checkout's lookup of the patient's packages.
+// Pictures: <size>-<test>-<state>.png.
+
+namespace {
+
+enum class Fault
+{
+    Dropped,
+    Unreadable,
+};
+
+struct LostSheetCase
+{
+    const char* name;
+    bool charging;
+    Fault fault;
+    // The person goes to the other desk's page as soon as the lost visit is clicked, and comes back once its sheet
+    // has been given up.
+    bool leavesThePage;
+};
+
+void PrintTo(const LostSheetCase& lost, std::ostream* out)
+{
+    *out << lost.name;
+}
+
+class DeskLostSheetScreen : public DeskScreenFixture, public testing::WithParamInterface<LostSheetCase>
+{
+protected:
+    void SetUp() override
+    {
+        DeskScreenFixture::SetUp();
+        // A sheet not answered within 1.5 s is given up: the real bound is 8 s.
+        RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(1500));
+    }
+    void TearDown() override
+    {
+        RequestsInFlight::SetLookUpBound(m_bound);
+        DeskScreenFixture::TearDown();
+    }
+
+    // The desk of the case: its page, queue, sheet and the buttons that act on a sheet.
+    struct Desk
+    {
+        int page = 0;
+        AdvancedGridEx* queue = nullptr;
+        AdvancedGridEx* sheet = nullptr;
+        const char* type = "";
+        const char* hint = "";
+        const char* noticePanel = "";
+        const char* noticeLabel = "";
+        std::vector<const char*> presses;
+    };
+    Desk desk() const
+    {
+        if (GetParam().charging) {
+            ChargePage& c = charge();
+            return {2,
+                    &c.chargeQueueGrid,
+                    &c.chargeDetailGrid,
+                    "outpatient_2001",
+                    "标签EX_收费_提示中间布局",
+                    "分组框EX_收费_顶部提示框",
+                    "标签EX_197",
+                    {"按钮EX_收费_收费", "按钮EX_收费_打印表"}};
+        }
+        PharmacyPage& p = pharmacy();
+        return {3,
+                &p.pharmacyQueueGrid,
+                &p.pharmacyDetailGrid,
+                "outpatient_3001",
+                "标签EX_药房_提示中间布局",
+                "分组框EX_药房_顶部提示框",
+                "标签EX_194",
+                {"按钮EX_药房_发药", "按钮EX_药房_打印表"}};
+    }
+
+    void loseNextReply(const char* type) const
+    {
+        if (GetParam().fault == Fault::Dropped) {
+            clinic->DropOneReply(type);
+        } else {
+            clinic->UnreadableInsteadOfReply(type);
+        }
+    }
+
+    // The visit of that row is clicked and its look-up reaches the clinic.
+    void clickAndAsk(AdvancedGridEx& queue, int row, const char* type, const char* number)
+    {
+        const size_t asked = clinic->Received(type).size();
+        clickRow(queue, row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() > asked; }, 5000));
+        EXPECT_EQ(clinic->Received(type).back()["medical_record_number"].asString(), number);
+    }
+
+    // The sheet is whole and every button that acts on it is drawn and takes presses.
+    void expectSheetTakesPresses(const Desk& d, const char* patient)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0 && !control(d.presses[0]).GetDisabled();
+            },
+            5000))
+            << patient << "'s sheet never came whole";
+        EXPECT_EQ(shown(GetParam().charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), patient);
+        for (const char* press : d.presses) {
+            EXPECT_TRUE(control(press).GetVisual()) << press;
+            EXPECT_FALSE(control(press).GetDisabled()) << press;
+        }
+    }
+
+private:
+    const std::chrono::milliseconds m_bound = RequestsInFlight::LookUpBound();
+};
+
+} // namespace
+
+TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
+{
+    const LostSheetCase& lost = GetParam();
+    const Desk d = desk();
+    // The charge desk loses 吴俊杰's sheet (84.10) and then opens 赵丽华's (186.80); the pharmacy loses 朱永康's and
+    // then opens 李建国's. Each is a paid or unpaid visit its desk can act on.
+    const int lostRow = lost.charging ? 6 : 5;
+    const char* lostNumber = lost.charging ? "MZ20261217007" : "MZ20261217006";
+    const char* lostPatient = lost.charging ? "吴俊杰" : "朱永康";
+    const int nextRow = lost.charging ? 7 : 2;
+    const char* nextNumber = lost.charging ? "MZ20261217008" : "MZ20261217003";
+    const char* nextPatient = lost.charging ? "赵丽华" : "李建国";
+
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    clickPage(d.page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
+
+    loseNextReply(d.type);
+    clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+    ASSERT_FALSE(HasFatalFailure());
+    if (lost.leavesThePage) {
+        // Away while the bound passes; back, the page says what became of the visit.
+        clickPage(lost.charging ? 3 : 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.sheet->LockCount() && control(d.hint).GetVisual(); }, 5000));
+        clickPage(d.page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == d.page; }, 5000));
+    } else {
+        // Picked next, before the lost one's bound: that visit fills from its own reply.
+        clickAndAsk(*d.queue, nextRow, d.type, nextNumber);
+        ASSERT_FALSE(HasFatalFailure());
+        expectSheetTakesPresses(d, nextPatient);
+        ASSERT_FALSE(HasFatalFailure());
+        if (lost.charging) {
+            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
+        }
+        shot("next-sheet-filled");
+        // The lost visit clicked again, and its sheet lost again: this time it is the one the page waits for.
+        loseNextReply(d.type);
+        clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    // Past the bound the page says so in its notice, and leaves no visit open: nothing stays greyed or loading.
+    const std::string told = std::string("没有读到") + lostPatient;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ExuiControl& panel = control(d.noticePanel);
+            return shown(d.noticeLabel).find(told) != std::string::npos && panel.GetVisual()
+                   && panel.GetTransparency() == 255;
+        },
+        10000))
+        << "notice: " << window->noticeText.ToUtf8();
+    shot("lost-sheet-told");
+    EXPECT_NE(shown(d.noticeLabel).find("再点一次"), std::string::npos) << shown(d.noticeLabel);
+    EXPECT_EQ(d.sheet->LockCount(), 0);
+    EXPECT_TRUE(control(d.hint).GetVisual());
+    for (const char* press : d.presses) {
+        EXPECT_FALSE(control(press).GetVisual() && control(press).GetDisabled()) << press << " left greyed";
+    }
+
+    if (lost.leavesThePage) {
+        clickAndAsk(*d.queue, nextRow, d.type, nextNumber);
+        ASSERT_FALSE(HasFatalFailure());
+        expectSheetTakesPresses(d, nextPatient);
+        ASSERT_FALSE(HasFatalFailure());
+        if (lost.charging) {
+            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
+        }
+    }
+
+    // A click on the lost visit's row asks for its sheet again, and it comes whole.
+    clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+    ASSERT_FALSE(HasFatalFailure());
+    expectSheetTakesPresses(d, lostPatient);
+    ASSERT_FALSE(HasFatalFailure());
+    if (lost.charging) {
+        EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
+    }
+    shot("lost-sheet-asked-again");
+}
+
+INSTANTIATE_TEST_SUITE_P(ChargeAndPharmacy,
+                         DeskLostSheetScreen,
+                         testing::Values(LostSheetCase{"charge_reply_dropped", true, Fault::Dropped, false},
+                                         LostSheetCase{"charge_reply_unreadable", true, Fault::Unreadable, false},
+                                         LostSheetCase{"charge_page_left_meanwhile", true, Fault::Dropped, true},
+                                         LostSheetCase{"pharmacy_reply_dropped", false, Fault::Dropped, false},
+                                         LostSheetCase{"pharmacy_reply_unreadable", false, Fault::Unreadable, false},
+                                         LostSheetCase{"pharmacy_page_left_meanwhile", false, Fault::Dropped, true}),
+                         [](const testing::TestParamInfo<LostSheetCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+class DeskLostPackagesScreen : public DeskScreenFixture
+{
+protected:
+    void TearDown() override
+    {
+        RequestsInFlight::SetLookUpBound(m_bound);
+        DeskScreenFixture::TearDown();
+    }
+
+    // Chooses the package combo's entry `index` by clicks: its arrow, then the entry in the list that drops down.
+    void choosePackage(int index)
+    {
+        auto* combo = qobject_cast<QComboBox*>(charge().checkout.packageCombo.Widget());
+        ASSERT_NE(combo, nullptr);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        clickAt(combo->mapToGlobal(
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center()));
+        const QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, 5000));
+        clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center()));
+    }
+
+private:
+    const std::chrono::milliseconds m_bound = RequestsInFlight::LookUpBound();
+};
+
+} // namespace
+
+// 赵丽华 pays from her package, and the reply to the checkout's package lookup is lost: past the bound the checkout
+// says so, and offers no package; closed and opened again, it asks for her packages again and offers them, and the
+// payment from one of them goes through.
+TEST_F(DeskLostPackagesScreen, ALostPackageLookupIsToldAndTheCheckoutAsksAgain)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(1500));
+    clinic->DropOneReply("outpatient_2003");
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    clickMethod(0);
+    const char* const told = "没有读到该患者的会员套餐。用套餐扣费，请关闭收费窗口后再点一次收费。";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(told, "分组框EX_26").empty(); }, 10000))
+        << "the lost lookup was not told";
+    shot("packages-not-read");
+    EXPECT_EQ(c.checkout.packageCombo.ItemCount(), 0);
+
+    clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    EXPECT_FALSE(c.checkout.paymentMethodButton.GetVisual());
+    choosePackage(0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
+    typeInto("编辑框EX_收费_实收金额", "1");
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_2002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["payment_method"].asString(), "会员账号");
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217008");
+    EXPECT_EQ(visitStatus("MZ20261217008"), "已收");
+}
