@@ -161,14 +161,19 @@ void PressGuard::watch()
             return;
         }
         RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        const bool overdue = std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound();
         // A connection ended and made again between two looks ends the request as a drop does: its reply would have
-        // come on the old one.
+        // come on the old one. Made again for a lost order while this request was past its bound, the desk's check
+        // of the order merely looked before this one did: the clinic did not answer it in time.
         if (!m_host.ServerConnected() || inFlight.Connection() != m_connection) {
-            resultUnknown(inFlight.OrderLostOn(m_connection) ? Cause::ConnectionRemade : Cause::ConnectionDropped,
-                          true);
+            Cause cause = Cause::ConnectionDropped;
+            if (inFlight.OrderLostOn(m_connection)) {
+                cause = overdue ? Cause::NoReply : Cause::ConnectionRemade;
+            }
+            resultUnknown(cause, true);
             return;
         }
-        if (std::chrono::steady_clock::now() - m_sentAt >= RequestsInFlight::StoringBound()) {
+        if (overdue) {
             // A reply paired by its order that did not come leaves the order of every later reply in doubt: the
             // connection is ended and made again, and the list asked for on the new one.
             const bool inOrder = m_request != nullptr && RequestsInFlight::Pairs(m_request->type);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One press, one request, for every button that adds or books something, against the loopback server, which answers
@@ -478,6 +479,29 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnecti
     EXPECT_FALSE(guard.End(late, true));
     EXPECT_FALSE(guard.Busy());
     EXPECT_EQ(told.size(), 1u);
+}
+
+// The desk's own check of the connection's order may see the request overdue and make the connection again before
+// the guard looks: the person is still told that the clinic did not answer in time, not that the connection failed.
+TEST_F(PressGuardWithoutReply, ARequestPastItsBoundIsToldUnansweredWhoeverMadeTheConnectionAgain)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    // The window is busy past the bound, so that the guard's look comes after the desk has lost the order and ended
+    // the connection.
+    std::this_thread::sleep_for(PressGuard::ReplyBound() + std::chrono::milliseconds(50));
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    ASSERT_TRUE(inFlight.OrderOverdue(std::chrono::steady_clock::now()));
+    inFlight.LoseOrder();
+    inFlight.ConnectionEnded();
+
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("诊所 1 秒内没有答复，收费的结果未知"), std::string::npos) << told[0];
+    ASSERT_TRUE(WaitFor([&] { return listsShown == 2 && window->ServerConnected(); }))
+        << "the list was not asked for on the new connection";
 }
 
 TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
