@@ -1,10 +1,12 @@
 #include "inventory/DrugFormPart.h"
 
+#include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/DrugForm.h"
 #include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
@@ -34,8 +36,10 @@ DrugFormPart::DrugFormPart(PageHost& host,
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_showInCatalogue(std::move(showInCatalogue))
     , m_save(host, {&drugSaveButton})
+    , m_detail(host, "outpatient_6006")
 {
     m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });
+    m_detail.OnNoAnswer([this] { detailNotRead(); });
 }
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
@@ -72,8 +76,13 @@ void DrugFormPart::RegisterActions(ControlActionTable& actions)
         Close();
         return 0;
     });
-    // Closing the outcome of an addition shows the catalogue with the new drug.
+    // Closing the outcome of an addition shows the catalogue with the new drug. A refusal's outcome steps aside
+    // from the form instead, whose entry is there to be put right.
     actions.Add(K::PictureBoxClicked, drugStatusCloseButton, [this](const ControlEventArgs&) {
+        if (drugFailurePicture.GetVisual() && !m_detailPending) {
+            drugStatusBox.SetVisual(false);
+            return 0;
+        }
         Close();
         m_reloadDrugList();
         return 0;
@@ -122,20 +131,26 @@ void DrugFormPart::InitNewDrugDialog()
     productionDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(today));
     expiryDateEdit.SetAttribute(EditBoxEx::kText, DrugForm::FormatDateBox(DrugForm::ThreeYearsLater(today)));
     drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
-    m_kept = Kept::None;
     m_save.Release();
     drugSaveButton.SetDisabled(m_save.Pending());
     drugFormTitle.SetAttribute(LabelEx::kText, Text("新增药品（中药饮品）"));
 }
 
-void DrugFormPart::OpenForChange(const Text& herbid)
+void DrugFormPart::OpenForChange(const Text& herbid, const Text& name)
 {
-    if (m_kept == Kept::Change && herbid == m_keptHerbid) {
-        m_kept = Kept::None;
-        show();
-        return;
+    if (m_keptChange && m_keptChange->herbid == herbid) {
+        switch (reopenKept(*m_keptChange, true)) {
+        case KeptChoice::Keep:
+            return;
+        case KeptChoice::PutOff:
+            Close();
+            return;
+        case KeptChoice::Drop:
+            // The drug is read again as the clinic holds it.
+            m_keptChange.reset();
+            break;
+        }
     }
-    m_kept = Kept::None;
     m_showsSent = false;
     // Change mode from the first moment: a save before the drug has arrived cannot add it a second time.
     m_save.Release();
@@ -160,8 +175,21 @@ void DrugFormPart::OpenForChange(const Text& herbid)
     m_cover.SetVisual(true);
     drugFormWindow.SetVisual(true);
     m_detailPending = true;
-    m_pickedHerbid = herbid;
-    Request_outpatient_6006(herbid);
+    m_pickedName = name;
+    if (!m_detail.Ask(herbid, [&] { Request_outpatient_6006(herbid); })) {
+        detailNotRead();
+    }
+}
+
+void DrugFormPart::detailNotRead()
+{
+    Close();
+    Notification::PopUp(m_noticeAnchor,
+                        Text("修改药品"),
+                        Text("没有读到药品“") + m_pickedName + Text("”的信息，请再点一次“编辑”。"),
+                        Text(),
+                        1,
+                        kLateNoticeMs);
 }
 
 void DrugFormPart::clearContents()
@@ -216,14 +244,56 @@ void DrugFormPart::setContentsEnabled(bool enabled)
 
 bool DrugFormPart::ReopenKeptAddition()
 {
-    if (m_kept != Kept::Addition) {
+    if (!m_keptAddition) {
         return false;
     }
-    m_kept = Kept::None;
+    switch (reopenKept(*m_keptAddition, false)) {
+    case KeptChoice::Keep:
+        // Stored meanwhile, the drug is marked a duplicate, and saving it again is refused as any duplicate is.
+        Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
+        return true;
+    case KeptChoice::PutOff:
+        Close();
+        return true;
+    case KeptChoice::Drop:
+        m_keptAddition.reset();
+        break;
+    }
+    return false;
+}
+
+// The entry stands in the form behind the box that names it; kept, it stays in doubt (asked about at every
+// reopening) until it is sent again, so that no opening of another drug or a new one drops it unasked.
+DrugFormPart::KeptChoice DrugFormPart::reopenKept(const DrugItem& kept, bool change)
+{
+    m_showsSent = false;
+    m_save.Release();
+    duplicateLabel.SetVisual(false);
+    drugDateCalendar.SetVisual(false);
+    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(change ? kChangeCaption : kAddCaption));
+    drugSaveButton.SetDisabled(m_save.Pending());
+    drugFormTitle.SetAttribute(LabelEx::kText, Text(change ? "修改药品（中药饮品）" : "新增药品（中药饮品）"));
+    drugIdLabel.SetAttribute(LabelEx::kText, change ? kept.herbid : Text("药品ID"));
+    fillForm(kept);
     show();
-    // Stored meanwhile, the drug is marked a duplicate, and saving it again is refused as any duplicate is.
-    Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
-    return true;
+    const Text drug = kept.name + (kept.origin.IsEmpty() ? Text() : Text("（") + kept.origin + Text("）"));
+    const Text question =
+        change ? Text("上次修改药品时没有收到诊所的答复，那次修改可能已经保存。\n表单中是那次修改的药品：") + drug
+                     + Text("。\n请先在药品目录中查看：修改已在目录中，请重新读取药品；没有，可保留这些修改再保存。")
+               : Text("上次新增药品时没有收到诊所的答复，这个药品可能已经新增。\n表单中是那次新增的药品：") + drug
+                     + Text("。\n请先在药品目录中查看：已有这个药品，请清空表单；没有，可保留这个药品再新增。");
+    const int32_t chosen =
+        MessageBox::Show(Text(change ? "修改结果未知" : "新增结果未知"),
+                         question,
+                         Text(change ? "保留这些修改&&重新读取药品&&取消" : "保留这个药品&&清空表单&&取消"));
+    switch (chosen) {
+    case 0:
+        return KeptChoice::Keep;
+    case 1:
+        return KeptChoice::Drop;
+    default:
+        return KeptChoice::PutOff;
+    }
 }
 
 void DrugFormPart::show()
@@ -236,13 +306,13 @@ void DrugFormPart::show()
 
 void DrugFormPart::showCatalogueForUnknownResult()
 {
+    letGoAfterSave();
     if (!m_steppedAside) {
         m_steppedAside = true;
-        m_kept = m_sentChange ? Kept::Change : Kept::Addition;
-        m_keptHerbid = m_sentChange ? text(drugIdLabel, LabelEx::kText) : Text();
+        (m_sentChange ? m_keptChange : m_keptAddition) = m_sentDrug;
         Close();
     }
-    m_showInCatalogue(m_sentName);
+    m_showInCatalogue(m_sentDrug.name);
 }
 
 void DrugFormPart::Close()
@@ -255,14 +325,8 @@ void DrugFormPart::Close()
     if (m_detailPending) {
         // The drug never came: its boxes take typing again for the next drug, new or picked.
         m_detailPending = false;
+        m_detail.Done();
         setContentsEnabled(true);
-    }
-}
-
-void DrugFormPart::ConnectionLost()
-{
-    if (m_detailPending) {
-        Close();
     }
 }
 
@@ -350,15 +414,36 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     drugStatusBox.SetRect(245, 130, 310, 240);
     drugStatusBox.SetVisual(true);
     m_sentChange = changing;
-    m_sentName = sent->name;
+    m_sentDrug = shownDrug();
+    // Sent again, the entry kept from a save in doubt is the one on its way now.
+    if (changing && m_keptChange && m_keptChange->herbid == m_sentDrug.herbid) {
+        m_keptChange.reset();
+    } else if (!changing) {
+        m_keptAddition.reset();
+    }
     m_steppedAside = false;
     m_showsSent = true;
+    holdForSave();
     if (changing) {
         Request_outpatient_6007(DrugItemToJson(*sent));
     } else {
         Request_outpatient_6000(DrugItemToJson(*sent));
     }
     return 0;
+}
+
+void DrugFormPart::holdForSave()
+{
+    drugDateCalendar.SetVisual(false);
+    // The keys go to the status box, which takes none: a box disabled with the focus would hand it on to whatever
+    // control comes next, outside the form.
+    drugStatusBox.SetFocus();
+    m_hold.Hold();
+}
+
+void DrugFormPart::letGoAfterSave()
+{
+    m_hold.LetGo();
 }
 
 void DrugFormPart::showStatus(bool success, const Text& message)
@@ -399,6 +484,9 @@ void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
 {
     const bool added = ReplyState(reply) == Text("1");
     const bool onTime = m_save.End(reply, added);
+    if (onTime) {
+        letGoAfterSave();
+    }
     if (!formTakes(reply, onTime, added, "药品已新增，药品目录已刷新。", "抱歉，药品新增失败！")) {
         return;
     }
@@ -421,11 +509,12 @@ void DrugFormPart::OnReply_outpatient_6002(const ServerReply& reply)
 
 void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
 {
-    // Only the reply to the look-up of the drug picked now fills the form: one overtaken by a later pick fills
-    // nothing.
-    if (!m_detailPending || !reply.Answers(m_pickedHerbid)) {
+    // Only the reply to the look-up of the drug picked now fills the form: one overtaken by a later pick, or naming
+    // another drug, fills nothing.
+    if (!m_detailPending || !m_detail.Answers(reply)) {
         return;
     }
+    m_detail.Done();
     m_detailPending = false;
     drugStatusBox.SetVisual(false);
     setContentsEnabled(true);
@@ -439,6 +528,13 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
     }
     const DrugItem drug = DrugForm::ToShown(*received);
     drugIdLabel.SetAttribute(LabelEx::kText, drug.herbid);
+    fillForm(drug);
+    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
+    drugSaveButton.SetDisabled(m_save.Pending());
+}
+
+void DrugFormPart::fillForm(const DrugItem& drug)
+{
     drugNameEdit.SetAttribute(EditBoxEx::kText, drug.name);
     acronymEdit.SetAttribute(EditBoxEx::kText, drug.acronym);
     specificationCombo.SetAttribute(ComboBoxEx::kText, drug.specifications);
@@ -449,15 +545,12 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
     lossRateEdit.SetAttribute(EditBoxEx::kText, drug.lossRate);
     manufacturerEdit.SetAttribute(EditBoxEx::kText, drug.supplierId);
     externalSaleCombo.SetAttribute(ComboBoxEx::kChosenIndex, static_cast<int32_t>(drug.external.ToInt64()));
-    if (drug.pricingMethod == Text("固定售价")) {
-        SetAttribute_RadioBoxEx(fixedPriceRadio, 8, 1);
-        SetAttribute_RadioBoxEx(markupPriceRadio, 8, 0);
-        pricingValueBox.SetDisabled(false);
-    } else if (drug.pricingMethod == Text("进价加成")) {
-        SetAttribute_RadioBoxEx(markupPriceRadio, 8, 1);
-        SetAttribute_RadioBoxEx(fixedPriceRadio, 8, 0);
-        pricingValueBox.SetDisabled(true);
-    }
+    // A method that is neither leaves both radios clear.
+    const bool fixedPrice = drug.pricingMethod == Text("固定售价");
+    const bool markupPrice = drug.pricingMethod == Text("进价加成");
+    SetAttribute_RadioBoxEx(fixedPriceRadio, 8, fixedPrice ? 1 : 0);
+    SetAttribute_RadioBoxEx(markupPriceRadio, 8, markupPrice ? 1 : 0);
+    pricingValueBox.SetDisabled(markupPrice);
     drugMarkupEdit.SetAttribute(EditBoxEx::kText, drug.markupPercentage);
     drugCostEdit.SetAttribute(EditBoxEx::kText, drug.purchasePrice);
     pricingValueBox.SetAttribute(EditBoxEx::kText, drug.salePrice);
@@ -465,14 +558,15 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
     productionDateEdit.SetAttribute(EditBoxEx::kText, drug.productionDate);
     expiryDateEdit.SetAttribute(EditBoxEx::kText, drug.expirationDate);
     storageEdit.SetAttribute(EditBoxEx::kText, drug.storageConditions);
-    drugSaveButton.SetAttribute(ButtonEx::kCaption, Text(kChangeCaption));
-    drugSaveButton.SetDisabled(m_save.Pending());
 }
 
 void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
 {
     const bool changed = ReplyState(reply) == Text("1");
     const bool onTime = m_save.End(reply);
+    if (onTime) {
+        letGoAfterSave();
+    }
     if (!formTakes(reply, onTime, changed, "药品信息已修改，药品目录已刷新。", "药品信息修改失败！")) {
         return;
     }

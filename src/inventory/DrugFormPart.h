@@ -12,8 +12,10 @@
 #include "common/exui/RadioBoxEx.h"
 #include "core/replies/InventoryReplies.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <functional>
 #include <optional>
@@ -41,20 +43,18 @@ public:
 
     // Back to add mode with the defaults; the ID label, storage conditions and pricing radios stay.
     void InitNewDrugDialog();
-    // Shows the form in change mode for the drug and asks for it: until the drug's own reply the form shows its ID
-    // and none of the contents of the drug shown before, takes no typing and saves nothing. A change of this drug
-    // left in doubt is shown again as it was typed instead.
-    void OpenForChange(const Text& herbid);
-    // Shows a new drug left in doubt as it was typed, and asks the clinic whether its name and origin are taken
-    // now; false when there is none.
+    // Shows the form in change mode for the drug (`name` as the list shows it) and asks for it: until the drug's own
+    // reply the form shows its ID and none of the contents of the drug shown before, takes no typing and saves
+    // nothing; a drug that does not come is told, and the form steps aside for it to be picked again. A change of
+    // this drug left in doubt is shown again as it was sent, and the person keeps it or has the drug read afresh.
+    void OpenForChange(const Text& herbid, const Text& name);
+    // A new drug left in doubt is shown again as it was sent, and the person keeps it, drops it (false: the caller
+    // opens an empty form) or puts the question off (the form closes); false as well when there is none.
     bool ReopenKeptAddition();
     // The form and its status box are hidden; nothing is pending any more.
     void Close();
     // A request of the form still waits for its reply.
     bool SavePending() const { return m_save.Pending(); }
-    bool DetailPending() const { return m_detailPending; }
-    // The connection dropped: a change whose drug has not come is given up.
-    void ConnectionLost();
 
     void OnReply_outpatient_6000(const ServerReply& reply);
     void OnReply_outpatient_6002(const ServerReply& reply);
@@ -117,6 +117,8 @@ private:
     bool changeMode() const;
     Text text(const ExuiControl& control, int32_t attribute) const;
     DrugItem shownDrug() const;
+    // Writes a drug as the form shows it into its boxes (prices per 1000 g, the pricing method as its radio).
+    void fillForm(const DrugItem& drug);
     void showStatus(bool success, const Text& message);
     void show();
     // The boxes that hold a drug's contents take typing, or none while the drug picked is on its way.
@@ -132,6 +134,20 @@ private:
     // opening, and the catalogue shows the drug or its absence, so that the person looks before saving again.
     void showCatalogueForUnknownResult();
     void refuse(const Text& title, const Text& message);
+    // The drug picked for a change did not come (no answer within the bound, or the connection ended).
+    void detailNotRead();
+    // From the press of the save until its answer or its result told unknown the form takes no typing and cannot be
+    // left; its status box says what is on its way.
+    void holdForSave();
+    void letGoAfterSave();
+    enum class KeptChoice
+    {
+        Keep,
+        Drop,
+        PutOff,
+    };
+    // The form shows the entry kept from a save in doubt, in its mode, and the person is asked what becomes of it.
+    KeptChoice reopenKept(const DrugItem& kept, bool change);
 
     FilterPanelEx& m_cover;
     ExuiControl& m_noticeAnchor;
@@ -140,24 +156,27 @@ private:
     // A drug the clinic added is not added again by another press: the button stays shut until the form holds
     // another drug (reset, another name or origin typed, or a drug opened for change).
     PressGuard m_save;
+    // The drug picked for a change: only the reply to its look-up fills the form.
+    RecordLookUp m_detail;
+    Text m_pickedName;
+    // The form waits for the drug picked: its boxes are empty and take no typing.
     bool m_detailPending = false;
-    // The drug whose detail the form waits for: only the reply to its look-up fills the form.
-    Text m_pickedHerbid;
-    // The save on its way changes a drug (else it adds one), and the name it carries.
+    // The save on its way changes a drug (else it adds one), and the drug as the form showed it.
     bool m_sentChange = false;
-    Text m_sentName;
+    DrugItem m_sentDrug;
     // The form still shows the drug of the save on its way: it was neither closed nor reset nor opened for another
     // drug since.
     bool m_showsSent = false;
-    // The form stepped aside for the catalogue since the save left; what it holds then waits for a reopening: a
-    // new drug for "新建药品", a change for "编辑" of the same drug.
+    // The form stepped aside for the catalogue since the save left.
     bool m_steppedAside = false;
-    enum class Kept
-    {
-        None,
-        Addition,
-        Change,
-    };
-    Kept m_kept = Kept::None;
-    Text m_keptHerbid;
+    // Entries whose save is in doubt, as they were sent, until they are sent again or the person drops them: a new
+    // drug comes back with "新建药品", a change with "编辑" of its drug, whatever the form showed meanwhile.
+    std::optional<DrugItem> m_keptAddition;
+    std::optional<DrugItem> m_keptChange;
+    FormHold m_hold{&drugNameEdit,        &acronymEdit,          &specificationCombo, &saleUnitEdit,
+                    &drugOriginEdit,      &effectEdit,           &usageEdit,          &lossRateEdit,
+                    &manufacturerEdit,    &externalSaleCombo,    &fixedPriceRadio,    &markupPriceRadio,
+                    &drugMarkupEdit,      &drugCostEdit,         &pricingValueBox,    &stockEdit,
+                    &productionDateEdit,  &expiryDateEdit,       &storageEdit,        &drugCancelButton,
+                    &drugFormCloseButton, &drugStatusCloseButton};
 };

@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
 #include "core/replies/InventoryReplies.h"
@@ -57,7 +58,7 @@ constexpr const char* kReceiptHeaders[] = {
 constexpr int32_t kFirstUnsortedColumn = 9;
 constexpr int32_t kLastUnsortedColumn = 11;
 constexpr int32_t kWatchIntervalMs = 1000;
-// A notice of what the clinic did with a deletion told unknown: a sentence to read.
+// A notice that is a sentence to read: what the clinic did with a deletion told unknown, a receipt not read.
 constexpr int32_t kLateNoticeMs = 4000;
 // The delete prompt's left margin in its box.
 constexpr int32_t kDeleteLabelLeft = 6;
@@ -82,10 +83,12 @@ void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
+    , m_receiptDetail(host, "outpatient_6009")
 {
     AddPart(drugForm);
     AddPart(stockIn);
     m_deleting.OnResultUnknown([this] { showInCatalogue(m_deletedName); });
+    m_receiptDetail.OnNoAnswer([this] { receiptDetailNotRead(); });
 }
 
 InventoryPage::~InventoryPage() = default;
@@ -110,6 +113,7 @@ void InventoryPage::RegisterActions(ControlActionTable& actions)
     });
     actions.Add(K::GridItemDoubleClicked, receiptListGrid, this, &InventoryPage::onReceiptDoubleClicked);
     actions.Add(K::PictureBoxClicked, receiptDetailCloseButton, [this](const ControlEventArgs&) {
+        m_receiptDetail.Done();
         inventoryCover.SetVisual(false);
         receiptDetailWindow.SetVisual(false);
         return 0;
@@ -470,6 +474,7 @@ void InventoryPage::beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx
     }
     load.loading = true;
     load.since = std::chrono::steady_clock::now();
+    load.connection = RequestsInFlight::OnTheConnection().Connection();
     watchPending();
 }
 
@@ -499,17 +504,19 @@ void InventoryPage::checkPending()
 {
     m_watching = false;
     const bool connected = host().ServerConnected();
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     const auto now = std::chrono::steady_clock::now();
-    if (m_drugLoad.loading && (!connected || now - m_drugLoad.since >= kListTimeout)) {
+    // A connection ended (dropped, or made again by the desk) answers nothing that was asked on it.
+    auto givenUp = [&](const ListLoad& load) {
+        return !connected || load.connection != connection || now - load.since >= kListTimeout;
+    };
+    if (m_drugLoad.loading && givenUp(m_drugLoad)) {
         endLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, drugSearchEdit);
     }
-    if (m_receiptLoad.loading && (!connected || now - m_receiptLoad.since >= kListTimeout)) {
+    if (m_receiptLoad.loading && givenUp(m_receiptLoad)) {
         endLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, receiptSearchEdit);
     }
-    if (!connected) {
-        drugForm.ConnectionLost();
-    }
-    if (m_drugLoad.loading || m_receiptLoad.loading || drugForm.DetailPending()) {
+    if (m_drugLoad.loading || m_receiptLoad.loading) {
         watchPending();
     }
 }
@@ -590,7 +597,7 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
         return 0;
     }
     if (element == 1) {
-        drugForm.OpenForChange(drugCell(row, kHerbIdColumn));
+        drugForm.OpenForChange(drugCell(row, kHerbIdColumn), drugCell(row, kNameColumn));
     } else if (element == 2) {
         actionRow = row;
         m_deleteHerbid = drugCell(row, kHerbIdColumn);
@@ -659,12 +666,27 @@ int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
     }
     const Text id = InventoryGrids::CellText(receiptListGrid, row, 1);
     // Until this receipt comes the window shows none of the receipt shown before.
-    m_detailReceiptId = id;
     clearReceiptDetail();
     inventoryCover.SetVisual(true);
     receiptDetailWindow.SetVisual(true);
-    Request_outpatient_6009(id);
+    if (!m_receiptDetail.Ask(id, [&] { Request_outpatient_6009(id); })) {
+        receiptDetailNotRead();
+    }
     return 0;
+}
+
+// The receipt asked for did not come (no answer within the bound, or the connection ended): the empty window steps
+// aside and the list takes a double click again.
+void InventoryPage::receiptDetailNotRead()
+{
+    inventoryCover.SetVisual(false);
+    receiptDetailWindow.SetVisual(false);
+    Notification::PopUp(receiptListGrid,
+                        Text("入库单详情"),
+                        Text("没有读到入库单 ") + m_receiptDetail.Record() + Text(" 的详情，请再双击一次。"),
+                        Text(),
+                        1,
+                        kLateNoticeMs);
 }
 
 void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
@@ -759,9 +781,10 @@ void InventoryPage::clearReceiptDetail()
 void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
 {
     // Only the reply for the receipt the window shows fills it: one overtaken by a later double click fills nothing.
-    if (!reply.Answers(m_detailReceiptId) || !receiptDetailWindow.GetVisual()) {
+    if (!m_receiptDetail.Answers(reply) || !receiptDetailWindow.GetVisual()) {
         return;
     }
+    m_receiptDetail.Done();
     const ReceiptDetail detail = ParseReceiptDetail(reply);
     AdvancedGridEx& grid = receiptDetailGrid;
     InventoryGrids::ClearDataRows(grid);

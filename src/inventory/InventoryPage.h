@@ -18,6 +18,7 @@
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <chrono>
 #include <cstdint>
@@ -127,6 +128,8 @@ private:
     {
         bool loading = false;
         std::chrono::steady_clock::time_point since;
+        // The connection the list was asked for on: once it has ended the reply cannot come.
+        uint64_t connection = 0;
     };
     int32_t onSubNavSelected(const ControlEventArgs& args);
     int32_t onDrugSearchKey(const ControlEventArgs& args);
@@ -156,6 +159,7 @@ private:
     void showReceiptList();
     void requestDrugPage(const Text& sortName, const Text& order);
     void clearReceiptDetail();
+    void receiptDetailNotRead();
     void requestReceiptPage();
     // A list waits for its reply: frozen, disabled and, when asked, under its loading picture.
     void beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, bool showPicture);
@@ -176,7 +180,8 @@ private:
     Text m_deleteHerbid;
     Text m_deleteName;
     Text m_deletedName;
-    // The receipt the detail window shows: only the reply to its look-up fills it.
-    Text m_detailReceiptId;
+    // The receipt the detail window shows: only the reply to its look-up fills it, and one that does not come is
+    // told, and the receipt can be opened again.
+    RecordLookUp m_receiptDetail;
     bool m_watching = false;
 };

@@ -74,7 +74,7 @@ void StockInPart::RegisterActions(ControlActionTable& actions)
     // Up, Down and Enter on the results themselves act as they do in the search box.
     actions.Add(K::GridKeyDown, stockInSearchGrid, this, &StockInPart::onSearchKey);
     actions.Add(K::GridItemDoubleClicked, stockInSearchGrid, [this](const ControlEventArgs& args) {
-        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode && m_search.Current()) {
             pickSearchRow(args.values[0]);
         }
         return 0;
@@ -197,21 +197,22 @@ void StockInPart::Open()
 // twice.
 bool StockInPart::askAboutLinesInDoubt()
 {
-    constexpr int32_t kNamed = 5;
-    const int32_t lines = stockInGrid.GetItemCount() - 1;
+    constexpr size_t kNamed = 5;
+    // The lines the booking sent: the window took no other while it was on its way, nor since.
+    const size_t lines = m_sentLines.size();
     Text named;
-    for (int32_t row = 1; row <= std::min(lines, kNamed); ++row) {
-        if (row > 1) {
+    for (size_t i = 0; i < std::min(lines, kNamed); ++i) {
+        if (i > 0) {
             named += Text("、");
         }
-        named += cell(row, kName) + Text(" ") + cell(row, kQuantity) + Text("g");
+        named += m_sentLines[i];
     }
     if (lines > kNamed) {
         named += Text("等");
     }
     const Text question =
         Text("上次确认入库时没有收到诊所的答复，那张入库单可能已经入库。\n窗口中是那次入库的药品：") + named
-        + Text("（共 ") + Text::FromInt(lines)
+        + Text("（共 ") + Text::FromInt(static_cast<int32_t>(lines))
         + Text(" 种）。\n请先在入库单列表中查看：已有这张入库单，请清空入库单；没有，可保留这些药品再确认入库。");
     switch (MessageBox::Show(Text("入库结果未知"), question, Text("保留这些药品&&清空入库单&&取消"))) {
     case 0:
@@ -238,16 +239,23 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
 {
     const Text searched = stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText();
     if (searched.IsEmpty()) {
+        m_search.Forget();
+        InventoryGrids::Release(stockInSearchGrid);
         stockInSearchGrid.SetVisual(false);
         stockInGrid.SetVisual(true);
         return 0;
     }
     stockInSearchGrid.SetVisual(true);
     stockInGrid.SetVisual(false);
-    // Until the results of this text come, none of the last text's is picked: an Enter meanwhile adds nothing.
+    // Until the results of this text come, the list offers none of the last text's: it is emptied, and nothing is
+    // picked from it (Enter, a double click) before the answer to this text has filled it.
     stockInSearchGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-    stockInSearchGrid.LockUpdate();
-    Request_outpatient_6003(searched);
+    InventoryGrids::ClearDataRows(stockInSearchGrid);
+    stockInSearchRows.clear();
+    if (stockInSearchGrid.LockCount() == 0) {
+        stockInSearchGrid.LockUpdate();
+    }
+    m_search.Ask([&] { Request_outpatient_6003(searched); });
     return 0;
 }
 
@@ -264,7 +272,10 @@ int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
         grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row >= last ? last : row + 1);
         break;
     case kVirtualEnter:
-        // With no row current the results of the text typed have not come yet: the list stays open for them.
+        // Until the results of the text typed have come the list stays open for them.
+        if (!m_search.Current()) {
+            return 0;
+        }
         if (const std::optional<int32_t> picked = PickListEnter::Row(grid, stockInSearchEdit); picked && *picked >= 0) {
             pickSearchRow(*picked);
         }
@@ -290,6 +301,11 @@ void StockInPart::pickSearchRow(int32_t row)
 
 void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
 {
+    // The answer to a text typed before the one in the box now offers nothing.
+    if (!m_search.Answers(reply)) {
+        return;
+    }
+    m_search.Shown();
     const StockInSearch search = ParseStockInSearch(reply);
     AdvancedGridEx& grid = stockInSearchGrid;
     InventoryGrids::ReplaceDataRows(grid, search.drugs.size());
@@ -522,8 +538,30 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
     if (!m_booking.Begin("outpatient_6004")) {
         return 0;
     }
+    m_sentLines.clear();
+    for (const ReceiptLineFields& line : lines) {
+        m_sentLines.push_back(line.name + Text(" ") + line.quantity + Text("g"));
+    }
+    holdForBooking();
     Request_outpatient_6004(BuildReceiptText(header, lines));
     return 0;
+}
+
+void StockInPart::holdForBooking()
+{
+    // A line being entered or asked about stays as it stands: neither takes a key or a click until the answer. The
+    // keys go to the window itself, which takes none: a box disabled with the focus would hand it on to whatever
+    // control comes next, outside the window.
+    receiptDeleteBox.SetVisual(false);
+    stockInWindow.SetFocus();
+    m_hold.Hold();
+    bookButton.SetAttribute(ButtonEx::kCaption, Text("正在入库…"));
+}
+
+void StockInPart::letGoAfterBooking()
+{
+    m_hold.LetGo();
+    bookButton.SetAttribute(ButtonEx::kCaption, Text("确认入库"));
 }
 
 void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
@@ -533,6 +571,7 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
         lateBooking(reply, booked);
         return;
     }
+    letGoAfterBooking();
     m_lastBookingBooked = booked;
     stockInResultBox.SetVisual(true);
     stockInSuccessPicture.SetVisual(m_lastBookingBooked);
@@ -566,6 +605,7 @@ void StockInPart::lateBooking(const ServerReply& reply, bool booked)
 // dropped. A reply that still comes later shows nothing in the window.
 void StockInPart::showReceiptsForUnknownResult()
 {
+    letGoAfterBooking();
     if (!m_steppedAside) {
         m_steppedAside = true;
         m_lastBookingBooked = false;

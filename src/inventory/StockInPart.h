@@ -12,8 +12,10 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/SearchAnswer.h"
 
 #include <functional>
 #include <utility>
@@ -55,6 +57,8 @@ public:
     bool BookingPending() const { return m_booking.Pending(); }
     // The window holds the lines of a booking whose result is unknown, not yet kept or dropped by the person.
     bool LinesInDoubt() const { return m_linesInDoubt; }
+    // The search results show the answer to the text now in the search box.
+    bool SearchAnswered() const { return m_search.Current(); }
 
     void OnReply_outpatient_6003(const ServerReply& reply);
     void OnReply_outpatient_6004(const ServerReply& reply);
@@ -153,6 +157,10 @@ private:
     // Nobody knows whether the clinic booked the receipt sent: the window steps aside with its lines kept for a
     // reopening, and the receipt list shows what the clinic holds, so that the person looks before booking again.
     void showReceiptsForUnknownResult();
+    // From the press of 确认入库 until its answer or its result told unknown, the window takes no line and no typing,
+    // so that what it shows is what was sent; the button says the receipt is on its way.
+    void holdForBooking();
+    void letGoAfterBooking();
     Text cell(int32_t row, int32_t column) const;
     void setCell(int32_t row, int32_t column, const Text& text, uint32_t colour);
 
@@ -173,4 +181,19 @@ private:
     bool m_steppedAside = false;
     // The lines kept in the window are those of the booking whose result is unknown: the next opening names them.
     bool m_linesInDoubt = false;
+    // The lines the last booking sent, as the box of a booking in doubt names them ("甘草 500g").
+    std::vector<Text> m_sentLines;
+    FormHold m_hold{&stockInSearchEdit,
+                    &stockInSearchHint,
+                    &stockInSearchGrid,
+                    &stockInGrid,
+                    &receiptCellEdit,
+                    &receiptDeleteConfirm,
+                    &supplierCombo,
+                    &receivingClerkCombo,
+                    &checkingClerkCombo,
+                    &deliveryNoteEdit,
+                    &orderRemarkEdit};
+    // The drug search answers the text now in its box: an answer to an earlier text is never offered.
+    SearchAnswer m_search{"outpatient_6003"};
 };

@@ -12,9 +12,10 @@
 #include <vector>
 
 // Each reply of the drug form and the receipt view acts on the drug or receipt its request named, as a stock keeper
-// sees it on the real screen against the scripted clinic (clicks and keys only): a late save changes no form opened
-// meanwhile; a drug or receipt picked shows nothing of the last one until its own reply, which nothing overtaken
-// fills; a changed drug's prices read like every other row's. The pictures are <size>-DrugReplies...-<state>.png.
+// sees it on the real screen against the scripted clinic (clicks and keys only): a save in doubt leaves the next
+// save its own answer; a drug or receipt picked shows nothing of the last one until its own reply, which nothing
+// overtaken or out of step fills, and a pick whose answer is lost is told and can be made again; a changed drug's
+// prices read like every other row's. The pictures are <size>-<suite>...-<state>.png.
 
 namespace {
 
@@ -24,15 +25,6 @@ class DrugReplies : public InventoryScreen
 {
 protected:
     DrugFormPart& form() const { return page().drugForm; }
-
-    // 编辑 of a catalogue row, clicked where it is drawn.
-    void editRow(int row) { clickDrawn(gridElement(page().drugCatalogueGrid, row, InventoryPage::kActionsColumn, 1)); }
-
-    bool formHolds(const char* name) const
-    {
-        return form().drugFormWindow.GetVisual() && textOf(form().drugNameEdit) == name
-               && !form().drugSaveButton.GetDisabled();
-    }
 
     // Every box of the form that shows a drug's contents.
     std::vector<const ExuiControl*> contentBoxes() const
@@ -56,24 +48,54 @@ protected:
     static size_t onTheirWay() { return RequestsInFlight::OnTheConnection().Count(); }
 };
 
-struct LateSave
+struct SaveInDoubt
 {
     const char* name;
     const char* type;
     bool change;
 };
 
-class DrugSaveLate : public DrugReplies, public testing::WithParamInterface<LateSave>
+class DrugSaveInDoubt : public DrugReplies, public testing::WithParamInterface<SaveInDoubt>
+{
+};
+
+enum class Loss
+{
+    Dropped,
+    Unreadable,
+};
+
+struct LostCase
+{
+    const char* name;
+    const char* type;
+    Loss loss;
+    // The look-up is paired by its order: its answer missing, the desk makes the connection again.
+    bool remade;
+};
+
+class LostLookUp : public DrugReplies, public testing::WithParamInterface<LostCase>
+{
+};
+
+struct AnswerOrder
+{
+    const char* name;
+    bool newestFirst;
+};
+
+class DrugAnswersInAnyOrder : public DrugReplies, public testing::WithParamInterface<AnswerOrder>
 {
 };
 
 } // namespace
 
-// A save told unknown, the form opened again and typed into: the save's late reply refreshes the catalogue and
-// leaves the form, its status box and what is being typed as they are.
-TEST_P(DrugSaveLate, TheFormOpenedMeanwhileStaysAsTyped)
+// A save whose reply does not come within the bound is told unknown, and the desk makes its connection again: the
+// reply can no longer come on it. The entry kept from it comes back named when its form is opened again, and the
+// next save gets its own answer, with no "unknown" of its own and no notice naming the first.
+TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
 {
-    const LateSave& c = GetParam();
+    const SaveInDoubt& c = GetParam();
     PressGuard::SetReplyBound(kShortBound);
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
@@ -87,55 +109,153 @@ TEST_P(DrugSaveLate, TheFormOpenedMeanwhileStaysAsTyped)
         enterNewDrug();
     }
     ASSERT_FALSE(HasFatalFailure());
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     clinic->HoldReplies(c.type);
     Told told;
     answerWhenTold(told, "told-unknown");
     clickBox("按钮EX_库存_药品_新增");
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
     expectUnknown(told, "药品目录");
+    EXPECT_NE(told.text.find("没有答复"), std::string::npos) << told.text;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
+        5000))
+        << "the connection was not made again";
     waitForCatalogue(2);
     ASSERT_FALSE(HasFatalFailure());
+    // The held reply went with the old connection: nothing brings it now.
+    clinic->ReleaseHeld();
 
-    // Opened again as it was kept, and typed into.
+    // Opened again, the form names the entry in doubt as it was sent.
+    Told asked;
+    answerWhenTold(asked, "kept-named", c.change ? "保留这些修改" : "清空表单");
     if (c.change) {
         editRow(1);
     } else {
         clickBox("按钮EX_库存_药品_操作_建档");
         clickBox("按钮EX_库存_药品_新建药品");
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000)) << "the kept entry came back unnamed";
+    keyboardBack();
+    EXPECT_EQ(asked.title, c.change ? "修改结果未知" : "新增结果未知");
+    EXPECT_NE(asked.text.find(c.change ? "甘草" : "紫苏叶"), std::string::npos) << asked.text;
     ASSERT_TRUE(form().drugFormWindow.GetVisual());
-    typeInto("编辑框EX_库存_新增药品_用法", "水煎服");
-    const size_t asked = clinic->Received("outpatient_6001").size();
-    clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return clinic->Received("outpatient_6001").size() > asked && !page().drugCatalogueGrid.GetDisabled(); },
-        5000))
-        << "the late reply did not refresh the catalogue";
-
-    EXPECT_TRUE(form().drugFormWindow.GetVisual()) << "the late reply closed the form";
-    EXPECT_FALSE(form().drugStatusBox.GetVisual()) << textOf(form().drugStatusLabel);
-    EXPECT_EQ(textOf(form().drugNameEdit), c.change ? "甘草" : "紫苏叶");
     if (c.change) {
         EXPECT_EQ(textOf(form().effectEdit), "补脾益气");
+        typeInto("编辑框EX_库存_新增药品_用法", "水煎服");
+    } else {
+        // Dropped: an empty form for the next drug.
+        EXPECT_EQ(textOf(form().drugNameEdit), "");
+        typeInto("编辑框EX_库存_新增药品_通用名称", "紫苏梗");
+        typeInto("编辑框EX_库存_新增药品_拼音简码", "ZSG");
+        typeInto("编辑框EX_库存_新增药品_产地", "江苏");
     }
-    // The typing goes on where it was.
-    typeText("，温服");
-    EXPECT_EQ(textOf(form().usageEdit), "水煎服，温服");
-    EXPECT_FALSE(form().drugSaveButton.GetDisabled());
-    shot("form-after-late-reply");
+    ASSERT_FALSE(HasFatalFailure());
+    shot("form-reopened");
+
+    Told unexpected;
+    answerWhenTold(unexpected, "unexpected-box");
+    clickBox("按钮EX_库存_药品_新增");
+    if (c.change) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form().drugFormWindow.GetVisual(); }, 5000))
+            << textOf(form().drugStatusLabel);
+        EXPECT_EQ(TextMember(clinicRecord("herbs", "name", "甘草"), "ausage"), "水煎服");
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form().drugSuccessPicture.GetVisual(); }, 5000))
+            << textOf(form().drugStatusLabel);
+        EXPECT_EQ(textOf(form().drugStatusLabel), "恭喜您，药品添加成功！");
+        EXPECT_FALSE(clinicRecord("herbs", "name", "紫苏梗").isNull());
+    }
+    EXPECT_EQ(clinic->Received(c.type).size(), 2u);
+    EXPECT_EQ(noticeHolding("先前结果未知"), "");
+    // No "unknown" of its own comes at the bound either.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return unexpected.answered; }, 2 * static_cast<int>(kShortBound.count())))
+        << unexpected.text;
+    shot("answered");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDrugSave,
-                         DrugSaveLate,
-                         testing::Values(LateSave{"NewDrug", "outpatient_6000", false},
-                                         LateSave{"DrugChange", "outpatient_6007", true}),
-                         [](const testing::TestParamInfo<LateSave>& info) { return std::string(info.param.name); });
+                         DrugSaveInDoubt,
+                         testing::Values(SaveInDoubt{"NewDrug", "outpatient_6000", false},
+                                         SaveInDoubt{"DrugChange", "outpatient_6007", true}),
+                         [](const testing::TestParamInfo<SaveInDoubt>& info) { return std::string(info.param.name); });
+
+// A drug or a receipt picked whose answer is lost, or comes as a frame that cannot be read: a look-up bound later
+// the person is told, nothing stays covered or loading, and the same pick and another one fill from their own
+// answers.
+TEST_P(LostLookUp, ThePickIsToldAndCanBeMadeAgain)
+{
+    const LostCase& c = GetParam();
+    const bool drug = std::string(c.type) == "outpatient_6006";
+    RequestsInFlight::SetLookUpBound(kShortBound);
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    if (!drug) {
+        openReceiptList();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+    if (c.loss == Loss::Dropped) {
+        clinic->DropOneReply(c.type);
+    } else {
+        clinic->UnreadableInsteadOfReply(c.type);
+    }
+    if (drug) {
+        editRow(1);
+    } else {
+        doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("没有读到").empty(); }, 10000))
+        << "the pick whose answer was lost was never told";
+    const std::string notice = noticeHolding("没有读到");
+    EXPECT_NE(notice.find(drug ? "黄芪" : "R2026121503"), std::string::npos) << notice;
+    shot("told");
+    EXPECT_FALSE(p.inventoryCover.GetVisual());
+    EXPECT_FALSE(drug ? form().drugFormWindow.GetVisual() : p.receiptDetailWindow.GetVisual());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->ServerConnected()
+                   && (RequestsInFlight::OnTheConnection().Connection() > connection) == c.remade;
+        },
+        5000));
+
+    if (drug) {
+        editRow(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("黄芪"); }, 5000)) << "the same drug picked again";
+        EXPECT_EQ(textOf(form().drugIdLabel), "H0001");
+        clickBox("按钮EX_库存_药品_取消新增药品");
+        editRow(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("当归"); }, 5000)) << "another drug picked";
+        EXPECT_EQ(textOf(form().drugIdLabel), "H0002");
+    } else {
+        doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 4; }, 5000))
+            << "the same receipt opened again";
+        EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261215043");
+        clickBox("图片框EX_库存_入库单详情_关闭窗口");
+        doubleClickAt(gridCell(p.receiptListGrid, 2, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 6; }, 5000))
+            << "another receipt opened";
+        EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261205042");
+    }
+    shot("picked-again");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLookUp,
+                         LostLookUp,
+                         testing::Values(LostCase{"DrugDropped", "outpatient_6006", Loss::Dropped, false},
+                                         LostCase{"DrugUnreadable", "outpatient_6006", Loss::Unreadable, false},
+                                         LostCase{"ReceiptDropped", "outpatient_6009", Loss::Dropped, true},
+                                         LostCase{"ReceiptUnreadable", "outpatient_6009", Loss::Unreadable, true}),
+                         [](const testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
 // With the clinic slow to send a drug, the form shows none of the drug shown before, takes no typing and saves
-// nothing; the reply for a drug no longer picked fills nothing; the drug picked last fills the form when its own
-// reply comes.
-TEST_F(DrugReplies, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
+// nothing; the reply for a drug no longer picked fills nothing, whether it comes before or after the reply for the
+// drug picked last, which fills the form when it comes.
+TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
 {
+    const bool newestFirst = GetParam().newestFirst;
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
     editRow(1);
@@ -174,6 +294,20 @@ TEST_F(DrugReplies, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
         [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_6009", 0) && onTheirWay() == 2; },
         5000));
     const size_t waiting = onTheirWay();
+    if (newestFirst) {
+        // Out of step: the drug picked last comes first and is typed into; the one picked before comes after it.
+        clinic->ReleaseNewestHeld();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
+        typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
+        clinic->ReleaseHeld();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onTheirWay() == waiting - 2; }, 5000));
+        EXPECT_TRUE(formHolds("甘草")) << "the reply for a drug no longer picked filled the form";
+        EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
+        EXPECT_EQ(textOf(form().drugOriginEdit), "内蒙古");
+        EXPECT_EQ(textOf(form().effectEdit), "调和诸药");
+        shot("picked-last");
+        return;
+    }
     clinic->ReleaseOldestHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return onTheirWay() < waiting; }, 5000));
     for (const ExuiControl* box : contentBoxes()) {
@@ -188,6 +322,11 @@ TEST_F(DrugReplies, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
     typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
     EXPECT_EQ(textOf(form().effectEdit), "调和诸药");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder,
+                         DrugAnswersInAnyOrder,
+                         testing::Values(AnswerOrder{"InOrder", false}, AnswerOrder{"NewestFirst", true}),
+                         [](const testing::TestParamInfo<AnswerOrder>& info) { return std::string(info.param.name); });
 
 // A receipt opened while the clinic is slow shows none of the receipt shown before; the reply for a receipt no
 // longer open fills nothing.

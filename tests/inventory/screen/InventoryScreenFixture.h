@@ -2,7 +2,9 @@
 
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "inventory/InventoryPage.h"
 #include "shell/MainWindow.h"
 #include "shell/api/PressGuard.h"
@@ -36,7 +38,7 @@ enum class Storing
 
 // The inventory page on the real screen against the scripted clinic, as a stock keeper works it: the catalogue and
 // the receipt list opened by their bars, a receipt and a drug typed in, and the kit's boxes read and answered where
-// they are drawn. Each test leaves the reply bound as it found it.
+// they are drawn. Each test leaves the reply bounds as it found them.
 class InventoryScreen : public BackOfficeScreenFixture
 {
 protected:
@@ -57,6 +59,7 @@ protected:
             delete watch.data();
         }
         PressGuard::SetReplyBound(m_bound);
+        RequestsInFlight::SetLookUpBound(m_lookUpBound);
         BackOfficeScreenFixture::TearDown();
     }
 
@@ -93,6 +96,8 @@ protected:
                                                  : "编辑框EX_库存_入库_入库搜索药品");
         ScreenKeys::Type(
             name, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
+        ASSERT_EQ(textOf(s.stockInSearchEdit), name.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000));
         ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
         ScreenKeys::Press(Qt::Key_Return);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), lines + 1);
@@ -220,7 +225,15 @@ protected:
         clickBox("按钮EX_库存_入库_操作_采购入库");
         EXPECT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000))
             << "the window opened on the kept lines without naming them";
+        keyboardBack();
         return asked;
+    }
+
+    // A box just closed: the window manager gives the keyboard back to the main window a moment later, and a person
+    // types once it has.
+    static void keyboardBack()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 5000));
     }
 
     static void expectUnknown(const Told& told, const char* list)
@@ -275,8 +288,32 @@ protected:
 
     static std::string textOf(const ExuiControl& control) { return ExuiInspector::TextOf(control).ToUtf8(); }
 
+    // The text of a notice open now that holds `part`; empty when none does.
+    static std::string noticeHolding(const std::string& part)
+    {
+        for (const Notification::Shown& notice : Notification::Open()) {
+            const std::string text = notice.text.ToUtf8();
+            if (text.find(part) != std::string::npos) {
+                return text;
+            }
+        }
+        return {};
+    }
+
+    // 编辑 of a catalogue row, clicked where it is drawn.
+    void editRow(int row) { clickDrawn(gridElement(page().drugCatalogueGrid, row, InventoryPage::kActionsColumn, 1)); }
+
+    // The drug form shows that drug, read or kept, and takes a press of its save button.
+    bool formHolds(const char* name) const
+    {
+        const DrugFormPart& form = page().drugForm;
+        return form.drugFormWindow.GetVisual() && textOf(form.drugNameEdit) == name
+               && !form.drugSaveButton.GetDisabled();
+    }
+
 private:
     std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+    std::chrono::milliseconds m_lookUpBound = RequestsInFlight::LookUpBound();
     int m_markers = 0;
     std::vector<QPointer<QTimer>> m_watches;
 };

@@ -2,6 +2,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/TabPanelEx.h"
+#include "core/RequestsInFlight.h"
 #include "inventory/screen/InventoryScreenFixture.h"
 
 #include <QTest>
@@ -10,12 +11,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-// A stock-in whose booking was told "操作结果未知" while the clinic booked it, its reply coming late: the lines
-// kept in the window never go silently into the next receipt. Reopened, the window names them as the lines of
-// the booking in doubt and lets the stock keeper keep or drop them (or starts empty once the late reply has said
-// they are booked); the late reply shows nothing in the window and refreshes the receipt list; a second booking
-// sent meanwhile keeps its button shut until its own reply. Clicks and keys only, on the real screen against
-// the scripted clinic; the pictures are <size>-...-<state>.png.
+// A stock-in whose booking was told "操作结果未知" while the clinic booked it: at the bound the desk ends its
+// connection and makes it again, so that the booking's reply can no longer come and nothing later is taken for it.
+// The lines kept in the window never go silently into the next receipt: reopened, the window names them as the lines
+// of the booking in doubt and lets the stock keeper keep or drop them; the next booking waits for its own answer and
+// gets it, with no "unknown" of its own and no notice naming the first. Clicks and keys only, on the real screen
+// against the scripted clinic; the pictures are <size>-...-<state>.png.
 
 namespace {
 
@@ -27,42 +28,31 @@ class StockInLateReply : public InventoryScreen
 {
 protected:
     // 甘草 500 g typed and booked while the clinic holds the reply past the bound; the box read and closed over
-    // the receipt list, which shows the receipt the clinic booked.
+    // the receipt list, which shows the receipt the clinic booked, asked for on the connection made again.
     void bookIntoDoubt()
     {
         PressGuard::SetReplyBound(kShortBound);
         enterLiquoriceReceipt();
         ASSERT_FALSE(HasFatalFailure());
+        const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
         clinic->HoldReplies("outpatient_6004");
         Told told;
         answerWhenTold(told, "box-over-receipts");
         clickBox("按钮EX_库存_入库_确认入库");
         ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
         expectUnknown(told, "入库单列表");
-        ASSERT_EQ(clinic->HeldCount(), 1u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, 5000))
-            << "the receipt list does not show the booked receipt";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected()
+                       && receiptListShows(5);
+            },
+            5000))
+            << "the receipt list does not show the booked receipt on a connection made again";
         m_booked = TextMember(lastReceipt(), "id");
         EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), m_booked);
         EXPECT_FALSE(page().stockIn.stockInWindow.GetVisual());
-    }
-
-    // The held reply goes, late; true once it has refreshed the receipt list.
-    bool lateReplyRefreshesTheList(bool oldestOnly)
-    {
-        const size_t asked = clinic->Received("outpatient_6008").size();
-        if (oldestOnly) {
-            clinic->ReleaseOldestHeld();
-        } else {
-            clinic->ReleaseHeld();
-        }
-        // The list shows every receipt the clinic holds: three before the test, and what it booked since.
-        return QTest::qWaitFor(
-            [&] {
-                return clinic->Received("outpatient_6008").size() > asked
-                       && receiptListShows(1 + static_cast<int>(receiptCount()));
-            },
-            5000);
+        // The held reply went with the old connection: nothing brings it now, and the clinic answers at once again.
+        clinic->ReleaseHeld();
     }
 
     bool bookedAsToldInTheWindow()
@@ -76,17 +66,10 @@ protected:
     std::string m_booked;
 };
 
-enum class Reopening
-{
-    KeepsTheLines,
-    DropsTheLines,
-    AfterTheLateReply,
-};
-
 struct DoubtCase
 {
     const char* name;
-    Reopening reopening;
+    bool keep;
 };
 
 class StockInInDoubt : public StockInLateReply, public testing::WithParamInterface<DoubtCase>
@@ -95,97 +78,64 @@ class StockInInDoubt : public StockInLateReply, public testing::WithParamInterfa
 
 } // namespace
 
-// The lines of a booking in doubt come back named, the stock keeper's choice is what the next press books, and the
-// late reply, whenever it comes, shows nothing in the window.
-TEST_P(StockInInDoubt, TheKeptLinesAreNamedAndOnePressBooksOnlyWhatWasChosen)
+// The lines of a booking in doubt come back named, the stock keeper's choice is what the next press books, and that
+// press waits for its own answer, which is the only one it gets.
+TEST_P(StockInInDoubt, TheKeptLinesAreNamedAndTheNextBookingGetsItsOwnAnswer)
 {
-    const Reopening reopening = GetParam().reopening;
+    const bool keep = GetParam().keep;
     bookIntoDoubt();
     ASSERT_FALSE(HasFatalFailure());
     StockInPart& s = page().stockIn;
 
-    if (reopening == Reopening::AfterTheLateReply) {
-        // Booked, the reply says so and the list shows the receipt: the next receipt starts empty.
-        ASSERT_TRUE(lateReplyRefreshesTheList(false)) << "the late reply did not refresh the receipt list";
-        EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), m_booked);
-        // A box here would ask about lines the clinic has booked: it is answered so that the test goes on.
-        Told asked;
-        answerWhenTold(asked, "unexpected-box", kKeep);
-        clickBox("按钮EX_库存_入库_操作_采购入库");
-        ASSERT_TRUE(s.stockInWindow.GetVisual());
-        EXPECT_FALSE(asked.answered) << asked.text;
-        EXPECT_EQ(s.stockInGrid.GetItemCount(), 1) << "the booked lines are back in the window";
-        EXPECT_FALSE(s.stockInResultBox.GetVisual());
-        shot("reopened-empty");
-    } else {
-        const bool keep = reopening == Reopening::KeepsTheLines;
-        const Told asked = reopenStockIn(keep ? kKeep : kDrop);
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(asked.title, "入库结果未知");
-        EXPECT_NE(asked.text.find("甘草"), std::string::npos) << asked.text;
-        EXPECT_NE(asked.text.find("500"), std::string::npos) << asked.text;
-        EXPECT_NE(asked.text.find("入库单列表"), std::string::npos) << asked.text;
-        ASSERT_TRUE(s.stockInWindow.GetVisual());
-        ASSERT_EQ(s.stockInGrid.GetItemCount(), keep ? 2 : 1);
-        if (keep) {
-            EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
-            EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kQuantity), "500");
-        }
-
-        // The late reply comes while the window is open: it shows nothing there.
-        ASSERT_TRUE(lateReplyRefreshesTheList(false)) << "the late reply did not refresh the receipt list";
-        EXPECT_FALSE(s.stockInResultBox.GetVisual()) << textOf(s.stockInResultLabel);
-        EXPECT_TRUE(s.stockInWindow.GetVisual());
-        EXPECT_EQ(s.stockInGrid.GetItemCount(), keep ? 2 : 1);
-        EXPECT_FALSE(s.bookButton.GetDisabled());
-        shot(keep ? "late-reply-over-kept-lines" : "late-reply-over-empty-window");
+    const Told asked = reopenStockIn(keep ? kKeep : kDrop);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(asked.title, "入库结果未知");
+    EXPECT_NE(asked.text.find("甘草"), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("500"), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("入库单列表"), std::string::npos) << asked.text;
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), keep ? 2 : 1);
+    if (keep) {
+        EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
+        EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kQuantity), "500");
     }
+    // Nothing of the first booking reaches the window.
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(s.stockInResultBox.GetVisual()) << textOf(s.stockInResultLabel);
+    EXPECT_FALSE(s.bookButton.GetDisabled());
+    shot(keep ? "kept-lines" : "empty-window");
 
-    if (reopening != Reopening::KeepsTheLines) {
+    if (!keep) {
         addLine(QStringLiteral("当归"), QStringLiteral("200"), QStringLiteral("12.5"));
         ASSERT_FALSE(HasFatalFailure());
     }
+    clinic->HoldReplies("outpatient_6004");
+    Told unexpected;
+    answerWhenTold(unexpected, "unexpected-box");
     clickBox("按钮EX_库存_入库_确认入库");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    EXPECT_TRUE(s.bookButton.GetDisabled());
+    EXPECT_FALSE(s.stockInResultBox.GetVisual());
+    shot("second-booking-waits");
+    clinic->ReleaseHeld();
     ASSERT_TRUE(bookedAsToldInTheWindow());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 2u);
     EXPECT_EQ(receiptCount(), 5u);
     const Json::Value receipt = lastReceipt();
     ASSERT_EQ(receipt["lines"].size(), 1u);
-    EXPECT_EQ(TextMember(receipt["lines"][0], "name"),
-              reopening == Reopening::KeepsTheLines ? std::string("甘草") : std::string("当归"));
+    EXPECT_EQ(TextMember(receipt["lines"][0], "name"), keep ? std::string("甘草") : std::string("当归"));
+    EXPECT_EQ(noticeHolding("先前结果未知"), "");
+    // No "unknown" of its own comes at the bound either.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return unexpected.answered; }, 2 * static_cast<int>(kShortBound.count())))
+        << unexpected.text;
+    EXPECT_TRUE(s.stockInResultBox.GetVisual());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReopening,
                          StockInInDoubt,
-                         testing::Values(DoubtCase{"KeepsTheLines", Reopening::KeepsTheLines},
-                                         DoubtCase{"DropsTheLines", Reopening::DropsTheLines},
-                                         DoubtCase{"AfterTheLateReply", Reopening::AfterTheLateReply}),
+                         testing::Values(DoubtCase{"KeepsTheLines", true}, DoubtCase{"DropsTheLines", false}),
                          [](const testing::TestParamInfo<DoubtCase>& info) { return std::string(info.param.name); });
-
-// The lines kept and booked again while the first booking's reply is still held: that reply, late, comes first;
-// the second booking's button stays shut, and only its own reply, after, says it was booked.
-TEST_F(StockInLateReply, ASecondBookingWaitsForItsOwnReplyWhenTheFirstsLateReplyComesFirst)
-{
-    bookIntoDoubt();
-    ASSERT_FALSE(HasFatalFailure());
-    StockInPart& s = page().stockIn;
-    reopenStockIn(kKeep);
-    ASSERT_FALSE(HasFatalFailure());
-
-    clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    EXPECT_TRUE(s.bookButton.GetDisabled());
-
-    ASSERT_TRUE(lateReplyRefreshesTheList(true)) << "the late reply did not refresh the receipt list";
-    EXPECT_TRUE(s.bookButton.GetDisabled()) << "the first booking's late reply opened the second's button";
-    EXPECT_FALSE(s.stockInResultBox.GetVisual()) << textOf(s.stockInResultLabel);
-    EXPECT_EQ(s.stockInGrid.GetItemCount(), 2);
-    shot("second-booking-waits");
-
-    clinic->ReleaseHeld();
-    ASSERT_TRUE(bookedAsToldInTheWindow());
-    EXPECT_EQ(clinic->Received("outpatient_6004").size(), 2u);
-}
 
 namespace {
 

@@ -79,7 +79,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
 }
 
 // The clinic adds the drug and the connection drops: nothing says to save again; the catalogue shows the drug, and
-// the form, opened again, holds what was typed, marked as a duplicate now that the clinic has it.
+// the form, opened again and kept, holds what was typed, marked as a duplicate now that the clinic has it.
 TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCatalogue)
 {
     openInventoryPage();
@@ -112,9 +112,14 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
 
-    // 新建药品 brings the form back as typed; the clinic has the drug, so saving it again is refused.
+    // 新建药品 brings the form back as typed, named as the drug in doubt and kept by the person's choice; the clinic
+    // has the drug, so saving it again is refused.
+    Told asked;
+    answerWhenTold(asked, "kept-drug-named", "保留这个药品");
     clickBox("按钮EX_库存_药品_操作_建档");
     clickBox("按钮EX_库存_药品_新建药品");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000)) << "the kept drug came back unnamed";
+    EXPECT_NE(asked.text.find("紫苏叶"), std::string::npos) << asked.text;
     ASSERT_TRUE(form.drugFormWindow.GetVisual());
     EXPECT_EQ(form.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("紫苏叶"));
     EXPECT_EQ(form.acronymEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("ZSY"));
