@@ -82,6 +82,7 @@ public:
     // Callable from any thread (it runs on the UI thread). A notice for a panel that still shows one
     // replaces it; modes without a panel show nothing.
     void ShowNotice(const Text& text, int32_t mode) override;
+    void ShowNotice(const Text& text, int32_t mode, int32_t shownMs) override;
     void FadeOutNotice(int32_t mode, int32_t delayMs) override;
     void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) override;
     void ShowPrompt(bool success, const Text& message) override;
