@@ -102,22 +102,16 @@ void PatientPackagesPart::OnResultUnknown(const std::function<void()>& showList,
     m_askList = std::move(askList);
     // What was sent is there to edit again, over the list that shows whether the clinic did it.
     m_balanceSave.OnResultUnknown([this, showList] {
-        if (!m_balanceSave.Pending()) {
-            m_balanceSending.LetGo();
-        }
+        m_balanceSending.LetGo();
         showList();
     });
     m_binding.OnResultUnknown([this, showList] {
-        if (!m_binding.Pending()) {
-            m_bindingSending.LetGo();
-        }
+        m_bindingSending.LetGo();
         showList();
     });
     // The delete box names a row of the list as it stood: the list asked for again may hold another package there.
     m_deletion.OnResultUnknown([this, showList] {
-        if (!m_deletion.Pending()) {
-            m_deletionSending.LetGo();
-        }
+        m_deletionSending.LetGo();
         deleteBox.SetVisual(false);
         showList();
     });

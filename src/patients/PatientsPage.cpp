@@ -90,9 +90,7 @@ PatientsPage::PatientsPage(PageHost& host)
     AddPart(packages);
     m_fileSave.OnResultUnknown([this] {
         // What was sent is there to edit again, over the list that shows whether the clinic stored it.
-        if (!m_fileSave.Pending()) {
-            m_fileSending.LetGo();
-        }
+        m_fileSending.LetGo();
         showPatientList();
     });
     packages.OnResultUnknown([this] { showPackageList(); }, [this] { askProfileAgain(); });
