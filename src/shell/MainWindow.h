@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -248,6 +249,8 @@ private:
     void showUpdateFailure(const UpdateFailure& failure);
     void finishUpdate();
     void takeScreenSizeFromWindow();
+    // On the UI thread, whichever thread asks; with no `shownMs` the panel holds for its own time.
+    void showNotice(const Text& text, int32_t mode, std::optional<int32_t> shownMs);
 
     int32_t m_layoutResourceId = 0;
     std::vector<std::unique_ptr<Page>> m_pages;

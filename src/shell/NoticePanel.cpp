@@ -200,16 +200,15 @@ void NoticePanels::fadeOut(Panel& panel, int32_t durationMs)
 
 void MainWindow::ShowNotice(const Text& text, int32_t mode)
 {
-    noticeText = text;
-    noticeMode = mode;
-    if (QThread::currentThread() != m_uiContext->thread()) {
-        PostToUi([this, text, mode] { m_notices->Show(text, mode); });
-        return;
-    }
-    m_notices->Show(text, mode);
+    showNotice(text, mode, std::nullopt);
 }
 
 void MainWindow::ShowNotice(const Text& text, int32_t mode, int32_t shownMs)
+{
+    showNotice(text, mode, shownMs);
+}
+
+void MainWindow::showNotice(const Text& text, int32_t mode, std::optional<int32_t> shownMs)
 {
     noticeText = text;
     noticeMode = mode;
