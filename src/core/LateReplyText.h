@@ -2,9 +2,13 @@
 
 #include "common/Text.h"
 
+#include <cstdint>
 #include <optional>
 
 class ServerReply;
+
+// How long a notice of what the clinic did late stays on the screen, wherever the desk shows it.
+constexpr int32_t kLateReplyNoticeMs = 4000;
 
 // What the clinic did with a storing request whose result the person was told is unknown, when its reply comes after
 // all: "先前结果未知的新增科室，诊所已经办理，科室列表已刷新。" (`done`) or "先前结果未知的新增科室，诊所没有办理。".

@@ -97,12 +97,21 @@ void PatientPackagesPart::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_4009", this, &P::OnReply_outpatient_4009);
 }
 
-void PatientPackagesPart::OnResultUnknown(const std::function<void()>& showList)
+void PatientPackagesPart::OnResultUnknown(const std::function<void()>& showList, std::function<void()> askList)
 {
-    m_balanceSave.OnResultUnknown(showList);
-    m_binding.OnResultUnknown(showList);
+    m_askList = std::move(askList);
+    // What was sent is there to edit again, over the list that shows whether the clinic did it.
+    m_balanceSave.OnResultUnknown([this, showList] {
+        m_balanceSending.LetGo();
+        showList();
+    });
+    m_binding.OnResultUnknown([this, showList] {
+        m_bindingSending.LetGo();
+        showList();
+    });
     // The delete box names a row of the list as it stood: the list asked for again may hold another package there.
     m_deletion.OnResultUnknown([this, showList] {
+        m_deletionSending.LetGo();
         deleteBox.SetVisual(false);
         showList();
     });
@@ -115,6 +124,9 @@ void PatientPackagesPart::Build()
 
 void PatientPackagesPart::ClosePanels()
 {
+    m_balanceSending.LetGo();
+    m_bindingSending.LetGo();
+    m_deletionSending.LetGo();
     for (ExuiControl* box : std::initializer_list<ExuiControl*>{&editWindow, &bindWindow, &deleteBox}) {
         box->SetVisual(false);
     }
@@ -161,6 +173,7 @@ int32_t PatientPackagesPart::onPackageButton(const ControlEventArgs& args)
         MessageBox::Show(Text("会员套餐"), Text("暂无该套餐的消费记录"), Text("确认"));
         break;
     case 3:
+        m_deletionSending.LetGo();
         m_deleteBoxOpenings.Opened();
         m_packageToDelete = patientPackageRows.Get(static_cast<size_t>(row - 1));
         m_deletion.Release();
@@ -180,6 +193,7 @@ void PatientPackagesPart::openEditWindow(int32_t row)
                        435,
                        450);
     editWindow.SetVisual(true);
+    m_balanceSending.LetGo();
     m_editOpenings.Opened();
     m_balanceSave.Release();
     JsonObject package;
@@ -214,6 +228,7 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_editOpenings.Sent();
+    m_balanceSending.Hold(Text("正在保存…"));
     m_balancesFor = m_selectedPatientId;
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
@@ -232,6 +247,7 @@ int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_deleteBoxOpenings.Sent();
+    m_deletionSending.Hold(Text("正在删除…"));
     m_deletionFor = m_selectedPatientId;
     Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText), m_packageToDelete);
     return 0;
@@ -249,6 +265,7 @@ int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
     if (m_profile.AwaitingProfile()) {
         return 0;
     }
+    m_bindingSending.LetGo();
     m_bindOpenings.Opened();
     setText(bindAccountEdit, EditBoxEx::kText, Text());
     setText(bindCodeEdit, EditBoxEx::kText, Text());
@@ -322,6 +339,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
     }
     m_bindingAccount = account;
     m_bindOpenings.Sent();
+    m_bindingSending.Hold(Text("正在绑定…"));
     m_bindingFor = m_selectedPatientId;
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
@@ -332,10 +350,10 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 void PatientPackagesPart::lateReply(const ServerReply& reply, bool done)
 {
     if (const std::optional<Text> text = LateReplyText(reply, done)) {
-        m_host.ShowNotice(*text, kPatientsNotice);
+        m_host.ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
     }
-    if (done && !m_selectedPatientId.IsEmpty()) {
-        Request_outpatient_4002(m_selectedPatientId);
+    if (done && m_askList) {
+        m_askList();
     }
 }
 
@@ -349,6 +367,7 @@ void PatientPackagesPart::OnReply_outpatient_4006(const ServerReply& reply)
         lateReply(reply, saved);
         return;
     }
+    m_balanceSending.LetGo();
     if (!saved) {
         return;
     }
@@ -383,6 +402,7 @@ void PatientPackagesPart::OnReply_outpatient_4008(const ServerReply& reply)
         lateReply(reply, parsed.state == Text("1"));
         return;
     }
+    m_bindingSending.LetGo();
     if (parsed.state == Text("1")) {
         if (m_bindOpenings.HoldsSent()) {
             bindWindow.SetVisual(false);
@@ -414,6 +434,7 @@ void PatientPackagesPart::OnReply_outpatient_4009(const ServerReply& reply)
         lateReply(reply, deleted);
         return;
     }
+    m_deletionSending.LetGo();
     if (!deleted) {
         return;
     }

@@ -11,6 +11,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "core/replies/PackageReplies.h"
 #include "patients/PatientProfileForm.h"
+#include "patients/SendingForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
@@ -43,8 +44,9 @@ public:
     void ClosePanels();
 
     // What brings the patient's package list into view and asks the clinic for it, when a package's save, binding
-    // or deletion has an unknown result. The edit and binding boxes keep what was typed in them.
-    void OnResultUnknown(const std::function<void()>& showList);
+    // or deletion has an unknown result (the edit and binding boxes keep what was typed in them); and what asks for
+    // the list again when a reply tells late what the clinic did.
+    void OnResultUnknown(const std::function<void()>& showList, std::function<void()> askList);
 
     // Rebuilds the grid below its header, and its row cache, from the packages.
     void FillPackageGrid(const TextArray& packageTexts, const std::vector<PatientPackageLine>& lines);
@@ -127,4 +129,9 @@ private:
     PressGuard m_balanceSave{m_host, {&saveButton}};
     PressGuard m_binding{m_host, {&bindConfirmButton}};
     PressGuard m_deletion{m_host, {&deleteConfirmButton}};
+    // The boxes take no typing while what they sent is on its way.
+    SendingForm m_balanceSending{saveButton, {&memberAccountEdit, &packageNameEdit, &rechargeEdit, &giftEdit}};
+    SendingForm m_bindingSending{bindConfirmButton, {&bindAccountEdit, &bindCodeEdit}};
+    SendingForm m_deletionSending{deleteConfirmButton, {}};
+    std::function<void()> m_askList;
 };

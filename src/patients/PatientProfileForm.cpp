@@ -139,10 +139,11 @@ void PatientProfileForm::ResetPatientProfileForm()
 {
     m_profileLoaded = false;
     m_editing = false;
+    m_mode = Text();
     editPicture.SetVisual(true);
     saveButton.SetVisual(false);
     cancelButton.SetVisual(false);
-    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text()));
+    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(m_mode));
     setInputsDisabled(true);
     showEmptyFile();
 }
@@ -212,7 +213,8 @@ void PatientProfileForm::EnterSaveMode()
     editPicture.SetVisual(false);
     saveButton.SetVisual(true);
     cancelButton.SetVisual(true);
-    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text("保存")));
+    m_mode = Text("保存");
+    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(m_mode));
     setInputsDisabled(false);
 }
 
@@ -224,7 +226,8 @@ void PatientProfileForm::EnterAddMode()
     editPicture.SetVisual(false);
     saveButton.SetVisual(true);
     cancelButton.SetVisual(true);
-    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(Text("新增")));
+    m_mode = Text("新增");
+    saveButton.SetAttribute(ButtonEx::kCaption, ExuiValue(m_mode));
     setInputsDisabled(false);
     showEmptyFile();
 }
@@ -243,11 +246,6 @@ bool PatientProfileForm::Complete() const
     const Text gender = genderCombo.GetAttribute(ComboBoxEx::kText).ToText();
     return filled(*this, nameBox) && !gender.IsEmpty() && gender != Text("性别") && filled(*this, ageBox)
            && filled(*this, phoneBox);
-}
-
-Text PatientProfileForm::Mode() const
-{
-    return saveButton.GetAttribute(ButtonEx::kCaption).ToText();
 }
 
 PatientFileFields PatientProfileForm::Fields() const

@@ -43,14 +43,16 @@ public:
     void EnterAddMode();
     // The cancel button and the change reply: read-only, the values kept.
     void LeaveEditMode();
+    // The picked patient's file was not read: nothing waits for it.
+    void GiveUpProfile() { m_awaitingProfile = false; }
 
     // Name, gender, age and phone are each neither empty nor their placeholder.
     bool Complete() const;
     // The values as the requests carry them: a box holding its placeholder (its name or "-") counts as empty,
     // and the marital status is the entry of the text shown.
     PatientFileFields Fields() const;
-    // "新增", "保存" or empty.
-    Text Mode() const;
+    // "新增", "保存" or empty: what the add/save button does, whatever it says while a file is on its way.
+    const Text& Mode() const { return m_mode; }
     // The form takes typing: add or save mode, not yet saved or cancelled.
     bool Editing() const { return m_editing; }
 
@@ -97,4 +99,5 @@ private:
     bool m_profileLoaded = false;
     bool m_awaitingProfile = false;
     bool m_editing = false;
+    Text m_mode;
 };

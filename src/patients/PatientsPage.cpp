@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
@@ -87,8 +88,15 @@ PatientsPage::PatientsPage(PageHost& host)
 {
     AddPart(profile);
     AddPart(packages);
-    m_fileSave.OnResultUnknown([this] { showPatientList(); });
-    packages.OnResultUnknown([this] { showPackageList(); });
+    m_fileSave.OnResultUnknown([this] {
+        // What was sent is there to edit again, over the list that shows whether the clinic stored it.
+        m_fileSending.LetGo();
+        showPatientList();
+    });
+    packages.OnResultUnknown([this] { showPackageList(); }, [this] { askProfileAgain(); });
+    m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
+    m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
+    m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -358,13 +366,15 @@ int32_t PatientsPage::onSearchFocus(const ControlEventArgs& args)
     return 0;
 }
 
-void PatientsPage::clearPackages()
+void PatientsPage::clearFileLists()
 {
     patientPackageRows.Clear();
     patientPackageFields.Clear();
-    patientPackageGrid.LockUpdate();
-    keepHeaderOnly(patientPackageGrid);
-    patientPackageGrid.UnlockUpdate();
+    for (AdvancedGridEx* grid : {&patientPackageGrid, &patientVisitGrid}) {
+        grid->LockUpdate();
+        keepHeaderOnly(*grid);
+        grid->UnlockUpdate();
+    }
 }
 
 // The form, the visits and the package caches are emptied at once, so that nothing of the patient shown before can be
@@ -384,19 +394,63 @@ void PatientsPage::pickPatient(int32_t row)
     }
     selectedRow = row;
     m_form.Opened();
+    m_fileSending.LetGo();
     profile.ResetPatientProfileForm();
     profile.AwaitProfile();
     profile.packageIdLabel.SetAttribute(LabelEx::kText, ExuiValue(Text("——")));
-    clearPackages();
-    patientVisitGrid.LockUpdate();
-    keepHeaderOnly(patientVisitGrid);
-    patientVisitGrid.UnlockUpdate();
+    clearFileLists();
     packages.ClosePanels();
     selectedPatientId = PatientRowId(patientListRows.Get(static_cast<size_t>(row)));
+    m_pickedName = ControlGetElementData_Text(patientListGrid, kCellElement, row, 0, 0);
     showDetailPage(0);
     host().ShowNotice(Text("正在加载患者信息，请稍后......"), 40);
-    Request_outpatient_4002(selectedPatientId);
-    Request_outpatient_4004(selectedPatientId);
+    m_fileLoading = true;
+    const Text id = selectedPatientId;
+    if (!m_profileLookUp.Ask(id, [&id] { Request_outpatient_4002(id); })
+        || !m_visitsLookUp.Ask(id, [&id] { Request_outpatient_4004(id); })) {
+        fileNotRead();
+    }
+}
+
+void PatientsPage::askProfileAgain()
+{
+    const Text id = selectedPatientId;
+    // Nothing is answered on a connection whose order is lost: the desk asks again once the next one is up.
+    if (!id.IsEmpty() && !RequestsInFlight::OnTheConnection().OrderLost()) {
+        m_profileLookUp.Ask(id, [&id] { Request_outpatient_4002(id); });
+    }
+}
+
+void PatientsPage::fileRead()
+{
+    if (m_fileLoading && !m_profileLookUp.OnItsWay() && !m_visitsLookUp.OnItsWay()) {
+        m_fileLoading = false;
+        host().FinishLoadingNotice(40, Text("患者资料加载完毕！"), kLoadedNoticeHoldMs);
+    }
+}
+
+// A file is shown whole or not at all: what came of it goes with what did not, and the patient is no longer the one
+// picked, so that nothing acts on him and his row picked again asks the clinic again. A change typed meanwhile into
+// the profile that did come stays, to be saved; a profile asked again for its packages and not answered leaves the
+// file shown as it is.
+void PatientsPage::fileNotRead()
+{
+    if (m_fileLoading) {
+        m_fileLoading = false;
+        m_profileLookUp.Done();
+        m_visitsLookUp.Done();
+        profile.GiveUpProfile();
+        if (profile.Mode() != Text("保存")) {
+            if (profile.Mode().IsEmpty()) {
+                profile.ResetPatientProfileForm();
+            }
+            selectedPatientId = Text();
+            selectedRow = -1;
+            patientListGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+            clearFileLists();
+        }
+    }
+    host().ShowNotice(Text("没有读到") + m_pickedName + Text("的患者资料，请再点一次。"), kPatientsNotice);
 }
 
 int32_t PatientsPage::onSearchChanged(const ControlEventArgs& /*args*/)
@@ -502,7 +556,7 @@ void PatientsPage::showPackageList()
     patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
     host().ShowPage(Index());
     showDetailPage(2);
-    Request_outpatient_4002(selectedPatientId);
+    askProfileAgain();
 }
 
 int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
@@ -552,6 +606,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_form.Sent();
+    m_fileSending.Hold(Text(adding ? "正在新增…" : "正在保存…"));
     if (adding) {
         Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
     } else {
@@ -591,7 +646,7 @@ void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
         Request_outpatient_4000();
     }
     if (const std::optional<Text> text = LateReplyText(reply, stored)) {
-        host().ShowNotice(*text, kPatientsNotice);
+        host().ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
     }
 }
 
@@ -602,6 +657,7 @@ void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
         lateFileReply(reply, stored);
         return;
     }
+    m_fileSending.LetGo();
     if (!stored) {
         return;
     }
@@ -616,12 +672,13 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
 {
     // Only the file of the patient picked now fills the page: the reply to a pick overtaken by a later one fills
     // nothing, and neither does one the desk did not ask for.
-    if (selectedPatientId.IsEmpty() || !reply.Answers(selectedPatientId)) {
+    if (!m_profileLookUp.Answers(reply)) {
         return;
     }
+    m_profileLookUp.Done();
     const std::optional<PatientProfile> loaded = ParsePatientProfile(reply);
-    // A profile of a patient picked before the current one came late: it is not the one the form waits for.
-    if (!loaded || (!loaded->patientId.IsEmpty() && loaded->patientId != selectedPatientId)) {
+    if (!loaded) {
+        fileNotRead();
         return;
     }
     // The profile asked for again to show the packages, while the form holds a new file or a change being typed,
@@ -635,6 +692,7 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
     profile.ProfileCame();
     packages.FillPackageGrid(loaded->packageTexts, loaded->packages);
     patientPackageFields = loaded->boundPatientNames;
+    fileRead();
 }
 
 void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
@@ -644,6 +702,7 @@ void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
         lateFileReply(reply, stored);
         return;
     }
+    m_fileSending.LetGo();
     // The change ends only while the form still holds it: the patient and the session of the change that was sent.
     if (stored && m_form.HoldsSent()) {
         profile.LeaveEditMode();
@@ -652,11 +711,13 @@ void PatientsPage::OnReply_outpatient_4003(const ServerReply& reply)
 
 void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
 {
-    if (selectedPatientId.IsEmpty() || !reply.Answers(selectedPatientId)) {
+    if (!m_visitsLookUp.Answers(reply)) {
         return;
     }
+    m_visitsLookUp.Done();
     const std::optional<std::vector<PatientVisitRow>> visits = ParsePatientVisits(reply);
     if (!visits) {
+        fileNotRead();
         return;
     }
     AdvancedGridEx& grid = patientVisitGrid;
@@ -672,16 +733,20 @@ void PatientsPage::OnReply_outpatient_4004(const ServerReply& reply)
         writeText(grid, r, 5, 0, visit.recordNumber, kGrey);
     }
     grid.UnlockUpdate();
-    host().FinishLoadingNotice(40, Text("患者资料加载完毕！"), kLoadedNoticeHoldMs);
+    fileRead();
 }
 
 void PatientsPage::OnReply_outpatient_4005(const ServerReply& reply)
 {
     // The record asked for last, while the view is open, and no other.
-    if (m_recordAsked.IsEmpty() || !reply.Answers(m_recordAsked)) {
+    if (!m_recordLookUp.Answers(reply)) {
         return;
     }
-    if (const std::optional<RecordViewData> record = ParsePatientRecord(reply)) {
-        RenderRecordView(*record);
+    m_recordLookUp.Done();
+    const std::optional<RecordViewData> record = ParsePatientRecord(reply);
+    if (!record) {
+        recordNotRead();
+        return;
     }
+    RenderRecordView(*record);
 }

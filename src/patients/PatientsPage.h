@@ -15,10 +15,13 @@
 #include "core/replies/PatientReplies.h"
 #include "patients/PatientPackagesPart.h"
 #include "patients/PatientProfileForm.h"
+#include "patients/SendingForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <cstdint>
 
@@ -126,11 +129,19 @@ private:
     // Puts the record view's grids and boxes one below the other, as their heights now are.
     void stackRecordView();
     void showDetailPage(int32_t index);
-    // Empties the package grid below its header, with the caches it pairs with.
-    void clearPackages();
+    // Empties the package and visit grids below their headers, with the caches they pair with.
+    void clearFileLists();
     // Where a file's or a package's request of unknown result lands, brought into view and asked for again.
     void showPatientList();
     void showPackageList();
+    // The picked patient's profile, with the packages, asked for again.
+    void askProfileAgain();
+    // The look-ups of a pick: once the profile and the visits have both come the loading notice ends; a file not
+    // read is told, and nothing of it stays shown or awaited, so that the row can be picked again.
+    void fileRead();
+    void fileNotRead();
+    // The record view's look-up was not answered: the view closes, and the page says so.
+    void recordNotRead();
 
     // A file's or a change's reply that comes after its result was told unknown: the form is left as it is, and the
     // patient list brought up to date.
@@ -142,6 +153,26 @@ private:
     // The openings of the form (a pick, a new file, a change): the reply to a file sent acts on the form only while
     // it still holds what was sent.
     FormOpenings m_form;
-    // The record the record view asked for; empty while it is closed.
-    Text m_recordAsked;
+    // From the press of 新增 or 保存 until its answer, the form takes no typing and no new file.
+    SendingForm m_fileSending{profile.saveButton,
+                              {&profile.nameBox,
+                               &profile.genderCombo,
+                               &profile.ageBox,
+                               &profile.phoneBox,
+                               &profile.idCardBox,
+                               &profile.weightBox,
+                               &profile.maritalCombo,
+                               &profile.addressBox,
+                               &profile.allergiesBox,
+                               &profile.historyBox,
+                               &profile.notesBox,
+                               &profile.cancelButton,
+                               &newFileButton}};
+    // The picked patient's profile and visits, and the record the record view shows.
+    RecordLookUp m_profileLookUp{host(), "outpatient_4002"};
+    RecordLookUp m_visitsLookUp{host(), "outpatient_4004"};
+    RecordLookUp m_recordLookUp{host(), "outpatient_4005"};
+    // A pick's file is on its way; the name its row shows, for the notice when it is not read.
+    bool m_fileLoading = false;
+    Text m_pickedName;
 };

@@ -13,6 +13,7 @@ using namespace PageTemplates;
 namespace {
 
 constexpr int32_t kItemRowHeight = 40;
+constexpr int32_t kPatientsNotice = 41;
 constexpr int32_t kHerbRowHeight = 60;
 constexpr int32_t kTallModuleRowHeight = 150;
 constexpr int32_t kModuleCaptionWidth = 100;
@@ -52,8 +53,9 @@ int32_t PatientsPage::onVisitDoubleClicked(const ControlEventArgs& args)
     recordViewCloseButton.SetTop(recordViewBox.GetHeight() - recordViewCloseButton.GetHeight() - 15);
     // Nothing of the record read before stays in the view while this one is on its way.
     RenderRecordView(RecordViewData{});
-    m_recordAsked = recordNumber;
-    Request_outpatient_4005(recordNumber);
+    if (!m_recordLookUp.Ask(recordNumber, [&recordNumber] { Request_outpatient_4005(recordNumber); })) {
+        recordNotRead();
+    }
     return 0;
 }
 
@@ -67,7 +69,15 @@ void PatientsPage::hideRecordView()
 {
     recordViewBox.SetVisual(false);
     recordViewMask.SetVisual(false);
-    m_recordAsked = Text();
+    m_recordLookUp.Done();
+}
+
+// The view shows nothing while its record is on its way: once the look-up is given up it closes, and the visit can
+// be double-clicked again.
+void PatientsPage::recordNotRead()
+{
+    hideRecordView();
+    host().ShowNotice(Text("没有读到这次就诊的病历，请再双击一次。"), kPatientsNotice);
 }
 
 void PatientsPage::buildRecordItemColumns()

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,7 @@ public:
     // Callable from any thread (it runs on the UI thread). A notice for a panel that still shows one
     // replaces it; modes without a panel show nothing.
     void ShowNotice(const Text& text, int32_t mode) override;
+    void ShowNotice(const Text& text, int32_t mode, int32_t shownMs) override;
     void FadeOutNotice(int32_t mode, int32_t delayMs) override;
     void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) override;
     void ShowPrompt(bool success, const Text& message) override;
@@ -247,6 +249,8 @@ private:
     void showUpdateFailure(const UpdateFailure& failure);
     void finishUpdate();
     void takeScreenSizeFromWindow();
+    // On the UI thread, whichever thread asks; with no `shownMs` the panel holds for its own time.
+    void showNotice(const Text& text, int32_t mode, std::optional<int32_t> shownMs);
 
     int32_t m_layoutResourceId = 0;
     std::vector<std::unique_ptr<Page>> m_pages;

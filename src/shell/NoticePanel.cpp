@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 NoticePanels::NoticePanels(MainWindow& window)
     : m_window(window)
 {
@@ -89,7 +91,7 @@ void NoticePanels::stop(Panel& panel)
     }
 }
 
-bool NoticePanels::Show(const Text& text, int32_t mode)
+bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> shownMs)
 {
     Panel* found = panelFor(mode);
     if (found == nullptr) {
@@ -116,6 +118,7 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
     }
     SetAttribute_LabelEx(*static_cast<LabelEx*>(panel.label), LabelEx::kText, text);
     const bool stays = mode == 20 || mode == 40;
+    const int32_t holdMs = shownMs ? std::max(0, *shownMs - 2 * m_fadeMs) : m_holdMs;
     panel.fade = std::make_unique<QVariantAnimation>();
     panel.fade->setStartValue(0);
     panel.fade->setEndValue(255);
@@ -124,7 +127,7 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
     QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [this, &panel](const QVariant& value) {
         setOpacity(panel, value.toInt());
     });
-    QObject::connect(fade, &QVariantAnimation::finished, fade, [this, &panel, stays] {
+    QObject::connect(fade, &QVariantAnimation::finished, fade, [this, &panel, stays, holdMs] {
         setOpacity(panel, 255);
         if (stays) {
             return;
@@ -133,7 +136,7 @@ bool NoticePanels::Show(const Text& text, int32_t mode)
         panel.hold->setSingleShot(true);
         QObject::connect(
             panel.hold.get(), &QTimer::timeout, panel.hold.get(), [this, &panel] { fadeOut(panel, m_fadeMs); });
-        panel.hold->start(m_holdMs);
+        panel.hold->start(holdMs);
     });
     fade->start();
     return true;
@@ -197,13 +200,23 @@ void NoticePanels::fadeOut(Panel& panel, int32_t durationMs)
 
 void MainWindow::ShowNotice(const Text& text, int32_t mode)
 {
+    showNotice(text, mode, std::nullopt);
+}
+
+void MainWindow::ShowNotice(const Text& text, int32_t mode, int32_t shownMs)
+{
+    showNotice(text, mode, shownMs);
+}
+
+void MainWindow::showNotice(const Text& text, int32_t mode, std::optional<int32_t> shownMs)
+{
     noticeText = text;
     noticeMode = mode;
     if (QThread::currentThread() != m_uiContext->thread()) {
-        PostToUi([this, text, mode] { m_notices->Show(text, mode); });
+        PostToUi([this, text, mode, shownMs] { m_notices->Show(text, mode, shownMs); });
         return;
     }
-    m_notices->Show(text, mode);
+    m_notices->Show(text, mode, shownMs);
 }
 
 void MainWindow::FadeOutNotice(int32_t mode, int32_t delayMs)

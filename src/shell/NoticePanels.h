@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ExuiControl;
 class QTimer;
@@ -22,8 +23,9 @@ public:
     NoticePanels(const NoticePanels&) = delete;
     NoticePanels& operator=(const NoticePanels&) = delete;
 
-    // False, and nothing shown, for a mode without a panel.
-    bool Show(const Text& text, int32_t mode);
+    // False, and nothing shown, for a mode without a panel. With `shownMs`, a notice that fades out is on the
+    // screen about that long in all, its fades included, instead of holding for the panels' own time.
+    bool Show(const Text& text, int32_t mode, std::optional<int32_t> shownMs = std::nullopt);
     // A loading notice's fade-out takes twice as long as a fade-in: 255 steps of 2 ms by default.
     bool FadeOut(int32_t mode, int32_t delayMs);
     // The text of the panel of `mode`, changed without fading.

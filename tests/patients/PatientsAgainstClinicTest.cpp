@@ -174,8 +174,10 @@ TEST_F(PatientsAgainstClinic, ANewPatientIsFiledThenChanged)
     click(form.editPicture);
     form.ageBox.SetAttribute(EditBoxEx::kText, Text("34"));
     click(form.saveButton);
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return form.ageBox.GetDisabled(); }));
-    EXPECT_TRUE(form.editPicture.GetVisual());
+    // The change ended: read-only again, the values kept.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return form.editPicture.GetVisual(); }));
+    EXPECT_TRUE(form.ageBox.GetDisabled());
+    EXPECT_EQ(textOf(form.ageBox), Text("34"));
     std::string age;
     clinic->Inspect([&](const ClinicState& state) {
         for (const Json::Value& patient : state.Data().Root()["patients"]) {

@@ -8,8 +8,10 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -418,7 +421,7 @@ TEST_F(PatientsPageTest, SaveModeSendsThePatientAndTheStatusShown)
     EXPECT_EQ(textOf(form.notesBox), Text("复诊"));
 }
 
-TEST_F(PatientsPageTest, VisitsFillTheirGridAndEndTheLoadingNotice)
+TEST_F(PatientsPageTest, VisitsFillTheirGridAndWithTheProfileEndTheLoadingNotice)
 {
     openWithList();
     PatientsPage& p = page();
@@ -440,6 +443,9 @@ TEST_F(PatientsPageTest, VisitsFillTheirGridAndEndTheLoadingNotice)
     EXPECT_EQ(GridInspector::ElementText(grid, 1, 3, 0), Text("眩晕"));
     EXPECT_EQ(GridInspector::ElementText(grid, 1, 5, 0), Text("MZ1"));
     EXPECT_EQ(GridInspector::ElementText(grid, 2, 0, 0), Text());
+    // The loading ends once the whole file is in: the visits and the profile, in either order.
+    EXPECT_EQ(textOf(window->noticeLabelPatients), Text("正在加载患者信息，请稍后......"));
+    p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
     EXPECT_EQ(textOf(window->noticeLabelPatients), Text("患者资料加载完毕！"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->noticePanelPatients.GetVisual(); }, 5000));
 
@@ -737,4 +743,28 @@ TEST_F(PatientsPageTest, TheSearchFoldsTheOtherRowsAndTheKeysWalkTheShownOnes)
         ExuiTestDriver::PressKey(grid, key);
         EXPECT_EQ(GridInspector::CurrentRow(grid), row);
     }
+}
+
+// A reply that tells late what the clinic did with a file told unknown: the form is left as it is, the list is asked
+// for again, and the notice says it in the desk's one wording, on the screen as long as a late notice stays anywhere
+// in the desk, not the second and a half of the panel's own notices.
+TEST_F(PatientsPageTest, ALateReplyIsToldAsLongAsEveryLateNotice)
+{
+    openWithList();
+    PatientsPage& p = page();
+    click(p.newFileButton);
+    setText(p.profile.nameBox, "张三");
+    ServerReply late = replyOf("outpatient_4001", Text());
+    late.request = RequestOnItsWay{};
+    late.request->type = "outpatient_4001";
+    late.request->resultUnknown = true;
+    const size_t lists = CountOfType(server, "outpatient_4000");
+    const auto told = std::chrono::steady_clock::now();
+    p.OnReply_outpatient_4001(late);
+    EXPECT_EQ(textOf(window->noticeLabelPatients), Text("先前结果未知的新增患者，诊所已经办理，患者列表已刷新。"));
+    EXPECT_EQ(textOf(p.profile.nameBox), Text("张三"));
+    EXPECT_EQ(p.profile.Mode(), Text("新增"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4000") == lists + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->noticePanelPatients.GetVisual(); }, 20000));
+    EXPECT_GE(std::chrono::steady_clock::now() - told, std::chrono::milliseconds(kLateReplyNoticeMs - 300));
 }

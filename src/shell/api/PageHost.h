@@ -31,6 +31,9 @@ public:
     // The notice panel of `mode`: 2 outpatient, 3 charge, 4 pharmacy, 20 outpatient loading, 40 patients
     // loading, 41 patients. Loading notices stay until faded out.
     virtual void ShowNotice(const Text& text, int32_t mode) = 0;
+    // A notice of the modes that fade out, on the screen about `shownMs` in all (its fades included) instead of the
+    // panel's own hold: for a text that must be read when the person looks up, such as what the clinic did late.
+    virtual void ShowNotice(const Text& text, int32_t mode, int32_t shownMs) = 0;
     virtual void FadeOutNotice(int32_t mode, int32_t delayMs) = 0;
     // Ends a loading notice (20, 40): its text becomes `text` at once, and after `delayMs` it fades out.
     virtual void FinishLoadingNotice(int32_t mode, const Text& text, int32_t delayMs) = 0;

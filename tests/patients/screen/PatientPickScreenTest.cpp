@@ -5,6 +5,7 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/PatientsScreenFixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -19,6 +20,21 @@ namespace {
 class PatientPickScreen : public PatientsScreenFixture
 {
 protected:
+    // The files are held as long as the test looks at the page: their look-ups are not given up meanwhile, however
+    // slow the machine (a look-up given up is another test's).
+    void SetUp() override
+    {
+        PatientsScreenFixture::SetUp();
+        m_bound = RequestsInFlight::LookUpBound();
+        RequestsInFlight::SetLookUpBound(std::chrono::minutes(2));
+    }
+
+    void TearDown() override
+    {
+        RequestsInFlight::SetLookUpBound(m_bound);
+        PatientsScreenFixture::TearDown();
+    }
+
     // The profile shows none of a patient's file: the form's placeholders, no visits, no packages, no account.
     void expectNoFileShown()
     {
@@ -46,6 +62,9 @@ protected:
         typeText("abc");
         EXPECT_EQ(textIn(p.profile.nameBox), "姓名");
     }
+
+private:
+    std::chrono::milliseconds m_bound{};
 };
 
 } // namespace

@@ -73,6 +73,7 @@ protected:
     void TearDown() override
     {
         patientPackageRows.Clear();
+        patientListRows.Clear();
         MainWindowFixture::TearDown();
     }
 
@@ -255,12 +256,15 @@ protected:
         case Press::Binding: {
             PatientsPage& p = page<PatientsPage>();
             if (entry == 1) {
-                // The picked patient's file, asked for and sent as the clinic sends it: the page shows only the
-                // file of a request on its way.
-                p.selectedPatientId = Text("P1");
-                Request_outpatient_4002(p.selectedPatientId);
+                // The patient picked in the list and her file sent as the clinic sends it: the page shows only the
+                // file of the patient picked.
+                reply(R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})");
+                ASSERT_TRUE(WaitFor([&] { return patientListRows.Count() == 1; }));
+                pick(p.patientListGrid, 0);
+                ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_4004") == 1; }));
                 reply(R"({"type":"outpatient_4002","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\",)"
                       R"(\"phone_number\":\"13957183360\"}"})");
+                reply(R"({"type":"outpatient_4004","state":"1","data":""})");
                 EXPECT_TRUE(WaitFor([&] { return p.profile.ProfileLoaded(); }));
             }
             press(p.profile.bindPackageButton);
