@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -71,7 +72,7 @@ struct PairedType
     std::string_view replyRecord;
 };
 
-PairedType pairedType(std::string_view type)
+PairedType lookUpPairing(std::string_view type)
 {
     if (const StoringRequest* storing = FindStoringRequest(type)) {
         if (std::find(kUnreadStoringReplies.begin(), kUnreadStoringReplies.end(), type)
@@ -86,6 +87,24 @@ PairedType pairedType(std::string_view type)
         }
     }
     return {};
+}
+
+// How replies of `type` are paired; every reply asks, so the tables are read into one index once.
+const PairedType& pairedType(std::string_view type)
+{
+    static const std::unordered_map<std::string_view, PairedType> index = [] {
+        std::unordered_map<std::string_view, PairedType> built;
+        for (const StoringRequest& storing : StoringRequests()) {
+            built.emplace(storing.type, lookUpPairing(storing.type));
+        }
+        for (const PairedLookUp& lookUp : kPairedLookUps) {
+            built.emplace(lookUp.type, lookUpPairing(lookUp.type));
+        }
+        return built;
+    }();
+    static const PairedType unpaired;
+    const auto found = index.find(type);
+    return found != index.end() ? found->second : unpaired;
 }
 
 // The record a reply names; nullopt when it names none (a failure without its data, say).
@@ -158,7 +177,7 @@ std::chrono::milliseconds RequestsInFlight::BoundOf(std::string_view type)
 uint64_t RequestsInFlight::NoteSent(const JsonObject& message)
 {
     const std::string type = message.GetString("type").ToUtf8();
-    const PairedType paired = pairedType(type);
+    const PairedType& paired = pairedType(type);
     if (!paired.paired) {
         return 0;
     }
@@ -201,7 +220,7 @@ std::optional<RequestOnItsWay> RequestsInFlight::PairReply(const ServerReply& re
         return std::nullopt;
     }
     const std::string wanted = reply.type.ToUtf8();
-    const PairedType paired = pairedType(wanted);
+    const PairedType& paired = pairedType(wanted);
     if (!paired.paired) {
         return std::nullopt;
     }

@@ -73,6 +73,11 @@ bool ReplyReadable(const ServerReply& reply)
     return reply.parsed && reply.json.Root().isObject() && !reply.type.IsEmpty();
 }
 
+bool ReplyAnswersNoRequest(const ServerReply& reply)
+{
+    return !reply.request && !reply.type.IsEmpty() && RequestsInFlight::Pairs(reply.type.ToUtf8());
+}
+
 bool ReplySucceeded(const ServerReply& reply)
 {
     return reply.parsed && reply.json.GetString("state") == Text("1");

@@ -64,6 +64,10 @@ std::shared_ptr<const ServerReply> ReceivedReply(const ByteBuffer& body);
 // say which request it answered.
 bool ReplyReadable(const ServerReply& reply);
 
+// A reply of a type the desk pairs with its requests that answers none of them: no request of this desk asked for
+// it (it came on a connection whose order was lost, or nobody sent one). It acts on nothing.
+bool ReplyAnswersNoRequest(const ServerReply& reply);
+
 // The reply parsed and its "state" is "1" as a whole text: the server did what was asked.
 bool ReplySucceeded(const ServerReply& reply);
 

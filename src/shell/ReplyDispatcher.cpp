@@ -9,13 +9,17 @@ int32_t MainWindow::OnClientReceive(
 }
 
 // The reply type is looked up exactly, case-sensitively, among the types the pages handle; a type that no page
-// handles, and a reply without a type, are dropped. The finished consultation goes to the outpatient page,
+// handles, a reply without a type, and one of a type paired with its requests that answers none of them, are
+// dropped. The finished consultation goes to the outpatient page,
 // which decides by its outcome. A box that a handler opens is shown after it has returned: no handler waits on a
 // person, and the next reply is read while the box is open.
 int32_t MainWindow::DispatchServerReply(const ByteBuffer& body)
 {
     const MessageBox::Deferral boxesAfterTheHandler;
     const std::shared_ptr<const ServerReply> reply = ReceivedReply(body);
+    if (ReplyAnswersNoRequest(*reply)) {
+        return 0;
+    }
     if (reply->type == Text("outpatient_1007")) {
         HandOver("ShowConsultationFinished", *reply);
         return 0;

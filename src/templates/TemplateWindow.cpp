@@ -263,6 +263,9 @@ int32_t TemplateWindow::DispatchServerReply(const ByteBuffer& body)
     // As in the main window: a box a handler opens is shown after it has returned.
     const MessageBox::Deferral boxesAfterTheHandler;
     const std::shared_ptr<const ServerReply> reply = ReceivedReply(body);
+    if (ReplyAnswersNoRequest(*reply)) {
+        return 0;
+    }
     if (const ReplyTable::Handler* handler = m_replies.Find(reply->type)) {
         (*handler)(*reply);
     }

@@ -10,6 +10,7 @@
 #include "core/ClientApplication.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
+#include "core/Requests.h"
 #include "home/HomePage.h"
 #include "shell/MainWindow.h"
 #include "shell/api/ControlActionTable.h"
@@ -370,10 +371,15 @@ TEST_F(LoginEndToEnd, EveryAccountOutcomeShowsItsText)
         window->promptBox.SetVisual(false);
         window->promptOkIcon.SetVisual(false);
         window->promptErrorIcon.SetVisual(false);
-        // A "logon" reply counts only as the answer to a log-in the user began.
+        // A "logon" reply counts only as the answer to a log-in the user began, a "register" reply only as the answer
+        // to a sign-up sent.
         if (std::string(c.reply).find(R"("type":"logon")") != std::string::npos) {
             PageOf<HomePage>(*window).login.SendLogon("1", "13800000000", "secret");
             EXPECT_EQ(nextRequest().GetString("type"), Text("logon"));
+        }
+        if (std::string(c.reply).find(R"("type":"register")") != std::string::npos) {
+            Request_register(Text("诊所"), Text("13800000000"), Text("secret"), Text("secret"), Text("123456"));
+            EXPECT_EQ(nextRequest().GetString("type"), Text("register"));
         }
         serverSends(c.reply);
         EXPECT_EQ(window->promptBox.GetVisual(), c.shown);

@@ -61,17 +61,23 @@ TEST(HostileReplies, DeeplyNestedRepliesAreIgnoredAndTheNextReplyIsServed)
     const std::string open100000(100000, '[');
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007","data":)" + closed1000 + "}"));
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007","data":)" + open100000 + "}"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.FramesHandled() == 2; }, 10000));
+    // With nothing awaited in order, a frame that cannot be read costs the connection nothing: the next finish is
+    // answered on it.
+    Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
+    ASSERT_TRUE(server.WaitForFrame(0).has_value());
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.FramesHandled() == 3; }, 10000));
 
     // Only the third reply was served: it asked for the waiting list over the same connection.
-    const auto request = server.WaitForFrame(0);
+    const auto request = server.WaitForFrame(1);
     ASSERT_TRUE(request.has_value());
     JsonObject message;
     ASSERT_TRUE(message.Parse(request->json));
     EXPECT_EQ(message.GetString("type"), Text("outpatient_1001"));
     EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
-    EXPECT_EQ(server.FrameCount(), 1u);
+    EXPECT_EQ(server.FrameCount(), 2u);
+    EXPECT_EQ(server.ConnectionCount(), 1u);
 
     // The connection's close is delivered before the test ends, so that no later test finds it up.
     client.App().Client().Stop();
@@ -222,6 +228,8 @@ TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindow
 TEST_F(HostileReplyWindow, AnUnaskedFailureReplyShowsNothingAndTheConnectionKeepsReading)
 {
     BoxWatch boxes;
+    Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_1007") == 1; }, 5000));
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(server.SendJson(R"({"type": "outpatient_1003"})"));
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
@@ -240,6 +248,8 @@ TEST_F(HostileReplyWindow, ABoxOpenedByAReplyWaitsWithoutHoldingTheConnection)
     BoxWatch boxes;
     bool nextSent = false;
     bool servedWhileOpen = false;
+    Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_1007") == 1; }, 5000));
     boxes.OnTick([&] {
         if (!nextSent && openBox() != nullptr) {
             nextSent = true;

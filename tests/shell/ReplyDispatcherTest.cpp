@@ -1,6 +1,7 @@
 #include "common/JsonObject.h"
 #include "core/ClientApplication.h"
 #include "core/RequestCapture.h"
+#include "core/Requests.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
@@ -204,13 +205,34 @@ protected:
         EXPECT_TRUE(PageOf<OutpatientPage>(*window).inConsultationStamp.GetVisual());
     }
 
+    // A finish of a visit the form does not hold leaves as a press sends one; its request is taken off the capture.
+    void sendFinish()
+    {
+        Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
+        ASSERT_EQ(capture.TakeBodies(1).size(), 1u);
+    }
+
     RequestCapture capture;
     std::unique_ptr<MainWindow> window;
 };
 
-// A finish the desk did not send (or whose result it told unknown) is told and refreshes the waiting list; the form
-// shown is left as it is: it may hold another visit, or what was typed since.
-TEST_F(FinishedConsultation, AnUnaskedSuccessIsToldAndRefreshesTheWaitingListAndLeavesTheForm)
+// A finish the window did not send (nobody asked for this reply) acts on nothing: no notice, no list asked for.
+TEST_F(FinishedConsultation, AnUnaskedReplyActsOnNothing)
+{
+    for (const char* reply :
+         {R"({"state":"1","type":"outpatient_1007"})", R"({"state":"0","type":"outpatient_1007"})"}) {
+        SCOPED_TRACE(reply);
+        window->noticeText = Text("unchanged");
+        EXPECT_EQ(window->DispatchServerReply(bodyOf(reply)), 0);
+        EXPECT_EQ(window->noticeText, Text("unchanged"));
+        expectFormStillOpen();
+        EXPECT_EQ(capture.Pending(), 0u);
+    }
+}
+
+// The answer to a finish of a visit the form does not hold is told and refreshes the waiting list; the form shown is
+// left as it is: it may hold another visit, or what was typed since.
+TEST_F(FinishedConsultation, ASuccessIsToldAndRefreshesTheWaitingListAndLeavesTheForm)
 {
     const char* const replies[] = {
         R"({"state":"1","type":"outpatient_1007"})",
@@ -221,6 +243,7 @@ TEST_F(FinishedConsultation, AnUnaskedSuccessIsToldAndRefreshesTheWaitingListAnd
         TearDown();
         SetUp();
         window->noticeText = Text();
+        sendFinish();
         EXPECT_EQ(window->DispatchServerReply(bodyOf(reply)), 0);
 
         EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
@@ -244,6 +267,7 @@ TEST_F(FinishedConsultation, AnyOtherStateKeepsTheFormOpenTellsTheUserAndRefresh
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
+        sendFinish();
         EXPECT_EQ(window->DispatchServerReply(bodyOf(reply)), 0);
         EXPECT_EQ(window->noticeText, Text("完成接诊失败，请稍后重试！"));
         EXPECT_EQ(window->noticeMode, 2);
@@ -299,11 +323,14 @@ TEST(ReplyDispatchThroughTheClient, TenThousandRandomFramesLeaveTheDispatcherWor
     std::mt19937 random(1007);
     constexpr int kFrames = 10000;
     ASSERT_TRUE(SendRandomFrames(server, random, kFrames, 96));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.FramesHandled() == kFrames; }, 30000));
+    Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
+    ASSERT_TRUE(server.WaitForFrame(0).has_value());
     ASSERT_TRUE(server.SendJson(R"({"state":"1","type":"outpatient_1007"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.FramesHandled() == kFrames + 1; }, 30000));
     EXPECT_EQ(window->noticeText, Text("完成接诊，请到收费处进行收费！"));
     // The finished consultation asked for the waiting list over the same connection.
-    const auto request = server.WaitForFrame(0);
+    const auto request = server.WaitForFrame(1);
     ASSERT_TRUE(request.has_value());
     JsonObject message;
     ASSERT_TRUE(message.Parse(request->json));
