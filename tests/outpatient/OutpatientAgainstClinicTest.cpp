@@ -634,8 +634,8 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
 }
 
 // The age is the text typed; the number of doses takes a whole number only: what makes it anything else is told
-// and taken back, and so is what is typed on at the same place, so the save that follows when the next visit is
-// picked carries what the boxes show, never a figure nobody typed.
+// and taken back, and so is what goes on with that figure at the same place (a letter is refused alone), so the save
+// that follows when the next visit is picked carries what the boxes show, never a figure nobody typed.
 TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
 {
     openOutpatientPage();
@@ -656,34 +656,37 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(shown(age), "4.5岁");
     EXPECT_EQ(lastNotice(), "");
 
+    // Letters refuse only themselves: the digit after them is taken. A figure of another kind is refused whole, the
+    // keys that go on with it too.
     const struct
     {
         bool afresh; // the doctor has been in another box since the last try
         const char* typed;
         const char* notice;
-    } refused[] = {
-        {true, "ab", "剂数只能填写数字，请重新填写！"},
-        {false, "5", "剂数只能填写数字，请重新填写！"},
-        {true, ".5", "剂数只能填写整数，请重新填写！"},
-        {false, "2", "剂数只能填写整数，请重新填写！"},
+        const char* box;
+    } typings[] = {
+        {true, "ab", "剂数只能填写数字，请重新填写！", "1"},
+        {false, "5", "剂数只能填写数字，请重新填写！", "15"},
+        {true, ".5", "剂数只能填写整数，请重新填写！", "15"},
+        {false, "2", "剂数只能填写整数，请重新填写！", "15"},
     };
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.typed);
-        if (r.afresh) {
+    for (const auto& t : typings) {
+        SCOPED_TRACE(t.typed);
+        if (t.afresh) {
             ExuiTestDriver::Click(age);
             ExuiTestDriver::Click(doses);
             doses.SetInsertCursor(-1);
         }
-        ExuiTestDriver::TypeCommitted(doses, Text(r.typed));
-        EXPECT_EQ(lastNotice(), r.notice);
-        EXPECT_EQ(shown(doses), "1");
+        ExuiTestDriver::TypeCommitted(doses, Text(t.typed));
+        EXPECT_EQ(lastNotice(), t.notice);
+        EXPECT_EQ(shown(doses), t.box);
     }
     // A whole number stands and counts.
     ExuiTestDriver::Click(age);
     ExuiTestDriver::Click(doses);
     doses.SetInsertCursor(-1);
     ExuiTestDriver::TypeCommitted(doses, Text("2"));
-    EXPECT_EQ(shown(doses), "12");
+    EXPECT_EQ(shown(doses), "152");
 
     open(10);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
@@ -692,5 +695,5 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(TextMember(*patient, "age"), "4.5岁");
     JsonObject record;
     ASSERT_TRUE(record.Parse(clinicRecord("MZ20261217010")));
-    EXPECT_EQ(record.GetString("project_2_number"), Text("12"));
+    EXPECT_EQ(record.GetString("project_2_number"), Text("152"));
 }
