@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "common/JsonObject.h"
+#include "common/exui/ButtonEx.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -22,6 +23,7 @@
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
@@ -539,6 +541,10 @@ TEST_F(OutpatientAgainstClinic, ADayOfThreeNewPatientsReceivedFinishedAndOneSent
     const char* names[] = {"周一", "吴二", "郑三"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
+        // Each walk-in is a press of its own, longer after the last than a double click's two clicks.
+        if (i > 0) {
+            QTest::qWait(static_cast<int>(ButtonEx::DoubleClickInterval().count()) + 50);
+        }
         p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
         press(p.receiveButton);
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows() == 13 + i; }));

@@ -36,9 +36,11 @@ protected:
         OutpatientScreenFixture::TearDown();
     }
 
+    // The outpatient page's notice panel shows `text`, faded in.
     bool noticeShows(const std::string& text) const
     {
-        return window->noticePanelOutpatient.GetVisual() && shown("标签EX_195") == text;
+        return window->noticePanelOutpatient.GetVisual() && window->noticePanelOutpatient.GetTransparency() == 255
+               && shown("标签EX_195") == text;
     }
 
     static bool gridHolds(const AdvancedGridEx& grid, const char* part)

@@ -57,10 +57,11 @@ public:
     using OutpatientScreenFixture::shown;
     using OutpatientScreenFixture::typeKeys;
 
-    // The outpatient page's notice panel shows `text`.
+    // The outpatient page's notice panel shows `text`, faded in.
     bool noticeShows(const std::string& text) const
     {
-        return window->noticePanelOutpatient.GetVisual() && shown("标签EX_195") == text;
+        return window->noticePanelOutpatient.GetVisual() && window->noticePanelOutpatient.GetTransparency() == 255
+               && shown("标签EX_195") == text;
     }
     // Waits until the page tells `text`, within the look-up's bound and a margin for a busy machine.
     void waitUntilTold(const std::string& text)
@@ -158,6 +159,9 @@ TEST_F(RecordLookUpScreen, ALostRecordIsToldAndTheVisitCanBePickedAgain)
         EXPECT_FALSE(p.outpatientScrollBox.GetDisabled());
         EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
         EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty());
+        // The list shows the visit as waiting again, in consultation nowhere.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return GridInspector::ElementText(p.waitingListGrid, pick.row, 0, 3) == Text("待诊"); }, 5000));
         if (!pictured) {
             shot("record-not-read");
             pictured = true;
