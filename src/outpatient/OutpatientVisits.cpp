@@ -324,14 +324,17 @@ bool OutpatientPage::recordLoading() const
            && consultation.loadedRecordNumber != consultation.currentRecordNumber;
 }
 
-// The visit picked in the list: its record did not come within the bound, or the clinic refused it. The form goes
-// back to holding no visit, nothing covered, and a click on the row asks again.
+// The visit picked in the list: its record did not come within the bound or with its connection, or the clinic
+// refused it. The form goes back to holding no visit, nothing covered, and a click on the row asks again.
 void OutpatientPage::recordNotRead()
 {
     const Text name = form.Typed(form.patientNameBox);
     ResetConsultationForm();
     scrollRelayPanel.SetVisual(false);
-    host().ShowNotice(Text("没有读到") + name + "的病历，请再点一次该患者。", 2);
+    host().ShowNotice(host().ServerConnected()
+                          ? Text("没有读到") + name + "的病历，请再点一次该患者。"
+                          : Text("网络连接已断开，没有读到") + name + "的病历，请等网络恢复后再点一次该患者。",
+                      2);
     // The list no longer shows the visit in consultation.
     Request_outpatient_1001();
 }
