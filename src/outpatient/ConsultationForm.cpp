@@ -119,20 +119,25 @@ void ConsultationForm::placePatientSearch(const EditBoxEx& box)
         box.GetLeft() + m_form.GetLeft() + 20, box.GetWindowTop() + box.GetHeight() + 2 - pageTop, 652, 350);
 }
 
+// Every change of the name or the phone number hides the patient list: it shows again with the answer to the text
+// now in the box that searched last.
 int32_t ConsultationForm::onNameChanged(const ControlEventArgs& /*args*/)
 {
     patientSearchGrid.SetVisual(false);
     const Text name = Typed(patientNameBox);
     if (name.IsEmpty() || name == Text("匿名患者")) {
         m_state.currentPatientId = Text();
+        m_state.patientSearch.Forget();
         return 0;
     }
     if (!m_state.currentPatientId.IsEmpty()) {
+        m_state.patientSearch.Forget();
         return 0;
     }
     placePatientSearch(patientNameBox);
-    m_state.searches.Sent(SearchLedger::PatientByName, name);
-    Request_outpatient_1004(name, Text());
+    m_state.patientSearchByPhone = false;
+    m_state.patientSearched = name;
+    m_state.patientSearch.Ask([&] { Request_outpatient_1004(name, Text()); });
     return 0;
 }
 
@@ -141,11 +146,13 @@ int32_t ConsultationForm::onPhoneChanged(const ControlEventArgs& /*args*/)
     patientSearchGrid.SetVisual(false);
     const Text phone = Typed(patientPhoneBox);
     if (!m_state.currentPatientId.IsEmpty() || phone.Length() < 4) {
+        m_state.patientSearch.Forget();
         return 0;
     }
     placePatientSearch(patientPhoneBox);
-    m_state.searches.Sent(SearchLedger::PatientByPhone, phone);
-    Request_outpatient_1004(Text(), phone);
+    m_state.patientSearchByPhone = true;
+    m_state.patientSearched = phone;
+    m_state.patientSearch.Ask([&] { Request_outpatient_1004(Text(), phone); });
     return 0;
 }
 
@@ -154,12 +161,15 @@ int32_t ConsultationForm::onAddressSearchChanged(const ControlEventArgs& /*args*
     const Text text = Typed(addressSearchEdit);
     if (text.IsEmpty()) {
         addressPickerGrid.SetVisual(false);
-    } else {
-        // Until the list answers this text none of the last one's rows is picked: an Enter meanwhile takes none.
-        addressPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-        m_state.searches.Sent(SearchLedger::Address, text);
-        Request_outpatient_1015(text);
+        m_state.addressSearch.Forget();
+        return 0;
     }
+    // Until the list answers this text it offers none of the last one's rows, to Enter or to a click.
+    if (addressPickerGrid.GetItemCount() > 1) {
+        addressPickerGrid.DeleteItem(1, addressPickerGrid.GetItemCount() - 1);
+    }
+    addressPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+    m_state.addressSearch.Ask([&] { Request_outpatient_1015(text); });
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "outpatient/FeeItemPart.h"
 #include "outpatient/PickListKeys.h"
 #include "outpatient/PrescriptionPart.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -55,20 +57,36 @@ void keepHeader(AdvancedGridEx& grid)
 
 } // namespace
 
-ConsultationPickers::ConsultationPickers(ConsultationState& state,
+ConsultationPickers::ConsultationPickers(PageHost& host,
+                                         ConsultationState& state,
                                          ConsultationForm& form,
                                          PrescriptionPart& prescription,
                                          FeeItemPart& fees,
                                          ScrollLayoutBoxEx& formBox,
-                                         GroupBoxEx& patientEditPanel)
-    : m_state(state)
+                                         GroupBoxEx& patientEditPanel,
+                                         std::function<void(const Text&, const Text&)> askHistory)
+    : m_host(host)
+    , m_state(state)
     , m_form(form)
     , m_prescription(prescription)
     , m_fees(fees)
     , m_formBox(formBox)
     , m_patientEditPanel(patientEditPanel)
     , m_patientListBox(&form.patientNameBox)
-{}
+    , m_askHistory(std::move(askHistory))
+    , m_patientLoad(host, "outpatient_1006")
+    , m_addressLoad(host, "outpatient_1016")
+{
+    m_patientLoad.OnNoAnswer([this] { patientNotRead(); });
+    m_addressLoad.OnNoAnswer(
+        [this] { m_host.ShowNotice(Text("没有读到") + m_addressLoadName + "的收货地址，请重新选择该患者。", 2); });
+}
+
+void ConsultationPickers::Forget()
+{
+    m_patientLoad.Done();
+    m_addressLoad.Done();
+}
 
 int64_t ConsultationPickers::StandardTimeBias()
 {
@@ -143,9 +161,9 @@ void ConsultationPickers::RegisterActions(ControlActionTable& actions)
 
 void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
 {
-    // A reply to a text the doctor has typed past refills nothing; the reply to the text shown will.
-    if (const auto answered = m_state.searches.Answer(SearchLedger::Herb);
-        answered && answered->text != typed(m_prescription.herbEntryEdit)) {
+    // A reply to a text the doctor has typed past, or that the box no longer shows, refills nothing; the reply to
+    // the text shown will.
+    if (!m_state.herbSearch.Answers(reply) || reply.request->record != typed(m_prescription.herbEntryEdit)) {
         return;
     }
     const auto rows = ParseHerbSearch(reply, StandardTimeBias());
@@ -168,19 +186,15 @@ void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
         }
     }
     grid.UnlockUpdate();
+    m_state.herbSearch.Shown();
 }
 
 void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
 {
-    // The list answers the box that searched; a reply the form did not ask for is the name's.
-    const EditBoxEx* searched = &m_form.patientNameBox;
-    if (const auto answered = m_state.searches.Answer(SearchLedger::PatientByName, SearchLedger::PatientByPhone)) {
-        if (answered->kind == SearchLedger::PatientByPhone) {
-            searched = &m_form.patientPhoneBox;
-        }
-        if (answered->text != typed(*searched)) {
-            return;
-        }
+    // The list answers the box that searched last, with the text now in it.
+    const EditBoxEx* searched = m_state.patientSearchByPhone ? &m_form.patientPhoneBox : &m_form.patientNameBox;
+    if (!m_state.patientSearch.Answers(reply) || m_state.patientSearched != typed(*searched)) {
+        return;
     }
     const auto rows = ParsePatientSearch(reply);
     if (!rows) {
@@ -213,17 +227,24 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
+    m_state.patientSearch.Shown();
     // The list drops down under the box that searched while that box holds its text: Enter takes a patient only
     // from a list the doctor sees, so the matches of a number typed are shown under the number too.
     m_patientListBox = searched;
     grid.SetVisual(!typed(*searched).IsEmpty());
 }
 
-// The details of the open visit's patient only: those of a patient seen before would go into this one's save.
+// The details of the open visit's patient only, as the answer to the panel's look-up: those of a patient seen
+// before would go into this one's save.
 void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
 {
+    if (!m_patientLoad.Answers(reply) || !reply.Answers(m_state.currentPatientId)) {
+        return;
+    }
+    m_patientLoad.Done();
     const auto detail = ParsePatientDetail(reply);
-    if (!detail || !reply.Answers(m_state.currentPatientId)) {
+    if (!detail) {
+        patientNotRead();
         return;
     }
     ConsultationForm& f = m_form;
@@ -244,8 +265,7 @@ void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
 
 void ConsultationPickers::OnReply_outpatient_1014(const ServerReply& reply)
 {
-    if (const auto answered = m_state.searches.Answer(SearchLedger::ChargeItem);
-        answered && answered->text != typed(m_fees.itemEntryEdit)) {
+    if (!m_state.itemSearch.Answers(reply) || reply.request->record != typed(m_fees.itemEntryEdit)) {
         return;
     }
     const auto rows = ParseChargeItemSearch(reply);
@@ -268,6 +288,7 @@ void ConsultationPickers::OnReply_outpatient_1014(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, grid.GetItemCount() < 2 ? -1 : 1);
+    m_state.itemSearch.Shown();
 }
 
 void ConsultationPickers::placeAddressPicker()
@@ -285,8 +306,7 @@ void ConsultationPickers::placeAddressPicker()
 
 void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
 {
-    if (const auto answered = m_state.searches.Answer(SearchLedger::Address);
-        answered && answered->text != typed(m_form.addressSearchEdit)) {
+    if (!m_state.addressSearch.Answers(reply) || reply.request->record != typed(m_form.addressSearchEdit)) {
         return;
     }
     const auto rows = ParseAddressSearch(reply);
@@ -310,11 +330,17 @@ void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, grid.GetItemCount() < 2 ? -1 : 1);
+    m_state.addressSearch.Shown();
 }
 
-// The address of the patient picked last, while the visit still holds it: a visit opened since sends none of it.
+// The address of the patient picked last, as the answer to its look-up while the visit still holds it: a visit
+// opened since sends none of it.
 void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
 {
+    if (!m_addressLoad.Answers(reply)) {
+        return;
+    }
+    m_addressLoad.Done();
     const auto address = ParseAddressLookup(reply);
     if (!address || !reply.Answers(m_state.currentAddressId)) {
         return;
@@ -385,9 +411,10 @@ int32_t ConsultationPickers::onAddressListKey(const ControlEventArgs& args)
 
 void ConsultationPickers::PickPatient(int32_t row, PatientPick how)
 {
-    // No row, the header row or a row the last search did not cache takes nothing.
+    // No row, the header row or a row the last search did not cache takes nothing, nor does a list that does not
+    // answer the text now in its box.
     const Text* entry = PickListKeys::CacheEntry(patientSearchRows, row);
-    if (entry == nullptr) {
+    if (entry == nullptr || !m_state.patientSearch.Current()) {
         return;
     }
     const PickedPatient picked = ParsePickedPatient(*entry);
@@ -409,21 +436,25 @@ void ConsultationPickers::PickPatient(int32_t row, PatientPick how)
     f.patientAgeBox.SetAttribute(EditBoxEx::kText, cellText(grid, row, 3));
     f.patientPhoneBox.SetAttribute(EditBoxEx::kText, cellText(grid, row, 4));
     f.patientSearchGrid.SetVisual(false);
+    m_state.patientSearch.Forget();
     if (how == PatientPick::FromList) {
         return;
     }
     if (!s.currentAddressId.IsEmpty()) {
-        Request_outpatient_1016(s.currentAddressId);
+        const Text address = s.currentAddressId;
+        m_addressLoadName = picked.name;
+        m_addressLoad.Ask(address, [&] { Request_outpatient_1016(address); });
     }
-    Request_outpatient_1012(s.currentPatientId);
+    m_askHistory(s.currentPatientId, picked.name);
 }
 
 void ConsultationPickers::PickChargeItem(int32_t row)
 {
     const Text* entry = PickListKeys::CacheEntry(chargeItemRows, row);
-    if (m_state.itemCellColumn != 1 || entry == nullptr) {
+    if (m_state.itemCellColumn != 1 || entry == nullptr || !m_state.itemSearch.Current()) {
         return;
     }
+    m_state.itemSearch.Forget();
     m_fees.itemEntryEdit.SetVisual(false);
     m_fees.itemPickerGrid.SetVisual(false);
     const ChargeItemRow item = ParseChargeItemRow(*entry);
@@ -457,9 +488,10 @@ void ConsultationPickers::PickChargeItem(int32_t row)
 void ConsultationPickers::PickAddress(int32_t row)
 {
     const Text* entry = PickListKeys::CacheEntry(addressRows, row);
-    if (entry == nullptr) {
+    if (entry == nullptr || !m_state.addressSearch.Current()) {
         return;
     }
+    m_state.addressSearch.Forget();
     m_form.addressPickerGrid.SetVisual(false);
     const AddressRow address = ParseAddressRow(*entry);
     m_state.currentAddressId = address.id;
@@ -471,12 +503,24 @@ void ConsultationPickers::PickAddress(int32_t row)
 
 // --- the patient-settings panel ---------------------------------------------------------------------------------
 
+void ConsultationPickers::closePatientSettings()
+{
+    m_patientEditPanel.SetRect(0, 0, 0, 0);
+    m_patientEditPanel.SetVisual(false);
+}
+
+// The panel's fields stay as they are; it closes, so that the next click on its picture asks again.
+void ConsultationPickers::patientNotRead()
+{
+    closePatientSettings();
+    m_host.ShowNotice(Text("没有读到") + m_patientLoadName + "的患者资料，请再打开一次患者信息。", 2);
+}
+
 void ConsultationPickers::TogglePatientSettings()
 {
     GroupBoxEx& panel = m_patientEditPanel;
     if (panel.GetWidth() != 0) {
-        panel.SetRect(0, 0, 0, 0);
-        panel.SetVisual(false);
+        closePatientSettings();
         return;
     }
     // Placed in the page over the patient's fields: their place in the window less the page's own.
@@ -495,6 +539,8 @@ void ConsultationPickers::TogglePatientSettings()
         profileAgeBox.SetAttribute(EditBoxEx::kText, typed(f.patientAgeBox));
         profilePhoneBox.SetAttribute(EditBoxEx::kText, typed(f.patientPhoneBox));
     } else {
-        Request_outpatient_1006(m_state.currentPatientId);
+        const Text patient = m_state.currentPatientId;
+        m_patientLoadName = typed(f.patientNameBox);
+        m_patientLoad.Ask(patient, [&] { Request_outpatient_1006(patient); });
     }
 }

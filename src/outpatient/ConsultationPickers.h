@@ -8,12 +8,14 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <cstdint>
 #include <functional>
 
 class ConsultationForm;
 class FeeItemPart;
+class PageHost;
 class PrescriptionPart;
 class ReplyTable;
 class ServerReply;
@@ -21,16 +23,21 @@ struct ConsultationState;
 
 // The consultation form's searches and pick lists: the replies that fill the herb, patient, fee-item and
 // address lists, the patient's details and stored address, the keys and double clicks that take a row into
-// the form, the lists' close pictures and the patient-settings panel.
+// the form, the lists' close pictures and the patient-settings panel. A list offers only the answer to the text now
+// in its box; the patient's details and address fill the form only as the answer to their own look-up, and one
+// that does not come is told.
 class ConsultationPickers : public ControlSet
 {
 public:
-    ConsultationPickers(ConsultationState& state,
+    // `askHistory` asks for the visit history of a patient taken from the list (its id and name).
+    ConsultationPickers(PageHost& host,
+                        ConsultationState& state,
                         ConsultationForm& form,
                         PrescriptionPart& prescription,
                         FeeItemPart& fees,
                         ScrollLayoutBoxEx& formBox,
-                        GroupBoxEx& patientEditPanel);
+                        GroupBoxEx& patientEditPanel,
+                        std::function<void(const Text&, const Text&)> askHistory);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -56,6 +63,8 @@ public:
     void PickAddress(int32_t row);
     // Opens the patient-settings panel, or closes it when open.
     void TogglePatientSettings();
+    // The form holds another visit, or none: no look-up of the last one's patient is awaited.
+    void Forget();
 
     // Seconds west of UTC of the computer's standard time (daylight saving not applied), read anew each time.
     static int64_t StandardTimeBias();
@@ -75,7 +84,11 @@ private:
     int32_t onAddressBoxKey(const ControlEventArgs& args);
     int32_t onAddressListKey(const ControlEventArgs& args);
     void placeAddressPicker();
+    void closePatientSettings();
+    // The patient's details did not come, or were refused: told, and asked again by the next opening of the panel.
+    void patientNotRead();
 
+    PageHost& m_host;
     ConsultationState& m_state;
     ConsultationForm& m_form;
     PrescriptionPart& m_prescription;
@@ -84,4 +97,11 @@ private:
     GroupBoxEx& m_patientEditPanel;
     // The box whose search the patient list shows: the name's or the phone number's.
     const EditBoxEx* m_patientListBox;
+    std::function<void(const Text&, const Text&)> m_askHistory;
+    // The open visit's patient's details, for the patient panel, and the stored delivery address of a patient taken
+    // from the list, each with the name the person is told of should it not come.
+    RecordLookUp m_patientLoad;
+    Text m_patientLoadName;
+    RecordLookUp m_addressLoad;
+    Text m_addressLoadName;
 };

@@ -2,7 +2,7 @@
 
 #include "common/Text.h"
 #include "common/TextArray.h"
-#include "outpatient/SearchLedger.h"
+#include "shell/api/SearchAnswer.h"
 
 #include <cstdint>
 
@@ -22,8 +22,15 @@ struct ConsultationState
     // The patient taken from the patient search, with the packages the patient holds.
     Text currentPatientName;
     Text currentPatientPackages;
-    // The searches still waiting for their replies.
-    SearchLedger searches;
+    // The form's pick lists, each offering only the answer to the text now in its box: the herbs, the patients (by
+    // name or by phone number), the fee items and the delivery addresses.
+    SearchAnswer herbSearch{"outpatient_1002"};
+    SearchAnswer patientSearch{"outpatient_1004"};
+    SearchAnswer itemSearch{"outpatient_1014"};
+    SearchAnswer addressSearch{"outpatient_1015"};
+    // The patient list answers the phone number's box, not the name's, and the text that box was searched for.
+    bool patientSearchByPhone = false;
+    Text patientSearched;
     // One herb line (JSON) per prescription tile, in tile order: line k is tile (k / n, k % n) for n tiles a row.
     TextArray herbLines;
     // The fee-item lines of the record being loaded.

@@ -9,10 +9,12 @@ class EditBoxEx;
 class ExuiControl;
 
 // Keeps a box of a count on the consultation form (the number of doses) to a whole number while it is typed: an
-// edit that makes it anything else is told in a notice and taken back, and so is every key typed on where it was
-// taken back, so a figure is refused whole ("2.9" leaves the 2 the box held, never 29). An edit that removes what
-// the box shows (Backspace, typing over a selection) or leaving the box begins a new figure. The form is saved
-// whenever the doctor moves on, so a wrong figure has to be stopped where it is typed, before any save.
+// edit that makes it anything else is told in a notice and taken back. A figure of another kind is refused whole:
+// every key typed on where it was taken back that goes on making a number is refused with it ("2.9" leaves the 2 the
+// box held, never 29). A key that makes no number at all (a letter) refuses only itself: the digits typed after it
+// are taken. An edit that removes what the box shows (Backspace, typing over a selection) or leaving the box begins
+// a new figure. The form is saved whenever the doctor moves on, so a wrong figure has to be stopped where it is
+// typed, before any save.
 class CountBoxGuard
 {
 public:
@@ -26,7 +28,8 @@ public:
     bool Changed();
 
 private:
-    void takeBack(const Text& refusal);
+    // The box holds the last whole figure again, its caret at `caret`; the refusal is told.
+    void takeBack(const Text& refusal, size_t caret);
 
     EditBoxEx& m_box;
     Text m_name;

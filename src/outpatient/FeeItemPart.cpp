@@ -315,6 +315,7 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
     }
     if (text.IsEmpty()) {
         itemPickerGrid.SetVisual(false);
+        m_state.itemSearch.Forget();
         return 0;
     }
     if (m_state.itemCellColumn == 1) {
@@ -342,11 +343,12 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
         }
         itemPickerGrid.SetRect(left, place.top, width, place.height);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
-        // Until the list answers this text it still shows the last one's rows: none of them is picked, so an Enter
-        // meanwhile takes nothing rather than an item of the text typed before.
+        // Until the list answers this text it offers none of the last one's rows, to Enter or to a double click.
+        if (itemPickerGrid.GetItemCount() > 1) {
+            itemPickerGrid.DeleteItem(1, itemPickerGrid.GetItemCount() - 1);
+        }
         itemPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-        m_state.searches.Sent(SearchLedger::ChargeItem, text);
-        Request_outpatient_1014(text);
+        m_state.itemSearch.Ask([&] { Request_outpatient_1014(text); });
     } else if (m_state.itemCellColumn == 2) {
         SumItemGrid();
     } else {

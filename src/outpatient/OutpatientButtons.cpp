@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -148,10 +149,7 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
     });
     // The upload code is put into the window by the reply to the request.
     actions.Add(K::ButtonClicked, form.uploadButton, [this](const ControlEventArgs&) {
-        uploadWindow.SetRect((host().ScreenWidth() - 340) / 2, (host().ScreenHeight() - 300) / 2 - 80, 340, 300);
-        uploadWindow.SetVisual(true);
-        images.ClearUploadCode();
-        Request_outpatient_1017(consultation.currentRecordNumber);
+        images.AskUploadCode();
         return 0;
     });
     actions.Add(K::ButtonClicked, uploadCloseButton, [this](const ControlEventArgs&) {
@@ -195,8 +193,8 @@ void OutpatientPage::registerButtons(ControlActionTable& actions)
 // A new visit for the chosen doctor; the list stays frozen until the list reply that follows refills it. The visit
 // open in the form is saved as it stands and closed first, as a pick of another row does: its reply resets the
 // patient fields, which must never be read as the open visit's. Every press makes a visit, but the second click of a
-// double click is no press of its own, however soon the clinic answered the first: a press within the double-click
-// interval of the last, before the list has shown the visit that one made.
+// double click is no press of its own, however soon the clinic answered the first and the list showed its visit: a
+// press within the system's double-click interval of the last press that went.
 int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -315,7 +313,34 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
+    m_finishing = consultation.currentRecordNumber;
+    holdForm("正在完成接诊，请稍后......");
     return 0;
+}
+
+// What was sent is what stays shown: the pick lists close, the form takes no typing and no new line, and the
+// page's notice says what it waits for.
+void OutpatientPage::holdForm(const char* waiting)
+{
+    for (ExuiControl* panel : std::initializer_list<ExuiControl*>{&prescription.decoctionPanel,
+                                                                  &prescription.herbPickerGrid,
+                                                                  &form.addressPickerGrid,
+                                                                  &fees.itemPickerGrid,
+                                                                  &form.symptomPickPanel,
+                                                                  &form.patientSearchGrid}) {
+        panel->SetVisual(false);
+    }
+    m_formHold.Hold();
+    host().ShowNotice(Text(waiting), 20);
+}
+
+void OutpatientPage::letFormGo()
+{
+    if (!m_formHold.Held()) {
+        return;
+    }
+    m_formHold.LetGo();
+    host().FadeOutNotice(20, 0);
 }
 
 int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
@@ -327,10 +352,13 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1010(consultation.currentRecordNumber);
+    holdForm("正在将病历改回待诊，请稍后......");
     return 0;
 }
 
 // Only a visit whose record the form shows is saved: one picked whose record has not come has nothing to send.
+// No reply to the save is read: the list asked for after it comes once the clinic has stored it, and the visit
+// closes then; until then the form shows what was sent.
 int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
 {
     if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
@@ -340,8 +368,7 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
         return 0;
     }
     sendConsultationSave();
-    // No reply to the save is read: the list asked for after it comes once the clinic has stored it.
-    ResetConsultationForm();
+    holdForm("正在保存病历，请稍后......");
     Request_outpatient_1001();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -17,6 +18,7 @@
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 using namespace PageTemplates;
@@ -40,7 +42,16 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(assistant);
     AddPart(images);
     m_receiving.OnResultUnknown([this] { showWaitingList(); });
-    m_barPress.OnResultUnknown([this] { showWaitingList(); });
+    // What was typed before the press is there to edit again; a finish told unknown is looked for in the list.
+    m_barPress.OnResultUnknown([this] {
+        letFormGo();
+        if (!m_finishing.IsEmpty()) {
+            m_finishUnknown = m_finishing;
+            m_finishing = Text();
+        }
+        showWaitingList();
+    });
+    m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -216,6 +227,12 @@ void OutpatientPage::buildRecordImageList()
 
 void OutpatientPage::ResetConsultationForm()
 {
+    // Nothing asked for the visit closed now is awaited, and the next one opened takes keys once its record is in.
+    letFormGo();
+    m_recordLoad.Done();
+    history.Forget();
+    pickers.Forget();
+    m_finishUnknown = Text();
     ConsultationState& s = consultation;
     s.currentRecordNumber = Text();
     s.loadedRecordNumber = Text();
@@ -297,6 +314,10 @@ void OutpatientPage::ResetConsultationForm()
 void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
     const bool onTime = m_barPress.End(reply);
+    if (onTime) {
+        m_finishing = Text();
+        letFormGo();
+    }
     const bool finished = reply.json.GetString("state") == Text("1");
     const Text number = reply.request ? reply.request->record : Text();
     // The clinic has the finished visit: its draft has nothing more to bring back.
@@ -305,6 +326,10 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     }
     // The list shows the visit as the clinic now has it.
     Request_outpatient_1001();
+    if (const std::optional<Text> late = LateReplyText(reply, finished)) {
+        host().ShowNotice(*late, 2);
+        return;
+    }
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.
     if (!finished) {
         host().ShowNotice("完成接诊失败，请稍后重试！", 2);

@@ -23,8 +23,11 @@
 #include "outpatient/RecordImagesPart.h"
 #include "outpatient/VisitHistoryPart.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <array>
 #include <chrono>
@@ -158,7 +161,14 @@ public:
     PrescriptionPart prescription;
     FeeItemPart fees{consultation, consultationTotalBox, outpatientScrollBox, [this] { return form.PatientReady(); }};
     // The form's searches and pick lists.
-    ConsultationPickers pickers{consultation, form, prescription, fees, outpatientScrollBox, patientEditPanel};
+    ConsultationPickers pickers{host(),
+                                consultation,
+                                form,
+                                prescription,
+                                fees,
+                                outpatientScrollBox,
+                                patientEditPanel,
+                                [this](const Text& patient, const Text& name) { history.AskHistory(patient, name); }};
     // The AI consultation sub-page of the right column.
     AiAssistantPart assistant;
     // The right column's visit history and the open record's images.
@@ -223,15 +233,28 @@ private:
     // A visit is picked and its record has not come yet.
     bool recordLoading() const;
     void holdFormForRecord();
+    // The picked visit's record did not come, or was refused: told, and the visit can be picked again.
+    void recordNotRead();
+    // From the press that sends the form until its answer or an unknown result: no typing, and the page says why.
+    void holdForm(const char* waiting);
+    void letFormGo();
 
     std::function<int64_t()> m_now;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
     // 接诊, once per press: it takes presses again once its reply has come.
     PressGuard m_receiving{host(), {&receiveButton}};
-    // When the last 接诊 went, until the list shows the visit it made: a press within the double-click interval of it
-    // is that press's second click.
+    // When the last 接诊 went: a press within the double-click interval of it is that press's second click, whatever
+    // came back meanwhile.
     std::chrono::steady_clock::time_point m_receivedAt;
+    // The record of the visit picked now, from its pick until it is in the form.
+    RecordLookUp m_recordLoad{host(), "outpatient_1008"};
+    // The form and the patient panel while the action bar's press that sends them is on its way.
+    FormHold m_formHold{&outpatientScrollBox, &patientEditPanel};
+    // The visit whose finish is on its way, and the one whose finish was told unknown while the form still holds it:
+    // the list that then shows it finished is told as a late result.
+    Text m_finishing;
+    Text m_finishUnknown;
     // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
     PressGuard m_barPress{host(),
                           {&finishConsultationButton,

@@ -4,6 +4,7 @@
 
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -56,6 +57,14 @@ bool leftConsultation(const Text& status)
     return status == Text("欠费") || status == Text("已收") || status == Text("待收") || status == Text("已发药");
 }
 
+// The one wording of a late result, for a finish told unknown that the list then shows done.
+Text finishFoundDone(const Text& number)
+{
+    ServerReply told;
+    told.request = RequestOnItsWay{0, "outpatient_1007", number, true, {}};
+    return LateReplyText(told, true).value_or(Text());
+}
+
 Text genderText(const Text& gender)
 {
     if (gender == Text("-1")) {
@@ -105,6 +114,14 @@ void OutpatientPage::RegisterReplies(ReplyTable& replies)
 
 void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
 {
+    // The list asked for after a save comes once the clinic has stored it: the visit closes, while the form still
+    // holds it, and the list shows it as the clinic has it.
+    if (m_barPress.Awaits("outpatient_1009")) {
+        m_barPress.EndUnpaired();
+        if (m_formHold.Held()) {
+            ResetConsultationForm();
+        }
+    }
     AdvancedGridEx& grid = waitingListGrid;
     if (const auto entries = ParseVisitList(reply)) {
         closeVisitFinishedElsewhere(*entries);
@@ -144,14 +161,6 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     }
     // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
     grid.UnlockUpdate();
-    // A list that comes after 接诊's reply shows the visit it made: a press from now on is a new walk-in.
-    if (!m_receiving.Busy()) {
-        m_receivedAt = {};
-    }
-    // The list asked for after a save comes once the clinic has stored it.
-    if (m_barPress.Awaits("outpatient_1009")) {
-        m_barPress.EndUnpaired();
-    }
 }
 
 // A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
@@ -165,9 +174,10 @@ void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& 
     const Text number = consultation.currentRecordNumber;
     for (const VisitEntry& entry : entries) {
         if (entry.recordNumber == number && leftConsultation(entry.status)) {
+            const bool toldUnknown = number == m_finishUnknown;
             ResetConsultationForm();
             RecordDraft::Forget(number);
-            host().ShowNotice("完成接诊，请到收费处进行收费！", 2);
+            host().ShowNotice(toldUnknown ? finishFoundDone(number) : Text("完成接诊，请到收费处进行收费！"), 2);
             return;
         }
     }
@@ -261,8 +271,12 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
                                       visit.phoneNumber.IsEmpty() ? Text("手机号") : visit.phoneNumber);
     if (!consultation.currentRecordNumber.IsEmpty()) {
         host().ShowNotice(Text("正在加载患者信息，请稍后......"), 20);
-        Request_outpatient_1008(consultation.currentRecordNumber);
-        Request_outpatient_1012(consultation.currentPatientId);
+        const Text number = consultation.currentRecordNumber;
+        if (!m_recordLoad.Ask(number, [&] { Request_outpatient_1008(number); })) {
+            recordNotRead();
+            return 0;
+        }
+        history.AskHistory(consultation.currentPatientId, visit.name);
     }
 
     // Only one visit is in consultation on this screen: the picked one, when it was waiting.
@@ -310,19 +324,39 @@ bool OutpatientPage::recordLoading() const
            && consultation.loadedRecordNumber != consultation.currentRecordNumber;
 }
 
+// The visit picked in the list: its record did not come within the bound or with its connection, or the clinic
+// refused it. The form goes back to holding no visit, nothing covered, and a click on the row asks again.
+void OutpatientPage::recordNotRead()
+{
+    const Text name = form.Typed(form.patientNameBox);
+    ResetConsultationForm();
+    scrollRelayPanel.SetVisual(false);
+    host().ShowNotice(host().ServerConnected()
+                          ? Text("没有读到") + name + "的病历，请再点一次该患者。"
+                          : Text("网络连接已断开，没有读到") + name + "的病历，请等网络恢复后再点一次该患者。",
+                      2);
+    // The list no longer shows the visit in consultation.
+    Request_outpatient_1001();
+}
+
 void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
 {
     // Only the record of the visit now open fills the form: one asked for a visit picked before (a slow reply
-    // overtaken by a later pick) fills nothing.
+    // overtaken by a later pick), or one that names another record than asked, fills nothing.
     if (consultation.currentRecordNumber.IsEmpty() || !reply.Answers(consultation.currentRecordNumber)) {
         return;
     }
     const std::optional<LoadedRecord> record = ParseRecordLoad(reply);
-    if (!record || images.TakeAskedImages(record->images)) {
+    if (record && images.TakeAskedImages(record->images)) {
         return;
     }
     // The record is in the form already: another answer for it fills nothing over what was typed since.
-    if (!recordLoading()) {
+    if (!m_recordLoad.Answers(reply) || !recordLoading()) {
+        return;
+    }
+    m_recordLoad.Done();
+    if (!record) {
+        recordNotRead();
         return;
     }
     outpatientScrollBox.SetDisabled(false);
@@ -495,6 +529,7 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
         Request_outpatient_1001();
         return;
     }
+    letFormGo();
     if (!ReplySucceeded(reply)) {
         return;
     }

@@ -62,9 +62,10 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
     actions.Add(ControlEventKind::GridElementClicked, prescriptionGrid, this, &PrescriptionPart::onGridElement);
     actions.Add(ControlEventKind::EditBoxTextChanged, herbEntryEdit, this, &PrescriptionPart::onHerbEntryChanged);
     actions.Add(ControlEventKind::EditBoxKeyDown, herbEntryEdit, this, &PrescriptionPart::onHerbEntryKey);
+    // A herb is taken only from a list that answers the text now in the box.
     actions.Add(ControlEventKind::GridKeyDown, herbPickerGrid, [this](const ControlEventArgs& args) {
         PickListKeys::Move(herbPickerGrid, args.values[2]);
-        if (PickListKeys::IsEnter(args.values[2])) {
+        if (PickListKeys::IsEnter(args.values[2]) && m_state.herbSearch.Current()) {
             if (const std::optional<int32_t> row = PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
                 pickHerb(*row);
             }
@@ -72,7 +73,7 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
         return 0;
     });
     actions.Add(ControlEventKind::GridItemDoubleClicked, herbPickerGrid, [this](const ControlEventArgs& args) {
-        if (args.values[3] == AdvancedGridEx::kItemPickCode) {
+        if (args.values[3] == AdvancedGridEx::kItemPickCode && m_state.herbSearch.Current()) {
             pickHerb(args.values[0]);
         }
         return 0;
@@ -392,6 +393,7 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
             m_state.herbLines[static_cast<size_t>(index)] = Text();
         }
         herbPickerGrid.SetVisual(false);
+        m_state.herbSearch.Forget();
         return 0;
     }
     if (m_state.herbCellElement == 0) {
@@ -410,11 +412,13 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
                                place.height);
         decoctionPanel.SetVisual(false);
         herbPickerGrid.SetVisual(true);
-        // Until the list answers this text it still shows the last one's rows: none of them is picked, so an Enter
+        // Until the list answers this text it offers none of the last one's rows: an Enter or a double click
         // meanwhile takes no herb of the text typed before.
+        if (herbPickerGrid.GetItemCount() > 1) {
+            herbPickerGrid.DeleteItem(1, herbPickerGrid.GetItemCount() - 1);
+        }
         herbPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-        m_state.searches.Sent(SearchLedger::Herb, text);
-        Request_outpatient_1002(text);
+        m_state.herbSearch.Ask([&] { Request_outpatient_1002(text); });
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
         if (hasLine) {
@@ -445,8 +449,9 @@ void PrescriptionPart::enterDose()
     if (m_state.herbCellElement == 0) {
         // Enter while a name is typed goes on to the pick list, which takes the herb it shows as picked. The
         // key is queued: the list's handler runs after this one has returned, so the dose stage starts then.
-        // With no list shown for the box's text the Enter is a stray one: the keys stay in the box.
-        if (!PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
+        // With no list shown for the box's text, or while its answer is on its way, the Enter is a stray one: the
+        // keys stay in the box.
+        if (!m_state.herbSearch.Current() || !PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
             return;
         }
         herbPickerGrid.SetFocus();
@@ -557,6 +562,7 @@ void PrescriptionPart::pickHerb(int32_t row)
     }
     AddHerbRows();
     picker.SetVisual(false);
+    m_state.herbSearch.Forget();
     m_state.herbCellElement = 1;
     herbEntryEdit.SetRect(m_state.herbNameWidth + 1 + m_state.herbCellWidth * m_state.herbCellColumn,
                           m_state.herbCellRow * kTileRowHeight + 1,

@@ -51,6 +51,7 @@ RecordImagesPart::RecordImagesPart(PageHost& host,
     , m_subPages(subPages)
 {
     m_deleting.OnResultUnknown([this] { showImageList(); });
+    m_uploadLinkLoad.OnNoAnswer([this] { uploadLinkNotRead(); });
 }
 
 void RecordImagesPart::RegisterActions(ControlActionTable& actions)
@@ -74,17 +75,34 @@ void RecordImagesPart::RegisterReplies(ReplyTable& replies)
     replies.Add("outpatient_1019", this, &RecordImagesPart::OnReply_outpatient_1019);
 }
 
-void RecordImagesPart::ClearUploadCode()
+void RecordImagesPart::AskUploadCode()
 {
+    m_uploadWindow.SetRect((m_host.ScreenWidth() - 340) / 2, (m_host.ScreenHeight() - 300) / 2 - 80, 340, 300);
+    m_uploadWindow.SetVisual(true);
     m_uploadCodePicture.SetAttribute(PictureBoxEx::kImage, ByteBuffer());
     uploadCodeLabel.SetVisual(true);
+    const Text record = m_consultation.currentRecordNumber;
+    m_uploadLinkLoad.Ask(record, [&] { Request_outpatient_1017(record); });
+}
+
+// The window would wait on its loading text for good: it closes, and the next press of 上传资料 asks again.
+void RecordImagesPart::uploadLinkNotRead()
+{
+    m_uploadWindow.SetVisual(false);
+    m_host.ShowNotice(Text("没有取到上传资料的二维码，请再点一次上传资料。"), 2);
 }
 
 void RecordImagesPart::OnReply_outpatient_1017(const ServerReply& reply)
 {
-    // Only the link of the record open now: a phone scanning another's would put its pictures in that record.
+    // Only the link of the record open now, as the answer to its own request: a phone scanning another's would put
+    // its pictures in that record.
+    if (!m_uploadLinkLoad.Answers(reply) || !reply.Answers(m_consultation.currentRecordNumber)) {
+        return;
+    }
+    m_uploadLinkLoad.Done();
     const std::optional<Text> link = ParseUploadLink(reply);
-    if (!link || !reply.Answers(m_consultation.currentRecordNumber)) {
+    if (!link) {
+        uploadLinkNotRead();
         return;
     }
     const ByteBuffer code = QrCode::ToBitmap(*link);
@@ -177,6 +195,7 @@ const RecordImageFetches::Picture* RecordImagesPart::PictureOf(int32_t row) cons
 
 void RecordImagesPart::ResetImages()
 {
+    m_uploadLinkLoad.Done();
     m_deleteUrl = Text();
     m_fetches.Cancel();
     m_pictures.clear();

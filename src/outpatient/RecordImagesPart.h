@@ -8,14 +8,15 @@
 #include "outpatient/RecordImageFetches.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class AdvancedGridEx;
-class PageHost;
 class ReplyTable;
 class ServerReply;
 class TabPanelEx;
@@ -51,8 +52,9 @@ public:
     void FillRecordImageGrid();
     // No record open: fetches dropped, the pictures forgotten and the delete box and enlarged view closed.
     void ResetImages();
-    // The upload window opens on the loading text, never on the code of a record opened before.
-    void ClearUploadCode();
+    // Opens the upload window on the loading text (never on the code of a record opened before) and asks for the open
+    // record's upload link; one that does not come is told, and the window closes for the next press to ask again.
+    void AskUploadCode();
     // A record of the open visit asked for again for its images alone, after a deletion whose result is unknown:
     // true when this is that record, whose images are now listed (nothing else of it is for the form).
     bool TakeAskedImages(const Text& images);
@@ -86,6 +88,7 @@ private:
     bool forOpenRecord(const Text& recordNumber) const;
     // The images page in view with the list as the desk has it, and the clinic asked for the record's images.
     void showImageList();
+    void uploadLinkNotRead();
 
     PageHost& m_host;
     int32_t m_pageIndex;
@@ -104,4 +107,5 @@ private:
     Text m_imagesAskedFor;
     // The image the delete box was opened for: the one it deletes, wherever a list rebuilt meanwhile lists it.
     Text m_deleteUrl;
+    RecordLookUp m_uploadLinkLoad{m_host, "outpatient_1017"};
 };

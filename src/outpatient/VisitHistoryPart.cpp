@@ -61,7 +61,45 @@ VisitHistoryPart::VisitHistoryPart(PageHost& host,
     , m_consultation(consultation)
     , m_tree(tree)
     , m_panel(panel)
-{}
+    , m_historyLoad(host, "outpatient_1012")
+    , m_sheetLoad(host, "outpatient_1013")
+{
+    m_historyLoad.OnNoAnswer(
+        [this] { m_host.ShowNotice(Text("没有读到") + m_historyName + "的历史病历，请再点一次该患者。", 2); });
+    m_sheetLoad.OnNoAnswer([this] {
+        releaseTree();
+        m_host.ShowNotice(Text("没有读到这次就诊的病历，请再双击一次。"), 2);
+    });
+}
+
+void VisitHistoryPart::AskHistory(const Text& patientId, const Text& name)
+{
+    m_historyName = name;
+    m_historyLoad.Ask(patientId, [&] { Request_outpatient_1012(patientId); });
+}
+
+void VisitHistoryPart::Forget()
+{
+    m_historyLoad.Done();
+    m_sheetLoad.Done();
+    releaseTree();
+}
+
+void VisitHistoryPart::holdTree()
+{
+    if (!m_treeHeld) {
+        m_treeHeld = true;
+        m_tree.LockUpdate();
+    }
+}
+
+void VisitHistoryPart::releaseTree()
+{
+    if (m_treeHeld) {
+        m_treeHeld = false;
+        m_tree.UnlockUpdate();
+    }
+}
 
 void VisitHistoryPart::RegisterActions(ControlActionTable& actions)
 {
@@ -82,8 +120,12 @@ int32_t VisitHistoryPart::panelWidth() const
 
 void VisitHistoryPart::OnReply_outpatient_1012(const ServerReply& reply)
 {
+    if (!m_historyLoad.Answers(reply) || !reply.Answers(m_consultation.currentPatientId)) {
+        return;
+    }
+    m_historyLoad.Done();
     const auto rows = ParseVisitHistory(reply);
-    if (!rows || !reply.Answers(m_consultation.currentPatientId)) {
+    if (!rows) {
         return;
     }
     const int32_t p = panelWidth();
@@ -135,21 +177,29 @@ int32_t VisitHistoryPart::OnTreeListItemDoubleClicked(const ControlEventArgs& ar
         return 0;
     }
     const auto visit = static_cast<size_t>(index / 2);
-    // The reply thaws the tree whatever its outcome.
-    m_tree.LockUpdate();
-    Request_outpatient_1013(visit < m_recordNumbers.size() ? m_recordNumbers[visit] : Text(), index + 1);
+    const Text number = visit < m_recordNumbers.size() ? m_recordNumbers[visit] : Text();
+    // Its answer thaws the tree whatever its outcome, and so does giving it up.
+    holdTree();
+    if (!m_sheetLoad.Ask(number, [&] { Request_outpatient_1013(number, index + 1); })) {
+        releaseTree();
+    }
     return 0;
 }
 
+// Only the answer for the visit double-clicked last: one for a visit asked before fills nothing.
 void VisitHistoryPart::OnReply_outpatient_1013(const ServerReply& reply)
 {
+    if (!m_sheetLoad.Answers(reply)) {
+        return;
+    }
+    m_sheetLoad.Done();
+    releaseTree();
     const HistoryRecord sheet = ParseHistoryRecord(reply);
     const int32_t item = sheet.id;
     // The reply names the detail item it belongs to; only a detail item of this tree is drawn or sized.
     const bool detailItem = item > 0 && item % 2 == 1 && item < m_tree.GetItemCount();
     const auto visit = static_cast<size_t>(detailItem ? item / 2 : 0);
     if (!sheet.succeeded) {
-        m_tree.UnlockUpdate();
         if (historyItemIndex >= 0 && historyItemIndex < m_tree.GetItemCount()) {
             SetItemSelected_TreeListEx(m_tree, historyItemIndex, 1);
         }
@@ -158,16 +208,15 @@ void VisitHistoryPart::OnReply_outpatient_1013(const ServerReply& reply)
     // A reply for a visit of a tree rebuilt since (another patient's) names another record: it is dropped.
     if (!detailItem || visit >= m_recordNumbers.size()
         || (!sheet.recordNumber.IsEmpty() && sheet.recordNumber != m_recordNumbers[visit])) {
-        m_tree.UnlockUpdate();
         return;
     }
     if (m_drawn[visit] && loadedHistoryRecords.Get(visit) == sheet.recordNumber) {
         SetItemSize_TreeListEx(m_tree, item, static_cast<int32_t>(historyDetailHeights.Get(visit).ToInt64()));
-        m_tree.UnlockUpdate();
         return;
     }
     loadedHistoryRecords.Set(visit, sheet.recordNumber);
     m_drawn[visit] = true;
+    m_tree.LockUpdate();
     drawRecord(item, sheet, panelWidth());
     m_tree.UnlockUpdate();
     SetItemSelected_TreeListEx(m_tree, item - 1, 1);

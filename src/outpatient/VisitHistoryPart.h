@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "common/TextArray.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/RecordLookUp.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,9 @@ struct HistoryRecord;
 
 // The visit history of the outpatient page's right column: the past visits of the patient being seen, two
 // tree items each (a summary line and, below it, the visit's record drawn as a read-only sheet, 0 high until
-// opened). A double click on a summary opens its record (fetched once, drawn once) or folds it again.
+// opened). A double click on a summary opens its record (fetched once, drawn once) or folds it again. The history
+// and a past record fill the tree only as the answer to their own look-up; one that does not come is told, and the
+// tree is never left frozen waiting for it.
 class VisitHistoryPart
 {
 public:
@@ -27,6 +30,11 @@ public:
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
+
+    // Asks for the past visits of `patientId`, the patient `name` of the open visit.
+    void AskHistory(const Text& patientId, const Text& name);
+    // The open visit is closed: nothing asked for it is awaited any more.
+    void Forget();
 
     // The patient's visits: the tree rebuilt with every visit folded, when the reply answers the open visit's
     // patient (a slow reply for a patient seen before fills nothing).
@@ -55,6 +63,9 @@ private:
                  const Text& text,
                  uint32_t colour);
     Text separatorLine(int32_t width) const;
+    // The tree waits for a past record, frozen, until its answer has come or been given up.
+    void holdTree();
+    void releaseTree();
 
     PageHost& m_host;
     const ConsultationState& m_consultation;
@@ -65,4 +76,8 @@ private:
     // Entry k: the record number of visit k, as the tree's rows give it.
     std::vector<Text> m_recordNumbers;
     std::vector<bool> m_drawn;
+    RecordLookUp m_historyLoad;
+    Text m_historyName;
+    RecordLookUp m_sheetLoad;
+    bool m_treeHeld = false;
 };

@@ -1,6 +1,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
@@ -9,6 +10,7 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/PageOf.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -120,13 +122,12 @@ protected:
     {
         serve(ControlEventKind::GridItemDoubleClicked, grid, row, 0, AdvancedGridEx::kItemPickCode);
     }
-    // A reply as the window's dispatcher hands it over; `record` names the look-up of one record it answers.
-    void reply(const char* text, const char* record = nullptr)
+    // A reply as the window's dispatcher hands it over, paired with the request `id` the desk sent for `record` (the
+    // record a look-up named, the text a search asked for).
+    void reply(const char* text, const char* record, uint64_t id)
     {
         ServerReply parsed = ServerReply::FromText(Text::FromUtf8(text));
-        if (record != nullptr) {
-            parsed.request = RequestOnItsWay{1, parsed.type.ToUtf8(), Text(record), false, {}};
-        }
+        parsed.request = RequestOnItsWay{id, parsed.type.ToUtf8(), Text(record), false, {}};
         const ReplyTable::Handler* handler = window->Replies().Find(parsed.type);
         ASSERT_NE(handler, nullptr);
         (*handler)(parsed);
@@ -630,39 +631,51 @@ TEST_F(ConsultationSearches, AReplyToATextNoLongerInItsBoxRefillsNothing)
 TEST_F(ConsultationSearches, FailedAndEmptyRepliesAsTheirListsExpect)
 {
     OutpatientPage& p = page();
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     AdvancedGridEx& herbs = p.prescription.herbPickerGrid;
     typeHerb("黄");
+    const uint64_t herbSearch = inFlight.LastId();
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows(herbs) > 2; }));
     ExuiTestDriver::TypeCommitted(p.form.addressSearchEdit, Text("西湖"));
+    const uint64_t addressSearch = inFlight.LastId();
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !addressRows.empty(); }));
     const size_t addresses = addressRows.size();
 
     // A failed herb search empties the list down to its header.
-    reply(R"({"type":"outpatient_1002","state":"0"})");
+    reply(R"({"type":"outpatient_1002","state":"0"})", "黄", herbSearch);
     EXPECT_EQ(rows(herbs), 1);
     // A failed address search changes nothing; an empty one empties the list and leaves no current row.
-    reply(R"({"type":"outpatient_1015","state":"0","data":""})");
+    reply(R"({"type":"outpatient_1015","state":"0","data":""})", "西湖", addressSearch);
     EXPECT_EQ(addressRows.size(), addresses);
-    reply(R"({"type":"outpatient_1015","state":"1","data":""})");
+    reply(R"({"type":"outpatient_1015","state":"1","data":""})", "西湖", addressSearch);
     EXPECT_TRUE(addressRows.empty());
     EXPECT_EQ(rows(p.form.addressPickerGrid), 1);
     EXPECT_EQ(GridInspector::CurrentRow(p.form.addressPickerGrid), -1);
     EXPECT_TRUE(p.form.addressPickerGrid.GetVisual());
 
-    // A patient search that finds nothing with the anonymous name puts the placeholders back.
+    // A walk-in searched by a phone number that finds nothing, the name still anonymous: the placeholders come back.
     p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text("匿名患者"));
     p.form.patientAgeBox.SetAttribute(EditBoxEx::kText, Text("33"));
-    reply(R"({"type":"outpatient_1004","state":"1","data":""})");
-    EXPECT_EQ(textOf(p.form.patientAgeBox), "年龄");
+    ExuiTestDriver::TypeCommitted(p.form.patientPhoneBox, Text("9999"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return textOf(p.form.patientAgeBox) == "年龄"; }));
     EXPECT_EQ(ConsultationForm::Chosen(p.form.patientGenderCombo), Text("性别"));
     EXPECT_FALSE(p.form.patientSearchGrid.GetVisual());
 
-    // A stored address that is no object empties the recipient.
+    // A stored address that is no object, as the answer to the look-up of the patient taken: it empties the
+    // recipient; a refusal after it changes nothing more.
+    p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
+    p.form.patientNameBox.SetAttribute(EditBoxEx::kText, Text());
     p.form.recipientBox.SetAttribute(EditBoxEx::kText, Text("旧"));
-    p.consultation.currentAddressId = Text("A9");
-    reply(R"({"type":"outpatient_1016","state":"1","data":"x"})", "A9");
+    clinic->HoldReplies("outpatient_1016");
+    ExuiTestDriver::TypeCommitted(p.form.patientNameBox, Text("张"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return p.form.patientSearchGrid.GetVisual(); }));
+    ExuiTestDriver::PressKey(p.form.patientNameBox, Qt::Key_Return);
+    ASSERT_EQ(p.consultation.currentAddressId, Text("AP1001"));
+    reply(R"({"type":"outpatient_1016","state":"1","data":"x"})", "AP1001", inFlight.LastId());
     EXPECT_EQ(textOf(p.form.recipientBox), "");
-    reply(R"({"type":"outpatient_1016","state":"0","data":"{\"ID\":\"9\"}"})", "");
+    EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
+    reply(R"({"type":"outpatient_1016","state":"0","data":"{\"ID\":\"9\"}"})", "", inFlight.LastId());
     EXPECT_TRUE(p.consultation.currentAddressId.IsEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "common/JsonObject.h"
+#include "common/exui/ButtonEx.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -22,6 +23,7 @@
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/PageOf.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
@@ -539,6 +541,10 @@ TEST_F(OutpatientAgainstClinic, ADayOfThreeNewPatientsReceivedFinishedAndOneSent
     const char* names[] = {"周一", "吴二", "郑三"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
+        // Each walk-in is a press of its own, longer after the last than a double click's two clicks.
+        if (i > 0) {
+            QTest::qWait(static_cast<int>(ButtonEx::DoubleClickInterval().count()) + 50);
+        }
         p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("沈济仁"));
         press(p.receiveButton);
         ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return rows() == 13 + i; }));
@@ -634,8 +640,8 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
 }
 
 // The age is the text typed; the number of doses takes a whole number only: what makes it anything else is told
-// and taken back, and so is what is typed on at the same place, so the save that follows when the next visit is
-// picked carries what the boxes show, never a figure nobody typed.
+// and taken back, and so is what goes on with that figure at the same place (a letter is refused alone), so the save
+// that follows when the next visit is picked carries what the boxes show, never a figure nobody typed.
 TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
 {
     openOutpatientPage();
@@ -656,34 +662,37 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(shown(age), "4.5岁");
     EXPECT_EQ(lastNotice(), "");
 
+    // Letters refuse only themselves: the digit after them is taken. A figure of another kind is refused whole, the
+    // keys that go on with it too.
     const struct
     {
         bool afresh; // the doctor has been in another box since the last try
         const char* typed;
         const char* notice;
-    } refused[] = {
-        {true, "ab", "剂数只能填写数字，请重新填写！"},
-        {false, "5", "剂数只能填写数字，请重新填写！"},
-        {true, ".5", "剂数只能填写整数，请重新填写！"},
-        {false, "2", "剂数只能填写整数，请重新填写！"},
+        const char* box;
+    } typings[] = {
+        {true, "ab", "剂数只能填写数字，请重新填写！", "1"},
+        {false, "5", "剂数只能填写数字，请重新填写！", "15"},
+        {true, ".5", "剂数只能填写整数，请重新填写！", "15"},
+        {false, "2", "剂数只能填写整数，请重新填写！", "15"},
     };
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.typed);
-        if (r.afresh) {
+    for (const auto& t : typings) {
+        SCOPED_TRACE(t.typed);
+        if (t.afresh) {
             ExuiTestDriver::Click(age);
             ExuiTestDriver::Click(doses);
             doses.SetInsertCursor(-1);
         }
-        ExuiTestDriver::TypeCommitted(doses, Text(r.typed));
-        EXPECT_EQ(lastNotice(), r.notice);
-        EXPECT_EQ(shown(doses), "1");
+        ExuiTestDriver::TypeCommitted(doses, Text(t.typed));
+        EXPECT_EQ(lastNotice(), t.notice);
+        EXPECT_EQ(shown(doses), t.box);
     }
     // A whole number stands and counts.
     ExuiTestDriver::Click(age);
     ExuiTestDriver::Click(doses);
     doses.SetInsertCursor(-1);
     ExuiTestDriver::TypeCommitted(doses, Text("2"));
-    EXPECT_EQ(shown(doses), "12");
+    EXPECT_EQ(shown(doses), "152");
 
     open(10);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
@@ -692,5 +701,5 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(TextMember(*patient, "age"), "4.5岁");
     JsonObject record;
     ASSERT_TRUE(record.Parse(clinicRecord("MZ20261217010")));
-    EXPECT_EQ(record.GetString("project_2_number"), Text("12"));
+    EXPECT_EQ(record.GetString("project_2_number"), Text("152"));
 }

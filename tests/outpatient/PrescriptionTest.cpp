@@ -3,6 +3,7 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
+#include "core/Requests.h"
 #include "outpatient/OutpatientPage.h"
 #include "outpatient/RecordDraft.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -275,6 +276,9 @@ TEST_F(PrescriptionTest, APickedHerbIsADuplicateOnlyByItsVeryId)
     }
     p.consultation.herbCellRow = 0;
     p.consultation.herbCellColumn = 1;
+    // The list shows the answer to the text searched last.
+    p.consultation.herbSearch.Ask([] { Request_outpatient_1002(Text("黄芪")); });
+    p.consultation.herbSearch.Shown();
 
     // "H1" occurs inside the text of the line of "H12" but is another herb.
     ControlEventArgs args;
@@ -287,6 +291,8 @@ TEST_F(PrescriptionTest, APickedHerbIsADuplicateOnlyByItsVeryId)
     EXPECT_EQ(draft().ToUtf8(), herb("H12", "当归", "10", "0.5") + "//" + herb("H1", "黄芪", "", "0.3") + "//");
 
     p.consultation.herbCellColumn = 2;
+    p.consultation.herbSearch.Ask([] { Request_outpatient_1002(Text("黄芪")); });
+    p.consultation.herbSearch.Shown();
     args.values = {2, 0, 0, AdvancedGridEx::kItemPickCode};
     window->ServeControlEvent(ControlEventKind::GridItemDoubleClicked, &picker, args);
     EXPECT_EQ(p.consultation.herbLines.size(), 2u);

@@ -256,7 +256,7 @@ TEST_F(RecordImages, AnUploadLinkOfAnotherRecordIsNotShown)
     openVisitNine();
     ASSERT_FALSE(HasFatalFailure());
     page().uploadWindow.SetVisual(true);
-    page().images.ClearUploadCode();
+    page().images.uploadCodeLabel.SetVisual(true);
     Request_outpatient_1017(Text("MZ20261217010"));
     // The list asked for after it comes after its reply.
     page().waitingListGrid.LockUpdate();

@@ -225,9 +225,10 @@ TEST_F(VisitHistory, RecordsAreToldApartByTheirWholeNumbers)
     EXPECT_EQ(page().history.loadedHistoryRecords.Get(2), Text("MZ2026091801"));
 }
 
-// A detail reply draws into and sizes the item it names, whatever was double-clicked last; an id that names no
-// detail item of the tree, or a record that is not that visit's, changes nothing.
-TEST_F(VisitHistory, ADetailReplyDrawsOnlyIntoTheDetailItemItNames)
+// Only the answer to the past record double-clicked last draws, into the detail item it names: past records the tree
+// did not ask for (one for any other item, one that names no detail item of the tree) change nothing, and the tree
+// is left unfrozen.
+TEST_F(VisitHistory, OnlyTheRecordDoubleClickedLastIsDrawn)
 {
     doubleClick(0);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(1); }));
@@ -236,12 +237,18 @@ TEST_F(VisitHistory, ADetailReplyDrawsOnlyIntoTheDetailItemItNames)
     {
         const char* number;
         int32_t id;
-    } ignored[] = {{"MZ20260918011", 2}, {"MZ20260918011", 7}, {"MZ20260918011", 99}, {"MZ20260918011", 5}};
-    for (const auto& reply : ignored) {
+    } unasked[] = {{"MZ20260918011", 2}, {"MZ20260918011", 7}, {"MZ20260918011", 99}, {"MZ2026091801", 5}};
+    for (const auto& reply : unasked) {
         Request_outpatient_1013(Text(reply.number), reply.id);
     }
-    // Then one the tree takes: the page is still at item 0, the reply names item 3.
-    Request_outpatient_1013(Text("MZ20260918011"), 3);
+    // The list asked for after them comes after their replies.
+    page().waitingListGrid.LockUpdate();
+    Request_outpatient_1001();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    EXPECT_FALSE(opened(3));
+    EXPECT_EQ(elementCount(), elements);
+    // Then the one the tree asks for: the second visit, drawn into item 3.
+    doubleClick(2);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(3); }));
     EXPECT_GT(elementCount(), elements);
     EXPECT_NE(find(drawn(3), "感冒（风寒束表证）"), nullptr);

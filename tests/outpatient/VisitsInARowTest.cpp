@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// A year and more of a clinic's visits, one after another: each visit's record laid out from the template as its
-// record-load reply comes, its chief complaint and diagnosis typed, 完成接诊 and 确认完诊 pressed and the clinic's
-// answer taken. Every finish the loopback peer receives carries what was typed, and the record draft stays small.
+// A year and more of a clinic's visits, one after another: each visit picked in the day's list and its record laid
+// out from the template as its record-load reply comes, its chief complaint and diagnosis typed, 完成接诊 and 确认完诊
+// pressed and the clinic's answer taken. Every finish the loopback peer receives carries what was typed, and the
+// record draft stays small.
 // The replies go through the window's dispatcher as received frames do; the event loop is not turned, so that the
 // page is not drawn two thousand times over.
 
@@ -41,11 +43,24 @@ protected:
         window->DispatchServerReply(body);
     }
 
-    // The visit picked in the list: its number is the open one, it is asked for and its record comes.
+    // The visit picked in the list, the only row of the day's list: it is asked for and its record comes.
     void recordComes(const Text& number)
     {
-        page().consultation.currentRecordNumber = number;
-        Request_outpatient_1008(number);
+        JsonObject visit;
+        for (const auto& [member, value] : {std::pair<const char*, const char*>{"patient_id", "P1017"},
+                                            {"name", "何秀珍"},
+                                            {"gender", "1"},
+                                            {"age", "68"},
+                                            {"phone_number", "13516816655"},
+                                            {"doctor", "王若兰"},
+                                            {"reception_status_data", "待诊"}}) {
+            visit.SetString(member, Text(value));
+        }
+        visit.SetString("medical_record_number", number);
+        receive("outpatient_1001", visit.ToText().ToUtf8());
+        ControlEventArgs pick;
+        pick.values = {0, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridItemSelected, &page().waitingListGrid, pick);
         receive("outpatient_1008", "{}");
     }
 

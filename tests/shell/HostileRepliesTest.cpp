@@ -212,9 +212,9 @@ TEST_F(HostileReplyWindow, AHistoryOfTenThousandRowsStaysSmallAndLeavesTheWindow
     for (int i = 0; i < 10000; ++i) {
         rows += i == 0 ? "1" : "|1";
     }
-    const OutpatientPage& page = PageOf<OutpatientPage>(*window);
+    OutpatientPage& page = PageOf<OutpatientPage>(*window);
     const TreeListEx& tree = page.visitHistoryTree;
-    Request_outpatient_1012(page.consultation.currentPatientId);
+    page.history.AskHistory(page.consultation.currentPatientId, Text());
     const int64_t before = LiveHeapBytes();
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_1012","state":"1","data":")" + rows + "\"}"));
     const auto stall = LongestStallUntil([&] { return tree.GetItemCount() == 2 * kHistoryRows; }, 60000);

@@ -20,8 +20,9 @@
 
 // The patient's age and the number of doses on the consultation form, typed by a doctor on the real screen
 // against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a number of doses that is no whole
-// number is refused whole, the box and the prescription's total keeping the last whole figure, and the save that
-// follows when the next patient is opened carries what the boxes show. The pictures are
+// number is refused whole, the box and the prescription's total keeping the last whole figure, while a key that
+// makes no number at all refuses only itself; the save that follows when the next patient is opened carries what
+// the boxes show. The pictures are
 // <size>-ConsultationCounts...-<state>.png.
 
 namespace {
@@ -119,7 +120,8 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
     ASSERT_EQ(shown(total), "¥  2.40 元");
 
     const char* const doses = "编辑框EX_门诊_方剂数量";
-    const char* const refusal = "剂数只能填写整数，请重新填写！";
+    const char* const notWhole = "剂数只能填写整数，请重新填写！";
+    const char* const notANumber = "剂数只能填写数字，请重新填写！";
     scrollFormTo(doses);
     clickAt(onScreen(doses).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
@@ -130,7 +132,8 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
         std::function<void()> typing;
         const char* box;
         const char* total;
-        bool refused;
+        // The refusal told; none for a figure taken.
+        const char* refusal;
     } steps[] = {
         {"2.9 over all, key by key",
          [&] {
@@ -139,8 +142,8 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "2",
          "¥  4.80 元",
-         true},
-        {"a key more on the refused figure", [&] { typeKeys("5"); }, "2", "¥  4.80 元", true},
+         notWhole},
+        {"a key more on the refused figure", [&] { typeKeys("5"); }, "2", "¥  4.80 元", notWhole},
         {"29 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -148,7 +151,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "29",
          "¥  69.60 元",
-         false},
+         nullptr},
         {"2.9 over all again",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -156,7 +159,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "2",
          "¥  4.80 元",
-         true},
+         notWhole},
         {"3 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -164,7 +167,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "3",
          "¥  7.20 元",
-         false},
+         nullptr},
         {"2.9 pasted over all",
          [&] {
              QApplication::clipboard()->setText(QStringLiteral("2.9"));
@@ -173,7 +176,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "3",
          "¥  7.20 元",
-         true},
+         notWhole},
         {"backspace, then 4",
          [&] {
              pressKey(Qt::Key_End);
@@ -182,8 +185,21 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          },
          "4",
          "¥  9.60 元",
-         false},
-        {"a point typed after the 4", [&] { typeKeys(".5"); }, "4", "¥  9.60 元", true},
+         nullptr},
+        {"a point typed after the 4", [&] { typeKeys(".5"); }, "4", "¥  9.60 元", notWhole},
+        // A key that makes no number refuses only itself: the digits after it are taken.
+        {"a letter in the box emptied",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             pressKey(Qt::Key_Backspace);
+             typeKeys("a");
+         },
+         "",
+         "¥  2.40 元",
+         notANumber},
+        {"a digit after the refused letter", [&] { typeKeys("5"); }, "5", "¥  12.00 元", nullptr},
+        {"a letter and a digit after the 5", [&] { typeKeys("a6"); }, "56", "¥  134.40 元", notANumber},
+        {"backspace", [&] { pressKey(Qt::Key_Backspace); }, "5", "¥  12.00 元", nullptr},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -193,9 +209,9 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
         step.typing();
         EXPECT_EQ(shown(doses), step.box);
         EXPECT_EQ(shown(total), step.total);
-        if (step.refused) {
-            EXPECT_EQ(lastNotice(), refusal);
-            EXPECT_FALSE(noticesOver(refusal, "分组框EX_19").empty()) << "the refusal is not drawn";
+        if (step.refusal != nullptr) {
+            EXPECT_EQ(lastNotice(), step.refusal);
+            EXPECT_FALSE(noticesOver(step.refusal, "分组框EX_19").empty()) << "the refusal is not drawn";
         } else {
             EXPECT_EQ(lastNotice(), "");
         }
@@ -208,5 +224,5 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
     Json::Value record;
     saveByOpeningTheNext(patient, record);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(TextMember(record, "project_2_number"), "4");
+    EXPECT_EQ(TextMember(record, "project_2_number"), "5");
 }

@@ -1,4 +1,5 @@
 #include "common/exui/GridInspector.h"
+#include "core/RequestsInFlight.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "shell/api/PressGuard.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -18,8 +20,9 @@
 #include <vector>
 
 // The outpatient page's storing presses whose reply the clinic holds past the bound, in a doctor's hands: the
-// result is told unknown over the waiting list, and the reply, when it comes at last, changes no form of the visit
-// opened meanwhile; a finish whose result was unknown and that the list then shows finished is never saved again.
+// result is told unknown over the waiting list, the connection is made again (no reply after it could be told from
+// the missing one) and the list asked for on it shows what the clinic did; the next press gets its own reply. A
+// finish whose result was unknown and that the list then shows finished is never saved again.
 
 namespace {
 
@@ -122,57 +125,33 @@ protected:
         EXPECT_TRUE(listInView) << "the waiting list was not in view behind the box";
     }
 
-    // Sends the held replies and waits until the late one has been read: it asks for the waiting list again.
-    void releaseLateReply()
-    {
-        const size_t lists = clinic->Received("outpatient_1001").size();
-        clinic->ReleaseHeld();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() > lists; }, 10000))
-            << "the late reply was not read";
-        // The list it asked for has come too.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
-    }
-
     const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
 };
 
-// A storing press of the page whose reply comes late: how the visit it acts on is opened and pressed (the list
-// then showing what the clinic did), the visit opened meanwhile, and what must still show of it once the late
-// reply has been read.
-struct LatePress
+// A storing press of the page whose reply does not come within the bound: how the visit it acts on is opened and
+// pressed, what the list shows of it once the connection has been made again, and the next press of the same type,
+// on another visit, with what shows once its own reply has come.
+struct UnansweredPress
 {
     const char* type;
     std::function<void(LateReplyScreen&)> pressed;
-    std::function<void(LateReplyScreen&)> openMeanwhile;
-    std::function<void(LateReplyScreen&, OutpatientPage&)> unchanged;
+    std::function<void(LateReplyScreen&)> listed;
+    std::function<void(LateReplyScreen&)> next;
+    std::function<bool(LateReplyScreen&, OutpatientPage&)> nextAnswered;
 };
 
-void PrintTo(const LatePress& press, std::ostream* out)
+void PrintTo(const UnansweredPress& press, std::ostream* out)
 {
     *out << press.type;
 }
 
-class LatePressScreen : public LateReplyScreen, public testing::WithParamInterface<LatePress>
+class UnansweredPressScreen : public LateReplyScreen, public testing::WithParamInterface<UnansweredPress>
 {
 public:
     using LateReplyScreen::pressUntilUnknown;
 };
 
-// The visit in consultation as it was opened and written: its bar, its stamp, no cover, its text.
-void stillInConsultation(LateReplyScreen& t, OutpatientPage& p, const char* number, const char* name)
-{
-    EXPECT_EQ(p.consultation.currentRecordNumber, Text(number));
-    EXPECT_EQ(t.shown("编辑框EX_门诊_接诊_患者姓名"), name);
-    EXPECT_TRUE(p.finishConsultationButton.GetVisual());
-    EXPECT_TRUE(p.consultationOpenButton.GetVisual());
-    EXPECT_FALSE(p.backToWaitingButton.GetVisual());
-    EXPECT_FALSE(p.scrollRelayPanel.GetVisual());
-    EXPECT_TRUE(p.inConsultationStamp.GetVisual());
-    EXPECT_FALSE(p.awaitingPaymentStamp.GetVisual());
-    EXPECT_EQ(GridInspector::ElementText(p.form.recordModuleGrid, 1, 1, 0).ToUtf8(), "胸闷气短");
-}
-
-std::vector<LatePress> latePresses()
+std::vector<UnansweredPress> unansweredPresses()
 {
     using S = LateReplyScreen;
     return {
@@ -187,14 +166,16 @@ std::vector<LatePress> latePresses()
              }
          },
          [](S& t) {
-             OutpatientPage& p = t.page();
-             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 11; }, 5000));
+             EXPECT_TRUE(
+                 QTest::qWaitFor([&] { return GridInspector::RowCount(t.page().waitingListGrid) == 11; }, 10000));
+         },
+         [](S& t) {
              t.openVisit(kHerRow, kHerVisit);
              if (!t.HasFatalFailure()) {
-                 t.writeModule("主诉", "胸闷气短");
+                 t.clickButton("按钮EX_门诊_删除患者");
              }
          },
-         [](S& t, OutpatientPage& p) { stillInConsultation(t, p, kHerVisit, "何秀珍"); }},
+         [](S&, OutpatientPage& p) { return GridInspector::RowCount(p.waitingListGrid) == 10; }},
         {"outpatient_1007",
          [](S& t) {
              t.openHerVisitToFinish();
@@ -204,14 +185,25 @@ std::vector<LatePress> latePresses()
                  t.clickButton("按钮EX_门诊_提示框_确认完成接诊");
              }
          },
+         [](S& t) { EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kHerRow) == "待收"; }, 10000)); },
          [](S& t) {
-             ASSERT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kHerRow) == "待收"; }, 5000));
              t.openVisit(kZhengGuodong, kZhengVisit);
              if (!t.HasFatalFailure()) {
                  t.writeModule("主诉", "胸闷气短");
              }
+             if (!t.HasFatalFailure()) {
+                 t.writeModule("诊断", "胸痹");
+             }
+             if (!t.HasFatalFailure()) {
+                 t.clickButton("按钮EX_门诊_完成接诊");
+                 ASSERT_TRUE(t.page().finishConfirmBox.GetVisual());
+                 t.clickButton("按钮EX_门诊_提示框_确认完成接诊");
+             }
          },
-         [](S& t, OutpatientPage& p) { stillInConsultation(t, p, kZhengVisit, "郑国栋"); }},
+         [](S& t, OutpatientPage& p) {
+             return p.awaitingPaymentStamp.GetVisual() && p.consultation.currentRecordNumber == Text(kZhengVisit)
+                    && t.shown("标签EX_195") == "完成接诊，请到收费处进行收费！";
+         }},
         {"outpatient_1010",
          [](S& t) {
              t.openOutpatientPage();
@@ -222,43 +214,59 @@ std::vector<LatePress> latePresses()
                  t.clickButton("按钮EX_门诊_修改");
              }
          },
+         // The clinic has him waiting again; the list shows the visit the form holds as in consultation.
+         [](S& t) { EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kWuJunjie) == "正在接诊"; }, 10000)); },
          [](S& t) {
-             // The clinic has him waiting again; the list shows the visit the form holds as in consultation.
-             ASSERT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kWuJunjie) == "正在接诊"; }, 5000));
              t.openRow(kZhaoLihua, "MZ20261217008", "待收");
+             if (!t.HasFatalFailure()) {
+                 t.clickButton("按钮EX_门诊_修改");
+             }
          },
-         [](S& t, OutpatientPage& p) {
-             // 赵丽华's finished visit stays read-only: covered, with 修 改 and no 完成接诊.
-             EXPECT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217008"));
-             EXPECT_EQ(t.shown("编辑框EX_门诊_接诊_患者姓名"), "赵丽华");
-             EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
-             EXPECT_TRUE(p.backToWaitingButton.GetVisual());
-             EXPECT_FALSE(p.finishConsultationButton.GetVisual());
-             EXPECT_FALSE(p.consultationOpenButton.GetVisual());
-             EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
+         [](S&, OutpatientPage& p) {
+             return p.consultation.currentRecordNumber == Text("MZ20261217008")
+                    && p.finishConsultationButton.GetVisual() && !p.backToWaitingButton.GetVisual()
+                    && !p.scrollRelayPanel.GetVisual();
          }},
     };
 }
 
-// The reply held past the bound is told unknown; another visit is opened and written; then the reply comes.
-TEST_P(LatePressScreen, ALateReplyChangesNoFormOfTheVisitOpenedMeanwhile)
+// The reply held past the bound: "操作结果未知" is told, the connection is made again and the list asked for on it
+// shows what the clinic did. The next press of the type, on another visit, gets its own reply: no result told unknown
+// that is not, and nothing told of the first.
+TEST_P(UnansweredPressScreen, AfterAResultToldUnknownTheNextPressGetsItsOwnReply)
 {
-    const LatePress& press = GetParam();
-    // A parameterised test's name holds a "/", which no picture's name may: it is pictured by the test below.
+    const UnansweredPress& press = GetParam();
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+    // A parameterised test's name holds a "/", which no picture's name may: the box is pictured by the test below.
     pressUntilUnknown(
         press.type, [&] { press.pressed(*this); }, std::string());
     ASSERT_FALSE(HasFatalFailure());
-    press.openMeanwhile(*this);
+    EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection) << "the connection was not made again";
+    press.listed(*this);
     ASSERT_FALSE(HasFatalFailure());
-    releaseLateReply();
-    ASSERT_FALSE(HasFatalFailure());
-    press.unchanged(*this, page());
+    // The held reply went with the old connection; the clinic answers at once again.
+    clinic->ReleaseHeld();
+    const size_t sent = clinic->Received(press.type).size();
+    std::vector<std::string> titles;
+    {
+        const BoxAnswerer confirm(*this, "确认");
+        const BoxAnswerer told(*this, "确定", [&](const QMessageBox& box) {
+            titles.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
+        });
+        press.next(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(press.type).size() == sent + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return press.nextAnswered(*this, page()); }, 10000))
+            << "the next press did not get its own reply";
+    }
+    EXPECT_TRUE(titles.empty()) << titles.front();
+    EXPECT_EQ(shown("标签EX_195").find("先前结果未知"), std::string::npos) << shown("标签EX_195");
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses,
-                         LatePressScreen,
-                         testing::ValuesIn(latePresses()),
-                         [](const testing::TestParamInfo<LatePress>& info) {
+                         UnansweredPressScreen,
+                         testing::ValuesIn(unansweredPresses()),
+                         [](const testing::TestParamInfo<UnansweredPress>& info) {
                              std::string name = info.param.type;
                              return name.substr(name.find('_') + 1);
                          });

@@ -2,6 +2,7 @@
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/TreeListEx.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -62,10 +63,12 @@ TEST_F(OutpatientHistoryScreen, APastRecordOpenAndTheRecordsImages)
                    visitRow("MZ1", "胃脘痛（脾胃虚寒证）", "王若兰", "2026-11-05 10:20:00") + "|"
                        + visitRow("MZ2", "感冒（风寒束表证）", "沈济仁", "2026-09-18 09:05:00") + "|"
                        + visitRow("MZ3", "喉痹（风热证）", "沈济仁", "2026-09-18 08:30:00"));
-    // The history the open visit's patient was asked for.
+    // The history the open visit's patient was asked for, as its answer.
     p.consultation.currentPatientId = Text("P1012");
+    p.history.AskHistory(Text("P1012"), Text("孙海涛"));
     ServerReply history = ServerReply::FromText(list.ToText());
-    history.request = RequestOnItsWay{1, "outpatient_1012", Text("P1012"), false, {}};
+    history.request =
+        RequestOnItsWay{RequestsInFlight::OnTheConnection().LastId(), "outpatient_1012", Text("P1012"), false, {}};
     p.history.OnReply_outpatient_1012(history);
 
     JsonObject record;
@@ -94,10 +97,14 @@ TEST_F(OutpatientHistoryScreen, APastRecordOpenAndTheRecordsImages)
     detail.SetString("medical_record_number", Text("MZ1"));
     detail.SetString("id", Text("1"));
     detail.SetString("data", record.ToText());
-    // As the double click does: the tree waits for the record.
-    p.history.historyItemIndex = 0;
-    p.visitHistoryTree.LockUpdate();
-    p.history.OnReply_outpatient_1013(ServerReply::FromText(detail.ToText()));
+    // The double click asks for the record and the tree waits for it; its answer draws it.
+    ControlEventArgs open;
+    open.values = {0, 0, 0, TreeListEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::TreeListItemDoubleClicked, &p.visitHistoryTree, open);
+    ServerReply sheet = ServerReply::FromText(detail.ToText());
+    sheet.request =
+        RequestOnItsWay{RequestsInFlight::OnTheConnection().LastId(), "outpatient_1013", Text("MZ1"), false, {}};
+    p.history.OnReply_outpatient_1013(sheet);
     ASSERT_GT(GetItemSize_TreeListEx(p.visitHistoryTree, 1), 50);
     shot("history");
 

@@ -1,4 +1,5 @@
 #include "common/JsonObject.h"
+#include "common/exui/ButtonEx.h"
 #include "common/exui/GridInspector.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PressGuard.h"
@@ -197,6 +198,60 @@ TEST_F(ReceivePressesScreen, TwoClicksWithinTheDoubleClickIntervalMakeOneVisit)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_1000").size(), 1u);
     EXPECT_EQ(GridInspector::RowCount(p.waitingListGrid), 13);
+}
+
+// Two clicks on 接诊 a hand's shake apart (too far for the window system to make them one double click), the clinic
+// answering the first at once: 200 ms apart, within the system's double-click interval, they are one press, however
+// soon the list showed the visit the first made; a second apart, beyond the interval, they are two walk-ins.
+TEST_F(ReceivePressesScreen, ClicksWithinTheDoubleClickIntervalAreOnePressWhateverCameBack)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const auto interval = static_cast<int>(ButtonEx::DoubleClickInterval().count());
+    ASSERT_GT(interval, 200);
+    ASSERT_LT(interval, 1000);
+    const QRect receive = onScreen("按钮EX_门诊_左布局_接诊");
+    const QPoint shake(QApplication::startDragDistance() + 2, 0);
+    ASSERT_GT(receive.width(), 2 * shake.x() + 4);
+    const struct
+    {
+        int apartMs;
+        size_t visits;
+    } cases[] = {{200, 1}, {1000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apartMs);
+        // Each case's first click is a press of its own: the last press is longer ago than the interval.
+        QTest::qWait(interval + 100);
+        const size_t before = clinic->Received("outpatient_1000").size();
+        const int rows = GridInspector::RowCount(p.waitingListGrid);
+        QElapsedTimer apart;
+        apart.start();
+        clickAt(receive.center());
+        // The clinic answers at once: the list shows the new visit before the second click.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                return GridInspector::RowCount(p.waitingListGrid) == rows + 1 && p.waitingListGrid.LockCount() == 0;
+            },
+            c.apartMs - 20));
+        // The spacing is what is tested: the second click comes this long after the first.
+        QTest::qWait(static_cast<int>(std::max<qint64>(0, c.apartMs - apart.elapsed())));
+        clickAt(receive.center() + shake);
+        const qint64 between = apart.elapsed();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return GridInspector::RowCount(p.waitingListGrid) >= rows + static_cast<int>(c.visits)
+                       && p.waitingListGrid.LockCount() == 0;
+            },
+            10000));
+        // A visit opened: every request sent before it has reached the clinic.
+        openVisit(kHerRow, kHerVisit);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(clinic->Received("outpatient_1000").size(), before + c.visits) << "clicks " << between << " ms apart";
+        EXPECT_EQ(GridInspector::RowCount(p.waitingListGrid), rows + static_cast<int>(c.visits));
+        EXPECT_FALSE(p.receiveButton.GetDisabled());
+    }
+    shot("receive-clicks");
 }
 
 // A storing press of the page: how the visit it needs is opened, the type it sends, the reply held back while it
