@@ -65,15 +65,19 @@ protected:
     }
 
     // Puts a kept template in place of the three sheets.
-    static void useTemplate(const char* keptInput) { useTemplateText(keptTemplate(keptInput)); }
-    static void useTemplateText(const std::string& text)
+    static void useTemplate(const char* keptInput)
+    {
+        const std::string text = keptTemplate(keptInput);
+        for (const char* sheet : {"病历表", "处方笺", "消费单"}) {
+            useTemplateText(sheet, text);
+        }
+    }
+    static void useTemplateText(const char* sheet, const std::string& text)
     {
         ASSERT_FALSE(text.empty());
-        for (const char* sheet : {"病历表", "处方笺", "消费单"}) {
-            WriteFileBytes(ProgramFolder::ToNative(ProgramFolder::Path() + Text("data/templates/模版_门诊_")
-                                                   + Text(sheet) + Text(".grf")),
-                           text);
-        }
+        WriteFileBytes(ProgramFolder::ToNative(ProgramFolder::Path() + Text("data/templates/模版_门诊_") + Text(sheet)
+                                               + Text(".grf")),
+                       text);
     }
 
     // Logged in as the owner, 黄文斌's visit picked on the charge page where it is drawn.
@@ -229,11 +233,14 @@ TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
     for (int i = 0; i < 19000; ++i) {
         text += "长";
     }
-    useTemplateText(R"({"format":"vantiro-report","version":1,"title":"长文","sections":[{"height":1,"controls":[)"
+    // Only the record sheet grows: the bill previewed meanwhile is the usual one, so its click measures how the
+    // window answers while the pages go out rather than the layout of thousands of pages.
+    useTemplateText("病历表",
+                    R"({"format":"vantiro-report","version":1,"title":"长文","sections":[{"height":1,"controls":[)"
                     R"({"type":"staticBox","width":1,"height":1,"canGrow":true,"wordWrap":true,"text":")"
-                    + text
-                    + R"("}]}],"page":{"paperWidth":5,"paperHeight":5,"leftMargin":10,"topMargin":10,)"
-                      R"("rightMargin":10,"bottomMargin":10}})");
+                        + text
+                        + R"("}]}],"page":{"paperWidth":5,"paperHeight":5,"leftMargin":10,"topMargin":10,)"
+                          R"("rightMargin":10,"bottomMargin":10}})");
     ASSERT_TRUE(openPrintWindow().has_value());
     PrintWindowForm& form = *window->printWindow->Form();
     const size_t pages = form.viewer->Document().Pages().size();
@@ -259,8 +266,10 @@ TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
     const std::optional<std::chrono::milliseconds> bill =
         answerTime([this, &form] { clickOn(form.viewBillButton); }, [] { return true; });
     ASSERT_TRUE(bill.has_value());
-    std::printf("  %zu pages; the bill previewed in %lld ms while the record sheet printed\n",
+    std::printf("  %zu pages; the window held at most %lld ms until they went out, the bill previewed in %lld ms "
+                "while the record sheet printed\n",
                 pages,
+                static_cast<long long>(going->count()),
                 static_cast<long long>(bill->count()));
     EXPECT_LE(bill->count(), UiBounds::kLongestStallMs);
     ASSERT_TRUE(form.viewer->Printing());
