@@ -20,25 +20,6 @@ bool isTrimmed(char16_t unit)
     return unit <= 0x20 || unit == 0x3000;
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 void appendUtf16(std::u16string& out, char32_t cp)
 {
     if (cp < 0x10000) {
@@ -162,20 +143,21 @@ Text Text::FromUtf16Bytes(const ByteBuffer& bytes)
 
 Text Text::FromUtf16Bytes(const uint8_t* bytes, size_t length)
 {
-    // The units up to the first zero one; an odd last byte is the low byte of a final unit.
+    // The units up to the first zero one, in one pass; an odd last byte is the low byte of a final unit.
     const size_t whole = length / 2;
+    std::u16string out(whole + length % 2, u'\0');
     size_t count = 0;
-    while (count < whole && (bytes[2 * count] | bytes[2 * count + 1]) != 0) {
-        ++count;
+    for (; count < whole; ++count) {
+        const auto unit = static_cast<char16_t>(bytes[2 * count] | (bytes[2 * count + 1] << 8));
+        if (unit == 0) {
+            break;
+        }
+        out[count] = unit;
     }
-    const bool oddTail = count == whole && length % 2 == 1 && bytes[length - 1] != 0;
-    std::u16string out(count + (oddTail ? 1 : 0), u'\0');
-    for (size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    if (count == whole && length % 2 == 1 && bytes[length - 1] != 0) {
+        out[count++] = bytes[length - 1];
     }
-    if (oddTail) {
-        out[count] = bytes[length - 1];
-    }
+    out.resize(count);
     return Text(std::move(out));
 }
 
@@ -212,25 +194,43 @@ Text Text::FromAnsi(std::string_view bytes)
 
 std::string Text::ToUtf8() const
 {
-    std::string out;
-    out.reserve(m_units.size() * 3);
+    // At most three bytes a unit (a surrogate pair's four bytes stand for two units), written in place: this runs
+    // over every reply the desk receives.
     const size_t n = m_units.size();
+    std::string out(n * 3, '\0');
+    char* const begin = out.data();
+    char* p = begin;
+    auto put = [&p](char32_t cp) {
+        if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    };
     for (size_t i = 0; i < n; ++i) {
         const char16_t unit = m_units[i];
         if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            *p++ = static_cast<char>(unit);
         } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && m_units[i + 1] >= 0xDC00
                    && m_units[i + 1] < 0xE000) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10)
-                                + (static_cast<char32_t>(m_units[i + 1]) - 0xDC00);
-            appendUtf8(out, cp);
+            put(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10)
+                + (static_cast<char32_t>(m_units[i + 1]) - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit < 0xE000) {
-            appendUtf8(out, kReplacement);
+            put(kReplacement);
         } else {
-            appendUtf8(out, unit);
+            put(unit);
         }
     }
+    out.resize(static_cast<size_t>(p - begin));
     return out;
 }
 

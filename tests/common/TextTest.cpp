@@ -13,12 +13,27 @@ TEST(Text, Utf8RoundTripKeepsChineseAndSupplementaryCharacters)
     EXPECT_EQ(Text("患者").Length(), 2u);
 }
 
+TEST(Text, ToUtf8WritesEveryWidthAndALoneSurrogateAsTheReplacementCharacter)
+{
+    const Text text(std::u16string{u'a', u'\u00e9', u'\u4e2d', 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00});
+    EXPECT_EQ(text.ToUtf8(),
+              "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xEF\xBF\xBD"
+              "b"
+              "\xEF\xBF\xBD");
+    EXPECT_EQ(Text().ToUtf8(), "");
+}
+
 TEST(Text, FromUtf16BytesStopsAtZeroAndKeepsOddLastByte)
 {
     const uint8_t withZero[] = {'a', 0, 'b', 0, 0, 0, 'c', 0};
     EXPECT_EQ(Text::FromUtf16Bytes(withZero, sizeof withZero), Text("ab"));
     const uint8_t odd[] = {'a', 0, 'b'};
     EXPECT_EQ(Text::FromUtf16Bytes(odd, sizeof odd), Text("ab"));
+    const uint8_t oddZero[] = {'a', 0, 0};
+    EXPECT_EQ(Text::FromUtf16Bytes(oddZero, sizeof oddZero), Text("a"));
+    const uint8_t chinese[] = {0x2D, 0x4E, 0x87, 0x65};
+    EXPECT_EQ(Text::FromUtf16Bytes(chinese, sizeof chinese), Text("中文"));
+    EXPECT_EQ(Text::FromUtf16Bytes(chinese, 0), Text());
 }
 
 TEST(Text, SplitCutsAtEveryDelimiterCharacterTrimsAndDropsEmptyPieces)
