@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/DeskScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -52,18 +53,6 @@ void PrintTo(const LostSheetCase& lost, std::ostream* out)
 class DeskLostSheetScreen : public DeskScreenFixture, public testing::WithParamInterface<LostSheetCase>
 {
 protected:
-    void SetUp() override
-    {
-        DeskScreenFixture::SetUp();
-        // A sheet not answered within 1.5 s is given up: the real bound is 8 s.
-        RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(1500));
-    }
-    void TearDown() override
-    {
-        RequestsInFlight::SetLookUpBound(m_bound);
-        DeskScreenFixture::TearDown();
-    }
-
     // The desk of the case: its page, queue, sheet and the buttons that act on a sheet.
     struct Desk
     {
@@ -135,7 +124,8 @@ protected:
     }
 
 private:
-    const std::chrono::milliseconds m_bound = RequestsInFlight::LookUpBound();
+    // A sheet not answered within 1.5 s is given up: the real bound is 8 s.
+    LookUpBoundShortened m_bound{std::chrono::milliseconds(1500)};
 };
 
 } // namespace
@@ -152,6 +142,16 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     const int nextRow = lost.charging ? 7 : 2;
     const char* nextNumber = lost.charging ? "MZ20261217008" : "MZ20261217003";
     const char* nextPatient = lost.charging ? "赵丽华" : "李建国";
+    // The visit of that row clicked, its sheet asked for and come whole; on the charge desk, of that amount.
+    auto pickWhole = [&](int row, const char* number, const char* patient, const char* amount) {
+        clickAndAsk(*d.queue, row, d.type, number);
+        ASSERT_FALSE(HasFatalFailure());
+        expectSheetTakesPresses(d, patient);
+        ASSERT_FALSE(HasFatalFailure());
+        if (lost.charging) {
+            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), amount);
+        }
+    };
 
     showWindow();
     ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
@@ -170,13 +170,8 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == d.page; }, 5000));
     } else {
         // Picked next, before the lost one's bound: that visit fills from its own reply.
-        clickAndAsk(*d.queue, nextRow, d.type, nextNumber);
+        pickWhole(nextRow, nextNumber, nextPatient, "186.80");
         ASSERT_FALSE(HasFatalFailure());
-        expectSheetTakesPresses(d, nextPatient);
-        ASSERT_FALSE(HasFatalFailure());
-        if (lost.charging) {
-            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
-        }
         shot("next-sheet-filled");
         // The lost visit clicked again, and its sheet lost again: this time it is the one the page waits for.
         loseNextReply(d.type);
@@ -203,23 +198,13 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     }
 
     if (lost.leavesThePage) {
-        clickAndAsk(*d.queue, nextRow, d.type, nextNumber);
+        pickWhole(nextRow, nextNumber, nextPatient, "186.80");
         ASSERT_FALSE(HasFatalFailure());
-        expectSheetTakesPresses(d, nextPatient);
-        ASSERT_FALSE(HasFatalFailure());
-        if (lost.charging) {
-            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
-        }
     }
 
     // A click on the lost visit's row asks for its sheet again, and it comes whole.
-    clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+    pickWhole(lostRow, lostNumber, lostPatient, "84.10");
     ASSERT_FALSE(HasFatalFailure());
-    expectSheetTakesPresses(d, lostPatient);
-    ASSERT_FALSE(HasFatalFailure());
-    if (lost.charging) {
-        EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
-    }
     shot("lost-sheet-asked-again");
 }
 
@@ -239,30 +224,9 @@ namespace {
 
 class DeskLostPackagesScreen : public DeskScreenFixture
 {
-protected:
-    void TearDown() override
-    {
-        RequestsInFlight::SetLookUpBound(m_bound);
-        DeskScreenFixture::TearDown();
-    }
-
-    // Chooses the package combo's entry `index` by clicks: its arrow, then the entry in the list that drops down.
-    void choosePackage(int index)
-    {
-        auto* combo = qobject_cast<QComboBox*>(charge().checkout.packageCombo.Widget());
-        ASSERT_NE(combo, nullptr);
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        clickAt(combo->mapToGlobal(
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center()));
-        const QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, 5000));
-        clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center()));
-    }
-
 private:
-    const std::chrono::milliseconds m_bound = RequestsInFlight::LookUpBound();
+    // Each test shortens the bound where the checkout is to open; it is given back here.
+    LookUpBoundShortened m_bound{RequestsInFlight::LookUpBound()};
 };
 
 } // namespace

@@ -63,16 +63,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         clickMethod(0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
-        auto* combo = qobject_cast<QComboBox*>(c.checkout.packageCombo.Widget());
-        ASSERT_NE(combo, nullptr);
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        clickAt(combo->mapToGlobal(
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center()));
-        const QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, 5000));
-        clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()));
+        choosePackage(0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
         typeInto("编辑框EX_收费_实收金额", "1");
     }

@@ -61,15 +61,7 @@ TEST_P(DrugFormHold, TheFormBeingSavedTakesNoTypingAndARefusalLeavesItToEdit)
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
     DrugFormPart& f = form();
-    if (c.change) {
-        searchCatalogue("甘草", 2);
-        ASSERT_FALSE(HasFatalFailure());
-        editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
-        typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
-    } else {
-        enterNewDrug();
-    }
+    enterDrugToSave(c.change);
     ASSERT_FALSE(HasFatalFailure());
     // The clinic refuses what it is sent: the drug changed is gone from its catalogue, the new one is there already.
     clinic->Change([&](ClinicState& state) {

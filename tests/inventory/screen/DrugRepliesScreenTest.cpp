@@ -99,15 +99,7 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
     PressGuard::SetReplyBound(kShortBound);
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
-    if (c.change) {
-        searchCatalogue("甘草", 2);
-        ASSERT_FALSE(HasFatalFailure());
-        editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
-        typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
-    } else {
-        enterNewDrug();
-    }
+    enterDrugToSave(c.change);
     ASSERT_FALSE(HasFatalFailure());
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     clinic->HoldReplies(c.type);

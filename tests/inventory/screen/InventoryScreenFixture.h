@@ -107,16 +107,23 @@ protected:
         }
     }
 
-    // The stock-in window opened from the receipt list, a line of 500 g 甘草 at 40.00 typed into it.
-    void enterLiquoriceReceipt()
+    // The stock-in window opened from the receipt list by 采购入库.
+    void openStockIn()
     {
         openInventoryPage();
         ASSERT_FALSE(HasFatalFailure());
         openReceiptList();
         ASSERT_FALSE(HasFatalFailure());
         clickBox("按钮EX_库存_入库_操作_采购入库");
+        ASSERT_TRUE(page().stockIn.stockInWindow.GetVisual());
+    }
+
+    // The stock-in window opened from the receipt list, a line of 500 g 甘草 at 40.00 typed into it.
+    void enterLiquoriceReceipt()
+    {
+        openStockIn();
+        ASSERT_FALSE(HasFatalFailure());
         StockInPart& s = page().stockIn;
-        ASSERT_TRUE(s.stockInWindow.GetVisual());
         addLine(QStringLiteral("甘草"), QStringLiteral("500"), QStringLiteral("40"));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：20.00 元"));
@@ -309,6 +316,20 @@ protected:
         const DrugFormPart& form = page().drugForm;
         return form.drugFormWindow.GetVisual() && textOf(form.drugNameEdit) == name
                && !form.drugSaveButton.GetDisabled();
+    }
+
+    // The drug form typed up to its save: 甘草 opened by 编辑 with its 功效 changed, or a new drug entered.
+    void enterDrugToSave(bool change)
+    {
+        if (!change) {
+            enterNewDrug();
+            return;
+        }
+        searchCatalogue("甘草", 2);
+        ASSERT_FALSE(HasFatalFailure());
+        editRow(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
+        typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
     }
 
 private:

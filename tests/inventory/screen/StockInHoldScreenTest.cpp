@@ -153,13 +153,9 @@ INSTANTIATE_TEST_SUITE_P(EveryOutcome,
 // added.
 TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
 {
-    openInventoryPage();
+    openStockIn();
     ASSERT_FALSE(HasFatalFailure());
-    openReceiptList();
-    ASSERT_FALSE(HasFatalFailure());
-    clickBox("按钮EX_库存_入库_操作_采购入库");
     StockInPart& s = page().stockIn;
-    ASSERT_TRUE(s.stockInWindow.GetVisual());
 
     clinic->HoldReplies("outpatient_6003");
     clickBox("标签EX_库存_入库_提示搜索入库药品");

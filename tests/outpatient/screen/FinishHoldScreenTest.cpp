@@ -36,36 +36,6 @@ protected:
         OutpatientScreenFixture::TearDown();
     }
 
-    // The outpatient page's notice panel shows `text`, faded in.
-    bool noticeShows(const std::string& text) const
-    {
-        return window->noticePanelOutpatient.GetVisual() && window->noticePanelOutpatient.GetTransparency() == 255
-               && shown("标签EX_195") == text;
-    }
-
-    static bool gridHolds(const AdvancedGridEx& grid, const char* part)
-    {
-        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
-            for (int column = 0; column < GridInspector::ColumnCount(grid); ++column) {
-                if (GridInspector::ElementText(grid, row, column, 0).Contains(Text(part))) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    Text moduleText(const char* caption) const
-    {
-        const AdvancedGridEx& modules = page().form.recordModuleGrid;
-        for (int row = 0; row < GridInspector::RowCount(modules); ++row) {
-            if (GridInspector::ElementText(modules, row, 0, 0) == Text(caption)) {
-                return GridInspector::ElementText(modules, row, 1, 0);
-            }
-        }
-        return Text();
-    }
-
     // Where the module's text is drawn, brought into view first.
     QPoint moduleCell(const char* caption)
     {

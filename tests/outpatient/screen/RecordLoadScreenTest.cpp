@@ -27,33 +27,7 @@ constexpr int kZhengGuodong = 11;
 class RecordLoadScreen : public OutpatientScreenFixture
 {
 protected:
-    // Whether any element of the grid shows a text holding `part`.
-    static bool gridHolds(const AdvancedGridEx& grid, const char* part)
-    {
-        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
-            for (int column = 0; column < GridInspector::ColumnCount(grid); ++column) {
-                for (int element = 0; element < GridInspector::ElementCount(grid, column); ++element) {
-                    if (GridInspector::ElementText(grid, row, column, element).Contains(Text(part))) {
-                        return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
-
-    // The text of the record module of that caption; empty when the form shows no such module.
-    Text moduleText(const char* caption)
-    {
-        const AdvancedGridEx& modules = page().form.recordModuleGrid;
-        for (int row = 0; row < GridInspector::RowCount(modules); ++row) {
-            if (GridInspector::ElementText(modules, row, 0, 0) == Text(caption)) {
-                return GridInspector::ElementText(modules, row, 1, 0);
-            }
-        }
-        return Text();
-    }
-
+    // Where the module's text is drawn.
     QPoint moduleCell(const char* caption)
     {
         AdvancedGridEx& modules = page().form.recordModuleGrid;
@@ -64,22 +38,6 @@ protected:
         }
         ADD_FAILURE() << "no module " << caption;
         return {};
-    }
-
-    // The outpatient page chosen again in the main navigation, and its list come: every reply the clinic sent before
-    // has been read.
-    void waitForTheListAgain()
-    {
-        clickPage(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
-    }
-
-    // The visit's record is in the form, under the bar of a visit in consultation.
-    bool recordShown(const char* number)
-    {
-        const OutpatientPage& p = page();
-        return p.consultation.loadedRecordNumber == Text(number) && p.inConsultationStamp.GetVisual()
-               && !p.scrollRelayPanel.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
     }
 };
 

@@ -47,58 +47,25 @@ public:
     using OutpatientScreenFixture::clickBox;
     using OutpatientScreenFixture::clinic;
     using OutpatientScreenFixture::doubleClickAt;
+    using OutpatientScreenFixture::gridHolds;
+    using OutpatientScreenFixture::noticeShows;
     using OutpatientScreenFixture::onScreen;
     using OutpatientScreenFixture::openHerVisit;
     using OutpatientScreenFixture::openOutpatientPage;
     using OutpatientScreenFixture::openVisit;
     using OutpatientScreenFixture::page;
     using OutpatientScreenFixture::pressKey;
+    using OutpatientScreenFixture::recordShown;
     using OutpatientScreenFixture::shot;
     using OutpatientScreenFixture::shown;
     using OutpatientScreenFixture::typeKeys;
+    using OutpatientScreenFixture::waitForTheListAgain;
 
-    // The outpatient page's notice panel shows `text`, faded in.
-    bool noticeShows(const std::string& text) const
-    {
-        return window->noticePanelOutpatient.GetVisual() && window->noticePanelOutpatient.GetTransparency() == 255
-               && shown("标签EX_195") == text;
-    }
     // Waits until the page tells `text`, within the look-up's bound and a margin for a busy machine.
     void waitUntilTold(const std::string& text)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return noticeShows(text); }, static_cast<int>(kLookUpBound.count()) + 8000))
             << "not told: " << text << " (the notice reads " << shown("标签EX_195") << ")";
-    }
-
-    // Whether any element of the grid shows a text holding `part`.
-    static bool gridHolds(const AdvancedGridEx& grid, const char* part)
-    {
-        for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
-            for (int column = 0; column < GridInspector::ColumnCount(grid); ++column) {
-                for (int element = 0; element < GridInspector::ElementCount(grid, column); ++element) {
-                    if (GridInspector::ElementText(grid, row, column, element).Contains(Text(part))) {
-                        return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
-
-    // The visit's record is in the form, under the bar of a visit in consultation.
-    bool recordShown(const char* number) const
-    {
-        const OutpatientPage& p = page();
-        return p.consultation.loadedRecordNumber == Text(number) && p.inConsultationStamp.GetVisual()
-               && !p.scrollRelayPanel.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
-    }
-
-    // The outpatient page chosen again in the main navigation, and its list come: every reply the clinic sent before
-    // has been read.
-    void waitForTheListAgain()
-    {
-        clickPage(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
     }
 
     // Where item `index` of the visit history is drawn.

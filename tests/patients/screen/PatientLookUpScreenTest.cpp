@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/PatientsScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -41,19 +42,6 @@ void PrintTo(const LostCase& lost, std::ostream* out)
 class PatientLookUpScreen : public PatientsScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        PatientsScreenFixture::SetUp();
-        m_bound = RequestsInFlight::LookUpBound();
-        RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(2000));
-    }
-
-    void TearDown() override
-    {
-        RequestsInFlight::SetLookUpBound(m_bound);
-        PatientsScreenFixture::TearDown();
-    }
-
     std::string noticeText() const { return textIn(window->noticeLabelPatients); }
     bool noticeShown() const { return control("分组框EX_患者_顶部提示框").GetVisual(); }
 
@@ -78,7 +66,7 @@ protected:
     }
 
 private:
-    std::chrono::milliseconds m_bound{};
+    LookUpBoundShortened m_bound{std::chrono::milliseconds(2000)};
 };
 
 class PatientLostLookUpScreen : public PatientLookUpScreen, public testing::WithParamInterface<LostCase>

@@ -4,6 +4,7 @@
 #include "patients/PatientsPage.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/PatientsScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -20,21 +21,6 @@ namespace {
 class PatientPickScreen : public PatientsScreenFixture
 {
 protected:
-    // The files are held as long as the test looks at the page: their look-ups are not given up meanwhile, however
-    // slow the machine (a look-up given up is another test's).
-    void SetUp() override
-    {
-        PatientsScreenFixture::SetUp();
-        m_bound = RequestsInFlight::LookUpBound();
-        RequestsInFlight::SetLookUpBound(std::chrono::minutes(2));
-    }
-
-    void TearDown() override
-    {
-        RequestsInFlight::SetLookUpBound(m_bound);
-        PatientsScreenFixture::TearDown();
-    }
-
     // The profile shows none of a patient's file: the form's placeholders, no visits, no packages, no account.
     void expectNoFileShown()
     {
@@ -64,7 +50,9 @@ protected:
     }
 
 private:
-    std::chrono::milliseconds m_bound{};
+    // The files are held as long as the test looks at the page: their look-ups are not given up meanwhile, however
+    // slow the machine (a look-up given up is another test's).
+    LookUpBoundShortened m_bound{std::chrono::minutes(2)};
 };
 
 } // namespace

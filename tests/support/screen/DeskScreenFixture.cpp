@@ -11,7 +11,11 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPoint>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWidget>
 
@@ -110,4 +114,18 @@ void DeskScreenFixture::allArrived()
     const size_t before = clinic->Received("outpatient_6003").size();
     Request_outpatient_6003(Text("甘草"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
+}
+
+void DeskScreenFixture::choosePackage(int index)
+{
+    auto* combo = qobject_cast<QComboBox*>(charge().checkout.packageCombo.Widget());
+    ASSERT_NE(combo, nullptr);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    clickAt(combo->mapToGlobal(
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center()));
+    const QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, 5000));
+    clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center()));
 }

@@ -29,6 +29,9 @@ protected:
     void clickMethod(int column);
     // The box of that layout name clicked, its text selected whole and typed over with `keys`.
     void typeInto(const char* layoutName, const char* keys);
+    // Chooses the checkout's package combo entry `index` by clicks: its arrow, then the entry in the list that drops
+    // down.
+    void choosePackage(int index);
     // 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and `received` typed as received.
     void checkoutByWeChat(const char* received);
     // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives

@@ -158,3 +158,47 @@ std::vector<Json::Value> OutpatientScreenFixture::sentFor(const char* number) co
     }
     return sent;
 }
+
+bool OutpatientScreenFixture::gridHolds(const AdvancedGridEx& grid, const char* part)
+{
+    for (int row = 0; row < GridInspector::RowCount(grid); ++row) {
+        for (int column = 0; column < GridInspector::ColumnCount(grid); ++column) {
+            for (int element = 0; element < GridInspector::ElementCount(grid, column); ++element) {
+                if (GridInspector::ElementText(grid, row, column, element).Contains(Text(part))) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+Text OutpatientScreenFixture::moduleText(const char* caption) const
+{
+    const AdvancedGridEx& modules = page().form.recordModuleGrid;
+    for (int row = 0; row < GridInspector::RowCount(modules); ++row) {
+        if (GridInspector::ElementText(modules, row, 0, 0) == Text(caption)) {
+            return GridInspector::ElementText(modules, row, 1, 0);
+        }
+    }
+    return Text();
+}
+
+bool OutpatientScreenFixture::recordShown(const char* number) const
+{
+    const OutpatientPage& p = page();
+    return p.consultation.loadedRecordNumber == Text(number) && p.inConsultationStamp.GetVisual()
+           && !p.scrollRelayPanel.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+}
+
+bool OutpatientScreenFixture::noticeShows(const std::string& text) const
+{
+    return window->noticePanelOutpatient.GetVisual() && window->noticePanelOutpatient.GetTransparency() == 255
+           && shown("标签EX_195") == text;
+}
+
+void OutpatientScreenFixture::waitForTheListAgain()
+{
+    clickPage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
+}

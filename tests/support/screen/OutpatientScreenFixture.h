@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "support/screen/ScreenClinicFixture.h"
 
 #include <QPoint>
@@ -58,4 +59,16 @@ protected:
 
     // Every save and finish the clinic received for the visit, as sent.
     std::vector<Json::Value> sentFor(const char* number) const;
+
+    // Whether any element of the grid shows a text holding `part`.
+    static bool gridHolds(const AdvancedGridEx& grid, const char* part);
+    // The text of the record module of that caption; empty when the form shows no such module.
+    Text moduleText(const char* caption) const;
+    // The visit's record is in the form, under the bar of a visit in consultation.
+    bool recordShown(const char* number) const;
+    // The page's notice panel shows `text`, faded in.
+    bool noticeShows(const std::string& text) const;
+    // The outpatient page chosen again in the main navigation, and its list come: every reply the clinic sent before
+    // has been read.
+    void waitForTheListAgain();
 };

@@ -6,6 +6,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/TemplatesScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
@@ -104,23 +105,6 @@ protected:
         shown.insert(shown.end(), herbs.begin(), herbs.end());
         return shown;
     }
-};
-
-// The look-up bound made short for a test, as a clinic that does not answer in time.
-class LookUpBoundShortened
-{
-public:
-    explicit LookUpBoundShortened(std::chrono::milliseconds bound)
-        : m_kept(RequestsInFlight::LookUpBound())
-    {
-        RequestsInFlight::SetLookUpBound(bound);
-    }
-    ~LookUpBoundShortened() { RequestsInFlight::SetLookUpBound(m_kept); }
-    LookUpBoundShortened(const LookUpBoundShortened&) = delete;
-    LookUpBoundShortened& operator=(const LookUpBoundShortened&) = delete;
-
-private:
-    std::chrono::milliseconds m_kept;
 };
 
 // The controls over which a notice whose text is `text` is open now.

@@ -2,9 +2,8 @@
 
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
-#include "core/RequestsInFlight.h"
-#include "shell/api/PressGuard.h"
 #include "support/screen/TemplatesScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
 #include "templates/HerbTemplateLibraryWindow.h"
 
 #include <QTest>
@@ -13,41 +12,6 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
-
-// A clinic that has not answered a storing request in this time has a result the desk cannot know: short, so that
-// the test is.
-class ReplyBoundShortened
-{
-public:
-    explicit ReplyBoundShortened(std::chrono::milliseconds bound)
-        : m_kept(PressGuard::ReplyBound())
-    {
-        PressGuard::SetReplyBound(bound);
-    }
-    ~ReplyBoundShortened() { PressGuard::SetReplyBound(m_kept); }
-    ReplyBoundShortened(const ReplyBoundShortened&) = delete;
-    ReplyBoundShortened& operator=(const ReplyBoundShortened&) = delete;
-
-private:
-    std::chrono::milliseconds m_kept;
-};
-
-// The same for a look-up or a search: a pick not answered in this time is given up.
-class LookUpBoundShortened
-{
-public:
-    explicit LookUpBoundShortened(std::chrono::milliseconds bound)
-        : m_kept(RequestsInFlight::LookUpBound())
-    {
-        RequestsInFlight::SetLookUpBound(bound);
-    }
-    ~LookUpBoundShortened() { RequestsInFlight::SetLookUpBound(m_kept); }
-    LookUpBoundShortened(const LookUpBoundShortened&) = delete;
-    LookUpBoundShortened& operator=(const LookUpBoundShortened&) = delete;
-
-private:
-    std::chrono::milliseconds m_kept;
-};
 
 // The formula editor opened from the library as a doctor opens it, with the helpers that type a formula into it by
 // clicks and keys.
