@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -200,6 +201,7 @@ TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
     ASSERT_TRUE(server.SendJson(buckets(kMostBuckets)));
     const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
     ASSERT_TRUE(stall.has_value());
+    std::printf("  a year of buckets drawn; the window held at most %lld ms\n", static_cast<long long>(stall->count()));
     EXPECT_LE(stall->count(), kChartFillMs);
     EXPECT_EQ(chart.GraphValue(0, 365), 115);
 }
