@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t kNoticeMs = 2000;
 const char* const kAddCaption = "新增项目";
+// An editor's save button while its entry is on its way.
+const char* const kSaving = "正在保存…";
 const char* const kSaveCaption = "保存项目";
 
 Text textOf(const ExuiControl& control, int32_t attribute)
@@ -162,32 +164,32 @@ FeeListsPart::FeeListsPart(PageHost& host)
     , m_host(host)
     , m_lists{&registration, &treatment, &other, &card}
     , m_save(host, {&registration.saveButton, &treatment.saveButton, &other.saveButton, &card.saveButton})
-    , m_holds{EditorHold(registration.saveButton,
-                         {&registrationDepartmentCombo,
-                          &registrationDoctorCombo,
-                          &registration.costEdit,
-                          &registration.saleEdit,
-                          &registration.addButton}),
-              EditorHold(treatment.saveButton,
-                         {&treatmentRadio,
-                          &physiotherapyRadio,
-                          &treatmentNameEdit,
-                          &treatmentUnitCombo,
-                          &treatment.costEdit,
-                          &treatment.saleEdit,
-                          &treatment.addButton}),
-              EditorHold(other.saveButton,
-                         {&otherNameEdit, &otherUnitCombo, &other.costEdit, &other.saleEdit, &other.addButton}),
-              EditorHold(card.saveButton,
-                         {&cardNameEdit,
-                          &card.costEdit,
-                          &card.saleEdit,
-                          &cardUnitCombo,
-                          &cardRechargeEdit,
-                          &cardGiftEdit,
-                          &cardConsumptionEdit,
-                          &cardPriorityCombo,
-                          &card.addButton})}
+    , m_holds{SendingForm(registration.saveButton,
+                          {&registrationDepartmentCombo,
+                           &registrationDoctorCombo,
+                           &registration.costEdit,
+                           &registration.saleEdit,
+                           &registration.addButton}),
+              SendingForm(treatment.saveButton,
+                          {&treatmentRadio,
+                           &physiotherapyRadio,
+                           &treatmentNameEdit,
+                           &treatmentUnitCombo,
+                           &treatment.costEdit,
+                           &treatment.saleEdit,
+                           &treatment.addButton}),
+              SendingForm(other.saveButton,
+                          {&otherNameEdit, &otherUnitCombo, &other.costEdit, &other.saleEdit, &other.addButton}),
+              SendingForm(card.saveButton,
+                          {&cardNameEdit,
+                           &card.costEdit,
+                           &card.saleEdit,
+                           &cardUnitCombo,
+                           &cardRechargeEdit,
+                           &cardGiftEdit,
+                           &cardConsumptionEdit,
+                           &cardPriorityCombo,
+                           &card.addButton})}
     , m_delete(host, {&registration.deleteConfirm, &treatment.deleteConfirm, &other.deleteConfirm, &card.deleteConfirm})
 {
     for (FeeListControls* controls : m_lists) {
@@ -419,7 +421,7 @@ int32_t FeeListsPart::onSave(FeeList list)
     }
     m_saved = list;
     m_editors[static_cast<size_t>(list)].Sent();
-    holdOf(list).Hold();
+    holdOf(list).Hold(kSaving);
     if (adding) {
         Request_outpatient_8008(ServiceItemJson(*item));
     } else {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "admin/EditorHold.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -15,6 +14,7 @@
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/SendingForm.h"
 
 #include <array>
 #include <functional>
@@ -130,7 +130,7 @@ private:
     // The list in view and asked for again, after a request of it whose result is unknown.
     void showList(FeeList list);
     void closeSavedEditor();
-    EditorHold& holdOf(FeeList list) { return m_holds[static_cast<size_t>(list)]; }
+    SendingForm& holdOf(FeeList list) { return m_holds[static_cast<size_t>(list)]; }
     void lateReply(const ServerReply& reply, bool done, const Text& feeKind);
 
     PageHost& m_host;
@@ -141,7 +141,7 @@ private:
     PressGuard m_save;
     FeeList m_saved = FeeList::Registration;
     // While its item is on its way an editor shows what was sent and takes no typing; one per list.
-    std::array<EditorHold, kFeeListCount> m_holds;
+    std::array<SendingForm, kFeeListCount> m_holds;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     std::array<FormOpenings, kFeeListCount> m_editors{};
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens

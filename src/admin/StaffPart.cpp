@@ -17,6 +17,8 @@ using AdminGrids::AdminList;
 namespace {
 
 constexpr int32_t kDepartmentWidth = 440;
+// An editor's save button while its entry is on its way.
+const char* const kSaving = "正在保存…";
 constexpr int32_t kDepartmentHeight = 490;
 constexpr int32_t kStaffWidth = 410;
 constexpr int32_t kStaffHeight = 450;
@@ -269,7 +271,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_departmentEditor.Sent();
-    m_departmentHold.Hold();
+    m_departmentHold.Hold(kSaving);
     if (adding) {
         Request_outpatient_8000(DepartmentJson(department));
     } else {
@@ -460,7 +462,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_staffEditor.Sent();
-    m_staffHold.Hold();
+    m_staffHold.Hold(kSaving);
     if (adding) {
         Request_outpatient_8004(ClinicMemberJson(member, false));
     } else {

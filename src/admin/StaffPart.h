@@ -1,6 +1,5 @@
 #pragma once
 
-#include "admin/EditorHold.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
@@ -14,6 +13,7 @@
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/SendingForm.h"
 
 #include <cstdint>
 #include <functional>
@@ -125,8 +125,8 @@ private:
     PressGuard m_departmentSave;
     PressGuard m_staffSave;
     // While its entry is on its way an editor shows what was sent and takes no typing.
-    EditorHold m_departmentHold;
-    EditorHold m_staffHold;
+    SendingForm m_departmentHold;
+    SendingForm m_staffHold;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     FormOpenings m_departmentEditor;
     FormOpenings m_staffEditor;

@@ -143,9 +143,7 @@ void ChargePage::Enter()
 {
     Layout(true);
     Request_outpatient_2000();
-    if (!m_untoldNotice.IsEmpty()) {
-        host().ShowNotice(std::exchange(m_untoldNotice, Text()), 3);
-    }
+    DeskSheet::TellUntold(host(), 3, m_untoldNotice);
 }
 
 void ChargePage::FillChargePage()
@@ -306,11 +304,7 @@ void ChargePage::sheetNotRead()
     withdrawSheet();
     takePresses();
     // A cashier on another page meanwhile reads it on coming back.
-    if (host().CurrentPage() == Index()) {
-        host().ShowNotice(notice, 3);
-    } else {
-        m_untoldNotice = notice;
-    }
+    DeskSheet::Tell(host(), Index(), 3, notice, m_untoldNotice);
 }
 
 void ChargePage::takePresses()

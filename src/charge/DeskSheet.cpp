@@ -4,10 +4,12 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace PageTemplates;
 
@@ -261,6 +263,22 @@ void WithdrawSheet(AdvancedGridEx& queue,
     hint.SetVisual(true);
     RecolourQueue(queue, -1, desk);
     queue.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
+void Tell(PageHost& host, int32_t page, int32_t mode, const Text& text, Text& untold)
+{
+    if (host.CurrentPage() == page) {
+        host.ShowNotice(text, mode);
+    } else {
+        untold = text;
+    }
+}
+
+void TellUntold(PageHost& host, int32_t mode, Text& untold)
+{
+    if (!untold.IsEmpty()) {
+        host.ShowNotice(std::exchange(untold, Text()), mode);
+    }
 }
 
 } // namespace DeskSheet

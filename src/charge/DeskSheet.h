@@ -12,6 +12,7 @@
 
 class AdvancedGridEx;
 class ExuiControl;
+class PageHost;
 class PictureBoxEx;
 
 // What the charge page and the pharmacy share: the queue on the left, the sheet grid of the open visit and
@@ -58,5 +59,10 @@ void WithdrawSheet(AdvancedGridEx& queue,
                    QueueDesk desk,
                    ExuiControl& hint,
                    std::initializer_list<ExuiControl*> sheetControls);
+
+// A notice of the desk page `page`, in its panel `mode`: shown now while the page is in view; else kept in `untold`
+// and shown by TellUntold when the person comes back to the page.
+void Tell(PageHost& host, int32_t page, int32_t mode, const Text& text, Text& untold);
+void TellUntold(PageHost& host, int32_t mode, Text& untold);
 
 } // namespace DeskSheet

@@ -117,9 +117,7 @@ void PharmacyPage::Enter()
 {
     Layout(true);
     Request_outpatient_3000();
-    if (!m_untoldNotice.IsEmpty()) {
-        host().ShowNotice(std::exchange(m_untoldNotice, Text()), 4);
-    }
+    DeskSheet::TellUntold(host(), 4, m_untoldNotice);
 }
 
 void PharmacyPage::FillPharmacyPage()
@@ -264,11 +262,7 @@ void PharmacyPage::sheetNotRead()
     withdrawSheet();
     takePresses();
     // A pharmacist on another page meanwhile reads it on coming back.
-    if (host().CurrentPage() == Index()) {
-        host().ShowNotice(notice, 4);
-    } else {
-        m_untoldNotice = notice;
-    }
+    DeskSheet::Tell(host(), Index(), 4, notice, m_untoldNotice);
 }
 
 void PharmacyPage::stampDispensingStatus(const Text& status)

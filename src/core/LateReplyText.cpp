@@ -10,7 +10,12 @@ std::optional<Text> LateReplyText(const ServerReply& reply, bool done)
     if (!reply.request || !reply.request->resultUnknown) {
         return std::nullopt;
     }
-    const StoringRequest* request = FindStoringRequest(reply.request->type);
+    return LateResultText(reply.request->type, done);
+}
+
+std::optional<Text> LateResultText(std::string_view type, bool done)
+{
+    const StoringRequest* request = FindStoringRequest(type);
     if (request == nullptr) {
         return std::nullopt;
     }

@@ -554,14 +554,12 @@ void StockInPart::holdForBooking()
     // control comes next, outside the window.
     receiptDeleteBox.SetVisual(false);
     stockInWindow.SetFocus();
-    m_hold.Hold();
-    bookButton.SetAttribute(ButtonEx::kCaption, Text("正在入库…"));
+    m_hold.Hold(Text("正在入库…"));
 }
 
 void StockInPart::letGoAfterBooking()
 {
     m_hold.LetGo();
-    bookButton.SetAttribute(ButtonEx::kCaption, Text("确认入库"));
 }
 
 void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)

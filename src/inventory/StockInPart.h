@@ -12,10 +12,10 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
-#include "shell/api/FormHold.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/SearchAnswer.h"
+#include "shell/api/SendingForm.h"
 
 #include <functional>
 #include <utility>
@@ -183,17 +183,18 @@ private:
     bool m_linesInDoubt = false;
     // The lines the last booking sent, as the box of a booking in doubt names them ("甘草 500g").
     std::vector<Text> m_sentLines;
-    FormHold m_hold{&stockInSearchEdit,
-                    &stockInSearchHint,
-                    &stockInSearchGrid,
-                    &stockInGrid,
-                    &receiptCellEdit,
-                    &receiptDeleteConfirm,
-                    &supplierCombo,
-                    &receivingClerkCombo,
-                    &checkingClerkCombo,
-                    &deliveryNoteEdit,
-                    &orderRemarkEdit};
+    SendingForm m_hold{bookButton,
+                       {&stockInSearchEdit,
+                        &stockInSearchHint,
+                        &stockInSearchGrid,
+                        &stockInGrid,
+                        &receiptCellEdit,
+                        &receiptDeleteConfirm,
+                        &supplierCombo,
+                        &receivingClerkCombo,
+                        &checkingClerkCombo,
+                        &deliveryNoteEdit,
+                        &orderRemarkEdit}};
     // The drug search answers the text now in its box: an answer to an earlier text is never offered.
     SearchAnswer m_search{"outpatient_6003"};
 };

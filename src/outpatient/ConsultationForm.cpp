@@ -11,6 +11,7 @@
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "outpatient/ConsultationState.h"
+#include "outpatient/PickListKeys.h"
 #include "outpatient/PickListPlace.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -165,10 +166,7 @@ int32_t ConsultationForm::onAddressSearchChanged(const ControlEventArgs& /*args*
         return 0;
     }
     // Until the list answers this text it offers none of the last one's rows, to Enter or to a click.
-    if (addressPickerGrid.GetItemCount() > 1) {
-        addressPickerGrid.DeleteItem(1, addressPickerGrid.GetItemCount() - 1);
-    }
-    addressPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+    PickListKeys::OfferNothing(addressPickerGrid);
     m_state.addressSearch.Ask([&] { Request_outpatient_1015(text); });
     return 0;
 }

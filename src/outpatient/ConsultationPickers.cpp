@@ -48,13 +48,6 @@ Text typed(const EditBoxEx& box)
 }
 
 // Empties a pick list down to its header row.
-void keepHeader(AdvancedGridEx& grid)
-{
-    if (grid.GetItemCount() > 1) {
-        grid.DeleteItem(1, grid.GetItemCount() - 1);
-    }
-}
-
 } // namespace
 
 ConsultationPickers::ConsultationPickers(PageHost& host,
@@ -169,7 +162,7 @@ void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
     const auto rows = ParseHerbSearch(reply, StandardTimeBias());
     AdvancedGridEx& grid = m_prescription.herbPickerGrid;
     grid.LockUpdate();
-    keepHeader(grid);
+    PickListKeys::KeepHeader(grid);
     if (rows) {
         for (const HerbSearchRow& herb : *rows) {
             const int32_t row = grid.InsertItem(-1, 1, 0, kHerbRowHeight);
@@ -203,7 +196,7 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     AdvancedGridEx& grid = m_form.patientSearchGrid;
     const Text name = typed(m_form.patientNameBox);
     grid.LockUpdate();
-    keepHeader(grid);
+    PickListKeys::KeepHeader(grid);
     if (rows->empty()) {
         grid.SetVisual(false);
         if (name.IsEmpty() || name == Text("匿名患者")) {
@@ -274,7 +267,7 @@ void ConsultationPickers::OnReply_outpatient_1014(const ServerReply& reply)
     }
     AdvancedGridEx& grid = m_fees.itemPickerGrid;
     grid.LockUpdate();
-    keepHeader(grid);
+    PickListKeys::KeepHeader(grid);
     chargeItemRows.Clear();
     for (const ChargeItemRow& item : *rows) {
         chargeItemRows.Add(item.text);
@@ -316,7 +309,7 @@ void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
     placeAddressPicker();
     AdvancedGridEx& grid = m_form.addressPickerGrid;
     grid.LockUpdate();
-    keepHeader(grid);
+    PickListKeys::KeepHeader(grid);
     addressRows.Clear();
     int32_t number = 0;
     for (const AddressRow& address : *rows) {

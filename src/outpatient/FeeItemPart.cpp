@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "outpatient/ConsultationState.h"
+#include "outpatient/PickListKeys.h"
 #include "outpatient/PickListPlace.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
@@ -344,10 +345,7 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
         itemPickerGrid.SetRect(left, place.top, width, place.height);
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
         // Until the list answers this text it offers none of the last one's rows, to Enter or to a double click.
-        if (itemPickerGrid.GetItemCount() > 1) {
-            itemPickerGrid.DeleteItem(1, itemPickerGrid.GetItemCount() - 1);
-        }
-        itemPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+        PickListKeys::OfferNothing(itemPickerGrid);
         m_state.itemSearch.Ask([&] { Request_outpatient_1014(text); });
     } else if (m_state.itemCellColumn == 2) {
         SumItemGrid();

@@ -57,14 +57,6 @@ bool leftConsultation(const Text& status)
     return status == Text("欠费") || status == Text("已收") || status == Text("待收") || status == Text("已发药");
 }
 
-// The one wording of a late result, for a finish told unknown that the list then shows done.
-Text finishFoundDone(const Text& number)
-{
-    ServerReply told;
-    told.request = RequestOnItsWay{0, "outpatient_1007", number, true, {}};
-    return LateReplyText(told, true).value_or(Text());
-}
-
 Text genderText(const Text& gender)
 {
     if (gender == Text("-1")) {
@@ -177,7 +169,10 @@ void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& 
             const bool toldUnknown = number == m_finishUnknown;
             ResetConsultationForm();
             RecordDraft::Forget(number);
-            host().ShowNotice(toldUnknown ? finishFoundDone(number) : Text("完成接诊，请到收费处进行收费！"), 2);
+            // A finish told unknown that the list shows done is told in the words of every late result.
+            host().ShowNotice(toldUnknown ? LateResultText("outpatient_1007", true).value_or(Text())
+                                          : Text("完成接诊，请到收费处进行收费！"),
+                              2);
             return;
         }
     }

@@ -33,6 +33,21 @@ inline int32_t Move(AdvancedGridEx& grid, int32_t key)
     return row;
 }
 
+// Only the header row stays.
+inline void KeepHeader(AdvancedGridEx& grid)
+{
+    if (grid.GetItemCount() > 1) {
+        grid.DeleteItem(1, grid.GetItemCount() - 1);
+    }
+}
+
+// A new text is asked for: until its answer the list offers none of the last one's rows, to Enter or to a click.
+inline void OfferNothing(AdvancedGridEx& grid)
+{
+    KeepHeader(grid);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
 inline bool IsEnter(int32_t key)
 {
     return key == Keyboard::kEnter && Keyboard::IsDown(key);

@@ -414,10 +414,7 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
         herbPickerGrid.SetVisual(true);
         // Until the list answers this text it offers none of the last one's rows: an Enter or a double click
         // meanwhile takes no herb of the text typed before.
-        if (herbPickerGrid.GetItemCount() > 1) {
-            herbPickerGrid.DeleteItem(1, herbPickerGrid.GetItemCount() - 1);
-        }
-        herbPickerGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+        PickListKeys::OfferNothing(herbPickerGrid);
         m_state.herbSearch.Ask([&] { Request_outpatient_1002(text); });
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);

@@ -11,11 +11,11 @@
 #include "common/exui/PictureBoxEx.h"
 #include "core/replies/PackageReplies.h"
 #include "patients/PatientProfileForm.h"
-#include "patients/SendingForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
+#include "shell/api/SendingForm.h"
 
 #include <cstdint>
 #include <functional>

@@ -15,13 +15,13 @@
 #include "core/replies/PatientReplies.h"
 #include "patients/PatientPackagesPart.h"
 #include "patients/PatientProfileForm.h"
-#include "patients/SendingForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/RecordLookUp.h"
+#include "shell/api/SendingForm.h"
 
 #include <cstdint>
 

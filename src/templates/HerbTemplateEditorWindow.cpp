@@ -145,17 +145,18 @@ void E::onWindowCreated()
     m_changesSent = 0;
     m_changesSaved = 0;
     m_addGuard = std::make_unique<PressGuard>(*this, std::initializer_list<ExuiControl*>{&addFormulaButton});
-    m_formHold = std::make_unique<FormHold>(std::initializer_list<ExuiControl*>{&formulaFieldGrid,
-                                                                                &formulaFieldEdit,
-                                                                                &herbLineGrid,
-                                                                                &herbEntryEdit,
-                                                                                &herbSearchGrid,
-                                                                                &decoctionMethodEdit,
-                                                                                &dosesPerDayCombo,
-                                                                                &doseFrequencyCombo,
-                                                                                &doseVolumeCombo,
-                                                                                &doseTimingCombo,
-                                                                                &continueAddingButton});
+    m_formHold = std::make_unique<SendingForm>(addFormulaButton,
+                                               std::initializer_list<ExuiControl*>{&formulaFieldGrid,
+                                                                                   &formulaFieldEdit,
+                                                                                   &herbLineGrid,
+                                                                                   &herbEntryEdit,
+                                                                                   &herbSearchGrid,
+                                                                                   &decoctionMethodEdit,
+                                                                                   &dosesPerDayCombo,
+                                                                                   &doseFrequencyCombo,
+                                                                                   &doseVolumeCombo,
+                                                                                   &doseTimingCombo,
+                                                                                   &continueAddingButton});
     m_herbSearch.Forget();
     m_addGuard->OnResultUnknown([this] { showLibraryAfterUnknown(); });
     // Once the connection is back the list is only asked for again: the person may be typing in the editor by then.

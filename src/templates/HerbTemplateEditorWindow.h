@@ -15,9 +15,9 @@
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
 #include "core/replies/TemplateReplies.h"
-#include "shell/api/FormHold.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/SearchAnswer.h"
+#include "shell/api/SendingForm.h"
 #include "templates/TemplateWindow.h"
 
 #include <array>
@@ -170,7 +170,7 @@ private:
     std::function<int32_t()> m_taskbarThickness;
     // One 添加方剂, one formula: the guard of this opening, and the hold of its form.
     std::unique_ptr<PressGuard> m_addGuard;
-    std::unique_ptr<FormHold> m_formHold;
+    std::unique_ptr<SendingForm> m_formHold;
     // Every request sent before the 添加方剂 on its way has an id up to this one.
     uint64_t m_addSentAfter = 0;
     // The herb search of the letters now in the herb box.

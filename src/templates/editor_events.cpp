@@ -523,9 +523,8 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
 void E::holdForm()
 {
     if (m_formHold) {
-        m_formHold->Hold();
+        m_formHold->Hold(Text("正在添加方剂…"));
     }
-    addFormulaButton.SetAttribute(ButtonEx::kCaption, Text("正在添加方剂…"));
 }
 
 void E::letFormGo()
@@ -533,7 +532,6 @@ void E::letFormGo()
     if (m_formHold) {
         m_formHold->LetGo();
     }
-    addFormulaButton.SetAttribute(ButtonEx::kCaption, Text("添加方剂"));
 }
 
 void E::OnReply_outpatient_template_1003(const ServerReply& reply)

@@ -1,4 +1,4 @@
-#include "patients/SendingForm.h"
+#include "shell/api/SendingForm.h"
 
 #include "common/exui/ButtonEx.h"
 #include "common/exui/ExuiValue.h"
