@@ -226,6 +226,10 @@ int32_t ClientApplication::RelayClientConnect(void* sender, int32_t /*userValue*
     if (sender != client.get()) {
         return 0;
     }
+    // What was kept for a connection made again leaves before anything the windows send on their connect.
+    if (m_ownsRequestSink) {
+        RequestsInFlight::OnTheConnection().ConnectionMade();
+    }
     relayToSubscribers([&](ConnectionEvents& entry) { entry.Connected.Deliver(&entry, connectionId); });
     return 0;
 }
@@ -240,11 +244,11 @@ int32_t ClientApplication::RelayClientReceive(
     const ReceivedReplyScope received(body);
     relayToSubscribers(
         [&](ConnectionEvents& entry) { entry.DataReceived.Deliver(&entry, connectionId, body, length); });
-    // A frame that cannot be read may have been the reply a request waits for in order: the replies after it could
-    // then be paired with the wrong requests.
+    // A frame that cannot be read may have been the reply a request waits for: the replies after it could then be
+    // paired with the wrong requests.
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
-    if (m_ownsRequestSink && !ReplyReadable(*ReceivedReply(body)) && inFlight.AwaitsReplyInOrder()) {
-        ProgramLog::Write("connection: a frame that cannot be read came while replies were awaited in order");
+    if (m_ownsRequestSink && !ReplyReadable(*ReceivedReply(body)) && inFlight.AwaitsReply()) {
+        ProgramLog::Write("connection: a frame that cannot be read came while replies were awaited");
         inFlight.LoseOrder();
     }
     return 0;

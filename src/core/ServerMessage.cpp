@@ -3,30 +3,11 @@
 #include "core/RequestCredentials.h"
 #include "core/RequestsInFlight.h"
 
-#include <memory>
-#include <mutex>
-
-namespace {
-
-std::mutex sinkMutex;
-std::shared_ptr<const RequestSink> currentSink;
-
-std::shared_ptr<const RequestSink> requestSink()
-{
-    const std::lock_guard lock(sinkMutex);
-    return currentSink;
-}
-
-} // namespace
-
 void SetRequestSink(RequestSink sink)
 {
-    auto shared = sink ? std::make_shared<const RequestSink>(std::move(sink)) : nullptr;
-    {
-        const std::lock_guard lock(sinkMutex);
-        currentSink = std::move(shared);
-    }
-    RequestsInFlight::OnTheConnection().ConnectionEnded();
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    inFlight.SetSink(std::move(sink));
+    inFlight.ConnectionEnded();
 }
 
 ServerMessage::ServerMessage(std::string_view type)
@@ -69,17 +50,5 @@ ByteBuffer ServerMessage::ToBody() const
 
 bool ServerMessage::Send() const
 {
-    // The sink is copied out of the lock so that a slow send never holds up another thread's request.
-    const std::shared_ptr<const RequestSink> sink = requestSink();
-    if (!sink) {
-        return false;
-    }
-    // Kept before it leaves, so that a reply can never come before its request is on the list.
-    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
-    const uint64_t noted = inFlight.NoteSent(m_object);
-    if (!(*sink)(ToBody())) {
-        inFlight.Withdraw(noted);
-        return false;
-    }
-    return true;
+    return RequestsInFlight::OnTheConnection().Send(m_object, ToBody());
 }

@@ -3,8 +3,8 @@
 #include "common/ByteBuffer.h"
 #include "common/JsonObject.h"
 #include "common/Text.h"
+#include "core/RequestsInFlight.h"
 
-#include <functional>
 #include <string_view>
 
 // One request to the clinic server: a JSON object whose members are strings (two nested objects aside),
@@ -24,9 +24,9 @@ public:
     const JsonObject& Object() const { return m_object; }
     // The frame body: the compact JSON text as UTF-16LE code units, no byte-order mark, no terminator.
     ByteBuffer ToBody() const;
-    // Hands the body to the request sink and returns at once; without a sink (no connection yet) the
-    // request is lost, as one made while disconnected. True when the connection took it; a request whose reply
-    // is paired with it is then kept on the list of those on their way (core/RequestsInFlight.h).
+    // Hands the body to the connection and returns at once; without a connection the request is lost. True when
+    // the connection took it. A request whose reply is paired with it is kept on the list of those on their way, and
+    // a look-up, list or search of a kind already on its way leaves when its turn comes (core/RequestsInFlight.h).
     bool Send() const;
 
 private:
@@ -35,8 +35,7 @@ private:
     JsonObject m_object;
 };
 
-// Receives every request body; the start-up object sets it to its client's frame sender, which says whether the
-// connection took the body. Safe to call from any thread; the sink itself is called on the sending thread. A new
-// sink is a new connection: nothing sent through the one before is answered through it.
-using RequestSink = std::function<bool(const ByteBuffer& body)>;
+// The start-up object sets the sink to its client's frame sender, which says whether the connection took the body.
+// Safe to call from any thread; the sink itself is called on the sending thread. A new sink is a new connection:
+// nothing sent through the one before is answered through it.
 void SetRequestSink(RequestSink sink);

@@ -83,19 +83,16 @@ void MainWindow::finishCountdown()
     }
 }
 
-// A request paired with its reply by the order of the connection whose reply is overdue leaves every later reply of
-// its type unpaired or paired with the wrong request: the connection is ended and made again
-// (core/RequestsInFlight.h). A press guard ends it too at its own bound; this covers the searches and look-ups.
+// A request whose reply is overdue leaves every later reply of its kind unpaired or paired with the wrong request: the
+// connection is ended and made again (core/RequestsInFlight.h). A press guard ends it too at its own bound; this
+// covers the look-ups, lists and searches, and gives up what was kept for a connection that did not come.
 void MainWindow::startReplyOrderCheck()
 {
     if (!m_replyOrderClock.Tick.IsBound()) {
         m_replyOrderClock.Tick.Bind(
             [](void*, void*, int32_t) {
                 return W::RunGuarded([] {
-                    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
-                    if (inFlight.OrderOverdue(std::chrono::steady_clock::now())) {
-                        inFlight.LoseOrder();
-                    }
+                    RequestsInFlight::OnTheConnection().Tick(std::chrono::steady_clock::now());
                     return 0;
                 });
             },

@@ -3,7 +3,9 @@
 #include "common/ByteBuffer.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerMessage.h"
+#include "core/ServerReply.h"
 #include "support/clinic/ClinicJson.h"
 
 #include <optional>
@@ -51,6 +53,10 @@ Json::Value ClinicFixture::next()
 {
     std::optional<Json::Value> message = client->Next();
     EXPECT_TRUE(message.has_value()) << "the clinic sent nothing";
+    // As the desk does: the reply answers its request, and a request of its kind that waited for it leaves now.
+    if (message) {
+        RequestsInFlight::OnTheConnection().PairReply(ServerReply::FromText(Text::FromUtf8(CompactJson(*message))));
+    }
     return message.value_or(Json::Value(Json::objectValue));
 }
 

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
+#include <vector>
 
-// A reply that names its record is paired with the request that named it, whatever its place in the order; one that
-// names none answers the oldest request of its type still on its way, as long as that order can be trusted.
+// Of each kind of look-up, list and search one is on its way at a time, and its reply answers it whatever members it
+// carries, unless it names another record; storing requests are paired by their order. A request past its bound, or a
+// frame that cannot be read, loses the order: the reads on their way or waiting are asked again on the new connection.
 
 namespace {
 
@@ -66,15 +67,53 @@ private:
     std::chrono::milliseconds m_lookUp;
 };
 
+// A connection that takes every frame and keeps the request types in the order they left.
+class Wire
+{
+public:
+    explicit Wire(RequestsInFlight& requests)
+    {
+        requests.SetSink([this](const ByteBuffer& body) {
+            if (refusing) {
+                return false;
+            }
+            JsonObject sent;
+            sent.Parse(Text::FromUtf16Bytes(body).ToUtf8());
+            frames.push_back(sent.GetString("type").ToUtf8() + " " + sent.GetString("record").ToUtf8());
+            return true;
+        });
+    }
+    std::vector<std::string> frames;
+    bool refusing = false;
+};
+
+uint64_t send(RequestsInFlight& requests, const JsonObject& message)
+{
+    uint64_t id = 0;
+    JsonObject withRecord = message;
+    // The wire names each frame by the member the pairing reads, so that a test sees which request left.
+    for (const char* member : {"medical_record_number", "ID", "conditions", "search", "herbid"}) {
+        if (!message.GetString(member).IsEmpty()) {
+            withRecord.SetString("record", message.GetString(member));
+        }
+    }
+    ByteBuffer body;
+    body.AppendUtf16(withRecord.ToText());
+    requests.Send(message, body, &id);
+    return id;
+}
+
 } // namespace
 
-TEST(RequestsInFlight, AReplyWithoutItsRecordAnswersTheOldestRequestOfItsType)
+TEST(RequestsInFlight, StoringRepliesWithoutTheirRecordAnswerTheOldestRequestOfTheirType)
 {
     RequestsInFlight requests;
-    const uint64_t first = requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-1"));
-    requests.NoteSent(request("outpatient_3002", "medical_record_number", "MZ-9"));
-    const uint64_t second = requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-2"));
+    Wire wire(requests);
+    const uint64_t first = send(requests, request("outpatient_2002", "medical_record_number", "MZ-1"));
+    send(requests, request("outpatient_3002", "medical_record_number", "MZ-9"));
+    const uint64_t second = send(requests, request("outpatient_2002", "medical_record_number", "MZ-2"));
     ASSERT_LT(first, second);
+    EXPECT_EQ(wire.frames.size(), 3u) << "storing requests never wait for one another";
 
     std::optional<RequestOnItsWay> answered = requests.PairReply(replyOf("outpatient_2002"));
     ASSERT_TRUE(answered.has_value());
@@ -90,7 +129,38 @@ TEST(RequestsInFlight, AReplyWithoutItsRecordAnswersTheOldestRequestOfItsType)
     EXPECT_EQ(requests.Count(), 1u);
 }
 
-TEST(RequestsInFlight, ALookUpsReplyIsPairedByTheRecordItNamesWhateverItsOrder)
+TEST(RequestsInFlight, ALookUpOfAKindOnItsWayMakesTheNextWaitAndOnlyTheNewestWaitingLeaves)
+{
+    RequestsInFlight requests;
+    Wire wire(requests);
+    const uint64_t first = send(requests, request("outpatient_9002", "ID", "A"));
+    const uint64_t second = send(requests, request("outpatient_9002", "ID", "B"));
+    const uint64_t third = send(requests, request("outpatient_9002", "ID", "C"));
+    const uint64_t other = send(requests, request("outpatient_2001", "medical_record_number", "MZ-1"));
+    EXPECT_EQ(wire.frames, (std::vector<std::string>{"outpatient_9002 A", "outpatient_2001 MZ-1"}))
+        << "another kind never waits on this one";
+    EXPECT_EQ(requests.Fate(second), RequestFate::Replaced) << "the pick the next one took the place of never leaves";
+    EXPECT_EQ(requests.Fate(third), RequestFate::Pending);
+    EXPECT_TRUE(requests.OnItsWay("outpatient_9002", first));
+    EXPECT_EQ(requests.NewestPending("outpatient_9002", 0), third);
+
+    // The formula's reply carries no "ID": it is the answer of the one request on its way all the same.
+    std::optional<RequestOnItsWay> answered = requests.PairReply(replyOf("outpatient_9002"));
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(answered->id, first);
+    EXPECT_EQ(requests.Fate(first), RequestFate::Answered);
+    ASSERT_EQ(wire.frames.size(), 3u);
+    EXPECT_EQ(wire.frames.back(), "outpatient_9002 C") << "the waiting one leaves with the answer";
+
+    answered = requests.PairReply(replyOf("outpatient_9002"));
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(answered->id, third);
+    EXPECT_EQ(answered->record, Text("C"));
+    EXPECT_FALSE(requests.PairReply(replyOf("outpatient_9002")).has_value());
+    EXPECT_TRUE(requests.OnItsWay(other));
+}
+
+TEST(RequestsInFlight, AReplyThatNamesAnotherRecordAnswersNothingAndOneThatNamesNoneAnswersTheOneOnItsWay)
 {
     struct Case
     {
@@ -110,89 +180,87 @@ TEST(RequestsInFlight, ALookUpsReplyIsPairedByTheRecordItNamesWhateverItsOrder)
                           Case{"outpatient_1006", "patient_id", "patient_id", false}}) {
         SCOPED_TRACE(c.type);
         RequestsInFlight requests;
+        Wire wire(requests);
         EXPECT_TRUE(RequestsInFlight::PairsByRecord(c.type));
-        // The first pick's answer never comes; the second's does, and then the first's after all.
-        const uint64_t lost = requests.NoteSent(request(c.type, c.requestMember, "A"));
-        const uint64_t picked = requests.NoteSent(request(c.type, c.requestMember, "B"));
-
-        ServerReply second =
-            c.inData ? lookUpReply(c.type, c.replyMember, "B")
-                     : reply(std::string(R"({"state":"1","type":")") + c.type + R"(",")" + c.replyMember + R"(":"B"})");
-        std::optional<RequestOnItsWay> answered = requests.PairReply(second);
+        const auto named = [&](const char* record) {
+            return c.inData ? lookUpReply(c.type, c.replyMember, record)
+                            : reply(std::string(R"({"state":"1","type":")") + c.type + R"(",")" + c.replyMember
+                                    + R"(":")" + record + R"("})");
+        };
+        const uint64_t picked = send(requests, request(c.type, c.requestMember, "A"));
+        EXPECT_FALSE(requests.PairReply(named("B")).has_value()) << "a reply naming a record nobody asked for";
+        EXPECT_TRUE(requests.OnItsWay(picked));
+        std::optional<RequestOnItsWay> answered = requests.PairReply(named("A"));
         ASSERT_TRUE(answered.has_value());
         EXPECT_EQ(answered->id, picked);
-        EXPECT_EQ(answered->record, Text("B"));
 
-        ServerReply stray =
-            c.inData ? lookUpReply(c.type, c.replyMember, "C")
-                     : reply(std::string(R"({"state":"1","type":")") + c.type + R"(",")" + c.replyMember + R"(":"C"})");
-        EXPECT_FALSE(requests.PairReply(stray).has_value()) << "a reply naming a record nobody asked for";
-
-        ServerReply first =
-            c.inData ? lookUpReply(c.type, c.replyMember, "A")
-                     : reply(std::string(R"({"state":"1","type":")") + c.type + R"(",")" + c.replyMember + R"(":"A"})");
-        answered = requests.PairReply(first);
+        // A refusal, or a reply that leaves its record out, answers the one request of its kind on its way.
+        const uint64_t next = send(requests, request(c.type, c.requestMember, "B"));
+        answered = requests.PairReply(reply(std::string(R"({"state":"0","type":")") + c.type + R"("})"));
         ASSERT_TRUE(answered.has_value());
-        EXPECT_EQ(answered->id, lost);
+        EXPECT_EQ(answered->id, next);
         EXPECT_EQ(requests.Count(), 0u);
     }
 }
 
-TEST(RequestsInFlight, ALookUpsReplyThatNamesNoRecordIsPairedOnlyWhenOneRequestOfItsTypeIsOnItsWay)
-{
-    RequestsInFlight requests;
-    const uint64_t only = requests.NoteSent(request("outpatient_2001", "medical_record_number", "MZ-1"));
-    const ServerReply refused = reply(std::string(R"({"state":"0","type":"outpatient_2001"})"));
-    std::optional<RequestOnItsWay> answered = requests.PairReply(refused);
-    ASSERT_TRUE(answered.has_value());
-    EXPECT_EQ(answered->id, only);
-
-    requests.NoteSent(request("outpatient_2001", "medical_record_number", "MZ-1"));
-    requests.NoteSent(request("outpatient_2001", "medical_record_number", "MZ-2"));
-    EXPECT_FALSE(requests.PairReply(refused).has_value()) << "it could be either's";
-    EXPECT_EQ(requests.Count(), 2u);
-}
-
-TEST(RequestsInFlight, StoringRequestsLookUpsAndSearchesArePairedAndTheUnreadSaveIsNot)
+TEST(RequestsInFlight, EveryKindOfRequestIsPairedButTheUnreadSaveAndTheUnaskedOnes)
 {
     struct Case
     {
         const char* type;
         bool paired;
-        bool byRecord;
+        bool oneAtATime;
     };
     for (const Case& c : {Case{"outpatient_2002", true, false},
                           Case{"outpatient_4001", true, false},
                           Case{"outpatient_template_1003", true, false},
                           Case{"register", true, false},
-                          Case{"outpatient_1012", true, false},
-                          Case{"outpatient_1002", true, false},
-                          Case{"outpatient_6003", true, false},
-                          Case{"outpatient_template_1002", true, false},
+                          Case{"outpatient_1012", true, true},
+                          Case{"outpatient_1002", true, true},
+                          Case{"outpatient_6003", true, true},
+                          Case{"outpatient_template_1002", true, true},
                           Case{"outpatient_1008", true, true},
+                          Case{"outpatient_100", true, true},
+                          Case{"outpatient_101", true, true},
+                          Case{"outpatient_1001", true, true},
+                          Case{"outpatient_2000", true, true},
+                          Case{"outpatient_3000", true, true},
+                          Case{"outpatient_4000", true, true},
+                          Case{"outpatient_6001", true, true},
+                          Case{"outpatient_6002", true, true},
+                          Case{"outpatient_6008", true, true},
+                          Case{"outpatient_8001", true, true},
+                          Case{"outpatient_8005", true, true},
+                          Case{"outpatient_8009", true, true},
+                          Case{"outpatient_9000", true, true},
+                          Case{"outpatient_9001", true, true},
                           Case{"outpatient_1009", false, false},
-                          Case{"outpatient_2000", false, false},
                           Case{"outpatient_1005", false, false},
+                          Case{"outpatient_1018", false, false},
+                          Case{"outpatient_wx_1001", false, false},
                           Case{"version", false, false}}) {
         SCOPED_TRACE(c.type);
         RequestsInFlight requests;
+        Wire wire(requests);
         EXPECT_EQ(RequestsInFlight::Pairs(c.type), c.paired);
-        EXPECT_EQ(RequestsInFlight::PairsByRecord(c.type), c.byRecord);
-        EXPECT_EQ(requests.NoteSent(request(c.type)) != 0, c.paired);
-        EXPECT_EQ(requests.AwaitsReplyInOrder(), c.paired && !c.byRecord);
+        EXPECT_EQ(RequestsInFlight::OneAtATime(c.type), c.oneAtATime);
+        EXPECT_EQ(send(requests, request(c.type)) != 0, c.paired);
+        EXPECT_EQ(wire.frames.size(), 1u) << "every request leaves";
+        EXPECT_EQ(requests.AwaitsReply(), c.paired);
     }
 }
 
 TEST(RequestsInFlight, ARequestToldUnknownIsAnsweredLateAndOneSentAfterItIsNot)
 {
     RequestsInFlight requests;
-    requests.NoteSent(request("outpatient_4001"));
+    Wire wire(requests);
+    send(requests, request("outpatient_4001"));
     const uint64_t before = requests.LastId();
-    requests.NoteSent(request("outpatient_4001"));
+    send(requests, request("outpatient_4001"));
     requests.MarkResultUnknown("outpatient_4001", before);
     EXPECT_TRUE(requests.OnItsWay("outpatient_4001", before));
     const uint64_t afterUnknown = requests.LastId();
-    requests.NoteSent(request("outpatient_4001"));
+    send(requests, request("outpatient_4001"));
 
     const std::optional<RequestOnItsWay> earliest = requests.PairReply(replyOf("outpatient_4001"));
     ASSERT_TRUE(earliest.has_value());
@@ -207,73 +275,135 @@ TEST(RequestsInFlight, ARequestToldUnknownIsAnsweredLateAndOneSentAfterItIsNot)
     EXPECT_FALSE(requests.OnItsWay("outpatient_4001", 0));
 }
 
-TEST(RequestsInFlight, AnEndedConnectionOrARefusedSendLeavesNothingToPair)
+TEST(RequestsInFlight, ADroppedConnectionOrARefusedSendLeavesNothingToPairAndNothingWaiting)
 {
     RequestsInFlight requests;
-    requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-1"));
-    const uint64_t refused = requests.NoteSent(request("outpatient_3002", "medical_record_number", "MZ-2"));
-    requests.Withdraw(refused);
-    EXPECT_FALSE(requests.PairReply(replyOf("outpatient_3002")).has_value());
+    Wire wire(requests);
+    send(requests, request("outpatient_2002", "medical_record_number", "MZ-1"));
+    const uint64_t onItsWay = send(requests, request("outpatient_2001", "medical_record_number", "MZ-1"));
+    const uint64_t waiting = send(requests, request("outpatient_2001", "medical_record_number", "MZ-2"));
+    wire.refusing = true;
+    uint64_t refused = 0;
+    ByteBuffer body;
+    EXPECT_FALSE(requests.Send(request("outpatient_3001", "medical_record_number", "MZ-3"), body, &refused));
+    EXPECT_EQ(requests.Fate(refused), RequestFate::Dropped);
+    EXPECT_FALSE(requests.PairReply(replyOf("outpatient_3001")).has_value());
 
     const uint64_t connection = requests.Connection();
     requests.ConnectionEnded();
     EXPECT_GT(requests.Connection(), connection);
     EXPECT_EQ(requests.Count(), 0u);
+    EXPECT_EQ(requests.Fate(onItsWay), RequestFate::Dropped);
+    EXPECT_EQ(requests.Fate(waiting), RequestFate::Dropped) << "a drop asks nothing again by itself";
     EXPECT_FALSE(requests.PairReply(replyOf("outpatient_2002")).has_value());
+    requests.ConnectionMade();
+    EXPECT_EQ(wire.frames.size(), 2u);
     // Ids go on growing across connections: a guard's mark taken before the drop stays below every later request.
+    wire.refusing = false;
     const uint64_t last = requests.LastId();
-    EXPECT_GT(requests.NoteSent(request("outpatient_2002")), last);
+    EXPECT_GT(send(requests, request("outpatient_2002")), last);
 }
 
-TEST(RequestsInFlight, ALostOrderPairsNothingUntilTheNextConnectionAndRunsItsHandlerOnce)
+TEST(RequestsInFlight, ALostOrderPairsNothingAndAsksTheReadsAgainOnceOnTheNextConnection)
 {
     RequestsInFlight requests;
+    Wire wire(requests);
     int handled = 0;
     requests.OnOrderLost([&] { ++handled; });
-    requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-1"));
-    requests.NoteSent(request("outpatient_2001", "medical_record_number", "MZ-2"));
+    send(requests, request("outpatient_2002", "medical_record_number", "MZ-1"));
+    const uint64_t sheet = send(requests, request("outpatient_2001", "medical_record_number", "MZ-2"));
+    const uint64_t list = send(requests, request("outpatient_2000"));
+    const uint64_t search = send(requests, request("outpatient_1002", "conditions", "g"));
+    const uint64_t newer = send(requests, request("outpatient_1002", "conditions", "gc"));
+    wire.frames.clear();
 
     EXPECT_TRUE(requests.LoseOrder());
     EXPECT_FALSE(requests.LoseOrder());
     EXPECT_EQ(handled, 1);
     EXPECT_TRUE(requests.OrderLost());
-    EXPECT_EQ(requests.Count(), 0u) << "what was on its way is handled as for a drop";
-
-    // A request sent before the reconnect goes on the connection being ended: its reply pairs with nothing.
-    requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-3"));
+    EXPECT_EQ(requests.Fate(search), RequestFate::Replaced) << "the newer text is asked instead";
     EXPECT_FALSE(requests.PairReply(replyOf("outpatient_2002")).has_value());
     EXPECT_FALSE(requests.PairReply(lookUpReply("outpatient_2001", "medical_record_number", "MZ-2")).has_value());
+    // Asked meanwhile, a list of another kind waits for the new connection too.
+    const uint64_t waiting = send(requests, request("outpatient_3000"));
 
     requests.ConnectionEnded();
+    requests.ConnectionEnded();
     EXPECT_FALSE(requests.OrderLost());
-    requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-4"));
-    const std::optional<RequestOnItsWay> answered = requests.PairReply(replyOf("outpatient_2002"));
+    EXPECT_TRUE(wire.frames.empty()) << "nothing leaves before the new connection is up";
+    for (uint64_t id : {sheet, list, newer, waiting}) {
+        EXPECT_EQ(requests.Fate(id), RequestFate::Pending) << id;
+    }
+    requests.ConnectionMade();
+    std::vector<std::string> left = wire.frames;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{
+                  "outpatient_1002 gc", "outpatient_2000 ", "outpatient_2001 MZ-2", "outpatient_3000 "}));
+    EXPECT_FALSE(requests.PairReply(replyOf("outpatient_2002")).has_value()) << "a store is never asked again";
+    std::optional<RequestOnItsWay> answered =
+        requests.PairReply(lookUpReply("outpatient_2001", "medical_record_number", "MZ-2"));
     ASSERT_TRUE(answered.has_value());
-    EXPECT_EQ(answered->record, Text("MZ-4"));
+    EXPECT_EQ(answered->id, sheet);
+
+    // Lost again, what was asked again once is given up; what left for the first time is asked again.
     EXPECT_TRUE(requests.LoseOrder());
     EXPECT_EQ(handled, 2);
+    EXPECT_EQ(requests.Fate(list), RequestFate::Dropped);
+    EXPECT_EQ(requests.Fate(newer), RequestFate::Pending) << "it left once only";
+    EXPECT_EQ(requests.Fate(waiting), RequestFate::Pending) << "it left once only";
 }
 
-TEST(RequestsInFlight, OnlyARequestPairedInOrderPastItsBoundIsOverdue)
+TEST(RequestsInFlight, ARequestPastItsBoundLosesTheOrderAndIsGivenUpWhileTheOneWaitingBehindItLeaves)
 {
     const BoundsKept kept;
     RequestsInFlight::SetStoringBound(std::chrono::milliseconds(1000));
     RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(100));
     RequestsInFlight requests;
+    Wire wire(requests);
+    int lost = 0;
+    requests.OnOrderLost([&] { ++lost; });
     const auto start = std::chrono::steady_clock::now();
-    requests.NoteSent(request("outpatient_2001", "medical_record_number", "MZ-1"));
-    EXPECT_FALSE(requests.OrderOverdue(start + std::chrono::seconds(5)))
-        << "a look-up named by its record holds no order";
+    const uint64_t first = send(requests, request("outpatient_2001", "medical_record_number", "MZ-1"));
+    const uint64_t next = send(requests, request("outpatient_2001", "medical_record_number", "MZ-2"));
+    requests.Tick(start + std::chrono::milliseconds(50));
+    EXPECT_EQ(lost, 0);
+    requests.Tick(std::chrono::steady_clock::now() + std::chrono::milliseconds(101));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(requests.Fate(first), RequestFate::Overdue);
+    EXPECT_EQ(requests.Fate(next), RequestFate::Pending);
+    requests.ConnectionEnded();
+    wire.frames.clear();
+    requests.ConnectionMade();
+    EXPECT_EQ(wire.frames, (std::vector<std::string>{"outpatient_2001 MZ-2"}));
 
-    requests.NoteSent(request("outpatient_2002", "medical_record_number", "MZ-1"));
+    // A store has its own, longer bound.
+    send(requests, request("outpatient_2002", "medical_record_number", "MZ-1"));
+    requests.PairReply(lookUpReply("outpatient_2001", "medical_record_number", "MZ-2"));
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_FALSE(requests.OrderOverdue(sent + std::chrono::milliseconds(500)));
-    EXPECT_TRUE(requests.OrderOverdue(sent + std::chrono::milliseconds(1001)));
+    requests.Tick(sent + std::chrono::milliseconds(500));
+    EXPECT_EQ(lost, 1);
+    requests.Tick(sent + std::chrono::milliseconds(1001));
+    EXPECT_EQ(lost, 2);
+}
 
-    requests.NoteSent(request("outpatient_6003", "search", "g"));
-    const auto searched = std::chrono::steady_clock::now();
-    EXPECT_TRUE(requests.OrderOverdue(searched + std::chrono::milliseconds(101))) << "a search has the look-ups' bound";
-    requests.PairReply(replyOf("outpatient_2002"));
-    requests.PairReply(replyOf("outpatient_6003"));
-    EXPECT_FALSE(requests.OrderOverdue(searched + std::chrono::seconds(5)));
+TEST(RequestsInFlight, WhatWasKeptForAConnectionThatNeverComesIsGivenUpAtTheBound)
+{
+    const BoundsKept kept;
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(100));
+    RequestsInFlight requests;
+    Wire wire(requests);
+    const uint64_t list = send(requests, request("outpatient_1001"));
+    requests.LoseOrder();
+    requests.ConnectionEnded();
+    EXPECT_EQ(requests.Fate(list), RequestFate::Pending);
+    requests.Tick(std::chrono::steady_clock::now() + std::chrono::milliseconds(101));
+    EXPECT_EQ(requests.Fate(list), RequestFate::Dropped);
+    EXPECT_EQ(requests.Count(), 0u);
+    wire.frames.clear();
+    requests.ConnectionMade();
+    EXPECT_TRUE(wire.frames.empty());
+    // The next list leaves at once.
+    send(requests, request("outpatient_1001"));
+    EXPECT_EQ(wire.frames.size(), 1u);
 }

@@ -4,6 +4,7 @@
 #include "common/JsonObject.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
+#include "core/RequestsInFlight.h"
 #include "support/RsaTestKeys.h"
 
 #include <functional>
@@ -369,6 +370,8 @@ protected:
     {
         c.send();
         const std::vector<ByteBuffer> bodies = capture.TakeBodies(1);
+        // Each case on a connection of its own: a look-up of a kind already on its way would wait for its answer.
+        RequestsInFlight::OnTheConnection().ConnectionEnded();
         EXPECT_EQ(capture.Pending(), 0u) << "more than one frame";
         if (bodies.size() != 1) {
             ADD_FAILURE() << "no frame";
@@ -485,7 +488,8 @@ TEST_F(Requests, BuildersSendWholeMessagesFromSeveralThreadsAtOnce)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < kPerThread; ++i) {
-                Request_outpatient_1013("MR", t * kPerThread + i);
+                // A change: requests that store never wait for one another.
+                Request_outpatient_1010(Text::FromInt(t * kPerThread + i));
             }
         });
     }
@@ -498,7 +502,7 @@ TEST_F(Requests, BuildersSendWholeMessagesFromSeveralThreadsAtOnce)
     for (const ByteBuffer& body : bodies) {
         JsonObject message;
         ASSERT_TRUE(message.Parse(Text::FromUtf16Bytes(body)));
-        ids.insert(message.GetString("id"));
+        ids.insert(message.GetString("medical_record_number"));
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kPerThread));
 }

@@ -2,6 +2,7 @@
 #include "core/ClientApplication.h"
 #include "core/RequestCapture.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
@@ -208,6 +209,9 @@ protected:
     // A finish of a visit the form does not hold leaves as a press sends one; its request is taken off the capture.
     void sendFinish()
     {
+        // Each case on a connection of its own: the waiting list the case before asked for is never answered here,
+        // and a list of its kind on its way makes the next wait for its answer.
+        RequestsInFlight::OnTheConnection().ConnectionEnded();
         Request_outpatient_1007(Text("MZ-1"), Text("{}"), Text("{}"), Text("0.00"), Text("0.00"), Text("0.00"));
         ASSERT_EQ(capture.TakeBodies(1).size(), 1u);
     }

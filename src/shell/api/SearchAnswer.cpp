@@ -7,13 +7,34 @@ SearchAnswer::SearchAnswer(std::string_view type)
     : m_type(type)
 {}
 
+void SearchAnswer::OnNoAnswer(PressGuardHost& host, std::function<void()> noAnswer)
+{
+    m_watch.SetHost(&host);
+    m_noAnswer = std::move(noAnswer);
+}
+
 void SearchAnswer::Ask(const std::function<void()>& send)
 {
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     const uint64_t before = inFlight.LastId();
+    m_watch.Stop();
     send();
-    m_asked = inFlight.OnItsWay(m_type, before) ? inFlight.LastId() : 0;
+    m_asked = inFlight.NewestPending(m_type, before);
     m_shown = 0;
+    // A search that cannot leave (no connection) gets no answer either.
+    m_unanswered = m_asked == 0;
+    if (m_asked == 0) {
+        return;
+    }
+    m_watch.Watch(m_asked, [this] {
+        if (!Waiting()) {
+            return;
+        }
+        m_unanswered = true;
+        if (m_noAnswer) {
+            m_noAnswer();
+        }
+    });
 }
 
 bool SearchAnswer::Answers(const ServerReply& reply) const
@@ -21,8 +42,16 @@ bool SearchAnswer::Answers(const ServerReply& reply) const
     return m_asked != 0 && reply.request && reply.request->type == m_type && reply.request->id == m_asked;
 }
 
+void SearchAnswer::Shown()
+{
+    m_shown = m_asked;
+    m_watch.Stop();
+}
+
 void SearchAnswer::Forget()
 {
     m_asked = 0;
     m_shown = 0;
+    m_unanswered = false;
+    m_watch.Stop();
 }

@@ -252,16 +252,18 @@ protected:
         EXPECT_EQ(told.text.find("重新保存"), std::string::npos) << told.text;
     }
 
-    // Every request sent so far has reached the clinic: one connection keeps their order, so a look-up sent now
+    // Every request sent so far has reached the clinic: one connection keeps their order, so a request sent now
     // arrives after them.
     void allArrived()
     {
         const std::string marker = "arrived-" + std::to_string(++m_markers);
-        Request_outpatient_6009(Text::FromUtf8(marker));
+        // A decoction method: it has no reply and waits for nothing, so it leaves at once, after every request before
+        // it.
+        Request_outpatient_1005(Text::FromUtf8(marker), Text());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                for (const Json::Value& request : clinic->Received("outpatient_6009")) {
-                    if (TextMember(request, "id") == marker) {
+                for (const Json::Value& request : clinic->Received("outpatient_1005")) {
+                    if (TextMember(request, "herbid") == marker) {
                         return true;
                     }
                 }

@@ -100,7 +100,9 @@ protected:
     void allArrived()
     {
         const Text marker = Text::FromUtf8("arrived-" + std::to_string(++m_markers));
-        Request_outpatient_6003(marker);
+        // A decoction method: it has no reply and waits for nothing, so it leaves at once, after every request before
+        // it.
+        Request_outpatient_1005(marker, Text());
         ASSERT_TRUE(WaitFor([&] {
             for (const LoopbackServer::Frame& frame : server.Frames()) {
                 if (frame.json.find(marker.ToUtf8()) != std::string::npos) {

@@ -17,9 +17,9 @@
 #include <string>
 
 // The look-up of a picked record, the pick list of a search and the hold of a form being sent, against the loopback
-// server, which answers only when the test says: a look-up is answered by the reply that names its record whatever
-// the order, and is given up at its bound; a search answers only the text sent last; a reply awaited in order that
-// does not come has the connection made again.
+// server, which answers only when the test says: one look-up of a kind is on its way at a time and the newest pick
+// waits for its turn; a look-up is given up at its bound and the connection made again; a search answers only the text
+// sent last.
 
 namespace {
 
@@ -58,30 +58,55 @@ private:
 
 } // namespace
 
-TEST_F(ReplyPairing, ALookUpIsAnsweredByItsOwnRecordWhateverComesBefore)
+TEST_F(ReplyPairing, AVisitPickedWhileAnotherIsOnItsWayWaitsAndOnlyItsOwnAnswerFillsThePage)
 {
     RecordLookUp sheet(*window, "outpatient_2001");
     int unanswered = 0;
     sheet.OnNoAnswer([&] { ++unanswered; });
     ASSERT_TRUE(sheet.Ask(Text("MZ-7"), [] { Request_outpatient_2001(Text("MZ-7")); }));
-    // The person picks another visit before the first one's answer (which never comes).
+    // The person picks another visit, and then a third, before the first one's answer.
     ASSERT_TRUE(sheet.Ask(Text("MZ-8"), [] { Request_outpatient_2001(Text("MZ-8")); }));
+    ASSERT_TRUE(sheet.Ask(Text("MZ-9"), [] { Request_outpatient_2001(Text("MZ-9")); }));
     EXPECT_TRUE(sheet.OnItsWay());
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_2001") == 1; }));
+    window->FlushRequests(std::chrono::seconds(5));
+    EXPECT_EQ(CountOfType(server, "outpatient_2001"), 1u)
+        << "a second sheet of the kind left before the first's answer";
 
-    const ServerReply stray = sheetOf("MZ-9");
-    EXPECT_FALSE(stray.request.has_value()) << "a record nobody asked for";
-    EXPECT_FALSE(sheet.Answers(stray));
+    EXPECT_FALSE(sheetOf("MZ-8").request.has_value()) << "a record not on its way";
 
-    const ServerReply own = sheetOf("MZ-8");
-    EXPECT_TRUE(sheet.Answers(own)) << "the later pick waited on the earlier look-up";
+    // The first pick's answer, which leaves its visit number out: it answers the first request, not the pick now.
+    const ServerReply first = received(R"({"type":"outpatient_2001","state":"1","data":"{}"})");
+    ASSERT_TRUE(first.request.has_value());
+    EXPECT_EQ(first.request->record, Text("MZ-7"));
+    EXPECT_FALSE(sheet.Answers(first));
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_2001") == 2; }));
+    EXPECT_EQ(LastOfType(server, "outpatient_2001").GetString("medical_record_number"), Text("MZ-9"))
+        << "the pick the third took the place of left";
+
+    const ServerReply own = received(R"({"type":"outpatient_2001","state":"1","data":"{}"})");
+    EXPECT_TRUE(sheet.Answers(own));
     sheet.Done();
     EXPECT_FALSE(sheet.OnItsWay());
-
-    // The earlier pick's answer comes after all: it answers a look-up no longer awaited.
-    const ServerReply overtaken = sheetOf("MZ-7");
-    ASSERT_TRUE(overtaken.request.has_value());
-    EXPECT_FALSE(sheet.Answers(overtaken));
+    QTest::qWait(300);
     EXPECT_EQ(unanswered, 0);
+}
+
+TEST_F(ReplyPairing, APickThatWaitsBehindOneNeverAnsweredLeavesOnTheNewConnectionAtThatOnesBound)
+{
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(400));
+    RecordLookUp formula(*window, "outpatient_9002");
+    int unanswered = 0;
+    formula.OnNoAnswer([&] { ++unanswered; });
+    ASSERT_TRUE(formula.Ask(Text("1"), [] { Request_outpatient_9002(Text("1")); }));
+    ASSERT_TRUE(formula.Ask(Text("2"), [] { Request_outpatient_9002(Text("2")); }));
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2 && CountOfType(server, "outpatient_9002") == 2; }))
+        << "the pick waited beyond the bound of the one before it";
+    EXPECT_EQ(LastOfType(server, "outpatient_9002").GetString("ID"), Text("2"));
+    EXPECT_TRUE(formula.OnItsWay());
+    EXPECT_EQ(unanswered, 0) << "the person was told of a pick no longer awaited";
+    // A formula's answer carries no "ID": it answers the one on its way.
+    EXPECT_TRUE(formula.Answers(received(R"({"type":"outpatient_9002","state":"1","data":"{\"name\":\"x\"}"})")));
 }
 
 TEST_F(ReplyPairing, ALookUpWithoutAnAnswerIsGivenUpAtItsBoundOrWhenItsConnectionEnds)
@@ -93,7 +118,8 @@ TEST_F(ReplyPairing, ALookUpWithoutAnAnswerIsGivenUpAtItsBoundOrWhenItsConnectio
     ASSERT_TRUE(sheet.Ask(Text("MZ-7"), [] { Request_outpatient_2001(Text("MZ-7")); }));
     ASSERT_TRUE(WaitFor([&] { return unanswered == 1; })) << "the look-up was waited for beyond its bound";
     EXPECT_FALSE(sheet.OnItsWay());
-    EXPECT_TRUE(window->ServerConnected()) << "a look-up named by its record holds no order to lose";
+    // Its reply may still come, naming nothing: the connection is made again rather than pair it with the next.
+    ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2 && window->ServerConnected(); }));
 
     // Asked again, then the connection drops: given up at once, not at the bound.
     RequestsInFlight::SetLookUpBound(std::chrono::minutes(10));

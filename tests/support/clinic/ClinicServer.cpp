@@ -302,8 +302,19 @@ void ClinicServer::closeFinished()
     }
 }
 
-void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Json::Value& message)
+void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Json::Value& given)
 {
+    Json::Value message = given;
+    if (const auto stripped = m_stripping.find(requestType); stripped != m_stripping.end()) {
+        for (const std::string& member : stripped->second) {
+            message.removeMember(member);
+            if (std::optional<Json::Value> data = ParseJsonObject(TextMember(message, "data"))) {
+                data->removeMember(member);
+                message["data"] = CompactJson(*data);
+            }
+            print("应答缺少 " + member + "：" + requestType);
+        }
+    }
     if (m_dropping.erase(requestType) != 0) {
         const auto found = m_connections.find(id);
         if (found != m_connections.end()) {
@@ -326,7 +337,33 @@ void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Js
         m_held.push_back({id, message});
         return;
     }
+    if (m_swapping.count(requestType) != 0) {
+        const auto first = m_swapHeld.find(requestType);
+        if (first == m_swapHeld.end()) {
+            print("应答暂缓，待下一个应答先发：" + requestType);
+            m_swapHeld.emplace(requestType, HeldReply{id, message});
+            return;
+        }
+        print("两个应答倒序发出：" + requestType);
+        sendTo(id, message);
+        sendTo(first->second.connection, first->second.message);
+        m_swapHeld.erase(first);
+        m_swapping.erase(requestType);
+        return;
+    }
     sendTo(id, message);
+}
+
+void ClinicServer::StripMember(const std::string& requestType, const std::string& member)
+{
+    std::lock_guard lock(m_mutex);
+    m_stripping[requestType].insert(member);
+}
+
+void ClinicServer::SwapNextTwoReplies(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_swapping.insert(requestType);
 }
 
 void ClinicServer::HoldReplies(const std::string& requestType)
@@ -375,6 +412,10 @@ void ClinicServer::ReleaseHeld()
         for (const HeldReply& held : std::exchange(m_held, {})) {
             sendTo(held.connection, held.message);
         }
+        m_swapping.clear();
+        for (const auto& [type, held] : std::exchange(m_swapHeld, {})) {
+            sendTo(held.connection, held.message);
+        }
     }
     wake();
 }
@@ -396,7 +437,7 @@ void ClinicServer::ReleaseOldestHeld()
 size_t ClinicServer::HeldCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_held.size();
+    return m_held.size() + m_swapHeld.size();
 }
 
 void ClinicServer::sendTo(uint64_t id, const Json::Value& message)

@@ -88,6 +88,12 @@ public:
     // A reply that arrives unreadable: in place of the next reply to a request of the type, once, the connection
     // carries a frame whose body is no JSON at all (the clinic has acted on the request all the same).
     void UnreadableInsteadOfReply(const std::string& requestType);
+    // A reply that lacks a member: from now on every reply to a request of the type leaves `member` out, at its top
+    // level and in the object its "data" holds (a formula without its "ID", a sheet without its visit number).
+    void StripMember(const std::string& requestType, const std::string& member);
+    // Two replies of one type answered in reverse: the next reply to a request of the type is kept back until the
+    // reply to the one after it has gone, and then follows it (when its connection is still open). Once.
+    void SwapNextTwoReplies(const std::string& requestType);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
     // Sends the reply held longest, when its connection is still open, and goes on holding the others and the
@@ -96,7 +102,7 @@ public:
     // Sends the reply held last, when its connection is still open, and goes on holding the others: two look-ups
     // answered out of their order.
     void ReleaseNewestHeld();
-    // How many replies are held back now.
+    // How many replies are held back now (the first of a swapped pair too).
     size_t HeldCount() const;
 
 private:
@@ -164,6 +170,10 @@ private:
     std::set<std::string> m_losing;
     std::set<std::string> m_garbling;
     std::vector<HeldReply> m_held;
+    std::map<std::string, std::set<std::string>> m_stripping;
+    std::set<std::string> m_swapping;
+    // The first reply of a swapped pair, by request type, until the second has gone.
+    std::map<std::string, HeldReply> m_swapHeld;
 
     std::thread m_thread;
 };

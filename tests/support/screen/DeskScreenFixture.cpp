@@ -111,9 +111,10 @@ void DeskScreenFixture::checkoutByWeChat(const char* received)
 
 void DeskScreenFixture::allArrived()
 {
-    const size_t before = clinic->Received("outpatient_6003").size();
-    Request_outpatient_6003(Text("甘草"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > before; }, 5000));
+    // A decoction method: it has no reply and waits for nothing, so it leaves at once, after every request before it.
+    const size_t before = clinic->Received("outpatient_1005").size();
+    Request_outpatient_1005(Text("arrived"), Text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1005").size() > before; }, 5000));
 }
 
 void DeskScreenFixture::choosePackage(int index)

@@ -190,9 +190,10 @@ bool PatientsScreenFixture::listed(Form form)
 
 void PatientsScreenFixture::allArrived()
 {
-    const size_t before = clinic->Received("outpatient_6003").size();
-    Request_outpatient_6003(Text("甘草"));
-    ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_6003").size() > before; }));
+    // A decoction method: it has no reply and waits for nothing, so it leaves at once, after every request before it.
+    const size_t before = clinic->Received("outpatient_1005").size();
+    Request_outpatient_1005(Text("arrived"), Text());
+    ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_1005").size() > before; }));
 }
 
 QMessageBox* PatientsScreenFixture::openBox()

@@ -1,0 +1,144 @@
+#include "shell/api/ListRequest.h"
+
+#include "core/RequestsInFlight.h"
+#include "core/ServerReply.h"
+#include "shell/api/PressGuardHost.h"
+
+#include <algorithm>
+
+namespace {
+
+// How often a list that waits for the connection looks whether it is back.
+constexpr int32_t kConnectionLookMs = 200;
+
+} // namespace
+
+ListRequest::ListRequest(PressGuardHost& host, std::string_view type)
+    : m_host(host)
+    , m_type(type)
+    , m_watch(host)
+{}
+
+ListRequest::~ListRequest()
+{
+    *m_alive = false;
+}
+
+uint64_t ListRequest::send(const std::function<void()>& send)
+{
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    const uint64_t before = inFlight.LastId();
+    send();
+    return inFlight.NewestPending(m_type, before);
+}
+
+bool ListRequest::Ask(std::function<void()> send, std::function<void()> release)
+{
+    ++m_asks;
+    m_watch.Stop();
+    m_send = std::move(send);
+    m_askingAgain = false;
+    m_asked = this->send(m_send);
+    if (m_asked != 0 && release) {
+        m_holds.push_back({m_asked, std::move(release)});
+    }
+    // A hold taken for a request this one replaced ends now; so does this one's, when it cannot leave.
+    releaseEnded();
+    if (m_asked == 0) {
+        if (release) {
+            release();
+        }
+        askAgainWhenConnected();
+        return false;
+    }
+    m_watch.Watch(m_asked, [this] { ended(); });
+    return true;
+}
+
+bool ListRequest::Answers(const ServerReply& reply) const
+{
+    if (!reply.request || reply.request->type != m_type) {
+        return false;
+    }
+    return reply.request->id == m_asked || std::any_of(m_holds.begin(), m_holds.end(), [&](const Hold& hold) {
+               return hold.id == reply.request->id;
+           });
+}
+
+void ListRequest::Done(const ServerReply& reply)
+{
+    if (!reply.request) {
+        return;
+    }
+    if (reply.request->id == m_asked) {
+        m_asked = 0;
+        m_watch.Stop();
+    }
+    releaseEnded();
+}
+
+void ListRequest::releaseEnded()
+{
+    const RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    std::vector<std::function<void()>> releases;
+    std::erase_if(m_holds, [&](Hold& hold) {
+        if (inFlight.OnItsWay(hold.id)) {
+            return false;
+        }
+        releases.push_back(std::move(hold.release));
+        return true;
+    });
+    for (const std::function<void()>& release : releases) {
+        release();
+    }
+}
+
+void ListRequest::ended()
+{
+    const RequestFate fate = RequestsInFlight::OnTheConnection().Fate(m_asked);
+    m_asked = 0;
+    releaseEnded();
+    if (fate != RequestFate::Overdue && fate != RequestFate::Dropped) {
+        return;
+    }
+    if (m_askingAgain) {
+        if (m_outOfDate) {
+            m_outOfDate();
+        }
+        return;
+    }
+    askAgain();
+}
+
+void ListRequest::askAgain()
+{
+    if (!m_send) {
+        return;
+    }
+    // After a connection the desk made again the request waits for the new one; after a drop, for the network.
+    m_asked = m_host.ServerConnected() ? send(m_send) : 0;
+    if (m_asked == 0) {
+        askAgainWhenConnected();
+        return;
+    }
+    m_askingAgain = true;
+    m_watch.Watch(m_asked, [this] { ended(); });
+}
+
+void ListRequest::askAgainWhenConnected()
+{
+    m_host.PostToUiAfter(kConnectionLookMs, [this, asks = m_asks, alive = m_alive] {
+        if (!*alive || asks != m_asks || m_asked != 0 || !m_send) {
+            return;
+        }
+        if (m_host.ServerConnected()) {
+            m_asked = send(m_send);
+        }
+        if (m_asked == 0) {
+            askAgainWhenConnected();
+            return;
+        }
+        m_askingAgain = true;
+        m_watch.Watch(m_asked, [this] { ended(); });
+    });
+}

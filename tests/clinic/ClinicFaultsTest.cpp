@@ -1,0 +1,82 @@
+#include "clinic/ClinicFixture.h"
+#include "core/LoginSession.h"
+#include "support/TestFrames.h"
+#include "support/clinic/ClinicJson.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// The faults the clinic can play for the desk's tests: a member left out of its replies, and two replies of one type
+// answered in reverse.
+
+namespace {
+
+class ClinicFaults : public ClinicFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClinicFixture::SetUp();
+        startClinic();
+        logInBySms(kOwner);
+    }
+
+    // A formula's look-up as its own frame: two of them reach the clinic whatever the desk's pairing would wait for.
+    void askFormula(const char* id)
+    {
+        Json::Value request;
+        request["type"] = "outpatient_9002";
+        request["account"] = LoginSession::account.ToUtf8();
+        request["password"] = LoginSession::password.ToUtf8();
+        request["ID"] = id;
+        ASSERT_TRUE(client->SendBytes(FrameFromJson(CompactJson(request))));
+    }
+
+    // The "name" of the formula a reply's "data" holds.
+    static std::string formulaName(const Json::Value& reply)
+    {
+        return member(ParseJsonObject(member(reply, "data")).value_or(Json::Value()), "name");
+    }
+};
+
+} // namespace
+
+TEST_F(ClinicFaults, AStrippedMemberIsLeftOutOfEveryReplyOfTheTypeAtTheTopAndInItsData)
+{
+    clinic->StripMember("outpatient_9002", "ID");
+    for (const char* id : {"FM01", "FM02"}) {
+        SCOPED_TRACE(id);
+        askFormula(id);
+        const Json::Value reply = next();
+        EXPECT_EQ(member(reply, "state"), "1");
+        const std::optional<Json::Value> data = ParseJsonObject(member(reply, "data"));
+        ASSERT_TRUE(data.has_value());
+        EXPECT_FALSE(data->isMember("ID"));
+        EXPECT_FALSE(member(*data, "name").empty()) << "the rest of the record is kept";
+    }
+}
+
+TEST_F(ClinicFaults, TwoRepliesOfATypeAreAnsweredInReverseOnce)
+{
+    clinic->SwapNextTwoReplies("outpatient_9002");
+    askFormula("FM01");
+    askFormula("FM02");
+    EXPECT_EQ(formulaName(next()), "四物汤");
+    EXPECT_EQ(formulaName(next()), "四君子汤");
+    // The next ones come in their order again.
+    askFormula("FM03");
+    askFormula("FM01");
+    EXPECT_EQ(formulaName(next()), "六味地黄丸");
+    EXPECT_EQ(formulaName(next()), "四君子汤");
+}
+
+TEST_F(ClinicFaults, TheFirstOfASwappedPairIsSentWhenTheHeldRepliesAreReleased)
+{
+    clinic->SwapNextTwoReplies("outpatient_9002");
+    askFormula("FM01");
+    expectNothingPending();
+    EXPECT_EQ(clinic->HeldCount(), 1u);
+    clinic->ReleaseHeld();
+    EXPECT_EQ(formulaName(next()), "四君子汤");
+    EXPECT_EQ(clinic->HeldCount(), 0u);
+}
