@@ -201,6 +201,8 @@ void RequestsInFlight::SetSink(RequestSink sink)
     auto shared = sink ? std::make_shared<const RequestSink>(std::move(sink)) : nullptr;
     const std::lock_guard lock(m_mutex);
     m_sink = std::move(shared);
+    // Another sink is another connection, not the one a lost order was making again: nothing kept waits for it.
+    m_remaking = false;
 }
 
 bool RequestsInFlight::Send(const JsonObject& message, const ByteBuffer& body, uint64_t* id)

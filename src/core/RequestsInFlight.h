@@ -93,7 +93,8 @@ public:
     // The bound of a paired type: the storing bound or the look-up bound.
     static std::chrono::milliseconds BoundOf(std::string_view type);
 
-    // The connection's sink; none until there is one, and none once the desk shuts down.
+    // The connection's sink; none until there is one, and none once the desk shuts down. Another sink is another
+    // connection: end the one before (ConnectionEnded).
     void SetSink(RequestSink sink);
     // Hands `message` (a request with its "type"), whose frame body is `body`, to the connection: now, or, for a
     // look-up, list or search of a kind already on its way, when its turn comes. Kept when its type is paired, with

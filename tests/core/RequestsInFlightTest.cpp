@@ -407,3 +407,17 @@ TEST(RequestsInFlight, WhatWasKeptForAConnectionThatNeverComesIsGivenUpAtTheBoun
     send(requests, request("outpatient_1001"));
     EXPECT_EQ(wire.frames.size(), 1u);
 }
+
+TEST(RequestsInFlight, ANewSinkKeepsNothingForTheConnectionALostOrderWasMakingAgain)
+{
+    RequestsInFlight requests;
+    Wire first(requests);
+    const uint64_t list = send(requests, request("outpatient_1001"));
+    requests.LoseOrder();
+    EXPECT_EQ(requests.Fate(list), RequestFate::Pending);
+    Wire second(requests);
+    requests.ConnectionEnded();
+    EXPECT_EQ(requests.Fate(list), RequestFate::Dropped);
+    send(requests, request("outpatient_1001"));
+    EXPECT_EQ(second.frames.size(), 1u) << "a list waited for a connection that was never made";
+}
