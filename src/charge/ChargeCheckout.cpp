@@ -461,6 +461,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
+    m_settling.Hold(Text("正在收费…"));
     m_settledVisit = chargeRecordNumber;
     // Nothing is deducted from a package by this settlement.
     m_pendingDeduction.reset();
@@ -491,6 +492,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
         }
         return;
     }
+    m_settling.LetGo();
     confirmPackageDeduction(status.has_value());
     if (settled.IsEmpty() || settled != chargeRecordNumber) {
         // The visit is no longer open: its row in the queue shows what the clinic did.

@@ -81,9 +81,22 @@ void foldBar(ChargePage& p, int32_t sheetTop, int32_t sheetHeight)
 
 ChargePage::ChargePage(PageHost& host)
     : Page(host, 2)
+    , m_settling(checkout.settleButton,
+                 {&checkoutGrid,
+                  &checkout.closePicture,
+                  &checkout.discountCombo,
+                  &checkout.packageCombo,
+                  &checkout.deductionAccountEdit,
+                  &checkout.receivableEdit,
+                  &checkout.receivedEdit,
+                  &checkout.changeEdit})
 {
     AddPart(checkout);
-    m_settlement.OnResultUnknown([this] { showChargeList(); });
+    m_settlement.OnResultUnknown([this] {
+        // What was typed is there to edit again when the checkout is opened on the same bill.
+        m_settling.LetGo();
+        showChargeList();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
 }

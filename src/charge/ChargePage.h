@@ -18,6 +18,7 @@
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/RecordLookUp.h"
+#include "shell/api/SendingForm.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -189,4 +190,7 @@ private:
     std::optional<PackageDeduction> m_pendingDeduction;
     // A settlement on its way, or taken: no press sends it again until the checkout is opened anew.
     PressGuard m_settlement{host(), {&checkout.settleButton}};
+    // From the press of 完成收费 until its answer, or until its result is told unknown, the checkout takes no typing,
+    // no other method or package and no close: what was sent is what it shows.
+    SendingForm m_settling;
 };

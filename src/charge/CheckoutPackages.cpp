@@ -134,6 +134,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
     if (!m_settlement.Begin("outpatient_2002")) {
         return 0;
     }
+    m_settling.Hold(Text("正在收费…"));
     m_settledVisit = chargeRecordNumber;
     TextArray packagesAfter = checkoutPackageRows;
     packagesAfter.Set(row, *deducted);

@@ -81,14 +81,6 @@ ReceiptTotals ComputeReceiptTotals(const std::vector<ReceiptLineAmounts>& lines)
     return totals;
 }
 
-Text PricePerKilogram(const Text& perGram)
-{
-    if (perGram.Trimmed().IsEmpty()) {
-        return Text();
-    }
-    return Text::FromNumberFixed(Number::ParseLeading(perGram) * 1000.0, 2);
-}
-
 Text BuildReceiptText(const ReceiptHeaderFields& header, const std::vector<ReceiptLineFields>& lines)
 {
     const Text colon("：");

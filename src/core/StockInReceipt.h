@@ -68,9 +68,6 @@ struct ReceiptLineFields
     Text amount;
     Text stock;
 };
-// A price per gram as the receipts store it, shown per kilogram as the stock-in window takes it: times 1000 with
-// two decimals; an empty text stays empty.
-Text PricePerKilogram(const Text& perGram);
 
 // The "data" of the booking request: the header's JSON text, then one per line, each followed by CR LF.
 Text BuildReceiptText(const ReceiptHeaderFields& header, const std::vector<ReceiptLineFields>& lines);

@@ -371,7 +371,7 @@ void LoginPart::registerHintActions(ControlActionTable& actions)
 void LoginPart::SendLogon(const Text& method, const Text& account, const Text& secret)
 {
     // The reply is judged against what left here, not against what the boxes hold when it arrives.
-    m_pendingLogon = PendingLogon{method, account, secret};
+    m_pendingLogon = PendingLogon{account, secret};
     m_logonPending = true;
     Request_logon(method, account, secret);
 }
@@ -468,18 +468,10 @@ void LoginPart::OnReply_logon(const ServerReply& reply)
         m_host.ShowPrompt(false, "登录失败，请稍后重新登录");
         return;
     }
-    // Without an issued credential the desk sends what a password log-in sent. A code log-in sent a code the clinic
-    // has used up, which is no credential: a desk logged in with it would have every request refused. The person
-    // stays at the log-in form and is told.
-    Text credential = parsed.password;
-    if (credential.IsEmpty() && m_pendingLogon.method == Text("1")) {
-        credential = EncryptWithPrivateKey(m_pendingLogon.secret);
-    }
-    if (credential.IsEmpty()) {
-        m_host.ShowPrompt(false, "登录没有完成：诊所没有发回登录凭据，请重新登录");
-        return;
-    }
     LoginSession::loggedIn = 1;
+    // Without an issued credential every later request carries the private-key form of what the log-in sent: the
+    // password, or the code as it was typed for a log-in by code.
+    const Text credential = parsed.password.IsEmpty() ? EncryptWithPrivateKey(m_pendingLogon.secret) : parsed.password;
     writeAccountKey("ClinicID", LoginSession::clinicId);
     writeAccountKey("phone", m_pendingLogon.account);
     // No credential is kept in a file.

@@ -111,7 +111,6 @@ private:
     // What the last "logon" request sent: its reply logs in with these, whatever the boxes hold by then.
     struct PendingLogon
     {
-        Text method;
         Text account;
         Text secret;
     };

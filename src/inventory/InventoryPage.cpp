@@ -8,7 +8,6 @@
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
-#include "core/StockInReceipt.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
 #include "shell/api/PageGeometry.h"
@@ -803,7 +802,7 @@ void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
                               line.salePrice,
                               Text("克"),
                               line.inboundQty,
-                              PricePerKilogram(line.inboundUnitPrice),
+                              line.inboundUnitPrice,
                               line.inboundAmount,
                               line.stockQuantity,
                               Text(),

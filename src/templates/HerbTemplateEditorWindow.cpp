@@ -1,6 +1,7 @@
 #include "templates/HerbTemplateEditorWindow.h"
 
 #include "common/exui/ElementHost.h"
+#include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
 #include "core/RequestsInFlight.h"
 #include "core/replies/TemplateReplies.h"
@@ -112,6 +113,35 @@ void E::OpenEditor()
     // formula will be filed under.
     if (cameBack) {
         showCategoryCaption();
+        if (m_keptInDoubt) {
+            askAboutKeptFormula();
+        }
+    }
+}
+
+void E::askAboutKeptFormula()
+{
+    const Text name = FormulaFieldTexts()[0];
+    const Text question =
+        Text("上次添加方剂时没有收到诊所的答复，这个方剂可能已经添加。\n表单中是那次添加的方剂")
+        + (name.IsEmpty() ? Text("。") : Text("：") + name + Text("。"))
+        + Text("\n请先在方剂模版的方剂列表中查看：已有这个方剂，请清空表单；没有，可保留这个方剂再添加。");
+    switch (MessageBox::Show(Text("添加结果未知"), question, Text("保留这个方剂&&清空表单&&取消"))) {
+    case 0:
+        // Kept, it stays in doubt until it is sent again.
+        return;
+    case 1:
+        // The form as a new opening gives it: nothing of the formula in doubt stays in it.
+        m_keptInDoubt = false;
+        CloseWindow();
+        openOrRaise(Text(kLayoutPath), Text("方剂编辑窗口无法打开"));
+        return;
+    default:
+        TopWidget()->hide();
+        if (onShowLibrary) {
+            onShowLibrary();
+        }
+        return;
     }
 }
 
@@ -130,8 +160,9 @@ void E::showCategoryCaption()
 void E::showLibraryAfterUnknown()
 {
     letFormGo();
+    m_keptInDoubt = true;
     // The box that follows tells the person to look in the library's list: the list comes in front of the editor,
-    // which steps aside with all that was typed and comes back with the library's 添加方剂.
+    // which steps aside with all that was typed and comes back with the library's 添加方剂, asking what becomes of it.
     TopWidget()->hide();
     if (onShowLibrary) {
         onShowLibrary();
@@ -141,6 +172,7 @@ void E::showLibraryAfterUnknown()
 void E::onWindowCreated()
 {
     subscribe(editorSubscriber, editorSubscriptionIndex);
+    m_keptInDoubt = false;
     m_changes = 0;
     m_changesSent = 0;
     m_changesSaved = 0;

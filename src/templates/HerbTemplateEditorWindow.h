@@ -160,6 +160,9 @@ private:
     void showCategoryCaption();
     // The list to look at after an unknown 添加方剂: the library in front.
     void showLibraryAfterUnknown();
+    // Back in front after an unknown 添加方剂, the form asks over the formula it kept whether to keep it, empty the
+    // form or put it aside again.
+    void askAboutKeptFormula();
     // The person changed what the form holds: a new entry, which 添加方剂 may send again.
     void formChanged();
     // From the press of 添加方剂 until its answer or its unknown result, the form takes no typing and no new herb, and
@@ -180,4 +183,6 @@ private:
     uint64_t m_changes = 0;
     uint64_t m_changesSent = 0;
     uint64_t m_changesSaved = 0;
+    // The formula the form holds was sent by a 添加方剂 whose result is unknown, and has not been sent again since.
+    bool m_keptInDoubt = false;
 };

@@ -513,6 +513,7 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
         return 0;
     }
     holdForm();
+    m_keptInDoubt = false;
     m_addSentAfter = RequestsInFlight::OnTheConnection().LastId();
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);

@@ -183,16 +183,3 @@ TEST(ReceiptText, TotalsStillAtTheirLayoutTextsSendZero)
     EXPECT_EQ(header.GetString("inbound_quantity"), Text("0"));
     EXPECT_EQ(header.GetString("inbound_total_amount"), Text("0"));
 }
-
-TEST(ReceiptPrices, PerGramShownPerKilogram)
-{
-    const struct
-    {
-        const char* perGram;
-        const char* perKilogram;
-    } cases[] = {{"0.06000", "60.00"}, {"0.0125", "12.50"}, {"0", "0.00"}, {"", ""}, {"abc", "0.00"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.perGram);
-        EXPECT_EQ(PricePerKilogram(Text(c.perGram)), Text(c.perKilogram));
-    }
-}

@@ -313,6 +313,41 @@ TEST_F(LoginEndToEnd, SmsLogInAndThePhoneChecks)
     EXPECT_EQ(request.GetString("password"), Text("654321"));
 }
 
+// A log-in by code answered as a success without a credential: the desk logs in, and what it sends from then on
+// carries the private-key form of the code as typed, as a password log-in carries its password's. No credential is
+// written to the settings file.
+TEST_F(LoginEndToEnd, ACodeLogInAnsweredWithoutACredentialSendsThePrivateKeyFormOfTheCode)
+{
+    ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
+    LoginPart& login = PageOf<HomePage>(*window).login;
+    type(login.loginAccountBox, "13800000000");
+    ExuiTestDriver::Click(login.loginModeLabel);
+    EXPECT_EQ(nextRequest().GetString("type"), Text("logon_code"));
+    type(login.loginPasswordBox, "654321");
+    ExuiTestDriver::Click(login.loginButton);
+    const JsonObject logon = nextRequest();
+    ASSERT_EQ(logon.GetString("method"), Text("2"));
+    // What the box holds when the reply comes does not matter: the code sent logs in.
+    type(login.loginPasswordBox, "other");
+    serverSends(R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"仁心堂","openid":"o1",)"
+                R"("nickname":"张","headimgurl":""})");
+
+    const Text credential = EncryptWithPrivateKey("654321");
+    ASSERT_EQ(credential.Length(), 256u);
+    EXPECT_EQ(LoginSession::loggedIn, 1);
+    EXPECT_EQ(LoginSession::account, Text("13800000000"));
+    EXPECT_EQ(LoginSession::password, credential);
+    EXPECT_EQ(basicIni("password"), Text());
+    EXPECT_EQ(basicIni("phone"), Text("13800000000"));
+    EXPECT_FALSE(window->promptBox.GetVisual());
+    for (const char* type : {"outpatient_100", "outpatient_101", "outpatient_8001", "outpatient_8005"}) {
+        SCOPED_TRACE(type);
+        const JsonObject request = nextRequest();
+        EXPECT_EQ(request.GetString("type").ToUtf8(), type);
+        EXPECT_EQ(request.GetString("password"), credential);
+    }
+}
+
 TEST_F(LoginEndToEnd, UnaskedLogOnRepliesLogNobodyInAndWriteNothing)
 {
     const std::string success = R"({"type":"logon","state":"1","Clinic_ID":"77","ClinicName":"别家诊所",)"

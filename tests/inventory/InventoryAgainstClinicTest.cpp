@@ -396,10 +396,24 @@ TEST_F(InventoryAgainstClinic, AReceiptIsEnteredBookedListedAndOpened)
     EXPECT_EQ(text(page().detailDeliveryNoteEdit, EditBoxEx::kText), "SH20261128041");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 1), "黄芪");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 3), "克");
-    // Per kilogram, as the stock-in window takes the price; the clinic keeps it per gram ("0.06000").
-    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 5), "60.00");
+    // The purchase price as the clinic keeps it, per gram: the unit beside it says 克.
+    EXPECT_EQ(cell(page().receiptDetailGrid, 1, 5), "0.06000");
+    EXPECT_EQ(cell(page().receiptDetailGrid, 0, 5), "进价");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 8), "");
     EXPECT_EQ(cell(page().receiptDetailGrid, 1, 9), "");
+
+    // 附子 of 15 December, at 0.22 a gram: never 220.00 beside 克.
+    doubleClick.values = {2, 1, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+    window->ServeControlEvent(ControlEventKind::GridItemDoubleClicked, &page().receiptListGrid, doubleClick);
+    ASSERT_TRUE(WaitFor([&] { return cell(page().receiptDetailGrid, 1, 1) == "川芎"; }));
+    ASSERT_EQ(page().receiptDetailGrid.GetItemCount(), 4);
+    const char* const prices[][2] = {{"川芎", "0.07000"}, {"附子", "0.22000"}, {"干姜", "0.06000"}};
+    for (int32_t row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell(page().receiptDetailGrid, row, 1), prices[row - 1][0]);
+        EXPECT_EQ(cell(page().receiptDetailGrid, row, 3), "克");
+        EXPECT_EQ(cell(page().receiptDetailGrid, row, 5), prices[row - 1][1]);
+    }
 }
 
 // Both prices of the drug form, per 1000 g, take only a figure to the cent: a figure refused is named in the

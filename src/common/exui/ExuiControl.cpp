@@ -41,6 +41,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         namespace E = ExuiCommonEvent;
+        if (takesNoInput(watched, event->type())) {
+            return false;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -138,6 +141,18 @@ public:
     }
 
 private:
+    // Qt hands the mouse of a disabled widget to its parent, but only after this filter has seen it: a control
+    // disabled (a form on its way, a close put away) would still raise its clicks.
+    static bool takesNoInput(QObject* watched, QEvent::Type type)
+    {
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+            && type != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        return widget != nullptr && !widget->isEnabled();
+    }
+
     ExuiControl& m_owner;
     QObject* m_pressed = nullptr;
 };

@@ -63,6 +63,37 @@ TEST_F(ExuiEvents, ClicksReachTheHandlerWithTheSender)
     }
 }
 
+// A control disabled while its form is on its way takes no click, whatever kind it is: a close picture held with its
+// form closes nothing. Enabled again, it takes the next click.
+TEST_F(ExuiEvents, ADisabledControlTakesNoClick)
+{
+    std::vector<ExuiControl*> clickable{&window.title, &window.saveButton, &window.icon, &window.genderCombo};
+    for (ExuiControl* control : clickable) {
+        recorder.Common(*control, E::kClick);
+        recorder.Common(*control, E::kDoubleClick);
+    }
+    for (ExuiControl* control : clickable) {
+        SCOPED_TRACE(control->LayoutName().ToUtf8());
+        QWidget* widget = control->Widget();
+        QWindow* handle = widget->window()->windowHandle();
+        ASSERT_NE(handle, nullptr);
+        const QPoint at = handle->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+        recorder.raised.clear();
+        control->SetDisabled(true);
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(recorder.Of(E::kClick, control).empty());
+        EXPECT_TRUE(recorder.Of(E::kDoubleClick, control).empty());
+        control->SetDisabled(false);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(recorder.Of(E::kClick, control).size(), 1u);
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    }
+}
+
 // A double click presses a button once, as the window system delivers it (two clicks within the interval); two
 // clicks apart press it twice. The keys press it as before.
 TEST_F(ExuiEvents, ADoubleClickPressesAButtonOnce)

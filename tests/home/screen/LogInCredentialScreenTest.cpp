@@ -1,7 +1,10 @@
+#include "common/IniFile.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiOperations.h"
+#include "common/platform/ProgramFolder.h"
 #include "core/LoginSession.h"
+#include "core/PasswordEncryption.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ScreenClinicFixture.h"
@@ -14,10 +17,9 @@
 #include <optional>
 #include <string>
 
-// A log-in by SMS code that the clinic answers as a success but without the credential every later request must
-// carry: the code the person typed is used up and is no credential, so a desk that took it would look logged in
-// while the clinic refused all it asks. The person is told and stays at the log-in form, and logs in with a new
-// code. Pictures: <size>-LogInCredential-*.png.
+// A log-in by SMS code that the clinic answers as a success but without a credential: the desk logs in and every
+// later request carries the private-key form of the code as it was typed, which this clinic takes; no credential is
+// written to the settings file. Pictures: <size>-LogInCredential-*.png.
 
 namespace {
 
@@ -41,23 +43,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
     }
 
-    // Asks for a log-in code by the mode switch (back to password mode first, where the form is in code mode),
-    // types the code the clinic sent and clicks 登录.
-    void logInWithANewCode()
+    // Asks for a log-in code by the mode switch and closes the prompt that says it was sent: the code the clinic
+    // sent goes to `code`.
+    void askForACode(std::string& code)
     {
         const QRect mode = onScreen("标签EX_忘记密码");
-        if (textOf("标签EX_忘记密码") == "密码登录") {
-            clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("标签EX_忘记密码") == "短信登录"; }, 5000));
-        }
         clickAt(mode.center() + QPoint(mode.width() / 4, 0));
-        std::optional<std::string> code;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
+        std::optional<std::string> sent;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sent = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
         closePrompt();
-        ASSERT_FALSE(HasFatalFailure());
-        type("编辑框EX_登录密码", code->c_str());
-        clickAt(onScreen("按钮EX_登录账号").center());
+        code = *sent;
     }
 
     size_t refusals() const
@@ -72,35 +68,34 @@ protected:
 
 } // namespace
 
-TEST_F(LogInCredential, ASuccessWithoutACredentialLeavesThePersonAtTheLogInForm)
+TEST_F(LogInCredential, ASuccessWithoutACredentialLogsInWithThePrivateKeyFormOfTheCode)
 {
     showWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("按钮EX_登录账号"); }, 5000));
-    clinic->Change([](ClinicState& state) { state.WithholdNextCredential(); });
     type("编辑框EX_登录账号", kOwner);
-    logInWithANewCode();
+    std::string code;
+    askForACode(code);
     ASSERT_FALSE(HasFatalFailure());
+    const std::string credential = EncryptWithPrivateKey(Text::FromUtf8(code)).ToUtf8();
+    ASSERT_EQ(credential.size(), 256U);
+    clinic->Change([&](ClinicState& state) {
+        state.WithholdNextCredential();
+        state.AcceptCredential(kOwner, credential);
+    });
+    type("编辑框EX_登录密码", code.c_str());
+    clickAt(onScreen("按钮EX_登录账号").center());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000)) << "the person was told nothing";
-    EXPECT_EQ(textOf("标签EX_185"), "登录没有完成：诊所没有发回登录凭据，请重新登录");
-    EXPECT_TRUE(drawn("图片框EX_首页_错误图标"));
-    shot("told");
-    EXPECT_EQ(LoginSession::loggedIn, 0);
-    EXPECT_TRUE(drawn("分组框EX_登录区域_账号"));
-    EXPECT_FALSE(drawn("工具条EX_综合导航"));
-    // Nothing was asked as a logged-in desk, so nothing was refused.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_8001").empty(); }, 500));
-    EXPECT_TRUE(clinic->Received("outpatient_100").empty());
-    EXPECT_EQ(refusals(), 0u);
-    closePrompt();
-    ASSERT_FALSE(HasFatalFailure());
-
-    // A new code, and the clinic's credential with it: the desk logs in, and what it asks is answered.
-    logInWithANewCode();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_8005").empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000)) << textOf("标签EX_185");
+    EXPECT_EQ(LoginSession::account.ToUtf8(), kOwner);
+    EXPECT_EQ(LoginSession::password.ToUtf8(), credential);
+    EXPECT_EQ(IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "account", "password", Text("<missing>")),
+              Text());
+    // What the desk asks as logged in carries the credential, and the clinic answers it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("工具条EX_综合导航"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !clinic->Received("outpatient_8001").empty() && !clinic->Received("outpatient_8005").empty(); },
+        5000));
+    EXPECT_FALSE(drawn(kPrompt)) << textOf("标签EX_185");
     shot("logged-in");
     EXPECT_EQ(refusals(), 0u);
 }

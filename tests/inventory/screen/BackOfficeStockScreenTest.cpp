@@ -310,7 +310,7 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     clickBox("按钮EX_库存_入库_入库成功");
     EXPECT_FALSE(s.stockInWindow.GetVisual());
 
-    // The list shows the new receipt first; its detail shows the prices as they were typed.
+    // The list shows the new receipt first; its detail shows the prices as the clinic keeps them, per gram.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.receiptListGrid.GetItemCount() == 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
     EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("75.00"));
@@ -321,8 +321,11 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 3; }, 5000));
     EXPECT_TRUE(p.receiptDetailWindow.GetVisual());
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 1, 0), Text("当归"));
-    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 5, 0), Text("60.00"));
-    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 2, 5, 0), Text("30.00"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 0, 3, 0), Text("单位"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 0, 5, 0), Text("进价"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 3, 0), Text("克"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 5, 0), Text("0.06000"));
+    EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 2, 5, 0), Text("0.03000"));
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 8, 0), Text());
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 9, 0), Text());
     EXPECT_LE(onScreen("组合框EX_库存_入库详情_验收人").right(), onScreen("标签EX_库存_入库详情_说明_随货单号").left());

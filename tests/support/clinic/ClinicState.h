@@ -39,6 +39,12 @@ public:
     // The next successful log-in is answered without a credential (no "password"), once: a clinic that leaves it out.
     void WithholdNextCredential() { m_withholdCredential = true; }
     bool TakeWithheldCredential() { return std::exchange(m_withholdCredential, false); }
+    // A credential the clinic takes from the account's requests without having issued it: what a desk sends after a
+    // log-in answered without one.
+    void AcceptCredential(const std::string& account, const std::string& credential)
+    {
+        m_credentials[account].insert(credential);
+    }
     bool Accepts(std::string_view account, std::string_view credential) const;
     // Whether the account belongs to the clinic of the data set (a newly registered clinic has no records).
     bool ServesDataSet(std::string_view account) const;

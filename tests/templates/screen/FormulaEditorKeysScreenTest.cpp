@@ -142,9 +142,14 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndTheNextPressGetsI
     ASSERT_TRUE(l.IsLibraryOpen());
     ASSERT_TRUE(e.IsWindowOpen());
 
-    // Back in the editor through the library's 添加方剂: the formula as it was typed; a source is added.
+    // Back in the editor through the library's 添加方剂, which asks what becomes of the formula kept: kept, it is as it
+    // was typed; a source is added.
     ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget())) << "the library in front does not have the keyboard";
+    const BoxAnswer kept(
+        {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
     clickDrawn(centreOf(l.newFormulaButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
+    EXPECT_EQ(kept.Title(), "添加结果未知");
     ASSERT_TRUE(eventually([&] {
         return e.IsWindowOpen() && coveredPoints(e.categoryCaptionLabel) == 0 && coveredPoints(e.addFormulaButton) == 0;
     })) << "the editor did not come back in front: "
@@ -198,9 +203,12 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIs
         << "no box was shown";
     ASSERT_EQ(answer.Title(), "操作结果未知");
 
-    // Back in the editor, and out of it by Escape, the formula given up.
+    // Back in the editor, the formula kept, and out of it by Escape, the formula given up.
     ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
+    const BoxAnswer kept(
+        {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
     clickDrawn(centreOf(l.newFormulaButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
     EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "确定"), kCloseQuestion);
     ASSERT_TRUE(eventually([&] { return !e.IsWindowOpen(); }));

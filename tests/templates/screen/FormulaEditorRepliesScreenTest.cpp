@@ -224,9 +224,12 @@ TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGets
             << "the list was not asked for once the connection was back";
         EXPECT_TRUE(eventually([&] { return listed(c.formula) == 1; })) << listed(c.formula);
 
-        // Back in the editor: the formula as it was typed.
+        // Back in the editor, the formula kept: as it was typed.
         ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
+        const BoxAnswer kept(
+            {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
         clickDrawn(centreOf(l.newFormulaButton));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
         ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
         EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), c.formula);
         EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
