@@ -97,6 +97,9 @@ PatientsPage::PatientsPage(PageHost& host)
     m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
+    m_patientList.OnOutOfDate([this] {
+        this->host().ShowNotice(Text("列表可能不是最新的，请稍后再进入本页。"), kPatientsNotice, kLateReplyNoticeMs);
+    });
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -204,7 +207,7 @@ void PatientsPage::FillPatientsPage()
         buildPackageColumns();
     }
     if (GetButtonSelected_ToolBarEx(patientsSubNavBar, 0) != 0) {
-        Request_outpatient_4000();
+        askPatientList();
     }
     buildRecordItemColumns();
     buildRecordHerbColumns();
@@ -543,7 +546,14 @@ void PatientsPage::showPatientList()
         host().ShowPage(Index());
         return;
     }
-    Request_outpatient_4000();
+    askPatientList();
+}
+
+// The list holds nothing on the page while it is on its way: its rows and their cache are replaced together when it
+// comes, so a row clicked meanwhile is the patient it shows.
+void PatientsPage::askPatientList()
+{
+    m_patientList.Ask([] { Request_outpatient_4000(); });
 }
 
 void PatientsPage::showPackageList()
@@ -619,8 +629,13 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
 
 void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
 {
+    // Only the answer to the list asked for: the rows drawn are always those of one list the clinic sent for it.
+    if (!m_patientList.Answers(reply)) {
+        return;
+    }
     const std::optional<std::vector<PatientListRow>> rows = ParsePatientList(reply);
     if (!rows) {
+        m_patientList.Done(reply);
         return;
     }
     AdvancedGridEx& grid = patientListGrid;
@@ -638,12 +653,13 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
     filterPatientList();
+    m_patientList.Done(reply);
 }
 
 void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
 {
     if (stored) {
-        Request_outpatient_4000();
+        askPatientList();
     }
     if (const std::optional<Text> text = LateReplyText(reply, stored)) {
         host().ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
@@ -665,7 +681,7 @@ void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)
     if (m_form.HoldsSent()) {
         profile.ResetPatientProfileForm();
     }
-    Request_outpatient_4000();
+    askPatientList();
 }
 
 void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)

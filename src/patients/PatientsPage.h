@@ -17,6 +17,7 @@
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
@@ -134,6 +135,8 @@ private:
     // Where a file's or a package's request of unknown result lands, brought into view and asked for again.
     void showPatientList();
     void showPackageList();
+    // The patient list asked of the clinic; one asked while another is on its way waits for its answer.
+    void askPatientList();
     // The picked patient's profile, with the packages, asked for again.
     void askProfileAgain();
     // The look-ups of a pick: once the profile and the visits have both come the loading notice ends; a file not
@@ -168,6 +171,9 @@ private:
                                &profile.notesBox,
                                &profile.cancelButton,
                                &newFileButton}};
+    // The patient list: asked again once when its answer does not come, and told out of date when that one does not
+    // either.
+    ListRequest m_patientList{host(), "outpatient_4000"};
     // The picked patient's profile and visits, and the record the record view shows.
     RecordLookUp m_profileLookUp{host(), "outpatient_4002"};
     RecordLookUp m_visitsLookUp{host(), "outpatient_4004"};

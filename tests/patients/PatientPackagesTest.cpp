@@ -6,6 +6,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/LoginSession.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "home/HomePage.h"
@@ -432,13 +433,21 @@ protected:
         ASSERT_TRUE(server.WaitForFrameCount(before + 1));
     }
 
-    // 赵丽华 (P1), the one patient of the list, picked: her profile and visits are asked for.
+    // 赵丽华 (P1), the one patient of the list, picked: her profile and visits are asked for. The list is the answer to
+    // the one the page asked for on being entered; a pick while the visits of the pick before are still on their way
+    // asks for the new patient's visits once those have come.
     void pickPatient()
     {
         PatientsPage& p = page();
-        p.OnReply_outpatient_4000(ServerReply::FromText(
-            Text(R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})")));
+        if (GridInspector::RowCount(p.patientListGrid) == 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4000") == 1; }, 5000));
+            p.OnReply_outpatient_4000(read(Text(
+                R"({"type":"outpatient_4000","state":"1","data":"{\"patient_id\":\"P1\",\"name\":\"赵丽华\"}"})")));
+            ASSERT_EQ(GridInspector::RowCount(p.patientListGrid), 1);
+        }
         AdvancedGridEx& list = p.patientListGrid;
+        RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        const uint64_t before = inFlight.LastId();
         const size_t picked = server.FrameCount();
         list.Own(AdvancedGridEx::kOwnItemSelected)
             .Deliver(&list,
@@ -448,7 +457,9 @@ protected:
                      0,
                      0,
                      AdvancedGridEx::kItemPickCode);
-        ASSERT_TRUE(server.WaitForFrameCount(picked + 2));
+        ASSERT_TRUE(inFlight.OnItsWay("outpatient_4002", before));
+        ASSERT_TRUE(inFlight.OnItsWay("outpatient_4004", before));
+        ASSERT_TRUE(server.WaitForFrameCount(picked + 1));
     }
 
     // The picked patient's profile as its reply shows it, with the package list given.

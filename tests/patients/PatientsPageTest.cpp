@@ -36,7 +36,7 @@ const char* const kPatientOne =
 const char* const kPatientTwo =
     R"({"patient_id":"P2","name":"李四","gender":"0","age":"63","created_at":"1962-11-30 10:00:00"})";
 
-// A reply as the window reads it: paired with the oldest request of its type on its way, if any.
+// A reply as the window reads it: paired with the request of its type on its way, if any.
 ServerReply replyOf(const char* type, const Text& data, const char* state = "1")
 {
     JsonObject reply;
@@ -122,11 +122,29 @@ protected:
         return types;
     }
 
+    // The list asked for again by the page's own builder, as a layout of the page does: its reply is the answer.
+    void askList()
+    {
+        const size_t lists = CountOfType(server, "outpatient_4000");
+        page().FillPatientsPage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4000") == lists + 1; }, 5000));
+    }
+
+    // A list row picked: its profile and visits are asked for. Of each kind one is on its way at a time, so a pick
+    // whose kind is still awaited for the pick before waits for that answer; the others leave at once.
     void pick(int32_t row)
     {
+        RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        size_t leaving = 0;
+        for (const char* type : {"outpatient_4002", "outpatient_4004"}) {
+            leaving += inFlight.OnItsWay(type, 0) ? 0 : 1;
+        }
+        const uint64_t taken = inFlight.LastId();
         const size_t before = server.FrameCount();
         raise(page().patientListGrid, AdvancedGridEx::kOwnItemSelected, row);
-        ASSERT_TRUE(server.WaitForFrameCount(before + 2));
+        ASSERT_TRUE(inFlight.OnItsWay("outpatient_4002", taken));
+        ASSERT_TRUE(inFlight.OnItsWay("outpatient_4004", taken));
+        ASSERT_TRUE(server.WaitForFrameCount(before + leaving));
     }
 };
 
@@ -148,9 +166,13 @@ TEST_F(PatientsPageTest, TheListShowsEachPatientWithItsDateAndNoRowSelected)
     EXPECT_EQ(GridInspector::CurrentRow(grid), -1);
     EXPECT_EQ(patientListRows, (TextArray{Text(kPatientOne), Text(kPatientTwo)}));
 
-    // A refused list changes nothing; an empty one empties grid and cache.
+    // A list the page did not ask for changes nothing; a refused one neither; an empty one empties grid and cache.
+    page().OnReply_outpatient_4000(replyOf("outpatient_4000", Text("|")));
+    EXPECT_EQ(GridInspector::RowCount(grid), 2);
+    askList();
     page().OnReply_outpatient_4000(replyOf("outpatient_4000", Text(), "0"));
     EXPECT_EQ(GridInspector::RowCount(grid), 2);
+    askList();
     page().OnReply_outpatient_4000(replyOf("outpatient_4000", Text("|")));
     EXPECT_EQ(GridInspector::RowCount(grid), 0);
     EXPECT_TRUE(patientListRows.empty());
@@ -190,6 +212,8 @@ TEST_F(PatientsPageTest, PickingAPatientClearsTheFormAndAsksForProfileThenVisits
     ASSERT_EQ(patientPackageRows.size(), 1u);
     click(form.editPicture);
     ASSERT_FALSE(form.nameBox.GetDisabled());
+    // Her visits come too: nothing of the first pick is on its way when the second patient is picked.
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", Text()));
 
     const size_t before = server.FrameCount();
     pick(1);
@@ -212,15 +236,18 @@ TEST_F(PatientsPageTest, PickingAPatientClearsTheFormAndAsksForProfileThenVisits
     EXPECT_EQ(textOf(window->noticeLabelPatients), Text("正在加载患者信息，请稍后......"));
 
     // Until that patient's profile has come, the form cannot be edited: a failed profile, or the late profile of
-    // a patient picked before (the first patient picked again, then the second once more, before any reply), leaves
-    // it so.
+    // a patient picked before (the first patient picked again, then the second once more, before any reply: the
+    // second's profile waits for the first's answer), leaves it so.
     click(form.editPicture);
     EXPECT_TRUE(form.nameBox.GetDisabled());
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"name", "王"}}), "0"));
     pick(0);
     pick(1);
+    const size_t profiles = CountOfType(server, "outpatient_4002");
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
     EXPECT_EQ(textOf(form.nameBox), Text("姓名"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4002") == profiles + 1; }, 5000));
+    EXPECT_EQ(requestsOf("outpatient_4002").back().GetString("ID"), Text("P2"));
     click(form.editPicture);
     EXPECT_TRUE(form.nameBox.GetDisabled());
     const size_t sent = server.FrameCount();
@@ -732,6 +759,7 @@ TEST_F(PatientsPageTest, TheSearchFoldsTheOtherRowsAndTheKeysWalkTheShownOnes)
     // Emptied, the search shows every row again, and a list reply keeps what the search shows.
     p.patientSearchBox.SetAttribute(EditBoxEx::kText, Text());
     ExuiTestDriver::TypeCommitted(p.patientSearchBox, Text("张"));
+    askList();
     p.OnReply_outpatient_4000(replyOf("outpatient_4000", Text(kPatientOne) + Text("|") + Text(kPatientTwo)));
     EXPECT_EQ(GridInspector::RowHeight(grid, 0), 45);
     EXPECT_EQ(GridInspector::RowHeight(grid, 1), 0);

@@ -72,20 +72,26 @@ TEST_F(PatientPickScreen, APatientPickedWhileTheLastOneLoadsShowsNothingOfIt)
     clickDrawn(centreOf("按钮EX_患者_病历详情_取消"));
     ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(p.recordViewBox); }));
 
-    // The clinic holds the files: 赵丽华 is clicked, then 孙海涛 while hers is on its way.
+    // The clinic holds the files: 赵丽华 is clicked, then 孙海涛 while hers is on its way. His profile and visits wait
+    // for her answers.
     clinic->HoldReplies("outpatient_4002");
     clinic->HoldReplies("outpatient_4004");
+    const size_t profiles = clinic->Received("outpatient_4002").size();
     clickPatient("赵丽华");
     ASSERT_FALSE(HasFatalFailure());
     clickPatient("孙海涛");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 4; }));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->HeldCount(), 2U);
+    EXPECT_EQ(clinic->Received("outpatient_4002").size(), profiles + 1);
     expectNoFileShown();
     expectPressesDoNothing();
     clickDrawn(barItem(p.patientDetailNavBar, 1));
     shot("picked-while-loading");
 
-    // 赵丽华's file and visits come while 孙海涛 is the one picked: they fill nothing.
+    // 赵丽华's file and visits come while 孙海涛 is the one picked: they fill nothing, and his leave, held in turn.
     clinic->ReleaseOldestHeld();
     clinic->ReleaseOldestHeld();
     ASSERT_TRUE(
