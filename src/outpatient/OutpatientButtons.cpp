@@ -108,7 +108,7 @@ void OutpatientPage::askWaitingList(bool frozen)
     std::function<void()> release;
     if (frozen) {
         waitingListGrid.LockUpdate();
-        release = [this] { waitingListGrid.UnlockUpdate(); };
+        release = [this] { thawWaitingList(); };
     }
     m_waitingList.Ask([] { Request_outpatient_1001(); }, std::move(release));
 }
@@ -117,7 +117,15 @@ void OutpatientPage::endReceiveHold()
 {
     if (m_receiveHold) {
         m_receiveHold = false;
-        waitingListGrid.UnlockUpdate();
+        thawWaitingList();
+    }
+}
+
+void OutpatientPage::thawWaitingList()
+{
+    waitingListGrid.UnlockUpdate();
+    if (waitingListGrid.LockCount() == 0) {
+        m_waitingRowsDrawn = true;
     }
 }
 

@@ -161,10 +161,12 @@ void OutpatientPage::Layout(bool current)
     }
 }
 
-// The waiting list stays frozen until its request has ended: filled by its reply, or given up.
+// The waiting list stays frozen until its request has ended: filled by its reply, or given up. Until it is drawn
+// again, what shows where it stands may be what another page drew there.
 void OutpatientPage::Enter()
 {
     LayoutOutpatientPage();
+    m_waitingRowsDrawn = false;
     askWaitingList(true);
 }
 

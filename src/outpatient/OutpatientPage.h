@@ -204,6 +204,8 @@ private:
     void askWaitingList(bool frozen);
     // 接诊's freeze of the list ends: its list has been asked for with a freeze of its own, or its visit is unknown.
     void endReceiveHold();
+    // One freeze of the list ends; the last one draws the rows the list holds.
+    void thawWaitingList();
     void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
@@ -251,6 +253,9 @@ private:
     PressGuard m_receiving{host(), {&receiveButton}};
     // The list is frozen from the press of 接诊 until the list its reply asks for has come.
     bool m_receiveHold = false;
+    // The frozen list draws the rows it holds: not when frozen as the page was chosen (another page was drawn where it
+    // stands) or refilled while frozen, until it is drawn again.
+    bool m_waitingRowsDrawn = true;
     // The day's list: one request on its way at a time, and every freeze of it ends with the request it was taken for.
     ListRequest m_waitingList{host(), "outpatient_1001"};
     // Every request sent before the save on its way has an id up to this one: only a list asked after it shows the

@@ -155,8 +155,12 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
             selectedRowIndex = openRow;
         }
     }
-    // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
+    // Whoever asked for the list froze it; the reply thaws it whatever its outcome. Still frozen for another request,
+    // the list does not draw the rows it now holds.
     m_waitingList.Done(reply);
+    if (grid.LockCount() > 0) {
+        m_waitingRowsDrawn = false;
+    }
 }
 
 // A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
@@ -239,9 +243,9 @@ int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
     if (args.values[3] != AdvancedGridEx::kItemPickCode) {
         return 0;
     }
-    // A frozen list may show other rows than it holds (those drawn before its request, or another page's, where it
-    // was hidden): a click on it opens nothing until it has been drawn again, and marks no row.
-    if (waitingListGrid.LockCount() > 0) {
+    // A frozen list may show other rows than it holds (another page's, drawn where it was hidden, or those it held
+    // before a refill): a click on it then opens nothing until it has been drawn again, and marks no row.
+    if (waitingListGrid.LockCount() > 0 && !m_waitingRowsDrawn) {
         waitingListGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow,
                                      consultation.currentRecordNumber.IsEmpty() ? -1 : selectedRowIndex);
         return 0;
