@@ -5,6 +5,7 @@
 #include "common/exui/TreeListEx.h"
 #include "common/exui/TreeListWidget.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "outpatient/OutpatientPage.h"
 #include "support/ui/ClinicWindowFixture.h"
@@ -204,11 +205,11 @@ TEST_F(VisitHistory, ARebuiltTreeOpensEveryRecordAgain)
 // keeps 孙海涛's visits.
 TEST_F(VisitHistory, AHistoryOfAnotherPatientFillsNothing)
 {
+    const uint64_t before = RequestsInFlight::OnTheConnection().LastId();
     Request_outpatient_1012(Text("P1001"));
-    // The list asked for after it comes after its reply.
-    page().waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    // Its reply has been read once it is no longer on its way.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_1012", before); }));
     EXPECT_EQ(tree().GetItemCount(), 6);
     EXPECT_EQ(text(0, 0), Text("胃脘痛（脾胃虚寒证）"));
     EXPECT_EQ(visitHistoryRows.size(), 3u);
@@ -238,13 +239,14 @@ TEST_F(VisitHistory, OnlyTheRecordDoubleClickedLastIsDrawn)
         const char* number;
         int32_t id;
     } unasked[] = {{"MZ20260918011", 2}, {"MZ20260918011", 7}, {"MZ20260918011", 99}, {"MZ2026091801", 5}};
+    const uint64_t before = RequestsInFlight::OnTheConnection().LastId();
     for (const auto& reply : unasked) {
         Request_outpatient_1013(Text(reply.number), reply.id);
     }
-    // The list asked for after them comes after their replies.
-    page().waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    // Their replies have been read once none of them is on its way (one of a kind leaves at a time: those waiting
+    // for their turn replace each other).
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_1013", before); }));
     EXPECT_FALSE(opened(3));
     EXPECT_EQ(elementCount(), elements);
     // Then the one the tree asks for: the second visit, drawn into item 3.

@@ -121,13 +121,19 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() > asked; }, 10000));
     if (lost.lost == Lost::ReplyLost) {
-        // Frozen while its answer is awaited, the list may show what was drawn there before: a click on it opens
-        // nothing.
         ASSERT_GT(list.LockCount(), 0);
         clickAt(cellOnScreen(list, kHeXiuzhen, 0));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty()) << p.consultation.currentRecordNumber.ToUtf8();
-        EXPECT_EQ(clinic->Received("outpatient_1008").size(), 0u);
+        if (lost.asked == Asked::OnEntering) {
+            // Frozen as the page was chosen, the list may show what the charge desk drew there: a click on it opens
+            // nothing until it has been drawn again.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty()) << p.consultation.currentRecordNumber.ToUtf8();
+            EXPECT_EQ(clinic->Received("outpatient_1008").size(), 0u);
+        } else {
+            // Frozen since 接诊 was pressed, the list still draws the rows it holds: the click opens the visit drawn.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return recordShown("MZ20261217010"); }, 5000));
+            EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "何秀珍");
+        }
     }
 
     // Asked again on its own, on the connection made again: the walk-in is listed, and the list is drawn again.
