@@ -54,7 +54,7 @@ void PrintTo(const LostList& list, std::ostream* out)
     *out << list.name;
 }
 
-class WaitingListLostScreen : public OutpatientScreenFixture, public testing::WithParamInterface<LostList>
+class LostListScreen : public OutpatientScreenFixture
 {
 protected:
     void SetUp() override
@@ -92,6 +92,10 @@ protected:
 
 private:
     std::optional<LookUpBoundShortened> m_bound;
+};
+
+class WaitingListLostScreen : public LostListScreen, public testing::WithParamInterface<LostList>
+{
 };
 
 TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDrawn)
@@ -158,6 +162,40 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "匿名患者");
     EXPECT_EQ(list.LockCount(), 0);
+}
+
+// The list lost as the page is chosen, and lost again when the desk asks for it again on its own: the page says that
+// its list may be out of date, nothing stays frozen, and the list is right once the page is chosen again.
+TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
+{
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    AdvancedGridEx& list = p.waitingListGrid;
+    clickPage(2);
+    auto& queue = dynamic_cast<AdvancedGridEx&>(control("高级表格Ex_收费_待收费表"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8 && queue.LockCount() == 0; }, 10000));
+    walkInAtAnotherDesk();
+    const size_t asked = clinic->Received("outpatient_1001").size();
+    clinic->DropOneReply("outpatient_1001");
+    clickPage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() == asked + 1; }, 10000));
+    // The next one, the desk's own asking again, is lost too.
+    clinic->DropOneReply("outpatient_1001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeShows("列表可能不是最新的，请稍后再进入本页"); },
+                                2 * static_cast<int>(kLookUpBound.count()) + 20000))
+        << "not told: the notice reads " << shown("标签EX_195");
+    EXPECT_EQ(clinic->Received("outpatient_1001").size(), asked + 2);
+    EXPECT_EQ(list.LockCount(), 0);
+    EXPECT_EQ(GridInspector::RowCount(list), 12);
+    shot("list-out-of-date");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    clickPage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(list) == 13 && list.LockCount() == 0; }, 10000));
+    openVisit(12, "MZ20261217013");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "匿名患者");
 }
 
 const LostList kLostLists[] = {
