@@ -124,7 +124,8 @@ TEST_F(RecordWithoutNumberScreen, EachPickShowsItsOwnRecordWhole)
     pick(kChenJing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "陈静"; }, 3000));
     EXPECT_EQ(clinic->Received("outpatient_1008").size(), 3u) << "her look-up did not wait for his";
-    EXPECT_EQ(shown("标签EX_195"), "正在加载患者信息，请稍后......");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在加载患者信息，请稍后......"); }, 3000))
+        << "the notice reads " << shown("标签EX_195");
     EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
     EXPECT_TRUE(p.outpatientScrollBox.GetDisabled());
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "腰膝酸软半年"));
