@@ -215,6 +215,29 @@ TEST_F(VisitHistory, AHistoryOfAnotherPatientFillsNothing)
     EXPECT_EQ(visitHistoryRows.size(), 3u);
 }
 
+// A past record whose reply names neither the detail item nor the record it answers (nothing promises that it does)
+// is drawn into the item its double click asked for, once: folded and opened again, it is not drawn again.
+TEST_F(VisitHistory, ARecordWithoutItsItemAndNumberIsDrawnWhereItWasAskedFor)
+{
+    clinic->StripMember("outpatient_1013", "id");
+    clinic->StripMember("outpatient_1013", "medical_record_number");
+    doubleClick(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(3); }));
+    EXPECT_NE(find(drawn(3), "感冒（风寒束表证）"), nullptr);
+    EXPECT_EQ(page().history.loadedHistoryRecords.Get(1), Text("MZ20260918011"));
+    EXPECT_FALSE(opened(1));
+    EXPECT_TRUE(drawn(1).empty());
+    const size_t elements = elementCount();
+    const int32_t height = GetItemSize_TreeListEx(tree(), 3);
+    doubleClick(2);
+    EXPECT_FALSE(opened(3));
+    doubleClick(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(3); }));
+    EXPECT_EQ(GetItemSize_TreeListEx(tree(), 3), height);
+    EXPECT_EQ(elementCount(), elements);
+    EXPECT_EQ(tree().TreeWidget()->LockCount(), 0);
+}
+
 // "MZ2026091801" is a part of "MZ20260918011": drawing the one must not count as drawing the other.
 TEST_F(VisitHistory, RecordsAreToldApartByTheirWholeNumbers)
 {
