@@ -10,6 +10,7 @@
 #include "outpatient/ConsultationState.h"
 #include "outpatient/FeeItemPart.h"
 #include "outpatient/PickListKeys.h"
+#include "outpatient/PickListNoAnswer.h"
 #include "outpatient/PrescriptionPart.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -28,8 +29,7 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF008000u;
 constexpr uint32_t kBlue = 0xFF0088FFu;
-constexpr int32_t kHerbRowHeight = 41;
-constexpr int32_t kPickRowHeight = 45;
+constexpr int32_t kPickRowHeight = PickListNoAnswer::kRowHeight;
 constexpr int32_t kAddressPickerHeight = 285;
 
 void setCell(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& text, uint32_t colour = kGrey)
@@ -47,7 +47,6 @@ Text typed(const EditBoxEx& box)
     return box.GetAttribute(EditBoxEx::kText).ToText();
 }
 
-// Empties a pick list down to its header row.
 } // namespace
 
 ConsultationPickers::ConsultationPickers(PageHost& host,
@@ -70,6 +69,12 @@ ConsultationPickers::ConsultationPickers(PageHost& host,
     , m_patientLoad(host, "outpatient_1006")
     , m_addressLoad(host, "outpatient_1016")
 {
+    // A search with no answer says so in its list, for the text now in its box.
+    m_state.searchUnanswered = [this](const SearchAnswer& search) { tellNoAnswer(search); };
+    for (SearchAnswer* search :
+         {&m_state.herbSearch, &m_state.patientSearch, &m_state.itemSearch, &m_state.addressSearch}) {
+        search->OnNoAnswer(host, [this, search] { tellNoAnswer(*search); });
+    }
     m_patientLoad.OnNoAnswer([this] { patientNotRead(); });
     m_addressLoad.OnNoAnswer(
         [this] { m_host.ShowNotice(Text("没有读到") + m_addressLoadName + "的收货地址，请重新选择该患者。", 2); });
@@ -165,7 +170,7 @@ void ConsultationPickers::OnReply_outpatient_1002(const ServerReply& reply)
     PickListKeys::KeepHeader(grid);
     if (rows) {
         for (const HerbSearchRow& herb : *rows) {
-            const int32_t row = grid.InsertItem(-1, 1, 0, kHerbRowHeight);
+            const int32_t row = grid.InsertItem(-1, 1, 0, PrescriptionPart::kHerbRowHeight);
             setCell(grid, row, 0, herb.herbId);
             setCell(grid, row, 1, herb.name);
             setCell(grid, row, 2, herb.salePrice);
@@ -342,6 +347,26 @@ void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
     m_form.recipientBox.SetAttribute(EditBoxEx::kText, address->name);
     m_form.recipientPhoneBox.SetAttribute(EditBoxEx::kText, address->phoneNumber);
     m_form.deliveryAddressBox.SetAttribute(EditBoxEx::kText, address->address);
+}
+
+// The list of a search whose answer did not come says so in place of its matches: the herb and fee-item lists where
+// their boxes opened them, the address list under its box, the patient list under the box that searched while that
+// box holds its text.
+void ConsultationPickers::tellNoAnswer(const SearchAnswer& search)
+{
+    if (&search == &m_state.herbSearch) {
+        PickListNoAnswer::Show(m_prescription.herbPickerGrid, PrescriptionPart::kHerbRowHeight);
+    } else if (&search == &m_state.itemSearch) {
+        PickListNoAnswer::Show(m_fees.itemPickerGrid, kPickRowHeight);
+    } else if (&search == &m_state.addressSearch) {
+        placeAddressPicker();
+        PickListNoAnswer::Show(m_form.addressPickerGrid, kPickRowHeight);
+    } else if (&search == &m_state.patientSearch) {
+        const EditBoxEx* searched = m_state.patientSearchByPhone ? &m_form.patientPhoneBox : &m_form.patientNameBox;
+        PickListNoAnswer::Show(m_form.patientSearchGrid, kPickRowHeight);
+        m_patientListBox = searched;
+        m_form.patientSearchGrid.SetVisual(!typed(*searched).IsEmpty());
+    }
 }
 
 // --- keys and double clicks -------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class FeeItemPart;
 class PageHost;
 class PrescriptionPart;
 class ReplyTable;
+class SearchAnswer;
 class ServerReply;
 struct ConsultationState;
 
@@ -84,6 +85,7 @@ private:
     int32_t onAddressBoxKey(const ControlEventArgs& args);
     int32_t onAddressListKey(const ControlEventArgs& args);
     void placeAddressPicker();
+    void tellNoAnswer(const SearchAnswer& search);
     void closePatientSettings();
     // The patient's details did not come, or were refused: told, and asked again by the next opening of the panel.
     void patientNotRead();

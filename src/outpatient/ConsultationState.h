@@ -5,6 +5,7 @@
 #include "shell/api/SearchAnswer.h"
 
 #include <cstdint>
+#include <functional>
 
 // The open visit as the consultation form's parts share it: which visit and patient, the herb and fee-item
 // lines, the amounts, the prescription tile sizes and the cells the in-grid editors work on.
@@ -28,6 +29,17 @@ struct ConsultationState
     SearchAnswer patientSearch{"outpatient_1004"};
     SearchAnswer itemSearch{"outpatient_1014"};
     SearchAnswer addressSearch{"outpatient_1015"};
+    // Tells in its pick list that a search got no answer (the pickers set it): one whose bound passed, or one that
+    // could not leave.
+    std::function<void(const SearchAnswer&)> searchUnanswered;
+    // Sends the search for the text now in its box; one that cannot leave is told in its list at once.
+    void AskSearch(SearchAnswer& search, const std::function<void()>& send)
+    {
+        search.Ask(send);
+        if (search.Unanswered() && searchUnanswered) {
+            searchUnanswered(search);
+        }
+    }
     // The patient list answers the phone number's box, not the name's, and the text that box was searched for.
     bool patientSearchByPhone = false;
     Text patientSearched;

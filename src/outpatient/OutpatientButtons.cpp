@@ -7,6 +7,7 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/TypedAmount.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
@@ -99,7 +100,33 @@ void OutpatientPage::closeOpenVisit()
 void OutpatientPage::showWaitingList()
 {
     host().ShowPage(Index());
-    Request_outpatient_1001();
+    askWaitingList(false);
+}
+
+void OutpatientPage::askWaitingList(bool frozen)
+{
+    std::function<void()> release;
+    if (frozen) {
+        waitingListGrid.LockUpdate();
+        release = [this] { thawWaitingList(); };
+    }
+    m_waitingList.Ask([] { Request_outpatient_1001(); }, std::move(release));
+}
+
+void OutpatientPage::endReceiveHold()
+{
+    if (m_receiveHold) {
+        m_receiveHold = false;
+        thawWaitingList();
+    }
+}
+
+void OutpatientPage::thawWaitingList()
+{
+    waitingListGrid.UnlockUpdate();
+    if (waitingListGrid.LockCount() == 0) {
+        m_waitingRowsDrawn = true;
+    }
 }
 
 namespace {
@@ -212,7 +239,10 @@ int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
     consultation.currentPatientId = Text();
     scrollRelayPanel.SetVisual(false);
     outpatientHintLabel.SetVisual(true);
+    // The list stays frozen until the list the reply asks for has come (or the new visit's result is unknown).
+    endReceiveHold();
     waitingListGrid.LockUpdate();
+    m_receiveHold = true;
     Request_outpatient_1000(doctor);
     return 0;
 }
@@ -367,9 +397,10 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
     if (!m_barPress.Begin("outpatient_1009")) {
         return 0;
     }
+    m_savedAfter = RequestsInFlight::OnTheConnection().LastId();
     sendConsultationSave();
     holdForm("正在保存病历，请稍后......");
-    Request_outpatient_1001();
+    askWaitingList(false);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "outpatient/PickListNoAnswer.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
@@ -41,7 +42,11 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(pickers);
     AddPart(assistant);
     AddPart(images);
-    m_receiving.OnResultUnknown([this] { showWaitingList(); });
+    // A new visit whose result is unknown is looked for in the list, which is frozen until that list has come.
+    m_receiving.OnResultUnknown([this] {
+        showWaitingList();
+        endReceiveHold();
+    });
     // What was typed before the press is there to edit again; a finish told unknown is looked for in the list.
     m_barPress.OnResultUnknown([this] {
         letFormGo();
@@ -52,6 +57,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
         showWaitingList();
     });
     m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
+    m_waitingList.OnOutOfDate([this] { this->host().ShowNotice(Text("列表可能不是最新的，请稍后再进入本页"), 2); });
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -155,12 +161,13 @@ void OutpatientPage::Layout(bool current)
     }
 }
 
-// The waiting list stays frozen until its reply has filled it.
+// The waiting list stays frozen until its request has ended: filled by its reply, or given up. Until it is drawn
+// again, what shows where it stands may be what another page drew there.
 void OutpatientPage::Enter()
 {
     LayoutOutpatientPage();
-    waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
+    m_waitingRowsDrawn = false;
+    askWaitingList(true);
 }
 
 void OutpatientPage::buildListTemplates()
@@ -199,6 +206,9 @@ void OutpatientPage::buildListTemplates()
                    {"联系电话", addresses[2], kLeftMiddle},
                    {"详细地址", addresses[3], kLeftMiddle},
                    {"地址ID", addresses[4], kLeftMiddle}});
+    for (AdvancedGridEx* list : {&form.patientSearchGrid, &fees.itemPickerGrid, &form.addressPickerGrid}) {
+        PickListNoAnswer::Prepare(*list, PickListNoAnswer::kRowHeight);
+    }
 
     buildRecordImageList();
 }
@@ -325,7 +335,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
         RecordDraft::Forget(number);
     }
     // The list shows the visit as the clinic now has it.
-    Request_outpatient_1001();
+    askWaitingList(false);
     if (const std::optional<Text> late = LateReplyText(reply, finished)) {
         host().ShowNotice(*late, 2);
         return;

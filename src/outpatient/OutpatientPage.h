@@ -24,6 +24,7 @@
 #include "outpatient/VisitHistoryPart.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormHold.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
@@ -199,6 +200,12 @@ private:
     void closeOpenVisit();
     // The waiting list asked for again: where a new, finished, saved or deleted visit shows.
     void showWaitingList();
+    // Asks for the day's list; `frozen`: the list does not repaint until this request has ended, answered or not.
+    void askWaitingList(bool frozen);
+    // 接诊's freeze of the list ends: its list has been asked for with a freeze of its own, or its visit is unknown.
+    void endReceiveHold();
+    // One freeze of the list ends; the last one draws the rows the list holds.
+    void thawWaitingList();
     void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
@@ -244,6 +251,16 @@ private:
     std::map<const ExuiControl*, int32_t> m_barWidths;
     // 接诊, once per press: it takes presses again once its reply has come.
     PressGuard m_receiving{host(), {&receiveButton}};
+    // The list is frozen from the press of 接诊 until the list its reply asks for has come.
+    bool m_receiveHold = false;
+    // The frozen list draws the rows it holds: not when frozen as the page was chosen (another page was drawn where it
+    // stands) or refilled while frozen, until it is drawn again.
+    bool m_waitingRowsDrawn = true;
+    // The day's list: one request on its way at a time, and every freeze of it ends with the request it was taken for.
+    ListRequest m_waitingList{host(), "outpatient_1001"};
+    // Every request sent before the save on its way has an id up to this one: only a list asked after it shows the
+    // visit as the clinic has stored it.
+    uint64_t m_savedAfter = 0;
     // When the last 接诊 went: a press within the double-click interval of it is that press's second click, whatever
     // came back meanwhile.
     std::chrono::steady_clock::time_point m_receivedAt;

@@ -106,9 +106,13 @@ void OutpatientPage::RegisterReplies(ReplyTable& replies)
 
 void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
 {
+    // A list asked for before a newer one that waits for its turn fills nothing: the newer one follows.
+    if (!m_waitingList.Answers(reply)) {
+        return;
+    }
     // The list asked for after a save comes once the clinic has stored it: the visit closes, while the form still
-    // holds it, and the list shows it as the clinic has it.
-    if (m_barPress.Awaits("outpatient_1009")) {
+    // holds it, and the list shows it as the clinic has it. A list asked for before the save shows it as it was.
+    if (m_barPress.Awaits("outpatient_1009") && reply.request->id > m_savedAfter) {
         m_barPress.EndUnpaired();
         if (m_formHold.Held()) {
             ResetConsultationForm();
@@ -151,8 +155,12 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
             selectedRowIndex = openRow;
         }
     }
-    // Whoever asked for the list froze it; the reply thaws it whatever its outcome.
-    grid.UnlockUpdate();
+    // Whoever asked for the list froze it; the reply thaws it whatever its outcome. Still frozen for another request,
+    // the list does not draw the rows it now holds.
+    m_waitingList.Done(reply);
+    if (grid.LockCount() > 0) {
+        m_waitingRowsDrawn = false;
+    }
 }
 
 // A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
@@ -189,7 +197,9 @@ void OutpatientPage::OnReply_outpatient_1000(const ServerReply& reply)
         form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text());
         consultationTotalBox.SetAttribute(EditBoxEx::kText, Text("0.00"));
     }
-    Request_outpatient_1001();
+    // The freeze of the press passes to the list that shows the new visit.
+    askWaitingList(m_receiveHold);
+    endReceiveHold();
 }
 
 void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
@@ -202,7 +212,7 @@ void OutpatientPage::OnReply_outpatient_1003(const ServerReply& reply)
     if (ReplySucceeded(reply) && reply.request && !reply.request->record.IsEmpty()) {
         RecordDraft::Forget(reply.request->record);
     }
-    Request_outpatient_1001();
+    askWaitingList(false);
 }
 
 void OutpatientPage::recolourWaitingList(int32_t picked)
@@ -231,6 +241,13 @@ void OutpatientPage::recolourWaitingList(int32_t picked)
 int32_t OutpatientPage::onWaitingListPicked(const ControlEventArgs& args)
 {
     if (args.values[3] != AdvancedGridEx::kItemPickCode) {
+        return 0;
+    }
+    // A frozen list may show other rows than it holds (another page's, drawn where it was hidden, or those it held
+    // before a refill): a click on it then opens nothing until it has been drawn again, and marks no row.
+    if (waitingListGrid.LockCount() > 0 && !m_waitingRowsDrawn) {
+        waitingListGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow,
+                                     consultation.currentRecordNumber.IsEmpty() ? -1 : selectedRowIndex);
         return 0;
     }
     const int32_t row = args.values[0];
@@ -331,7 +348,7 @@ void OutpatientPage::recordNotRead()
                           : Text("网络连接已断开，没有读到") + name + "的病历，请等网络恢复后再点一次该患者。",
                       2);
     // The list no longer shows the visit in consultation.
-    Request_outpatient_1001();
+    askWaitingList(false);
 }
 
 void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
@@ -521,14 +538,14 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
     const bool onTime = m_barPress.End(reply);
     if (!onTime) {
         // Late: the list shows the visit as the clinic has it; the form shown now is another's, or was left alone.
-        Request_outpatient_1001();
+        askWaitingList(false);
         return;
     }
     letFormGo();
     if (!ReplySucceeded(reply)) {
         return;
     }
-    Request_outpatient_1001();
+    askWaitingList(false);
     // The visit the request named opens for consultation only while the form still shows it.
     if (!openRecordShown() || !reply.Answers(consultation.currentRecordNumber)) {
         return;

@@ -9,6 +9,7 @@
 #include "core/Requests.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListKeys.h"
+#include "outpatient/PickListNoAnswer.h"
 #include "outpatient/PickListPlace.h"
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageTemplates.h"
@@ -164,7 +165,8 @@ void PrescriptionPart::ResetHerbPickerGrid()
                    {"厂家产地", 150, kLeftMiddle},
                    {"有效期至", 150, kLeftMiddle}},
                   kHerbPickerTextMargin);
-    herbPickerGrid.SetItemHeight(0, 41);
+    herbPickerGrid.SetItemHeight(0, kHerbRowHeight);
+    PickListNoAnswer::Prepare(herbPickerGrid, kHerbRowHeight);
 }
 
 void PrescriptionPart::FitPanels()
@@ -415,7 +417,7 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
         // Until the list answers this text it offers none of the last one's rows: an Enter or a double click
         // meanwhile takes no herb of the text typed before.
         PickListKeys::OfferNothing(herbPickerGrid);
-        m_state.herbSearch.Ask([&] { Request_outpatient_1002(text); });
+        m_state.AskSearch(m_state.herbSearch, [&] { Request_outpatient_1002(text); });
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
         if (hasLine) {

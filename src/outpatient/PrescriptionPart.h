@@ -43,6 +43,8 @@ public:
     void FitPanels();
 
     static constexpr int32_t kTileRowHeight = 60;
+    // The herb pick list's rows, header included.
+    static constexpr int32_t kHerbRowHeight = 41;
     static constexpr int32_t kGridExtra = 280;
     static constexpr int32_t kUsageGap = 98;
 

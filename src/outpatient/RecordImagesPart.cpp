@@ -318,8 +318,10 @@ void RecordImagesPart::showImageList()
     m_subPages.SetAttribute(TabPanelEx::kCurrentPage, kImagesPage);
     FillRecordImageGrid();
     // The record is what the clinic gives the images with; asked only over a connection that can carry it, or its
-    // reply would be awaited for ever. After a dropped connection the guard asks again once it is back.
-    if (!m_consultation.currentRecordNumber.IsEmpty() && m_host.ServerConnected()) {
+    // reply would be awaited for ever. After a dropped connection the guard asks again once it is back. A record still
+    // on its way to the form brings its images itself: asked again now, it would take the place of that look-up.
+    const Text& open = m_consultation.currentRecordNumber;
+    if (!open.IsEmpty() && m_consultation.loadedRecordNumber == open && m_host.ServerConnected()) {
         m_imagesAskedFor = m_consultation.currentRecordNumber;
         Request_outpatient_1008(m_imagesAskedFor);
     }

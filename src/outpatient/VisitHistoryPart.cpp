@@ -180,6 +180,7 @@ int32_t VisitHistoryPart::OnTreeListItemDoubleClicked(const ControlEventArgs& ar
     const Text number = visit < m_recordNumbers.size() ? m_recordNumbers[visit] : Text();
     // Its answer thaws the tree whatever its outcome, and so does giving it up.
     holdTree();
+    m_sheetItem = index + 1;
     if (!m_sheetLoad.Ask(number, [&] { Request_outpatient_1013(number, index + 1); })) {
         releaseTree();
     }
@@ -195,8 +196,10 @@ void VisitHistoryPart::OnReply_outpatient_1013(const ServerReply& reply)
     m_sheetLoad.Done();
     releaseTree();
     const HistoryRecord sheet = ParseHistoryRecord(reply);
-    const int32_t item = sheet.id;
-    // The reply names the detail item it belongs to; only a detail item of this tree is drawn or sized.
+    // The reply answers the double click on its way: its record goes to the detail item that click asked for, whatever
+    // item and number the reply names or leaves out.
+    const int32_t item = m_sheetItem;
+    const Text& number = m_sheetLoad.Record();
     const bool detailItem = item > 0 && item % 2 == 1 && item < m_tree.GetItemCount();
     const auto visit = static_cast<size_t>(detailItem ? item / 2 : 0);
     if (!sheet.succeeded) {
@@ -205,16 +208,15 @@ void VisitHistoryPart::OnReply_outpatient_1013(const ServerReply& reply)
         }
         return;
     }
-    // A reply for a visit of a tree rebuilt since (another patient's) names another record: it is dropped.
-    if (!detailItem || visit >= m_recordNumbers.size()
-        || (!sheet.recordNumber.IsEmpty() && sheet.recordNumber != m_recordNumbers[visit])) {
+    // The tree rebuilt since (another patient's) holds another record there: nothing is drawn.
+    if (!detailItem || visit >= m_recordNumbers.size() || number != m_recordNumbers[visit]) {
         return;
     }
-    if (m_drawn[visit] && loadedHistoryRecords.Get(visit) == sheet.recordNumber) {
+    if (m_drawn[visit] && loadedHistoryRecords.Get(visit) == number) {
         SetItemSize_TreeListEx(m_tree, item, static_cast<int32_t>(historyDetailHeights.Get(visit).ToInt64()));
         return;
     }
-    loadedHistoryRecords.Set(visit, sheet.recordNumber);
+    loadedHistoryRecords.Set(visit, number);
     m_drawn[visit] = true;
     m_tree.LockUpdate();
     drawRecord(item, sheet, panelWidth());

@@ -79,5 +79,7 @@ private:
     RecordLookUp m_historyLoad;
     Text m_historyName;
     RecordLookUp m_sheetLoad;
+    // The detail item the double click on its way asked for.
+    int32_t m_sheetItem = -1;
     bool m_treeHeld = false;
 };

@@ -6,6 +6,7 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
 #include "outpatient/OutpatientPage.h"
@@ -257,11 +258,11 @@ TEST_F(RecordImages, AnUploadLinkOfAnotherRecordIsNotShown)
     ASSERT_FALSE(HasFatalFailure());
     page().uploadWindow.SetVisual(true);
     page().images.uploadCodeLabel.SetVisual(true);
+    const uint64_t before = RequestsInFlight::OnTheConnection().LastId();
     Request_outpatient_1017(Text("MZ20261217010"));
-    // The list asked for after it comes after its reply.
-    page().waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    // Its reply has been read once it is no longer on its way.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_1017", before); }));
     EXPECT_FALSE(page().uploadCodePicture.HasPicture());
     EXPECT_TRUE(page().images.uploadCodeLabel.GetVisual());
 }

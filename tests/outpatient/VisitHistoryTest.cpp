@@ -5,6 +5,7 @@
 #include "common/exui/TreeListEx.h"
 #include "common/exui/TreeListWidget.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "outpatient/OutpatientPage.h"
 #include "support/ui/ClinicWindowFixture.h"
@@ -204,14 +205,37 @@ TEST_F(VisitHistory, ARebuiltTreeOpensEveryRecordAgain)
 // keeps 孙海涛's visits.
 TEST_F(VisitHistory, AHistoryOfAnotherPatientFillsNothing)
 {
+    const uint64_t before = RequestsInFlight::OnTheConnection().LastId();
     Request_outpatient_1012(Text("P1001"));
-    // The list asked for after it comes after its reply.
-    page().waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    // Its reply has been read once it is no longer on its way.
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_1012", before); }));
     EXPECT_EQ(tree().GetItemCount(), 6);
     EXPECT_EQ(text(0, 0), Text("胃脘痛（脾胃虚寒证）"));
     EXPECT_EQ(visitHistoryRows.size(), 3u);
+}
+
+// A past record whose reply names neither the detail item nor the record it answers (nothing promises that it does)
+// is drawn into the item its double click asked for, once: folded and opened again, it is not drawn again.
+TEST_F(VisitHistory, ARecordWithoutItsItemAndNumberIsDrawnWhereItWasAskedFor)
+{
+    clinic->StripMember("outpatient_1013", "id");
+    clinic->StripMember("outpatient_1013", "medical_record_number");
+    doubleClick(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(3); }));
+    EXPECT_NE(find(drawn(3), "感冒（风寒束表证）"), nullptr);
+    EXPECT_EQ(page().history.loadedHistoryRecords.Get(1), Text("MZ20260918011"));
+    EXPECT_FALSE(opened(1));
+    EXPECT_TRUE(drawn(1).empty());
+    const size_t elements = elementCount();
+    const int32_t height = GetItemSize_TreeListEx(tree(), 3);
+    doubleClick(2);
+    EXPECT_FALSE(opened(3));
+    doubleClick(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(3); }));
+    EXPECT_EQ(GetItemSize_TreeListEx(tree(), 3), height);
+    EXPECT_EQ(elementCount(), elements);
+    EXPECT_EQ(tree().TreeWidget()->LockCount(), 0);
 }
 
 // "MZ2026091801" is a part of "MZ20260918011": drawing the one must not count as drawing the other.
@@ -238,13 +262,14 @@ TEST_F(VisitHistory, OnlyTheRecordDoubleClickedLastIsDrawn)
         const char* number;
         int32_t id;
     } unasked[] = {{"MZ20260918011", 2}, {"MZ20260918011", 7}, {"MZ20260918011", 99}, {"MZ2026091801", 5}};
+    const uint64_t before = RequestsInFlight::OnTheConnection().LastId();
     for (const auto& reply : unasked) {
         Request_outpatient_1013(Text(reply.number), reply.id);
     }
-    // The list asked for after them comes after their replies.
-    page().waitingListGrid.LockUpdate();
-    Request_outpatient_1001();
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page().waitingListGrid.LockCount() == 0; }));
+    // Their replies have been read once none of them is on its way (one of a kind leaves at a time: those waiting
+    // for their turn replace each other).
+    ASSERT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_1013", before); }));
     EXPECT_FALSE(opened(3));
     EXPECT_EQ(elementCount(), elements);
     // Then the one the tree asks for: the second visit, drawn into item 3.

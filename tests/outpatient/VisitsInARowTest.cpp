@@ -43,7 +43,8 @@ protected:
         window->DispatchServerReply(body);
     }
 
-    // The visit picked in the list, the only row of the day's list: it is asked for and its record comes.
+    // The visit picked in the list, the only row of the day's list the page asked for: it is asked for and its record
+    // comes.
     void recordComes(const Text& number)
     {
         JsonObject visit;
@@ -110,6 +111,9 @@ protected:
         p.form.patientPhoneBox.SetAttribute(EditBoxEx::kText, Text("13516816655"));
         p.form.patientGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
         p.form.doctorCombo.SetAttribute(ComboBoxEx::kText, Text("王若兰"));
+        // The page asks for the day's list as it is entered: the first visit's list answers it, and each later one
+        // the list the finish before it asks for.
+        p.Enter();
     }
 
     size_t m_next = 0;

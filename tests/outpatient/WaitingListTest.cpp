@@ -1,3 +1,4 @@
+#include "common/ByteBuffer.h"
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
@@ -26,6 +27,14 @@ protected:
     }
 
     static ServerReply reply(const std::string& json) { return ServerReply::FromText(Text::FromUtf8(json)); }
+    // The page asks for the day's list, as it does when it is entered, and the clinic's reply comes.
+    void listComes(const std::string& json)
+    {
+        page().Enter();
+        ByteBuffer body;
+        body.AppendUtf16(Text::FromUtf8(json));
+        window->DispatchServerReply(body);
+    }
     // The reply to the look-up of `record` the desk sent.
     static ServerReply replyFor(const std::string& json, const char* record)
     {
@@ -58,7 +67,7 @@ TEST_F(WaitingListTest, ListRowsMapGenderDoctorAnonymityAndTheOpenVisit)
     list.SetString("type", Text("outpatient_1001"));
     list.SetString("state", Text("1"));
     list.SetString("data", Text::FromUtf8(" " + a1 + " | " + a2 + "|" + a3 + "|  "));
-    p.OnReply_outpatient_1001(ServerReply::FromText(list.ToText()));
+    listComes(list.ToText().ToUtf8());
 
     ASSERT_EQ(GridInspector::RowCount(p.waitingListGrid), 3);
     ASSERT_EQ(visitRows.size(), 3u);
@@ -82,7 +91,7 @@ TEST_F(WaitingListTest, ListRowsMapGenderDoctorAnonymityAndTheOpenVisit)
     EXPECT_EQ(colour(2, 3), 0xFFFF8000u);
 
     // A failed reply changes nothing.
-    p.OnReply_outpatient_1001(reply(R"({"type":"outpatient_1001","state":"0","data":""})"));
+    listComes(R"({"type":"outpatient_1001","state":"0","data":""})");
     EXPECT_EQ(GridInspector::RowCount(p.waitingListGrid), 3);
     EXPECT_EQ(visitRows.size(), 3u);
 }
@@ -216,15 +225,15 @@ TEST_F(WaitingListTest, TheActionBarFollowsThePickedStatusNotALaterListReply)
 {
     openPage();
     OutpatientPage& p = page();
-    p.OnReply_outpatient_1001(reply(
-        R"({"type":"outpatient_1001","state":"1","data":"{\"medical_record_number\":\"B1\",\"name\":\"甲\",\"reception_status_data\":\"待收\"}"})"));
+    listComes(
+        R"({"type":"outpatient_1001","state":"1","data":"{\"medical_record_number\":\"B1\",\"name\":\"甲\",\"reception_status_data\":\"待收\"}"})");
     ControlEventArgs args;
     args.values = {0, 0, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
     window->ServeControlEvent(ControlEventKind::GridItemSelected, &p.waitingListGrid, args);
     EXPECT_EQ(p.pickedVisitStatus, Text("待收"));
     // A list reply that arrives before the record rewrites row 0 with another visit.
-    p.OnReply_outpatient_1001(reply(
-        R"({"type":"outpatient_1001","state":"1","data":"{\"medical_record_number\":\"B9\",\"name\":\"乙\",\"reception_status_data\":\"已收\"}"})"));
+    listComes(
+        R"({"type":"outpatient_1001","state":"1","data":"{\"medical_record_number\":\"B9\",\"name\":\"乙\",\"reception_status_data\":\"已收\"}"})");
     p.OnReply_outpatient_1008(replyFor(R"({"type":"outpatient_1008","state":"1","data":"{}"})", "B1"));
     EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
     EXPECT_FALSE(p.paidStamp.GetVisual());

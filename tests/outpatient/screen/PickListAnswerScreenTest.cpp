@@ -90,16 +90,20 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     clickAt(tileName(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
 
-    // "gc" (甘草's initials) typed; the answer to "g" (当归 first) comes while the answer to "gc" is still held.
+    // "gc" (甘草's initials) typed while the answer to "g" (当归 first) is held: the search for "gc" waits for it, and
+    // leaves when it has come, its own answer held in turn.
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     clinic->HoldReplies("outpatient_1002");
+    const size_t asked = clinic->Received("outpatient_1002").size();
     typeKeys("g");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     const uint64_t forG = inFlight.LastId();
     typeKeys("c");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clinic->Received("outpatient_1002").size(), asked + 1) << "the search for gc did not wait";
     clinic->ReleaseOldestHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inFlight.OnItsWay(forG); }, 5000)) << "the answer to g was not read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "the search for gc did not leave";
     EXPECT_FALSE(listShows("当归"));
     shot("earlier-answer-held-back");
     pickWithKeys();

@@ -130,8 +130,9 @@ TEST_F(RecordLoadScreen, ARecordThatAnswersAnEarlierPickFillsNothing)
     clickAt(cellOnScreen(p.waitingListGrid, kWuJunjie, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     clickAt(cellOnScreen(p.waitingListGrid, kZhengGuodong, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "郑国栋"; }, 3000));
+    // His look-up waits for 吴俊杰's, which is on its way.
+    EXPECT_EQ(clinic->Received("outpatient_1008").size(), 1u);
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, 10000)) << "his record did not come";

@@ -231,6 +231,27 @@ TEST_F(RecordLookUpScreen, ARecordOfAnotherVisitThanAskedFillsNothing)
     }
 }
 
+// A past visit double-clicked where it is drawn, whose record comes without the detail item and the number it answers
+// (nothing promises them): it opens where it was double-clicked, with its own record, and the tree is not left frozen.
+TEST_F(RecordLookUpScreen, APastRecordWithoutItsItemAndNumberOpensWhereItWasDoubleClicked)
+{
+    clinic->StripMember("outpatient_1013", "id");
+    clinic->StripMember("outpatient_1013", "medical_record_number");
+    openOutpatientPage();
+    ASSERT_FALSE(HasFatalFailure());
+    openVisit(kSunHaitao, kSunVisit);
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return historyListed(); }, 5000)) << "no history";
+    doubleClickAt(historyItem(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::ItemHeight(p.visitHistoryTree, 3) > 50; }, 5000))
+        << "the second past visit did not open";
+    EXPECT_EQ(GridInspector::ItemHeight(p.visitHistoryTree, 1), 0);
+    EXPECT_EQ(p.history.loadedHistoryRecords.Get(1), Text("MZ20260918011"));
+    EXPECT_EQ(p.visitHistoryTree.LockCount(), 0);
+    shot("past-record-without-its-number");
+}
+
 // A look-up of a doctor's click other than the visit's record, whose reply the clinic loses: how the record it asks
 // for is shown and asked for (the reply is lost on the first ask), what the page then tells, and what shows once it
 // is asked for again.

@@ -9,13 +9,16 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <optional>
@@ -144,6 +147,47 @@ void OutpatientScreenFixture::addFee(const char* search)
     ASSERT_FALSE(HasFatalFailure());
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
+}
+
+void OutpatientScreenFixture::pickFromCombo(const char* layoutName, const char* utf8)
+{
+    const QRect box = onScreen(layoutName);
+    clickAt(QPoint(box.right() - 8, box.center().y()));
+    auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+    ASSERT_NE(combo, nullptr) << layoutName;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000))
+        << layoutName << " did not drop down";
+    const int index = combo->findText(QString::fromUtf8(utf8));
+    ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
+    QAbstractItemView* list = combo->view();
+    QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
+    const int from = std::max(0, list->currentIndex().row());
+    for (int step = from; step < index; ++step) {
+        QTest::keyClick(keys, Qt::Key_Down);
+    }
+    for (int step = from; step > index; --step) {
+        QTest::keyClick(keys, Qt::Key_Up);
+    }
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000))
+        << "the list of " << layoutName << " stayed open";
+    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
+}
+
+Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
+{
+    const size_t saves = clinic->Received("outpatient_1009").size();
+    BoxAnswerer confirm(*this, "确认");
+    clickAt(onScreen("按钮EX_门诊_保存退出接诊").center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, 5000))
+        << "no save came";
+    EXPECT_EQ(confirm.Texts().size(), 1u);
+    const std::vector<Json::Value> received = clinic->Received("outpatient_1009");
+    if (received.size() <= saves) {
+        return Json::Value();
+    }
+    EXPECT_EQ(TextMember(received.back(), "medical_record_number"), number);
+    return received.back();
 }
 
 std::vector<Json::Value> OutpatientScreenFixture::sentFor(const char* number) const

@@ -1,0 +1,359 @@
+#include "common/JsonObject.h"
+#include "common/exui/GridInspector.h"
+#include "outpatient/OutpatientPage.h"
+#include "outpatient/PickListNoAnswer.h"
+#include "shell/MainWindow.h"
+#include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/OutpatientScreenFixture.h"
+#include "support/ui/BoundsShortened.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The four searches of the consultation form (herbs, patients by name, fee items, delivery addresses) in a doctor's
+// hands while the clinic answers two of them in reverse, or not at all: the pick list offers only the answer to the
+// text now in its box, Enter takes nothing else, and what 保存退出 sends holds what that answer offered; a search the
+// clinic does not answer within its bound says so in its list, and typing again asks again.
+
+namespace {
+
+constexpr std::chrono::milliseconds kLookUpBound{1500};
+// The bound, the connection the desk makes again and a margin for a busy machine.
+constexpr int kWithinBound = static_cast<int>(kLookUpBound.count()) + 8000;
+
+enum class Box
+{
+    Herb,
+    PatientName,
+    FeeItem,
+    Address,
+};
+
+struct SearchCase
+{
+    const char* type;
+    Box box;
+    // Typed first, then at once `more` after it: the box then holds both.
+    const char* first;
+    const char* more;
+    // The first match of the answer to `first`, which is never taken, and of the answer to the text in the box.
+    const char* firstMatch;
+    const char* match;
+};
+
+void PrintTo(const SearchCase& search, std::ostream* out)
+{
+    *out << search.type;
+}
+
+const SearchCase kSearches[] = {
+    {"outpatient_1002", Box::Herb, "g", "c", "当归", "甘草"},
+    {"outpatient_1004", Box::PatientName, "秀", "珍", "张秀英", "何秀珍"},
+    {"outpatient_1014", Box::FeeItem, "拿", "十", "推拿", "推拿十次卡"},
+    {"outpatient_1015", Box::Address, "秀", "珍", "张秀英", "何秀珍"},
+};
+
+class SearchAnswerScreen : public OutpatientScreenFixture, public testing::WithParamInterface<SearchCase>
+{
+protected:
+    void SetUp() override
+    {
+        OutpatientScreenFixture::SetUp();
+        m_bound.emplace(kLookUpBound);
+    }
+    void TearDown() override
+    {
+        OutpatientScreenFixture::TearDown();
+        m_bound.reset();
+    }
+
+    // The visit whose form is searched: 何秀珍's, or a new walk-in's for the patient search, whose name is searched.
+    const char* visit() const { return GetParam().box == Box::PatientName ? kWalkIn : kHerVisit; }
+
+    // The visit opened and the keys in the box that searches, as a person brings them there.
+    void openBox()
+    {
+        OutpatientPage& p = page();
+        const SearchCase& search = GetParam();
+        if (search.box == Box::PatientName) {
+            openOutpatientPage();
+            ASSERT_FALSE(HasFatalFailure());
+            clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
+                10000));
+            openVisit(12, kWalkIn);
+            ASSERT_FALSE(HasFatalFailure());
+            clickAt(onScreen("编辑框EX_门诊_接诊_患者姓名").center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, 3000));
+            pressKey(Qt::Key_A, Qt::ControlModifier);
+            return;
+        }
+        openHerVisit();
+        ASSERT_FALSE(HasFatalFailure());
+        if (search.box == Box::Herb) {
+            AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+            const auto tile = [&] {
+                const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, 0, 0, 0);
+                return at ? GridInspector::MouseTarget(tiles)->mapToGlobal(*at) : QPoint(-1, -1);
+            };
+            scrollFormTo([&] { return QRect(tile(), QSize(1, 1)); }, "the first tile");
+            clickAt(tile());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return p.prescription.herbEntryEdit.GetVisual()
+                           && p.prescription.herbEntryEdit.Widget()->hasFocus();
+                },
+                3000));
+        } else if (search.box == Box::FeeItem) {
+            AdvancedGridEx& fees = p.fees.itemGrid;
+            const int entry = GridInspector::RowCount(fees) - 1;
+            scrollFormTo([&] { return QRect(cellOnScreen(fees, entry, 1), QSize(1, 1)); }, "the fee entry row");
+            clickAt(cellOnScreen(fees, entry, 1));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
+        } else {
+            scrollFormTo("组合框EX_门诊_取药方式");
+            pickFromCombo("组合框EX_门诊_取药方式", "快递到家");
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, 3000));
+            scrollFormTo("编辑框EX_门诊_搜索快递地址");
+            clickAt(onScreen("编辑框EX_门诊_搜索快递地址").center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, 3000));
+        }
+    }
+
+    void typeInBox(const char* text)
+    {
+        if (GetParam().box == Box::Herb) {
+            typeKeys(text);
+        } else {
+            typeText(text);
+        }
+    }
+
+    AdvancedGridEx& list() const
+    {
+        OutpatientPage& p = page();
+        switch (GetParam().box) {
+        case Box::Herb:
+            return p.prescription.herbPickerGrid;
+        case Box::PatientName:
+            return p.form.patientSearchGrid;
+        case Box::FeeItem:
+            return p.fees.itemPickerGrid;
+        case Box::Address:
+            break;
+        }
+        return p.form.addressPickerGrid;
+    }
+
+    // The list shows, picked in its first row, the match `name`.
+    bool listOffers(const char* name) const
+    {
+        const AdvancedGridEx& shown = list();
+        const int column = GetParam().box == Box::FeeItem ? 0 : 1;
+        return shown.GetVisual() && GridInspector::RowCount(shown) > 1 && GridInspector::CurrentRow(shown) == 1
+               && GridInspector::ElementText(shown, 1, column, 0) == Text(name);
+    }
+
+    // The list says that its search got no answer, and offers nothing.
+    bool listTellsNoAnswer() const
+    {
+        const AdvancedGridEx& shown = list();
+        return shown.GetVisual() && PickListNoAnswer::Shown(shown) && GridInspector::CurrentRow(shown) < 1
+               && GridInspector::ElementText(shown, 1, 0, 1).ToUtf8() == "没有收到诊所的答复，请重新输入";
+    }
+
+    // What the form has taken from the list; none yet: the form as it was opened.
+    std::vector<std::string> taken() const
+    {
+        const OutpatientPage& p = page();
+        std::vector<std::string> names;
+        switch (GetParam().box) {
+        case Box::Herb:
+            for (const Text& line : p.consultation.herbLines) {
+                JsonObject herb;
+                herb.Parse(line);
+                if (!herb.GetString("tcmname").IsEmpty()) {
+                    names.push_back(herb.GetString("tcmname").ToUtf8());
+                }
+            }
+            break;
+        case Box::PatientName:
+            if (!p.consultation.currentPatientId.IsEmpty()) {
+                names.push_back(shown("编辑框EX_门诊_接诊_患者姓名"));
+            }
+            break;
+        case Box::FeeItem:
+            // Below the header row.
+            for (int row = 1; row < GridInspector::RowCount(p.fees.itemGrid); ++row) {
+                const std::string name = GridInspector::ElementText(p.fees.itemGrid, row, 1, 0).ToUtf8();
+                if (!name.empty()) {
+                    names.push_back(name);
+                }
+            }
+            break;
+        case Box::Address:
+            if (!shown("编辑框EX_门诊_收件人").empty()) {
+                names.push_back(shown("编辑框EX_门诊_收件人"));
+            }
+            break;
+        }
+        return names;
+    }
+
+    // Enter in the box takes the first match; the herb is given its dose, as a person goes on.
+    void takeWithEnter()
+    {
+        OutpatientPage& p = page();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, 3000)) << "Enter took nothing";
+        if (GetParam().box == Box::Herb) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return p.consultation.herbCellElement == 1 && p.prescription.herbEntryEdit.Widget()->hasFocus();
+                },
+                3000));
+            typeKeys("6");
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+        }
+    }
+
+    // An Enter while the list offers no answer to the text in the box takes nothing.
+    void strayEnterTakesNothing()
+    {
+        pressKey(Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(taken().empty()) << taken().front();
+    }
+
+    // What the save of the visit sends of the search's matches.
+    static std::vector<std::string> saved(const SearchCase& search, const Json::Value& save)
+    {
+        const Json::Value record = ParseJsonObject(TextMember(save, "data")).value_or(Json::Value());
+        std::vector<std::string> names;
+        switch (search.box) {
+        case Box::Herb:
+            for (const Text& line : Text::FromUtf8(TextMember(record, "project_2")).Split(Text("//"))) {
+                names.push_back(TextMember(ParseJsonObject(line.ToUtf8()).value_or(Json::Value()), "tcmname"));
+            }
+            break;
+        case Box::PatientName:
+            names.push_back(
+                TextMember(ParseJsonObject(TextMember(save, "data_patient")).value_or(Json::Value()), "name"));
+            break;
+        case Box::FeeItem:
+            for (const Text& line : Text::FromUtf8(TextMember(record, "project_1")).Split(Text("|"))) {
+                names.push_back(TextMember(ParseJsonObject(line.ToUtf8()).value_or(Json::Value()), "1"));
+            }
+            break;
+        case Box::Address:
+            names.push_back(TextMember(record["address_data"], "name"));
+            break;
+        }
+        return names;
+    }
+
+    // 保存退出 sends the match taken, and nothing of the answer to another text.
+    void theSaveHoldsTheMatch()
+    {
+        const SearchCase& search = GetParam();
+        const Json::Value save = saveAndLeave(visit());
+        ASSERT_FALSE(HasFailure());
+        const std::vector<std::string> names = saved(search, save);
+        EXPECT_NE(std::find(names.begin(), names.end(), search.match), names.end()) << CompactJson(save);
+        EXPECT_EQ(std::find(names.begin(), names.end(), search.firstMatch), names.end()) << CompactJson(save);
+        if (search.box == Box::PatientName) {
+            EXPECT_NE(TextMember(save, "data_patient").find("P1017"), std::string::npos) << CompactJson(save);
+        }
+    }
+
+    static constexpr const char* kHerVisit = "MZ20261217010";
+    static constexpr const char* kWalkIn = "MZ20261217013";
+
+private:
+    std::optional<LookUpBoundShortened> m_bound;
+};
+
+// The answer to the first text held back until the answer to the second has gone (the desk, which asks for one text
+// at a time, has then given the first up and asked for the text in the box on a connection made again).
+class SearchesAnsweredInReverse : public SearchAnswerScreen
+{
+};
+
+TEST_P(SearchesAnsweredInReverse, EnterTakesOnlyTheAnswerToTheTextInTheBox)
+{
+    const SearchCase& search = GetParam();
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t asked = clinic->Received(search.type).size();
+    clinic->SwapNextTwoReplies(search.type);
+    typeInBox(search.first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    typeInBox(search.more);
+    strayEnterTakesNothing();
+    EXPECT_FALSE(listOffers(search.firstMatch));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, kWithinBound))
+        << "the answer to the text in the box is not offered";
+    shot("answer-to-the-box");
+    takeWithEnter();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> names = taken();
+    EXPECT_NE(std::find(names.begin(), names.end(), search.match), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), search.firstMatch), names.end());
+    theSaveHoldsTheMatch();
+}
+
+// The reply lost with the connection kept: once the bound has passed the list says so; typing on asks again.
+class SearchesNotAnswered : public SearchAnswerScreen
+{
+};
+
+TEST_P(SearchesNotAnswered, TheListSaysSoAndTypingAgainAsksAgain)
+{
+    const SearchCase& search = GetParam();
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t asked = clinic->Received(search.type).size();
+    clinic->DropOneReply(search.type);
+    typeInBox(search.first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listTellsNoAnswer(); }, kWithinBound))
+        << "the list does not say that no answer came";
+    shot("no-answer");
+    strayEnterTakesNothing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+
+    typeInBox(search.more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, 5000))
+        << "typing again does not offer the answer";
+    EXPECT_FALSE(PickListNoAnswer::Shown(list()));
+    takeWithEnter();
+    ASSERT_FALSE(HasFatalFailure());
+    theSaveHoldsTheMatch();
+}
+
+std::string caseName(const testing::TestParamInfo<SearchCase>& info)
+{
+    const std::string type = info.param.type;
+    return type.substr(type.find('_') + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, SearchesAnsweredInReverse, testing::ValuesIn(kSearches), caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, SearchesNotAnswered, testing::ValuesIn(kSearches), caseName);
+
+} // namespace
