@@ -233,7 +233,7 @@ void ChargePage::showChargeList()
     // The box that follows is read over the list it names, even when the cashier has left the page meanwhile.
     host().ShowPage(Index());
     m_restampOpenVisit = true;
-    Request_outpatient_2000();
+    askForQueue();
     // Shown again once the connection is back, the list leaves alone a visit the cashier has picked since.
     if (chargeRecordNumber != m_settledVisit) {
         return;
@@ -474,7 +474,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
                             packages,
                             chargePhoneNumber,
                             Text());
-    Request_outpatient_2000();
+    askForQueue();
     return 0;
 }
 
@@ -486,7 +486,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     if (!m_settlement.End(reply, status.has_value())) {
         // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
         // the queue shows what the clinic did, and the notice says it.
-        Request_outpatient_2000();
+        askForQueue();
         if (const std::optional<Text> late = LateReplyText(reply, status.has_value())) {
             host().ShowNotice(*late, 3);
         }
@@ -496,7 +496,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     confirmPackageDeduction(status.has_value());
     if (settled.IsEmpty() || settled != chargeRecordNumber) {
         // The visit is no longer open: its row in the queue shows what the clinic did.
-        Request_outpatient_2000();
+        askForQueue();
         return;
     }
     // The bill's print data holds this visit's replies only, after its sheet.

@@ -99,6 +99,7 @@ ChargePage::ChargePage(PageHost& host)
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
+    m_queue.OnOutOfDate([this] { DeskSheet::TellQueueOutOfDate(this->host(), Index(), 3); });
 }
 
 ChargePage::~ChargePage() = default;
@@ -155,8 +156,13 @@ void ChargePage::Layout(bool current)
 void ChargePage::Enter()
 {
     Layout(true);
-    Request_outpatient_2000();
+    askForQueue();
     DeskSheet::TellUntold(host(), 3, m_untoldNotice);
+}
+
+void ChargePage::askForQueue()
+{
+    m_queue.Ask([] { Request_outpatient_2000(); });
 }
 
 void ChargePage::FillChargePage()
@@ -208,8 +214,13 @@ void ChargePage::FillChargePage()
 
 void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
 {
+    // An answer to a queue asked for before the one awaited now is followed by that one's.
+    if (!m_queue.Answers(reply)) {
+        return;
+    }
     const auto rows = ParseVisitQueue(reply, QueueDesk::Charge);
     if (!rows) {
+        m_queue.Done(reply);
         return;
     }
     chargeQueueRows.Clear();
@@ -217,6 +228,7 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
         chargeQueueRows.Add(row.rowText);
     }
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
+    m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }

@@ -14,6 +14,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
@@ -139,6 +140,9 @@ private:
     void sheetNotRead();
     // A notice given while the cashier was on another page, told when the page is shown again.
     Text m_untoldNotice;
+    // The charge queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
+    ListRequest m_queue{host(), "outpatient_2000"};
+    void askForQueue();
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and

@@ -149,7 +149,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
                             JoinPackageList(packagesAfter),
                             chargePhoneNumber,
                             FeeItemsChargedToPackage(chargeFeeItems, *deducted));
-    Request_outpatient_2000();
+    askForQueue();
     return 0;
 }
 

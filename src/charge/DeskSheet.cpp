@@ -281,4 +281,11 @@ void TellUntold(PageHost& host, int32_t mode, Text& untold)
     }
 }
 
+void TellQueueOutOfDate(PageHost& host, int32_t page, int32_t mode)
+{
+    if (host.CurrentPage() == page) {
+        host.ShowNotice(Text("列表可能不是最新的，请稍后再进入本页"), mode);
+    }
+}
+
 } // namespace DeskSheet

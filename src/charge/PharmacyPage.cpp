@@ -70,6 +70,7 @@ PharmacyPage::PharmacyPage(PageHost& host)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
+    m_queue.OnOutOfDate([this] { DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4); });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -116,8 +117,13 @@ void PharmacyPage::Layout(bool current)
 void PharmacyPage::Enter()
 {
     Layout(true);
-    Request_outpatient_3000();
+    askForQueue();
     DeskSheet::TellUntold(host(), 4, m_untoldNotice);
+}
+
+void PharmacyPage::askForQueue()
+{
+    m_queue.Ask([] { Request_outpatient_3000(); });
 }
 
 void PharmacyPage::FillPharmacyPage()
@@ -164,8 +170,13 @@ void PharmacyPage::FillPharmacyPage()
 
 void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
 {
+    // An answer to a queue asked for before the one awaited now is followed by that one's.
+    if (!m_queue.Answers(reply)) {
+        return;
+    }
     const auto rows = ParseVisitQueue(reply, QueueDesk::Pharmacy);
     if (!rows) {
+        m_queue.Done(reply);
         return;
     }
     dispensingQueueRows.Clear();
@@ -173,6 +184,7 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
         dispensingQueueRows.Add(row.rowText);
     }
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
+    m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }
@@ -194,7 +206,7 @@ void PharmacyPage::showPharmacyList()
         dispensingFilter.SetVisual(false);
     }
     m_restampOpenVisit = true;
-    Request_outpatient_3000();
+    askForQueue();
 }
 
 int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
@@ -403,7 +415,7 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
     if (!m_dispensing.End(reply, taken)) {
         // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
         // clinic did, and the notice says it.
-        Request_outpatient_3000();
+        askForQueue();
         if (const std::optional<Text> late = LateReplyText(reply, taken)) {
             host().ShowNotice(*late, 4);
         }
@@ -411,7 +423,7 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
     }
     if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {
         // The visit is no longer open: its row in the queue shows what the clinic did.
-        Request_outpatient_3000();
+        askForQueue();
         return;
     }
     // Refused or not, the confirmation has had its answer: the page is not left dimmed. A refusal says so and
@@ -428,5 +440,5 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
                      {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
                      dispensingScrollBox,
                      pharmacyWorkArea);
-    Request_outpatient_3000();
+    askForQueue();
 }

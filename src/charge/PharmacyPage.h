@@ -12,7 +12,9 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
 
 #include <cstdint>
@@ -108,6 +110,9 @@ private:
     void sheetNotRead();
     // A notice given while the pharmacist was on another page, told when the page is shown again.
     Text m_untoldNotice;
+    // The dispensing queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
+    ListRequest m_queue{host(), "outpatient_3000"};
+    void askForQueue();
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();

@@ -243,7 +243,11 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
     click(page.checkoutButton);
     page.chargePhoneNumber = Text("13800000002");
     click(page.checkoutButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 2; }, 5000));
+    // One lookup of the kind is on its way at a time: the second checkout's waits for the first's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 1; }, 5000));
+    window->FlushRequests(std::chrono::seconds(5));
+    EXPECT_EQ(CountOfType(server, "outpatient_2003"), 1u);
+    EXPECT_EQ(LastOfType(server, "outpatient_2003").GetString("phone_number"), Text("13800000001"));
 
     const std::string printedBefore = PrintData.ToUtf8();
     // The first answer is the first checkout's: it is printed but offers nothing.
@@ -251,6 +255,9 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
           [&] { return PrintData.ToUtf8() != printedBefore; });
     EXPECT_EQ(page.checkout.packageCombo.ItemCount(), 0);
     EXPECT_EQ(page.chargePhoneNumber, Text("13800000002"));
+    // Now the second checkout's lookup leaves.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_2003") == 2; }, 5000));
+    EXPECT_EQ(LastOfType(server, "outpatient_2003").GetString("phone_number"), Text("13800000002"));
     const std::string own =
         R"({"ID":"B1","project_name":"推拿 & 艾灸","recharge_amount":"3","gift_amount":"1","price_unit":"次",)"
         R"("priority_deduction":"充值数量"}&&&{"ID":"B2","project_name":"推拿","recharge_amount":"4",)"

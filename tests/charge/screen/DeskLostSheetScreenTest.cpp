@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
-// The charge desk and the pharmacy against a clinic whose reply to a sheet's look-up is lost on the way or arrives
-// unreadable, the connection kept, worked by clicks on the real screen: the next visit picked fills from its own
-// reply and takes its presses; the visit whose sheet never came is told on the page once the look-up's bound has
-// passed, and a click on its row asks for it again. The same for the checkout's lookup of the patient's packages.
+// The charge desk and the pharmacy against a clinic whose reply to a sheet's look-up is lost on the way (the
+// connection kept) or arrives unreadable, worked by clicks on the real screen. A lost reply: the visit whose sheet
+// never came is told on the page once the look-up's bound has passed, and a click on its row asks for it again; a
+// visit picked meanwhile waits for that bound and then fills from its own reply. An unreadable reply: nobody can say
+// which later reply is whose, so the desk connects again and asks for the sheet once more on the new connection,
+// where it comes whole, and nothing is told. The same for the checkout's lookup of the patient's packages.
 // Pictures: <size>-<test>-<state>.png.
 
 namespace {
@@ -158,9 +160,32 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     clickPage(d.page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
 
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     loseNextReply(d.type);
     clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
     ASSERT_FALSE(HasFatalFailure());
+    if (lost.fault == Fault::Unreadable) {
+        // The desk has connected again and asked for the same sheet on the new connection: it comes whole, and no
+        // notice says it was not read.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RequestsInFlight::OnTheConnection().Connection() > connection
+                       && clinic->Received(d.type).size() == 2;
+            },
+            10000));
+        EXPECT_EQ(clinic->Received(d.type).back()["medical_record_number"].asString(), lostNumber);
+        expectSheetTakesPresses(d, lostPatient);
+        ASSERT_FALSE(HasFatalFailure());
+        if (lost.charging) {
+            EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
+        }
+        shot("unreadable-sheet-asked-again");
+        // The next visit fills from its own reply.
+        pickWhole(nextRow, nextNumber, nextPatient, "186.80");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(window->noticeText.ToUtf8().find("没有读到"), std::string::npos) << window->noticeText.ToUtf8();
+        return;
+    }
     if (lost.leavesThePage) {
         // Away while the bound passes; back, the page says what became of the visit.
         clickPage(lost.charging ? 3 : 2);
@@ -169,7 +194,7 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         clickPage(d.page);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == d.page; }, 5000));
     } else {
-        // Picked next, before the lost one's bound: that visit fills from its own reply.
+        // Picked next, before the lost one's bound: that visit waits for the bound and fills from its own reply.
         pickWhole(nextRow, nextNumber, nextPatient, "186.80");
         ASSERT_FALSE(HasFatalFailure());
         shot("next-sheet-filled");

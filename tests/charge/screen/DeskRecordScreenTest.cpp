@@ -137,8 +137,9 @@ TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoP
     EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
 }
 
-// Two visits clicked while the clinic holds the sheets back: the first one's sheet, once it comes, fills nothing
-// and enters no print data; the second's shows whole, and the sheet is not left frozen.
+// Two visits clicked while the clinic holds the sheets back: the second's sheet waits until the first one's has been
+// answered, showing its header only, held and taking no press; the first one's sheet, once it comes, fills nothing
+// and enters no print data; the second's then leaves and shows whole, and the sheet is not left frozen.
 TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
 {
     ChargePage& c = charge();
@@ -147,10 +148,16 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
     clinic->HoldReplies("outpatient_2001");
     clickRow(c.chargeQueueGrid, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    const size_t asked = clinic->Received("outpatient_2001").size();
     clickRow(c.chargeQueueGrid, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "黄文斌");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_患者姓名") == "黄文斌"; }, 5000));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_2001").size(), asked) << "a second sheet left before the first's answer";
     EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
+    EXPECT_GT(c.chargeDetailGrid.LockCount(), 0);
+    EXPECT_TRUE(c.checkoutButton.GetDisabled());
+    EXPECT_TRUE(c.printButton.GetDisabled());
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -139,22 +139,27 @@ protected:
     }
 
     // The visit of queue row `row` picked in `grid` and its sheet answered: a visit is worked on once it shows whole.
-    // Every sheet the desk has asked for is answered, as the clinic answers them, in order; the last is the pick's.
+    // One sheet is on its way at a time, so the pick's leaves once every sheet the desk asked for before it (the
+    // settled visit's, asked for again after its settlement) has been answered: each is answered for its own visit, as
+    // the clinic answers them, in order; the last is the pick's.
     void pickAndAnswer(AdvancedGridEx& grid, int32_t row, const char* type)
     {
-        const size_t asked = CountOfType(server, type);
         pick(grid, row);
-        ASSERT_TRUE(WaitFor([&] { return CountOfType(server, type) == asked + 1; }));
-        JsonObject sheet;
-        sheet.SetString("medical_record_number", Text(row == 0 ? "MZ-A" : "MZ-B"));
-        sheet.SetString("amount", "10");
-        sheet.SetString("project_2", Text(R"({"tcmname":"黄芪","qty":"10","price_per_unit":"0.12"}//)"));
-        JsonObject message;
-        message.SetString("type", Text(type));
-        message.SetString("state", "1");
-        message.SetString("data", sheet.ToText());
-        for (size_t& answered = m_sheetsAnswered[type]; answered < asked + 1; ++answered) {
+        const Text picked(row == 0 ? "MZ-A" : "MZ-B");
+        size_t& answered = m_sheetsAnswered[type];
+        for (Text visit; visit != picked;) {
+            ASSERT_TRUE(WaitFor([&] { return CountOfType(server, type) > answered; }));
+            visit = LastOfType(server, type).GetString("medical_record_number");
+            JsonObject sheet;
+            sheet.SetString("medical_record_number", visit);
+            sheet.SetString("amount", "10");
+            sheet.SetString("project_2", Text(R"({"tcmname":"黄芪","qty":"10","price_per_unit":"0.12"}//)"));
+            JsonObject message;
+            message.SetString("type", Text(type));
+            message.SetString("state", "1");
+            message.SetString("data", sheet.ToText());
             reply(message.ToUtf8());
+            ++answered;
         }
         ASSERT_TRUE(WaitFor([&] { return PrintData.Contains(Text(type)); }));
     }
