@@ -33,7 +33,8 @@ public:
     // or not (a newer Ask with a hold of its own takes the place of one still waiting). False when the request cannot
     // leave: `release` has then run.
     bool Ask(std::function<void()> send, std::function<void()> release = nullptr);
-    // The reply answers a request this list sent (the newest, or one still on its way before it).
+    // The reply answers the request this list sent last, or an earlier one whose hold is still on: a page that holds
+    // its list for each request fills from each answer; one that holds nothing waits for the newest.
     bool Answers(const ServerReply& reply) const;
     // The answer to `reply` has filled the list: the hold of its request ends.
     void Done(const ServerReply& reply);
