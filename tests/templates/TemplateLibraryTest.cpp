@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -748,6 +749,31 @@ TEST_F(TemplateLibrary, AConnectionMadeAgainAsksAgainForTheListAwaited)
     EXPECT_EQ(clinic->Received("outpatient_9001").size(), lists + 1);
     EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 1);
     EXPECT_EQ(library().topCategoryBar.GetButtonCount(), 2);
+}
+
+// The desk makes its connection again because another answer could not be read, while the library waits for the list
+// of the pair chosen: the list is asked for once on the new connection (the desk asks again what it awaited), not a
+// second time by the library, and shows.
+TEST_F(TemplateLibrary, AConnectionMadeAgainForAnotherAnswerAsksTheListAwaitedOnce)
+{
+    openLibrary();
+    choosePair(0, 3);
+    clinic->HoldReplies("outpatient_9001");
+    library().topCategoryBar.ChooseButton(1);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->HeldCount() == 1; }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
+    const size_t lists = clinic->Received("outpatient_9001").size();
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+
+    clinic->UnreadableInsteadOfReply("outpatient_8001");
+    Request_outpatient_8001();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return RequestsInFlight::OnTheConnection().Connection() > connection; }));
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().formulaRows.Count() == 1; }));
+    EXPECT_EQ(text(library().formulaListGrid, 1, 0, 0), Text("健脾和胃方"));
+    EXPECT_FALSE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_9001").size() > lists + 1; }, 1000))
+        << "the list was asked twice on the new connection";
+    EXPECT_EQ(clinic->Received("outpatient_9001").size(), lists + 1);
 }
 
 TEST_F(TemplateLibrary, TheCategoryNoteFollowsTheHoverAndStopsWithTheWindow)
