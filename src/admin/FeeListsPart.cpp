@@ -4,6 +4,7 @@
 #include "admin/LateReplyNotice.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
@@ -11,6 +12,7 @@
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -191,6 +193,10 @@ FeeListsPart::FeeListsPart(PageHost& host)
                            &cardPriorityCombo,
                            &card.addButton})}
     , m_delete(host, {&registration.deleteConfirm, &treatment.deleteConfirm, &other.deleteConfirm, &card.deleteConfirm})
+    , m_feeLists{ListRequest(host, "outpatient_8009"),
+                 ListRequest(host, "outpatient_8009"),
+                 ListRequest(host, "outpatient_8009"),
+                 ListRequest(host, "outpatient_8009")}
 {
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
@@ -204,6 +210,9 @@ FeeListsPart::FeeListsPart(PageHost& host)
     m_save.OnReconnected([this] { showList(m_saved); });
     // The delete box closed when its deletion left.
     m_delete.OnResultUnknown([this] { showList(m_deleted); });
+    for (FeeListControls* controls : m_lists) {
+        m_feeLists[static_cast<size_t>(controls->list)].OnOutOfDate([controls] { ShowListOutOfDate(controls->hint); });
+    }
 }
 
 void FeeListsPart::showList(FeeList list)
@@ -211,7 +220,34 @@ void FeeListsPart::showList(FeeList list)
     if (m_showList) {
         m_showList(list);
     }
-    Request_outpatient_8009(FeeListKind(list));
+    AskList(list);
+}
+
+void FeeListsPart::AskList(FeeList list)
+{
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    const uint64_t before = inFlight.LastId();
+    // The request is known once it is asked; its end (which cannot come sooner, but where it cannot leave at all) is
+    // looked at by its id.
+    const auto id = std::make_shared<uint64_t>(0);
+    m_feeLists[static_cast<size_t>(list)].Ask([kind = FeeListKind(list)] { Request_outpatient_8009(kind); },
+                                              [this, list, id] { listEnded(list, *id); });
+    *id = inFlight.NewestPending("outpatient_8009", before);
+}
+
+// The fee lists share one request on its way: a list asked while another waits takes its place, and the one it
+// replaced never leaves. A list in view is then asked again, after the hold's end has run its course; one out of
+// view is asked when the person shows it.
+void FeeListsPart::listEnded(FeeList list, uint64_t id)
+{
+    if (id == 0 || RequestsInFlight::OnTheConnection().Fate(id) != RequestFate::Replaced) {
+        return;
+    }
+    m_host.PostToUi([this, list] {
+        if (!m_feeLists[static_cast<size_t>(list)].OnItsWay() && m_shown && m_shown(list)) {
+            AskList(list);
+        }
+    });
 }
 
 void FeeListsPart::RegisterActions(ControlActionTable& actions)
@@ -534,60 +570,69 @@ void FeeListsPart::closeSavedEditor()
 
 // A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or
 // none of this desk's): it touches no editor, only the list that shows what the clinic did.
-void FeeListsPart::lateReply(const ServerReply& reply, bool done, const Text& feeKind)
+void FeeListsPart::lateReply(const ServerReply& reply, bool done, FeeList list)
 {
     if (done) {
-        Request_outpatient_8009(feeKind);
+        AskList(list);
     }
-    const std::optional<FeeList> list = FeeListOfKind(feeKind);
-    ShowLateReplyNotice(Of(list.value_or(m_saved)).hint, reply, done);
+    ShowLateReplyNotice(Of(list).hint, reply, done);
 }
 
+// The list a change lands in is the one its reply names; a reply that names none lands in the list of the editor it
+// was sent from.
 void FeeListsPart::OnReply_outpatient_8008(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
-    const Text feeKind = FeeListKindOfServiceType(AdminReplyServiceType(reply));
+    const FeeList list = FeeListOfKind(FeeListKindOfServiceType(AdminReplyServiceType(reply))).value_or(m_saved);
     if (!m_save.End(reply, done)) {
-        lateReply(reply, done, feeKind);
+        lateReply(reply, done, list);
         return;
     }
     holdOf(m_saved).LetGo();
     if (done) {
         closeSavedEditor();
-        Request_outpatient_8009(feeKind);
+        AskList(list);
     }
 }
 
 // Its editor's contents stay until the person closes it or opens it anew: a list refill, whoever asked for it, closes
 // no editor, so that one typed into after a late reply or a result that is unknown keeps what it holds.
+//
+// The list filled is the one its request asked for, whether or not the reply repeats its kind; a reply that names
+// another kind fills nothing.
 void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
 {
-    std::optional<TextArray> rows = ParseAdminList(reply);
-    if (!rows) {
-        return;
-    }
-    const std::optional<FeeList> list = FeeListOfKind(AdminReplyServiceType(reply));
+    const std::optional<FeeList> list = reply.request ? FeeListOfKind(reply.request->record) : std::nullopt;
     if (!list) {
         return;
     }
-    TextArray& cache = FeeRows(*list);
-    cache = std::move(*rows);
-    std::vector<TextArray> cells;
-    for (const Text& row : cache) {
-        cells.push_back(FeeCells(*list, row));
+    const Text named = AdminReplyServiceType(reply);
+    std::optional<TextArray> rows = ParseAdminList(reply);
+    if (rows && (named.IsEmpty() || named == reply.request->record)) {
+        TextArray& cache = FeeRows(*list);
+        cache = std::move(*rows);
+        std::vector<TextArray> cells;
+        for (const Text& row : cache) {
+            cells.push_back(FeeCells(*list, row));
+        }
+        AdminGrids::FillRows(Of(*list).grid, cells);
     }
-    AdminGrids::FillRows(Of(*list).grid, cells);
+    ListRequest& request = m_feeLists[static_cast<size_t>(*list)];
+    if (request.Answers(reply)) {
+        request.Done(reply);
+    }
 }
 
 void FeeListsPart::OnReply_outpatient_8010(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
+    const FeeList list = FeeListOfKind(AdminReplyServiceType(reply)).value_or(m_deleted);
     if (!m_delete.End(reply, done)) {
-        lateReply(reply, done, AdminReplyServiceType(reply));
+        lateReply(reply, done, list);
         return;
     }
     if (done) {
-        Request_outpatient_8009(AdminReplyServiceType(reply));
+        AskList(list);
     }
 }
 

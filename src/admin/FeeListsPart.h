@@ -12,11 +12,13 @@
 #include "core/replies/AdminRecords.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/SendingForm.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -81,6 +83,11 @@ public:
     // What brings a fee list's sub-page into view: the page's, which owns the bars. A storing request whose result
     // became unknown shows its list by it.
     void ShowListsBy(std::function<void(FeeList list)> showList) { m_showList = std::move(showList); }
+    // Whether a fee list is in view now: the page's, which owns the bars.
+    void ShownBy(std::function<bool(FeeList list)> shown) { m_shown = std::move(shown); }
+    // The items of one fee list asked of the clinic. One list is on its way at a time: the newest asked waits for
+    // its turn, and a list in view whose request another list's took the place of is asked again.
+    void AskList(FeeList list);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -131,7 +138,9 @@ private:
     void showList(FeeList list);
     void closeSavedEditor();
     SendingForm& holdOf(FeeList list) { return m_holds[static_cast<size_t>(list)]; }
-    void lateReply(const ServerReply& reply, bool done, const Text& feeKind);
+    void lateReply(const ServerReply& reply, bool done, FeeList list);
+    // The request `id` of a fee list has ended.
+    void listEnded(FeeList list, uint64_t id);
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
@@ -148,6 +157,8 @@ private:
     // for another row after it was taken.
     PressGuard m_delete;
     FeeList m_deleted = FeeList::Registration;
+    std::function<bool(FeeList list)> m_shown;
+    std::array<ListRequest, kFeeListCount> m_feeLists;
 };
 
 // The row cache of a fee list.

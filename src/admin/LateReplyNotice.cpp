@@ -17,3 +17,8 @@ void ShowLateReplyNotice(ExuiControl& over, const ServerReply& reply, bool done)
         Notification::PopUp(over, Text(), *text, Text("确定&&取消"), 1, kNoticeMs);
     }
 }
+
+void ShowListOutOfDate(ExuiControl& over)
+{
+    Notification::PopUp(over, Text(), Text("列表可能不是最新的，请稍后再进入本页"), Text("确定&&取消"), 1, kNoticeMs);
+}

@@ -9,7 +9,6 @@
 #include "common/platform/AtomicFile.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/Requests.h"
 #include "core/replies/AdminRecords.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -39,15 +38,6 @@ int32_t firstSelected(const ToolBarEx& bar)
     return -1;
 }
 
-void requestClinicList(int32_t item)
-{
-    if (item == 1) {
-        Request_outpatient_8001();
-    } else if (item == 2) {
-        Request_outpatient_8005();
-    }
-}
-
 } // namespace
 
 ManagementPage::ManagementPage(PageHost& host)
@@ -59,6 +49,11 @@ ManagementPage::ManagementPage(PageHost& host)
     AddPart(fees);
     staff.ShowPagesBy([this](int32_t item) { showClinicAdminPage(item); });
     fees.ShowListsBy([this](FeeList list) { showFeeList(list); });
+    fees.ShownBy([this](FeeList list) {
+        return this->host().CurrentPage() == Index()
+               && managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 1
+               && feeKindPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == static_cast<int32_t>(list);
+    });
 }
 
 ManagementPage::~ManagementPage() = default;
@@ -238,13 +233,13 @@ int32_t ManagementPage::onTreeItemSelected(const ControlEventArgs& args)
     const int32_t item = args.values[0];
     managementPages.SetAttribute(TabPanelEx::kCurrentPage, item);
     if (item == 0) {
-        requestClinicList(firstSelected(clinicAdminNavBar));
+        askClinicList(firstSelected(clinicAdminNavBar));
     } else if (item == 1) {
         const int32_t chosen = firstSelected(feeKindNavBar);
         const int32_t kind = chosen < 0 ? 0 : chosen;
         feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, kind);
         if (kind < static_cast<int32_t>(kFeeListCount)) {
-            Request_outpatient_8009(FeeListKind(kFeeLists[static_cast<size_t>(kind)]));
+            fees.AskList(kFeeLists[static_cast<size_t>(kind)]);
         }
     }
     return 0;
@@ -271,12 +266,21 @@ void ManagementPage::showFeeList(FeeList list)
     feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, item);
 }
 
+void ManagementPage::askClinicList(int32_t item)
+{
+    if (item == 1) {
+        staff.AskDepartments();
+    } else if (item == 2) {
+        staff.AskStaff();
+    }
+}
+
 int32_t ManagementPage::onClinicAdminBar(const ControlEventArgs& args)
 {
     const int32_t item = args.values[0];
     SelectBarItem(clinicAdminNavBar, item, BarMarking::SelectionAndColour);
     clinicAdminPages.SetAttribute(TabPanelEx::kCurrentPage, item);
-    requestClinicList(item);
+    askClinicList(item);
     return 0;
 }
 
@@ -286,7 +290,7 @@ int32_t ManagementPage::onFeeKindBar(const ControlEventArgs& args)
     SelectBarItem(feeKindNavBar, item, BarMarking::SelectionAndColour);
     feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, item);
     if (item >= 0 && item < static_cast<int32_t>(kFeeListCount)) {
-        Request_outpatient_8009(FeeListKind(kFeeLists[static_cast<size_t>(item)]));
+        fees.AskList(kFeeLists[static_cast<size_t>(item)]);
     }
     return 0;
 }

@@ -67,6 +67,8 @@ private:
     void loadProfile();
     void showClinicAdminPage(int32_t item);
     void showFeeList(FeeList list);
+    // The list of clinic-administration page `item` (1 departments, 2 staff) asked of the clinic.
+    void askClinicList(int32_t item);
     int32_t onTreeItemSelected(const ControlEventArgs& args);
     int32_t onClinicAdminBar(const ControlEventArgs& args);
     int32_t onFeeKindBar(const ControlEventArgs& args);

@@ -96,7 +96,11 @@ StaffPart::StaffPart(PageHost& host)
                    &staffAddButton})
     , m_departmentDelete(host, {&departmentDeleteConfirm})
     , m_staffDelete(host, {&staffDeleteConfirm})
+    , m_departmentList(host, "outpatient_8001")
+    , m_staffList(host, "outpatient_8005")
 {
+    m_departmentList.OnOutOfDate([this] { ShowListOutOfDate(departmentHint); });
+    m_staffList.OnOutOfDate([this] { ShowListOutOfDate(staffHint); });
     // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows, and takes
     // typing again; a delete box goes, so that the row it covered can be read.
     m_departmentSave.OnResultUnknown([this] {
@@ -122,12 +126,22 @@ StaffPart::StaffPart(PageHost& host)
     });
 }
 
+void StaffPart::AskDepartments()
+{
+    m_departmentList.Ask([] { Request_outpatient_8001(); });
+}
+
+void StaffPart::AskStaff()
+{
+    m_staffList.Ask([] { Request_outpatient_8005(); });
+}
+
 void StaffPart::showDepartments()
 {
     if (m_showPage) {
         m_showPage(1);
     }
-    Request_outpatient_8001();
+    AskDepartments();
 }
 
 void StaffPart::showStaff()
@@ -135,15 +149,15 @@ void StaffPart::showStaff()
     if (m_showPage) {
         m_showPage(2);
     }
-    Request_outpatient_8005();
+    AskStaff();
 }
 
 // A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or
 // none of this desk's): it touches no editor and no box, only the list that shows what the clinic did.
-void StaffPart::lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (*requestList)())
+void StaffPart::lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (StaffPart::*askList)())
 {
     if (done) {
-        requestList();
+        (this->*askList)();
     }
     ShowLateReplyNotice(hint, reply, done);
 }
@@ -365,7 +379,7 @@ void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_departmentSave.End(reply, done)) {
-        lateReply(reply, done, departmentHint, &Request_outpatient_8001);
+        lateReply(reply, done, departmentHint, &StaffPart::AskDepartments);
         return;
     }
     m_departmentHold.LetGo();
@@ -376,24 +390,27 @@ void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
     if (m_departmentEditor.HoldsSent()) {
         departmentWindow.SetVisual(false);
     }
-    Request_outpatient_8001();
+    AskDepartments();
 }
 
+// Every answer to a department list of this desk is the clinic's list as it stands, the one the log-in asked for too:
+// the list and its cache take it together, so that a click acts on the row drawn.
 void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
 {
-    std::optional<TextArray> rows = ParseAdminList(reply);
-    if (!rows) {
-        return;
+    if (std::optional<TextArray> rows = ParseAdminList(reply)) {
+        departmentRows = std::move(*rows);
+        AdminGrids::FillRows(departmentGrid, cellsOf(departmentRows, &DepartmentCells));
     }
-    departmentRows = std::move(*rows);
-    AdminGrids::FillRows(departmentGrid, cellsOf(departmentRows, &DepartmentCells));
+    if (m_departmentList.Answers(reply)) {
+        m_departmentList.Done(reply);
+    }
 }
 
 void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_departmentDelete.End(reply, done)) {
-        lateReply(reply, done, departmentHint, &Request_outpatient_8001);
+        lateReply(reply, done, departmentHint, &StaffPart::AskDepartments);
         return;
     }
     if (!done) {
@@ -404,7 +421,7 @@ void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
     }
-    Request_outpatient_8001();
+    AskDepartments();
 }
 
 // ---- staff ------------------------------------------------------------------------------------------------
@@ -549,7 +566,7 @@ void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_staffSave.End(reply, done)) {
-        lateReply(reply, done, staffHint, &Request_outpatient_8005);
+        lateReply(reply, done, staffHint, &StaffPart::AskStaff);
         return;
     }
     m_staffHold.LetGo();
@@ -559,24 +576,25 @@ void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
     if (m_staffEditor.HoldsSent()) {
         staffWindow.SetVisual(false);
     }
-    Request_outpatient_8005();
+    AskStaff();
 }
 
 void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
 {
-    std::optional<TextArray> rows = ParseAdminList(reply);
-    if (!rows) {
-        return;
+    if (std::optional<TextArray> rows = ParseAdminList(reply)) {
+        staffRows = std::move(*rows);
+        AdminGrids::FillRows(staffGrid, cellsOf(staffRows, &ClinicMemberCells));
     }
-    staffRows = std::move(*rows);
-    AdminGrids::FillRows(staffGrid, cellsOf(staffRows, &ClinicMemberCells));
+    if (m_staffList.Answers(reply)) {
+        m_staffList.Done(reply);
+    }
 }
 
 void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_staffDelete.End(reply, done)) {
-        lateReply(reply, done, staffHint, &Request_outpatient_8005);
+        lateReply(reply, done, staffHint, &StaffPart::AskStaff);
         return;
     }
     if (!done) {
@@ -586,5 +604,5 @@ void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
         staffDeleteBox.SetVisual(false);
         m_memberToDelete = Text();
     }
-    Request_outpatient_8005();
+    AskStaff();
 }

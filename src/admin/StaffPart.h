@@ -11,6 +11,7 @@
 #include "common/exui/RadioBoxEx.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/SendingForm.h"
@@ -39,6 +40,10 @@ public:
     // Places the two list pages in a tab page `width` wide whose lists are `listHeight` high, and rebuilds
     // both lists down to their header rows.
     void LayoutLists(int32_t barWidth, int32_t width, int32_t listHeight);
+
+    // The department and the staff list asked of the clinic.
+    void AskDepartments();
+    void AskStaff();
 
     void OnReply_outpatient_8000(const ServerReply& reply);
     void OnReply_outpatient_8001(const ServerReply& reply);
@@ -113,7 +118,7 @@ private:
     void showDepartments();
     void showStaff();
     // `hint` heads the list: the notice lies there, clear of the editor over the list.
-    void lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (*requestList)());
+    void lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (StaffPart::*askList)());
 
     PageHost& m_host;
     // The row texts the open delete boxes were opened for; empty when none is open.
@@ -134,4 +139,6 @@ private:
     // opens for another row after it was taken.
     PressGuard m_departmentDelete;
     PressGuard m_staffDelete;
+    ListRequest m_departmentList;
+    ListRequest m_staffList;
 };

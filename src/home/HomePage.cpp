@@ -4,6 +4,7 @@
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiOperations.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "common/exui/QrCode.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kRevenueColour = 0xFF00C050;
 constexpr uint32_t kSecondSeriesColour = 0xFFE03131;
 constexpr int32_t kTileRowHeight = 100;
 constexpr int kBindingCloseDelayMs = 2000;
+// Long enough to be read when the person looks up at the dashboard.
+constexpr int32_t kOutOfDateMs = 4000;
 const char* const kAxisPattern = "%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元";
 
 const std::array<std::array<const char*, 5>, 2> kTileCaptions = {{
@@ -78,6 +81,8 @@ HomePage::HomePage(PageHost& host)
           [this] { showLoggedOut(); })
 {
     AddPart(login);
+    m_todayList.OnOutOfDate([this] { outOfDate(todaySummaryArea); });
+    m_revenueList.OnOutOfDate([this] { outOfDate(revenueArea); });
 }
 
 HomePage::~HomePage() = default;
@@ -103,8 +108,8 @@ void HomePage::RegisterActions(ControlActionTable& actions)
         {&revenueYearButton, "年"},
     }};
     for (const auto& [button, period] : periods) {
-        actions.Add(Kind::ButtonClicked, *button, [period = Text(period)](const ControlEventArgs&) {
-            Request_outpatient_101(period);
+        actions.Add(Kind::ButtonClicked, *button, [this, period = Text(period)](const ControlEventArgs&) {
+            askRevenue(period);
             return 0;
         });
     }
@@ -180,8 +185,19 @@ void HomePage::FillHomePage()
         wechatBindStatusLabel.SetVisual(false);
         wechatInfoBox.SetVisual(true);
     }
-    Request_outpatient_100();
-    Request_outpatient_101("今日");
+    m_todayList.Ask([] { Request_outpatient_100(); });
+    askRevenue(Text("今日"));
+}
+
+void HomePage::askRevenue(const Text& period)
+{
+    m_revenueList.Ask([period] { Request_outpatient_101(period); });
+}
+
+void HomePage::outOfDate(ExuiControl& area)
+{
+    Notification::PopUp(
+        area, Text(), Text("列表可能不是最新的，请稍后再进入本页"), Text("确定&&取消"), 1, kOutOfDateMs);
 }
 
 void HomePage::layoutDashboard()
@@ -392,39 +408,47 @@ void HomePage::OnReply_outpatient_wx_1001(const ServerReply& reply)
 
 // --- replies: the dashboard --------------------------------------------------------------------------------------
 
+// Only the answer to the figures asked last fills the tiles; one to an earlier ask, with a newer one waiting, leaves
+// them to the newer.
 void HomePage::OnReply_outpatient_100(const ServerReply& reply)
 {
-    const std::optional<TodayFigures> figures = ParseTodayFigures(reply);
-    if (!figures) {
+    if (!m_todayList.Answers(reply)) {
         return;
     }
-    for (int32_t row = 0; row < 2; ++row) {
-        for (int32_t column = 0; column < 5; ++column) {
-            ControlSetElementData_Text(homeVisitGrid,
-                                       kCellElement,
-                                       row,
-                                       column,
-                                       2,
-                                       0,
-                                       0,
-                                       0,
-                                       figures->values[static_cast<size_t>(row)][static_cast<size_t>(column)],
-                                       tileColour(column));
+    if (const std::optional<TodayFigures> figures = ParseTodayFigures(reply)) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t column = 0; column < 5; ++column) {
+                ControlSetElementData_Text(homeVisitGrid,
+                                           kCellElement,
+                                           row,
+                                           column,
+                                           2,
+                                           0,
+                                           0,
+                                           0,
+                                           figures->values[static_cast<size_t>(row)][static_cast<size_t>(column)],
+                                           tileColour(column));
+            }
         }
     }
+    m_todayList.Done(reply);
 }
 
+// A period's revenue is drawn only while it is the period asked last: a person who clicked 本年 after 今日 never sees
+// the day's bars come in under the year.
 void HomePage::OnReply_outpatient_101(const ServerReply& reply)
 {
-    const std::optional<RevenueChart> chart = ParseRevenueChart(reply);
-    if (!chart) {
+    if (!m_revenueList.Answers(reply)) {
         return;
     }
-    revenueChart.SetAttribute(BarChartEx::kAxisPattern, ExuiValue(kAxisPattern));
-    revenueChart.SetAttribute(BarChartEx::kAxisMaximum, ExuiValue(chart->axisMaximum));
-    SetGraphAttr_BarChartEx(revenueChart, 0, 0, kRevenueColour);
-    SetGraphAttr_BarChartEx(revenueChart, 1, 0, kSecondSeriesColour);
-    // The labels and every bar in one pass, whatever the number of buckets: the second series stays empty (0)
-    // beside every bar.
-    revenueChart.SetBars(chart->labels, {chart->bars});
+    if (const std::optional<RevenueChart> chart = ParseRevenueChart(reply)) {
+        revenueChart.SetAttribute(BarChartEx::kAxisPattern, ExuiValue(kAxisPattern));
+        revenueChart.SetAttribute(BarChartEx::kAxisMaximum, ExuiValue(chart->axisMaximum));
+        SetGraphAttr_BarChartEx(revenueChart, 0, 0, kRevenueColour);
+        SetGraphAttr_BarChartEx(revenueChart, 1, 0, kSecondSeriesColour);
+        // The labels and every bar in one pass, whatever the number of buckets: the second series stays empty (0)
+        // beside every bar.
+        revenueChart.SetBars(chart->labels, {chart->bars});
+    }
+    m_revenueList.Done(reply);
 }

@@ -12,7 +12,9 @@
 #include "home/AvatarDownload.h"
 #include "home/LoginPart.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
+#include "shell/api/PageHost.h"
 
 class ServerReply;
 
@@ -88,9 +90,17 @@ private:
     void showProfilePicture(const Text& headImgUrl);
     void layoutDashboard();
     void buildTiles();
+    // The revenue of `period` (今日, 昨日, 周, 月, 年), asked of the clinic: only the answer to the period asked last
+    // is drawn.
+    void askRevenue(const Text& period);
+    // A list of the dashboard asked again and not answered either: the area that shows it says so.
+    void outOfDate(ExuiControl& area);
 
     // Set while the binding panel shows a code from "outpatient_wx_1000".
     bool m_bindingQrShown = false;
     // The WeChat profile pictures, fetched on a worker.
     AvatarDownload m_avatarDownload;
+    // Today's visits for the tiles and the revenue for the chart.
+    ListRequest m_todayList{host(), "outpatient_100"};
+    ListRequest m_revenueList{host(), "outpatient_101"};
 };

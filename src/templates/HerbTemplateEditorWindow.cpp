@@ -21,6 +21,8 @@ using TemplateGridText::kGrey;
 using TemplateGridText::kHerbRowHeight;
 using TemplateGridText::kSearchRowHeight;
 constexpr int32_t kScrollBarRoom = 20;
+// The element of the search list's name column that tells a search not answered.
+constexpr int32_t kNoAnswerElement = 1;
 
 const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
                                           "按钮Ex_编辑_煎法_后下",
@@ -82,6 +84,7 @@ E::HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness)
     m_replies.Add("outpatient_template_1002", this, &E::OnReply_outpatient_template_1002);
     m_replies.Add("outpatient_template_1003", this, &E::OnReply_outpatient_template_1003);
     AnswerUnsavedTyping(editorWindowBox, [this] { return HoldsUnsavedTyping(); });
+    m_herbSearch.OnNoAnswer(*this, [this] { showSearchUnanswered(); });
 }
 
 E::~HerbTemplateEditorWindow()
@@ -241,7 +244,9 @@ void E::InitGrids()
     const std::array<Text, 5> fields = FormulaFieldTexts();
     // So do the herb being typed and the search list it opened: the window may take its final size only after
     // the user began typing (a late maximise), and the answer to the search may already have come.
-    const std::vector<TemplateHerbRow> listedHerbs = rebuilding ? searchListRows() : std::vector<TemplateHerbRow>();
+    const bool unanswered = rebuilding && m_herbSearch.Unanswered();
+    const std::vector<TemplateHerbRow> listedHerbs =
+        rebuilding && !unanswered ? searchListRows() : std::vector<TemplateHerbRow>();
     const auto listedRow =
         static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
     const bool entryOpen = rebuilding && herbEntryEdit.GetVisual();
@@ -282,6 +287,9 @@ void E::InitGrids()
     BuildFormulaFieldGrid();
     BuildHerbLineGrid();
     BuildHerbSearchGrid();
+    if (unanswered) {
+        showSearchUnanswered();
+    }
     if (!listedHerbs.empty()) {
         fillSearchList(listedHerbs);
         if (listedRow >= 1 && listedRow < herbSearchGrid.GetItemCount()) {
@@ -371,10 +379,29 @@ void E::BuildHerbSearchGrid()
         ControlInsertElement(grid, c, -1, 1);
         ControlSetElementAttribute_Text(grid, c, 0, 0, 0, column.width, 40, fontYaHei16, column.align);
     }
+    // A search not answered is told in a row whose name cell spans the name, the origin and the details.
+    ControlInsertElement(grid, 1, -1, 1);
+    ControlSetElementAttribute_Text(
+        grid, 1, kNoAnswerElement, 0, 0, columns[1].width + columns[2].width + columns[3].width, 40, fontYaHei16, 1);
     grid.InsertItem(-1, 1, 0, kSearchRowHeight);
     for (int32_t c = 0; c < 4; ++c) {
         TemplateGridText::Write(grid, 0, c, 0, Text(columns[c].header), kGrey);
     }
+    grid.UnlockUpdate();
+}
+
+void E::showSearchUnanswered()
+{
+    if (!herbSearchGrid.GetVisual() || herbEntryPart != 0) {
+        return;
+    }
+    AdvancedGridEx& grid = herbSearchGrid;
+    grid.LockUpdate();
+    fillSearchList({});
+    const int32_t row = grid.InsertItem(-1, 1, 0, kSearchRowHeight);
+    grid.MergeCell(row, 1, row, 3);
+    TemplateGridText::Write(grid, row, 1, kNoAnswerElement, Text("没有收到诊所的答复，请重新输入"), kGrey);
+    SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeCurrentRow, -1);
     grid.UnlockUpdate();
 }
 

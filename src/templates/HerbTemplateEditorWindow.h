@@ -153,6 +153,8 @@ private:
     // The herbs the search list shows (its rows below the header), and the list filled with `herbs`.
     std::vector<TemplateHerbRow> searchListRows() const;
     void fillSearchList(const std::vector<TemplateHerbRow>& herbs);
+    // The search for the letters in the herb box got no answer: its list says so, and offers nothing to take.
+    void showSearchUnanswered();
     // Shows the herb entry again over part `part` (0 the name, 1 the quantity) of the current herb cell.
     void reopenHerbEntry(int32_t part);
     void notice(const Text& title, const Text& text, const Text& buttons, ExuiControl& anchor, int32_t ms);

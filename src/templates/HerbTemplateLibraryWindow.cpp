@@ -6,6 +6,7 @@
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/TextHelpers.h"
@@ -36,9 +37,15 @@ constexpr int32_t kNoticeMs = 6000;
 
 HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> readTaskbarThickness)
     : templateEditor(std::move(readTaskbarThickness))
+    , m_topCategories(*this, "outpatient_9000")
+    , m_leftCategories(*this, "outpatient_9000")
+    , m_formulaList(*this, "outpatient_9001")
     , m_formulaLookUp(*this, "outpatient_9002")
 {
     m_formulaLookUp.OnNoAnswer([this] { formulaNotRead(); });
+    m_topCategories.OnOutOfDate([this] { listOutOfDate(topCategoryBar); });
+    m_leftCategories.OnOutOfDate([this] { listOutOfDate(leftCategoryBar); });
+    m_formulaList.OnOutOfDate([this] { listOutOfDate(formulaListGrid); });
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
     templateEditor.onFormulaSaved = [this] {
@@ -159,11 +166,10 @@ void HerbTemplateLibraryWindow::onWindowCreated()
         libraryWindowBox.SetHeight(openHeight);
     }
     libraryWindowBox.SetLocation(larger ? 3 : 1);
-    // The first request goes once the connection is up: now, or when the client reports it connected.
-    m_firstRequestSent = false;
-    if (serverConnected()) {
-        sendFirstRequest();
-    }
+    // The top categories are asked now, or, where the connection is not up yet, once it is.
+    m_openedAfter = RequestsInFlight::OnTheConnection().LastId();
+    m_leftAfterTop = Text();
+    askTopCategories();
 }
 
 // The layout draws the window 1280 by 800. Where the screen the pages are laid out on (the inside of a window
@@ -216,34 +222,31 @@ void HerbTemplateLibraryWindow::onWindowResized()
     }
 }
 
-void HerbTemplateLibraryWindow::onConnected()
+// A list whose answer was lost is asked again by itself once the connection is made again: the window asks nothing
+// more of a new connection, so that no list goes twice.
+void HerbTemplateLibraryWindow::askTopCategories()
 {
-    if (!m_firstRequestSent) {
-        sendFirstRequest();
-        return;
-    }
-    // A connection made again (the network dropped it, or the desk ended it): what was asked on the old one may never
-    // be answered: a bar still empty and the list of the pair chosen are asked for again. A formula picked is its
-    // look-up's to tell.
-    if (topCategoryBar.GetButtonCount() == 0) {
-        Request_outpatient_9000(Text("-1"));
-    }
-    if (!templateTopCategoryName.IsEmpty() && leftCategoryBar.GetButtonCount() == 0) {
-        const auto top = static_cast<size_t>(templateTopCategoryId.ToInt64());
-        if (top < topCategoryRows.Count()) {
-            Request_outpatient_9000(ParseTemplateCategory(topCategoryRows.Get(top)).id);
-        }
-    }
-    sendFormulaListWhenBothChosen();
+    m_topCategories.Ask([] { Request_outpatient_9000(Text("-1")); });
 }
 
-void HerbTemplateLibraryWindow::sendFirstRequest()
+void HerbTemplateLibraryWindow::askLeftCategories(const Text& parentId)
 {
-    if (m_firstRequestSent) {
+    if (m_topCategories.OnItsWay()) {
+        m_leftAfterTop = parentId;
         return;
     }
-    m_firstRequestSent = true;
-    Request_outpatient_9000(Text("-1"));
+    m_leftAfterTop = Text();
+    m_leftCategories.Ask([parentId] { Request_outpatient_9000(parentId); });
+}
+
+bool HerbTemplateLibraryWindow::ofThisOpening(const ServerReply& reply) const
+{
+    return reply.request && reply.request->id > m_openedAfter;
+}
+
+void HerbTemplateLibraryWindow::listOutOfDate(ExuiControl& over)
+{
+    Notification::PopUp(Text("方剂模版"), Text("列表可能不是最新的，请稍后再进入本页"), Text(), 1, over, kNoticeMs);
 }
 
 void HerbTemplateLibraryWindow::onWindowClosing()

@@ -12,6 +12,7 @@
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/RecordLookUp.h"
 #include "shell/api/TemplateLibraryWindow.h"
 #include "templates/HerbTemplateEditorWindow.h"
@@ -99,14 +100,20 @@ public:
 protected:
     void onWindowCreated() override;
     void onWindowClosing() override;
-    void onConnected() override;
     void onBarHover(ExuiControl* bar, int32_t index) override;
     void onBarHoverEnd(ExuiControl* bar) override;
     void onWindowResized() override;
 
 private:
     void registerActions();
-    void sendFirstRequest();
+    void askTopCategories();
+    // The children of top category `parentId`, asked once the top bar's own request has been answered: the two bars
+    // share one request on its way, and the newer would take the place of the older.
+    void askLeftCategories(const Text& parentId);
+    // Whether `reply` answers a request of this opening.
+    bool ofThisOpening(const ServerReply& reply) const;
+    // A list asked again and not answered either: the window says that it may be out of date.
+    void listOutOfDate(ExuiControl& over);
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
     // An answer to a 添加方剂 whose result was told unknown, or that went before the editor was closed: the list is
@@ -120,8 +127,15 @@ private:
     void rememberLayout();
     void fitInside(int32_t width, int32_t height);
 
-    // The first request of an opening goes once, when the connection is up.
-    bool m_firstRequestSent = false;
+    // The top categories, the children of the top category chosen and the formulas of the pair chosen. Each is asked
+    // again once when its answer is lost (on the connection made again, or once the dropped one is back).
+    ListRequest m_topCategories;
+    ListRequest m_leftCategories;
+    ListRequest m_formulaList;
+    // The top category whose children wait for the top bar's answer; empty when none.
+    Text m_leftAfterTop;
+    // Every request of an earlier opening has an id up to this one: its answer fills nothing of this one.
+    uint64_t m_openedAfter = 0;
     // The look-up of the formula last picked in the list, whose answer alone fills the detail panel, and its name.
     RecordLookUp m_formulaLookUp;
     Text m_pickedFormulaName;

@@ -80,6 +80,10 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
         SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, -1);
         herbSearchGrid.UnlockUpdate();
         m_herbSearch.Ask([&] { Request_outpatient_template_1002(typed); });
+        // Without a connection the search cannot even leave: no answer will come.
+        if (m_herbSearch.Unanswered()) {
+            showSearchUnanswered();
+        }
     } else if (herbEntryPart == 1) {
         m_herbSearch.Forget();
         herbSearchGrid.SetVisual(false);
@@ -305,6 +309,10 @@ void E::fillSearchList(const std::vector<TemplateHerbRow>& herbs)
 
 void E::moveInSearchList(int32_t key)
 {
+    // A list that tells of a search not answered has no row to move to.
+    if (m_herbSearch.Unanswered()) {
+        return;
+    }
     const auto current =
         static_cast<int32_t>(GetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow).ToInt());
     if (key == kKeyUp) {

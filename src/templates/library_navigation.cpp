@@ -60,7 +60,7 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
         }
     }
     if (chosen >= 0 && static_cast<size_t>(chosen) < topCategoryRows.Count()) {
-        Request_outpatient_9000(ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(chosen))).id);
+        askLeftCategories(ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(chosen))).id);
     }
     sendFormulaListWhenBothChosen();
     return 0;
@@ -85,7 +85,9 @@ int32_t M::OnLeftCategoryClicked(const ControlEventArgs& args)
 void M::sendFormulaListWhenBothChosen()
 {
     if (!templateTopCategoryId.IsEmpty() && !templateLeftCategoryId.IsEmpty()) {
-        Request_outpatient_9001(templateTopCategoryId, templateLeftCategoryId);
+        // Asked again, the list is asked for the pair it was asked for first; a pair chosen since asks for its own.
+        m_formulaList.Ask(
+            [top = templateTopCategoryId, left = templateLeftCategoryId] { Request_outpatient_9001(top, left); });
     }
 }
 
@@ -123,28 +125,47 @@ void M::fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_
     }
 }
 
+// The bar a reply fills is the one whose request it answers, whether or not it repeats the parent it was asked for; one
+// that names another parent fills nothing.
 void M::OnReply_outpatient_9000(const ServerReply& reply)
 {
-    const TemplateCategoryList list = ParseTemplateCategoryList(reply);
-    if (list.topLevel) {
-        fillBar(topCategoryBar, topCategoryRows, list.rows, kBlack, kTopButtonWidth);
+    if (!ofThisOpening(reply)) {
         return;
     }
-    // The children of a top category the user has left since (a late answer to an earlier click) would pair
-    // their positions with the new top category. A reply that names no category is taken as it comes.
-    if (!templateTopCategoryName.IsEmpty() && !list.parentId.IsEmpty()) {
-        const TemplateCategory chosen =
-            ParseTemplateCategory(topCategoryRows.Get(static_cast<size_t>(templateTopCategoryId.ToInt64())));
-        if (chosen.id != list.parentId) {
-            return;
+    const TemplateCategoryList list = ParseTemplateCategoryList(reply);
+    const bool namesItsParent = list.parentId.IsEmpty() || list.parentId == reply.request->record;
+    if (m_topCategories.Answers(reply)) {
+        if (namesItsParent) {
+            fillBar(topCategoryBar, topCategoryRows, list.rows, kBlack, kTopButtonWidth);
         }
+        m_topCategories.Done(reply);
+        if (!m_leftAfterTop.IsEmpty()) {
+            askLeftCategories(m_leftAfterTop);
+        }
+        return;
     }
-    fillBar(leftCategoryBar, leftCategoryRows, list.rows, kGrey, kLeftButtonHeight);
-    leftCategoryBar.SetHeight(kLeftButtonHeight * static_cast<int32_t>(list.rows.Count()) + 5);
+    if (!m_leftCategories.Answers(reply)) {
+        return;
+    }
+    // The children of a top category the person has left since (a late answer to an earlier click) would pair their
+    // positions with the top category chosen now.
+    const auto top = static_cast<size_t>(templateTopCategoryId.ToInt64());
+    const bool ofTheTopChosen = !templateTopCategoryName.IsEmpty() && top < topCategoryRows.Count()
+                                && ParseTemplateCategory(topCategoryRows.Get(top)).id == reply.request->record;
+    if (namesItsParent && ofTheTopChosen) {
+        fillBar(leftCategoryBar, leftCategoryRows, list.rows, kGrey, kLeftButtonHeight);
+        leftCategoryBar.SetHeight(kLeftButtonHeight * static_cast<int32_t>(list.rows.Count()) + 5);
+    }
+    m_leftCategories.Done(reply);
 }
 
+// Only the list of the pair chosen now is shown: an answer for a pair chosen before, with the newer one waiting,
+// leaves the list to the newer.
 void M::OnReply_outpatient_9001(const ServerReply& reply)
 {
+    if (!ofThisOpening(reply) || !m_formulaList.Answers(reply)) {
+        return;
+    }
     formulaListGrid.LockUpdate();
     deleteRowsBelowHeader(formulaListGrid);
     formulaRows = ParseFormulaList(reply);
@@ -155,6 +176,7 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
         TemplateGridText::Write(formulaListGrid, r, 1, 1, entry.source, kGrey);
     }
     formulaListGrid.UnlockUpdate();
+    m_formulaList.Done(reply);
 }
 
 void M::OnReply_outpatient_9002(const ServerReply& reply)

@@ -4,6 +4,8 @@
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
+#include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "support/FileBytes.h"
 #include "support/MoneyFigures.h"
@@ -155,6 +157,49 @@ TEST_F(ManagementAgainstClinic, TheTreeAndTheBarsShowTheirSectionsAndRequestThei
     // Other items only switch the section.
     serve(ControlEventKind::TreeListItemSelected, p.managementTree, {6});
     EXPECT_EQ(p.managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 6);
+}
+
+// The fee lists share one request on its way. With the clinic slow, 治疗理疗, 其他费用 and 办卡套餐 are chosen in turn:
+// 其他费用's request, waiting behind 治疗理疗's, gives its place to 办卡套餐's, and that one to the other-fee list that
+// a late reply asks for. 办卡套餐, the list in view, is asked again (taking that place in its turn) and shows;
+// 其他费用, out of view, is asked when the person chooses it.
+TEST_F(ManagementAgainstClinic, AFeeListInViewWhoseRequestGaveItsPlaceIsAskedAgain)
+{
+    openManagementPage();
+    ManagementPage& p = page();
+    serve(ControlEventKind::TreeListItemSelected, p.managementTree, {1});
+    ASSERT_TRUE(waitForRows(p.fees.registration.grid, 2));
+    const size_t asked = clinic->Received("outpatient_8009").size();
+    const auto kindsAsked = [&] {
+        std::vector<std::string> kinds;
+        const std::vector<Json::Value> received = clinic->Received("outpatient_8009");
+        for (size_t i = asked; i < received.size(); ++i) {
+            kinds.push_back(TextMember(received[i], "ServiceType"));
+        }
+        return kinds;
+    };
+
+    clinic->HoldReplies("outpatient_8009");
+    p.feeKindNavBar.ChooseButton(1);
+    ASSERT_TRUE(WaitFor([&] { return clinic->HeldCount() == 1; }));
+    p.feeKindNavBar.ChooseButton(2);
+    p.feeKindNavBar.ChooseButton(3);
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    Request_outpatient_8009(Text("其他费用"));
+    const uint64_t refresh = inFlight.LastId();
+    ASSERT_TRUE(WaitFor([&] { return inFlight.NewestPending("outpatient_8009", refresh) != 0; }))
+        << "the list in view was not asked again";
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(waitForRows(p.fees.treatment.grid, 4));
+    ASSERT_TRUE(waitForRows(p.fees.card.grid, 2));
+    EXPECT_EQ(p.feeKindPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 3);
+    EXPECT_EQ(cardPackageRows.Count(), 2u);
+    EXPECT_EQ(kindsAsked(), (std::vector<std::string>{"治疗费|理疗费", "办卡套餐"}));
+    EXPECT_EQ(p.fees.other.grid.GetItemCount(), static_cast<int32_t>(otherFeeRows.Count()) + 1);
+
+    p.feeKindNavBar.ChooseButton(2);
+    ASSERT_TRUE(waitForRows(p.fees.other.grid, 2));
+    EXPECT_EQ(kindsAsked(), (std::vector<std::string>{"治疗费|理疗费", "办卡套餐", "其他费用"}));
 }
 
 TEST_F(ManagementAgainstClinic, ADepartmentIsAddedChangedAndDeleted)

@@ -13,6 +13,7 @@
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
+#include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
@@ -173,7 +174,12 @@ TEST_F(HostileReplyWindow, AChartOfTenThousandBucketsLeavesTheWindowAnswering)
         data += i == 0 ? R"(\"{\\\"amount\\\":\\\"9\\\"}\")" : R"(,\"{}\")";
     }
     data += "]\"";
-    const BarChartEx& chart = PageOf<HomePage>(*window).revenueChart;
+    HomePage& home = PageOf<HomePage>(*window);
+    const BarChartEx& chart = home.revenueChart;
+    // The answer to the period asked by its button: a reply nobody asked for changes nothing.
+    home.revenueArea.SetVisual(true);
+    ExuiTestDriver::Click(home.revenueYearButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_101") == 1; }, 5000));
     ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_101","state":"1","data":)" + data + "}"));
     const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 60000);
     ASSERT_TRUE(stall.has_value());
@@ -195,9 +201,14 @@ TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
         return R"({"type":"outpatient_101","state":"1","data":)" + data + "]}";
     };
     const BarChartEx& chart = home.revenueChart;
-    // The month drawn, and the page's first paint over, before the year comes.
+    // Each the answer to the period asked by its button: the month drawn, and the page's first paint over, before the
+    // year is asked and comes.
+    ExuiTestDriver::Click(home.revenueMonthButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_101") == 1; }, 5000));
     ASSERT_TRUE(server.SendJson(buckets(31)));
     ASSERT_TRUE(LongestStallUntil([&] { return chart.BarCount() == 31; }, 10000).has_value());
+    ExuiTestDriver::Click(home.revenueYearButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_101") == 2; }, 5000));
     ASSERT_TRUE(server.SendJson(buckets(kMostBuckets)));
     const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
     ASSERT_TRUE(stall.has_value());

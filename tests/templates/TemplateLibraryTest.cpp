@@ -7,6 +7,7 @@
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -328,34 +329,40 @@ TEST_F(TemplateLibrary, ATopClickKeepsTheLeftPositionAndAsksForTheListAtOnce)
 TEST_F(TemplateLibrary, ALateAnswerForAnEarlierTopCategoryIsNotShown)
 {
     openLibrary();
+    // The children of "经典名方" (ID 1) held while "本院协定方" is chosen: its children wait for that answer, which
+    // then arrives after the choice.
+    clinic->HoldReplies("outpatient_9000");
+    library().topCategoryBar.ChooseButton(0);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->HeldCount() == 1; }));
     library().topCategoryBar.ChooseButton(1);
+    clinic->ReleaseOldestHeld();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_9000").size() == 3; }));
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 0);
+    clinic->ReleaseHeld();
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
-    // The children of "经典名方" (ID 1) arriving after "本院协定方" was chosen.
-    ByteBuffer body;
-    body.AppendUtf16(
-        Text(R"({"type":"outpatient_9000","state":"1","ID":"1","data":"{\"ID\":\"11\",\"name\":\"补益剂\"}"})"));
-    library().DispatchServerReply(body);
-    EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 1);
     EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(0), Text("脾胃调理"));
+    EXPECT_EQ(CompactJson(clinic->Received("outpatient_9000").back()),
+              R"({"ID":"2","account":"13800138000","type":"outpatient_9000"})");
 }
 
-// A server that does not echo the category's ID still fills the left bar: only a reply that names another
-// category is dropped.
+// A server that does not echo the category's ID still fills the bar that was asked for: the left bar after a top
+// category is chosen, and the top bar when the library opens (never the left one). (An "ID" that is there but empty
+// reads the same.)
 TEST_F(TemplateLibrary, AnAnswerThatNamesNoCategoryFillsTheLeftBar)
 {
     openLibrary();
+    clinic->StripMember("outpatient_9000", "ID");
     library().topCategoryBar.ChooseButton(1);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
-    for (const char* id : {R"("ID":"",)", ""}) {
-        SCOPED_TRACE(id);
-        ByteBuffer body;
-        body.AppendUtf16(
-            Text::FromUtf8(std::string(R"({"type":"outpatient_9000","state":"1",)") + id
-                           + R"("data":"{\"ID\":\"21\",\"name\":\"膏方\"}|{\"ID\":\"22\",\"name\":\"丸剂\"}"})"));
-        library().DispatchServerReply(body);
-        ASSERT_EQ(library().leftCategoryBar.GetButtonCount(), 2);
-        EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(1), Text("丸剂"));
-    }
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCaption(0), Text("脾胃调理"));
+    EXPECT_EQ(library().topCategoryBar.GetButtonCount(), 2);
+
+    // The scripted clinic's reply without the member keeps the first row of its list: 经典名方 alone.
+    library().CloseWindow();
+    window->OpenTemplateLibrary();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().topCategoryBar.GetButtonCount() == 1; }));
+    EXPECT_EQ(library().topCategoryBar.GetButtonCaption(0), Text("经典名方"));
+    EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 0);
 }
 
 TEST_F(TemplateLibrary, TheEditorNeedsATopCategoryFirst)
@@ -742,6 +749,31 @@ TEST_F(TemplateLibrary, AConnectionMadeAgainAsksAgainForTheListAwaited)
     EXPECT_EQ(clinic->Received("outpatient_9001").size(), lists + 1);
     EXPECT_EQ(library().leftCategoryBar.GetButtonCount(), 1);
     EXPECT_EQ(library().topCategoryBar.GetButtonCount(), 2);
+}
+
+// The desk makes its connection again because another answer could not be read, while the library waits for the list
+// of the pair chosen: the list is asked for once on the new connection (the desk asks again what it awaited), not a
+// second time by the library, and shows.
+TEST_F(TemplateLibrary, AConnectionMadeAgainForAnotherAnswerAsksTheListAwaitedOnce)
+{
+    openLibrary();
+    choosePair(0, 3);
+    clinic->HoldReplies("outpatient_9001");
+    library().topCategoryBar.ChooseButton(1);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return clinic->HeldCount() == 1; }));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 1; }));
+    const size_t lists = clinic->Received("outpatient_9001").size();
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+
+    clinic->UnreadableInsteadOfReply("outpatient_8001");
+    Request_outpatient_8001();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return RequestsInFlight::OnTheConnection().Connection() > connection; }));
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return library().formulaRows.Count() == 1; }));
+    EXPECT_EQ(text(library().formulaListGrid, 1, 0, 0), Text("健脾和胃方"));
+    EXPECT_FALSE(ExuiTestDriver::WaitFor([&] { return clinic->Received("outpatient_9001").size() > lists + 1; }, 1000))
+        << "the list was asked twice on the new connection";
+    EXPECT_EQ(clinic->Received("outpatient_9001").size(), lists + 1);
 }
 
 TEST_F(TemplateLibrary, TheCategoryNoteFollowsTheHoverAndStopsWithTheWindow)

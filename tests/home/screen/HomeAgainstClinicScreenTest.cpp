@@ -1,16 +1,20 @@
+#include "common/exui/BarChartEx.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiOperations.h"
 #include "core/LoginSession.h"
 #include "home/HomePage.h"
+#include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/ScreenClinicFixture.h"
 #include "support/screen/ScreenShots.h"
+#include "support/ui/BoundsShortened.h"
 #include "support/ui/PageOf.h"
 
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -83,4 +87,39 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
                           QRect((screenW - 200) / 2, kPageTop + 5, 200, 5).translated(origin),
                           [page](QRgb px) { return !Near(px, page, 2); }),
               0);
+}
+
+// The revenue of a period asked by its button is lost on the network (the connection kept): at the look-up bound the
+// desk makes its connection again and asks for it once more, and the chart shows the period asked. Lost a second time,
+// the chart's area says that it may be out of date, and nothing more is asked.
+TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldOutOfDate)
+{
+    showWindow();
+    logInBySms(kOwner);
+    ASSERT_FALSE(HasFatalFailure());
+    const BarChartEx& chart = home().revenueChart;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 24; }, 5000)) << chart.BarCount();
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    const char* outOfDate = "列表可能不是最新的，请稍后再进入本页";
+
+    size_t asked = clinic->Received("outpatient_101").size();
+    clinic->DropOneReply("outpatient_101");
+    clickBox("按钮EX_首页_营业数据_本年");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 12; }, 10000)) << chart.BarCount();
+    EXPECT_EQ(clinic->Received("outpatient_101").size(), asked + 2);
+    EXPECT_EQ(TextMember(clinic->Received("outpatient_101").back(), "time"), "年");
+    EXPECT_TRUE(noticesOver(outOfDate, "分组框EX_工作汇总区_营业数据").empty());
+    shot("revenue-asked-again");
+
+    asked = clinic->Received("outpatient_101").size();
+    clinic->DropOneReply("outpatient_101");
+    clickBox("按钮EX_首页_营业数据_本月");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() == asked + 1; }, 5000));
+    clinic->DropOneReply("outpatient_101");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(outOfDate, "分组框EX_工作汇总区_营业数据").empty(); }, 10000))
+        << "the revenue lost twice was not told";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() > asked + 2; }, 3000))
+        << "the revenue was asked a third time";
+    EXPECT_EQ(chart.BarCount(), 12);
+    shot("revenue-out-of-date");
 }

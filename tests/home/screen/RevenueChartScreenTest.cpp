@@ -1,5 +1,8 @@
+#include "common/JsonObject.h"
 #include "common/exui/BarChartEx.h"
 #include "common/exui/ExuiControl.h"
+#include "core/RequestsInFlight.h"
+#include "support/LoopbackServer.h"
 #include "support/screen/ScreenShots.h"
 #include "support/screen/ScreenWindowFixture.h"
 
@@ -42,6 +45,35 @@ class RevenueChartScreen : public ScreenWindowFixture
 {
 protected:
     BarChartEx& chart() const { return static_cast<BarChartEx&>(control("柱状图EX_首页_营业数据")); }
+
+    // How many requests of `type` the server has received.
+    size_t received(const char* type) const
+    {
+        size_t count = 0;
+        for (const LoopbackServer::Frame& frame : server.Frames()) {
+            JsonObject message;
+            count += message.Parse(Text::FromUtf8(frame.json)) && message.GetString("type") == Text(type) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The dashboard's own requests of the log-in answered with nothing: one request of a kind is on its way at a
+    // time, so the periods the test asks for go only once these are answered.
+    void answerDashboard()
+    {
+        const RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+        for (const char* type : {"outpatient_100", "outpatient_101"}) {
+            size_t answered = 0;
+            while (inFlight.OnItsWay(type, 0)) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return received(type) > answered; }, 5000)) << type;
+                serverSends(std::string(R"({"type":")") + type + R"(","state":"1","data":""})");
+                ++answered;
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return !inFlight.OnItsWay(type, 0) || received(type) > answered; }, 5000))
+                    << type;
+            }
+        }
+    }
 
     // Asks for a period with its button, as a person does, and answers with `labels.size()` buckets of takings.
     void showPeriod(const char* button, const char* time, const std::vector<std::string>& labels)
@@ -141,6 +173,8 @@ TEST_F(RevenueChartScreen, MonthAndTodayLabelsReadWhole)
 {
     start();
     logIn();
+    ASSERT_FALSE(HasFatalFailure());
+    answerDashboard();
     ASSERT_FALSE(HasFatalFailure());
     const struct
     {

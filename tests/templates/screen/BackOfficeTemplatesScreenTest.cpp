@@ -199,8 +199,9 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 }
 
 // The clinic slow to send a formula (its answer held): 四君子汤 shown, then 四物汤 picked and, while its answer is on
-// its way, 六味地黄丸. Neither pick shows anything of the formula shown before; 四物汤's answer, when it comes, fills
-// nothing, and 六味地黄丸's own answer shows it whole.
+// its way, 六味地黄丸, whose look-up waits for that answer (one formula on its way at a time). Neither pick shows
+// anything of the formula shown before; 四物汤's answer, when it comes, fills nothing, and 六味地黄丸's own answer
+// shows it whole.
 TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnswer)
 {
     openLibraryAsOwner();
@@ -220,8 +221,12 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnsw
     EXPECT_TRUE(eventually([&] { return shownOf("四君子汤").empty(); }))
         << "四物汤 picked, still shown of 四君子汤: " << joined(shownOf("四君子汤"));
     shot("first-pick-on-its-way");
+    const size_t asked = clinic->Received("outpatient_9002").size();
     clickDrawn(gridCell(l.formulaListGrid, 3, 0));
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+    ASSERT_TRUE(eventually([&] { return cellText(l.formulaDetailGrid, 0, 1) == "六味地黄丸"; }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received("outpatient_9002").size() > asked; }, 300))
+        << "六味地黄丸 was asked for before 四物汤's answer";
+    EXPECT_EQ(clinic->HeldCount(), 1u);
     EXPECT_TRUE(shownOf("四君子汤").empty()) << joined(shownOf("四君子汤"));
     EXPECT_TRUE(shownOf("四物汤").empty()) << joined(shownOf("四物汤"));
 
@@ -243,9 +248,10 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnsw
     shot("second-pick-answered");
 }
 
-// The answer to a formula picked is lost on the network, or a frame that cannot be read comes in its place: once the
-// look-up bound has passed the library says so over the formula's panel, which shows nothing of it, and the doctor
-// picks another formula and the same one again, each filled whole from its own answer.
+// The answer to a formula picked is lost on the network: once the look-up bound has passed the library says so over the
+// formula's panel, which shows nothing of it. A frame that cannot be read in its place costs the order of the
+// connection: the desk makes it again and asks there, and the formula shows whole, with nothing told. Either way the
+// doctor picks another formula and the same one again, each filled whole from its own answer.
 TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePickedAgain)
 {
     openLibraryAsOwner();
@@ -263,10 +269,12 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
     {
         const char* name;
         std::function<void()> spoil;
+        // Whether the pick is told not read (otherwise it is read on the connection made again).
+        bool toldNotRead;
     };
     const Case cases[] = {
-        {"lost", [&] { clinic->DropOneReply("outpatient_9002"); }},
-        {"unreadable", [&] { clinic->UnreadableInsteadOfReply("outpatient_9002"); }},
+        {"lost", [&] { clinic->DropOneReply("outpatient_9002"); }, true},
+        {"unreadable", [&] { clinic->UnreadableInsteadOfReply("outpatient_9002"); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,13 +286,21 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
         const auto pickedAt = std::chrono::steady_clock::now();
         clickDrawn(gridCell(l.formulaListGrid, 2, 0));
         ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9002").size() == asked + 1; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, 10000))
-            << "the lost pick was not told";
-        EXPECT_GE(std::chrono::steady_clock::now() - pickedAt, bound);
-        EXPECT_EQ(noticesSaying(told).front(), l.formulaDetailGrid.LayoutName().ToUtf8());
-        EXPECT_TRUE(shownOf("四物汤").empty()) << joined(shownOf("四物汤"));
-        EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
-        shot(std::string("pick-told-") + c.name);
+        if (c.toldNotRead) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, 10000))
+                << "the lost pick was not told";
+            EXPECT_GE(std::chrono::steady_clock::now() - pickedAt, bound);
+            EXPECT_EQ(noticesSaying(told).front(), l.formulaDetailGrid.LayoutName().ToUtf8());
+            EXPECT_TRUE(shownOf("四物汤").empty()) << joined(shownOf("四物汤"));
+            EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
+            shot(std::string("pick-told-") + c.name);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }, 10000))
+                << joined(shownOf("四物汤"));
+            EXPECT_EQ(clinic->Received("outpatient_9002").size(), asked + 2);
+            EXPECT_TRUE(noticesSaying(told).empty());
+            shot(std::string("pick-read-again-") + c.name);
+        }
 
         // Another formula, then the same one again: each whole.
         clickDrawn(gridCell(l.formulaListGrid, 3, 0));
@@ -298,9 +314,11 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
     shot("picked-again");
 }
 
-// Two formulas answered out of their order: 四物汤's answer held, 六味地黄丸 picked and answered first, then 四物汤's
-// answer comes. The panel shows 六味地黄丸 whole throughout, never 四物汤's contents under it; nor does an answer that
-// names a formula nobody picked change it.
+// Two formulas answered out of their order: the clinic holds 四物汤's answer until the answer after it has gone. The
+// desk asks one formula at a time, so 六味地黄丸, picked meanwhile, waits; at the look-up bound the desk gives 四物汤
+// up, makes its connection again and asks for 六味地黄丸 there. The panel shows 六味地黄丸 whole, never 四物汤's
+// contents (its answer, held on the connection ended, never comes), and 四物汤, no longer the pick, is not told; nor
+// does an answer that names a formula nobody picked change the panel.
 TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPickedNow)
 {
     openLibraryAsOwner();
@@ -308,11 +326,7 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
     Library& l = library();
     choosePair(0, 0, 3);
     ASSERT_FALSE(HasFatalFailure());
-    clinic->HoldReplies("outpatient_9002");
-    clickDrawn(gridCell(l.formulaListGrid, 2, 0));
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
-    clickDrawn(gridCell(l.formulaListGrid, 3, 0));
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
 
     // The whole panel as each answer leaves it.
     std::vector<std::vector<std::string>> panels;
@@ -321,13 +335,16 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
             panels.push_back(panel());
         }
     });
-    clinic->ReleaseNewestHeld();
-    ASSERT_TRUE(eventually([&] { return panels.size() == 1; }));
+    clinic->SwapNextTwoReplies("outpatient_9002");
+    clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    clickDrawn(gridCell(l.formulaListGrid, 3, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.size() == 1; }, 10000)) << panels.size();
     EXPECT_EQ(shownOf("六味地黄丸").size(), wholeOf("六味地黄丸")) << joined(shownOf("六味地黄丸"));
     ASSERT_EQ(panels[0].front(), "六味地黄丸");
-    clinic->ReleaseHeld();
-    ASSERT_TRUE(eventually([&] { return panels.size() == 2; }));
-    EXPECT_EQ(joined(panels[1]), joined(panels[0])) << "四物汤's answer changed the panel";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return panels.size() > 1; }, 1000)) << "四物汤's answer came";
+    EXPECT_TRUE(noticesSaying("没有读到“四物汤”的方剂内容，请再点一次。").empty());
+    shot("out-of-order-answered");
 
     // An answer for 四君子汤, which nobody picked.
     Json::Value stray(Json::objectValue);
@@ -336,7 +353,114 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
     stray["data"] = R"({"ID":"FM01","name":"四君子汤","source":"《太平惠民和剂局方》","indications":"脾胃气虚证",)"
                     R"("ingredients":"{\"ID\":\"H0004\",\"tcmname\":\"党参\",\"qty\":\"9\"}&&"})";
     clinic->SendUnasked(stray);
-    ASSERT_TRUE(eventually([&] { return panels.size() == 3; }));
-    EXPECT_EQ(joined(panels[2]), joined(panels[0])) << "an answer nobody asked for changed the panel";
+    ASSERT_TRUE(eventually([&] { return panels.size() == 2; }));
+    EXPECT_EQ(joined(panels[1]), joined(panels[0])) << "an answer nobody asked for changed the panel";
     shot("out-of-order");
+}
+
+// The clinic sends its formulas without their "ID". 四君子汤 picked, and 0.4 s later, while its answer is still on its
+// way, 四物汤: the second pick waits for the first answer (one formula on its way at a time) and shows only its row's
+// name meanwhile; 四君子汤's answer fills nothing, 四物汤's shows it whole, and nothing is told "not read". A formula
+// picked 10 s later, past the look-up bound, shows its own.
+TEST_F(BackOfficeTemplatesScreen, FormulasWithoutTheirIdShowTheOnePickedNow)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    choosePair(0, 0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
+    clinic->StripMember("outpatient_9002", "ID");
+    const size_t asked = clinic->Received("outpatient_9002").size();
+
+    clinic->HoldReplies("outpatient_9002");
+    clickDrawn(gridCell(l.formulaListGrid, 1, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+    QTest::qWait(400);
+    clickDrawn(gridCell(l.formulaListGrid, 2, 0));
+    ASSERT_TRUE(eventually([&] { return cellText(l.formulaDetailGrid, 0, 1) == "四物汤"; }));
+    EXPECT_TRUE(shownOf("四君子汤").empty()) << joined(shownOf("四君子汤"));
+    EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
+    EXPECT_EQ(clinic->Received("outpatient_9002").size(), asked + 1) << "the second pick left before the first answer";
+    shot("strip-second-pick-waits");
+
+    // What each answer leaves on the panel, before the next comes.
+    std::vector<size_t> ofTheFirst;
+    std::vector<size_t> ofTheSecond;
+    const ReplyWatch watch([&](const std::string& type) {
+        if (type == "outpatient_9002") {
+            ofTheFirst.push_back(shownOf("四君子汤").size());
+            ofTheSecond.push_back(shownOf("四物汤").size());
+        }
+    });
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return ofTheSecond.size() == 2; })) << ofTheSecond.size();
+    EXPECT_EQ(ofTheFirst[0], 0u) << "四君子汤's answer filled the panel of 四物汤";
+    EXPECT_EQ(ofTheSecond[1], wholeOf("四物汤")) << joined(shownOf("四物汤"));
+    EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 1), "四物汤");
+    shot("strip-second-pick-whole");
+
+    // Ten seconds on, past the look-up bound: nothing was told, and the next pick shows its own formula whole.
+    const auto toldNotRead = [] {
+        for (const Notification::Shown& shown : Notification::Open()) {
+            if (shown.text.ToUtf8().find("没有读到") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(QTest::qWaitFor(toldNotRead, 10000)) << "a pick was told not read";
+    EXPECT_EQ(shownOf("四物汤").size(), wholeOf("四物汤")) << joined(shownOf("四物汤"));
+    clickDrawn(gridCell(l.formulaListGrid, 3, 0));
+    EXPECT_TRUE(eventually([&] { return shownOf("六味地黄丸").size() == wholeOf("六味地黄丸"); }))
+        << joined(shownOf("六味地黄丸"));
+    EXPECT_EQ(cellText(l.formulaDetailGrid, 0, 1), "六味地黄丸");
+    EXPECT_FALSE(toldNotRead());
+    shot("strip-later-pick-whole");
+}
+
+// The formulas of a pair chosen are lost on the network (the connection kept): at the look-up bound the desk makes its
+// connection again and asks for the list once more, and the pair's formulas show. Lost a second time, the window says
+// over the list that it may be out of date and asks no more; the rows drawn are still those a click acts on, and the
+// next choice of the pair asks anew.
+TEST_F(BackOfficeTemplatesScreen, ALostFormulaListIsAskedAgainOnceThenToldOutOfDate)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    const std::string outOfDate = "列表可能不是最新的，请稍后再进入本页";
+    choosePair(0, 1, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_9001", 0); }));
+    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "小柴胡汤");
+
+    size_t asked = clinic->Received("outpatient_9001").size();
+    clinic->DropOneReply("outpatient_9001");
+    clickDrawn(barItem(l.leftCategoryBar, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.formulaRows.Count() == 3; }, 10000)) << l.formulaRows.Count();
+    EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+    EXPECT_EQ(clinic->Received("outpatient_9001").size(), asked + 2);
+    EXPECT_TRUE(noticesSaying(outOfDate).empty());
+    shot("list-asked-again");
+
+    asked = clinic->Received("outpatient_9001").size();
+    clinic->DropOneReply("outpatient_9001");
+    clickDrawn(barItem(l.leftCategoryBar, 1));
+    ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() == asked + 1; }));
+    clinic->DropOneReply("outpatient_9001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(outOfDate).empty(); }, 10000))
+        << "the list lost twice was not told";
+    EXPECT_EQ(noticesSaying(outOfDate).front(), l.formulaListGrid.LayoutName().ToUtf8());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received("outpatient_9001").size() > asked + 2; }, 3000))
+        << "the list was asked a third time";
+    EXPECT_EQ(GridInspector::RowCount(l.formulaListGrid), static_cast<int>(l.formulaRows.Count()) + 1);
+    EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+    shot("list-out-of-date");
+
+    clickDrawn(barItem(l.leftCategoryBar, 1));
+    EXPECT_TRUE(eventually([&] { return cellText(l.formulaListGrid, 1, 0) == "小柴胡汤"; }))
+        << cellText(l.formulaListGrid, 1, 0);
 }

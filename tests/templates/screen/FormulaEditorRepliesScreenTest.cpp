@@ -8,6 +8,7 @@
 #include "templates/screen/FormulaEditorScreenFixture.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 // The formula editor while the clinic's answers are on their way: a herb's pick list offers only the answer to the
@@ -55,9 +57,10 @@ protected:
 
 } // namespace
 
-// "gc" (甘草's initials) typed into a herb tile while the clinic is slow: the answer for "g" comes while the answer to
-// "gc" is still on its way. 当归, which "g" matches, is neither listed nor picked by Enter; once the answer to "gc"
-// comes, Enter adds 甘草, and 添加方剂 stores 甘草, never 当归.
+// "gc" (甘草's initials) typed into a herb tile while the clinic is slow: the search for "gc" waits for the answer to
+// "g" (one search on its way at a time), and that answer comes while "gc" is still to be answered. 当归, which "g"
+// matches, is neither listed nor picked by Enter; once the answer to "gc" comes, Enter adds 甘草, and 添加方剂 stores
+// 甘草, never 当归.
 TEST_F(FormulaEditorReplies, AnAnswerForEarlierLettersIsNeitherListedNorTaken)
 {
     openEditor();
@@ -69,13 +72,18 @@ TEST_F(FormulaEditorReplies, AnAnswerForEarlierLettersIsNeitherListedNorTaken)
     ASSERT_FALSE(HasFatalFailure());
 
     clinic->HoldReplies(kSearchType);
+    const size_t searches = clinic->Received(kSearchType).size();
     typeKeys("gc");
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; })) << clinic->HeldCount();
+    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; })) << clinic->HeldCount();
     ASSERT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received(kSearchType).size() > searches + 1; }, 300))
+        << "\"gc\" was searched before the answer to \"g\"";
     int answers = 0;
     const ReplyWatch watch([&](const std::string& type) { answers += type == kSearchType ? 1 : 0; });
     clinic->ReleaseOldestHeld();
     ASSERT_TRUE(eventually([&] { return answers == 1; }));
+    // The answer to "g" let the search for "gc" go; the clinic holds its answer.
+    ASSERT_TRUE(eventually([&] { return clinic->Received(kSearchType).size() == searches + 2; }));
     QTest::qWait(0);
     EXPECT_FALSE(listShows("当归")) << "the answer for \"g\" is listed under \"gc\"";
     EXPECT_LE(GridInspector::CurrentRow(e.herbSearchGrid), 0) << "a row of the answer for \"g\" is picked";
@@ -287,4 +295,86 @@ TEST_F(FormulaEditorReplies, AnAnswerAfterTheEditorClosedIsToldOverTheLibrary)
     EXPECT_TRUE(eventually(toldOverTheList)) << "the answer was not told over the library";
     EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
     shot("answer-told-over-the-library");
+}
+
+// The clinic answers two herb searches in reverse: the answer to "g" is held until the answer after it has gone. The
+// desk asks one search at a time, so "gc" waits behind "g"; at the look-up bound the desk gives "g" up, makes its
+// connection again and asks "gc" there. Meanwhile the list offers nothing and Enter takes nothing; then it offers
+// 甘草, Enter takes 甘草, and 当归 (which "g" matches) is never listed or taken.
+TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnswer)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    clickFreeHerbTile();
+    ASSERT_FALSE(HasFatalFailure());
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    bool earlierListed = false;
+    const ReplyWatch watch(
+        [&](const std::string& type) { earlierListed = earlierListed || (type == kSearchType && listShows("当归")); });
+
+    clinic->SwapNextTwoReplies(kSearchType);
+    typeKeys("gc");
+    ASSERT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
+    pressInActiveWindow(Qt::Key_Return);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 300)) << e.herbLineTexts.Get(0).ToUtf8();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("甘草") && e.herbSearchGrid.LockCount() == 0; }, 10000))
+        << "the answer to \"gc\" never came";
+    EXPECT_FALSE(listShows("当归"));
+    EXPECT_FALSE(earlierListed) << "the answer to \"g\" was listed under \"gc\"";
+    shot("reverse-answer-to-gc");
+    takeHerbWithQuantity("6");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(e.herbLineTexts.Count(), 1u);
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "甘草");
+    EXPECT_FALSE(earlierListed);
+}
+
+// The answer to a herb search is lost on the network (the connection kept): at the look-up bound the pick list says so,
+// whole, and neither Enter nor a double click takes anything from it. The letters typed again are answered.
+TEST_F(FormulaEditorReplies, ASearchWithoutAnAnswerSaysSoInItsList)
+{
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    Editor& e = editor();
+    clickFreeHerbTile();
+    ASSERT_FALSE(HasFatalFailure());
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    const std::string told = "没有收到诊所的答复，请重新输入";
+    AdvancedGridEx& list = e.herbSearchGrid;
+    typeKeys("dg");
+    ASSERT_TRUE(eventually([&] { return listShows("当归") && list.LockCount() == 0; }));
+
+    // The search for "d", the letters now in the box, gets no answer.
+    clinic->DropOneReply(kSearchType);
+    pressInActiveWindow(Qt::Key_Backspace);
+    ASSERT_EQ(e.herbEntryEdit.GetText(), Text("d"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::ElementText(list, 1, 1, 1).ToUtf8() == told && list.LockCount() == 0; }, 10000))
+        << "the list did not say the search went unanswered";
+    EXPECT_TRUE(ExuiInspector::IsShown(list));
+    EXPECT_EQ(GridInspector::RowCount(list), 2);
+    EXPECT_FALSE(listShows("当归"));
+    // Drawn whole across the name, the origin and the details.
+    const std::optional<QRect> drawn = GridInspector::ElementTextRect(list, 1, 1, 1);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_LE(drawn->width(), list.GetWidth()) << "the text is wider than its list";
+    EXPECT_TRUE(GridInspector::MergedArea(list, 1, 1).has_value());
+    EXPECT_TRUE(GridInspector::CutTexts(list).empty());
+    shot("search-not-answered");
+
+    pressInActiveWindow(Qt::Key_Return);
+    doubleClickAt(gridCell(list, 1, 1));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 300)) << e.herbLineTexts.Get(0).ToUtf8();
+    EXPECT_EQ(GridInspector::ElementText(list, 1, 1, 1).ToUtf8(), told);
+
+    // Back in the herb's box, the letters typed again.
+    clickDrawn(centreOf(e.herbEntryEdit));
+    ASSERT_TRUE(eventually([&] { return e.herbEntryEdit.Widget()->hasFocus(); }));
+    typeKeys("dg");
+    ASSERT_TRUE(eventually([&] { return listShows("当归") && list.LockCount() == 0; }));
+    EXPECT_TRUE(GridInspector::ElementText(list, 1, 1, 1).IsEmpty());
+    takeHerbWithQuantity("9");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "当归");
 }
