@@ -10,6 +10,7 @@
 #include "core/TypedAmount.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
@@ -49,6 +50,7 @@ StockInPart::StockInPart(PageHost& host,
     , m_booking(host, {&bookButton})
 {
     m_booking.OnResultUnknown([this] { showReceiptsForUnknownResult(); });
+    m_search.OnNoAnswer(host, [this] { searchUnanswered(); });
 }
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
@@ -124,6 +126,7 @@ void StockInPart::BuildGrids()
                                    {"规格", 80, kCentre},
                                    {"库存", 80, kRightMiddle},
                                    {"厂家", 170, kLeftMiddle}});
+    InventoryGrids::AddRowNote(stockInSearchGrid);
     receiptCellEdit.SetVisual(false);
     receiptDeleteBox.SetVisual(false);
 }
@@ -256,7 +259,18 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
         stockInSearchGrid.LockUpdate();
     }
     m_search.Ask([&] { Request_outpatient_6003(searched); });
+    if (m_search.Unanswered()) {
+        searchUnanswered();
+    }
     return 0;
+}
+
+// No answer will come for the text in the box: the list says so, rather than reading as "nothing matches", and
+// offers nothing to pick until the person types again.
+void StockInPart::searchUnanswered()
+{
+    InventoryGrids::ShowRowNote(stockInSearchGrid, Text("没有收到诊所的答复，请重新输入"));
+    InventoryGrids::Release(stockInSearchGrid);
 }
 
 int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
