@@ -245,3 +245,63 @@ INSTANTIATE_TEST_SUITE_P(
                     LostListCase{"ReceiptsReplyDropped", "outpatient_6008", Loss::ReplyDropped},
                     LostListCase{"ReceiptsConnectionClosed", "outpatient_6008", Loss::ConnectionClosed}),
     [](const testing::TestParamInfo<LostListCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnansweredListCase
+{
+    const char* name;
+    const char* type;
+};
+
+class ListNeverAnswered : public ListAnswers, public testing::WithParamInterface<UnansweredListCase>
+{
+};
+
+} // namespace
+
+// A search of the catalogue or the receipts that the clinic answers neither when it is asked nor when it is asked
+// again on the connection made again: the list is given back with the rows it showed, and the page says they may be
+// out of date.
+TEST_P(ListNeverAnswered, IsGivenBackAndSaysItMayBeOutOfDate)
+{
+    const UnansweredListCase& c = GetParam();
+    const bool catalogue = std::string(c.type) == "outpatient_6001";
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    if (!catalogue) {
+        openReceiptList();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    AdvancedGridEx& list = catalogue ? p.drugCatalogueGrid : p.receiptListGrid;
+    PictureBoxEx& picture = catalogue ? p.drugListLoadingPicture : p.receiptListLoadingPicture;
+    const int rows = list.GetItemCount();
+    const size_t asked = clinic->Received(c.type).size();
+    clinic->HoldReplies(c.type);
+    typeInto(catalogue ? "编辑框EX_库存_药品_查询内容" : "编辑框EX_库存_入库_搜索内容",
+             catalogue ? "甘草" : "R2026120502");
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_TRUE(list.GetDisabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("列表可能不是最新的").empty(); }, 2 * kAfterTheBoundMs))
+        << "the page never said its list may be out of date";
+    EXPECT_EQ(noticeHolding("列表可能不是最新的"), "列表可能不是最新的，请稍后再进入本页");
+    EXPECT_EQ(clinic->Received(c.type).size(), asked + 2) << "the list was not asked again once";
+    EXPECT_TRUE(givenBack(list, picture));
+    EXPECT_EQ(list.GetItemCount(), rows);
+    shot("out-of-date");
+    // The answers held go to connections that have ended: nothing of them reaches the list.
+    clinic->ReleaseHeld();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(list.GetItemCount(), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryList,
+                         ListNeverAnswered,
+                         testing::Values(UnansweredListCase{"Catalogue", "outpatient_6001"},
+                                         UnansweredListCase{"Receipts", "outpatient_6008"}),
+                         [](const testing::TestParamInfo<UnansweredListCase>& info) {
+                             return std::string(info.param.name);
+                         });
