@@ -81,16 +81,14 @@ void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
-    , m_drugList(host, "outpatient_6001", drugCatalogueGrid, drugListLoadingPicture)
-    , m_receiptList(host, "outpatient_6008", receiptListGrid, receiptListLoadingPicture)
+    , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture)
+    , m_receiptList(host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture)
     , m_receiptDetail(host, "outpatient_6009")
 {
     AddPart(drugForm);
     AddPart(stockIn);
     m_deleting.OnResultUnknown([this] { showInCatalogue(m_deletedName); });
     m_receiptDetail.OnNoAnswer([this] { receiptDetailNotRead(); });
-    m_drugList.OnOutOfDate([this] { listOutOfDate(drugCatalogueGrid, "药品目录"); });
-    m_receiptList.OnOutOfDate([this] { listOutOfDate(receiptListGrid, "入库单列表"); });
 }
 
 InventoryPage::~InventoryPage() = default;
@@ -477,12 +475,6 @@ void InventoryPage::focusSearchBox(EditBoxEx& searchBox)
         searchBox.SetFocus();
         SetInsertCursor_EditBoxEx(searchBox, 0);
     }
-}
-
-// Neither the request nor the one asked again after it was answered: the rows are those of an earlier answer.
-void InventoryPage::listOutOfDate(AdvancedGridEx& list, const char* title)
-{
-    Notification::PopUp(list, Text(title), Text("列表可能不是最新的，请稍后再进入本页"), Text(), 1, kLateNoticeMs);
 }
 
 int32_t InventoryPage::onDrugSearchKey(const ControlEventArgs& args)

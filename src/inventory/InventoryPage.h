@@ -157,7 +157,6 @@ private:
     void receiptDetailNotRead();
     // A list filled by its answer gives the keyboard back to its search box.
     void focusSearchBox(EditBoxEx& searchBox);
-    void listOutOfDate(AdvancedGridEx& list, const char* title);
     Text drugCell(int32_t row, int32_t column) const;
     // A pop-up window of the page is open (the drug form, the stock-in window, a receipt): a list refreshed behind
     // it leaves the keyboard where the person types.

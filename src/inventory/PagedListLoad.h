@@ -15,12 +15,15 @@ class ServerReply;
 // One of the inventory page's paged lists (the catalogue, the receipts) as the page asks the clinic for it. From
 // each request until it ends (its answer, its bound, or the end of its connection, whichever comes first) the list is
 // held: its redrawing suspended, the grid disabled and, for a search, a sort or another page, its loading picture
-// shown. A list not answered is asked again once, and the page is told when it may be out of date. Only the answer to
-// the list asked last fills the grid, so that the rows, the pager and what a click acts on are of one request.
+// shown. A list not answered is asked again once; one not answered either says, over the list, that it may be out of
+// date. Only the answer to the list asked last fills the grid, so that the rows, the pager and what a click acts on
+// are of one request.
 class PagedListLoad
 {
 public:
-    PagedListLoad(PressGuardHost& host, std::string_view type, AdvancedGridEx& list, PictureBoxEx& picture);
+    // `title` names the list in its notice.
+    PagedListLoad(
+        PressGuardHost& host, std::string_view type, const char* title, AdvancedGridEx& list, PictureBoxEx& picture);
     PagedListLoad(const PagedListLoad&) = delete;
     PagedListLoad& operator=(const PagedListLoad&) = delete;
 
@@ -34,7 +37,6 @@ public:
     void Done(const ServerReply& reply) { m_request.Done(reply); }
     // A request of the list holds it: a header or pager click waits for it to end.
     bool Held() const { return m_holds > 0; }
-    void OnOutOfDate(std::function<void()> outOfDate) { m_request.OnOutOfDate(std::move(outOfDate)); }
 
 private:
     void release();
