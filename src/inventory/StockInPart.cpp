@@ -250,14 +250,12 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
     }
     stockInSearchGrid.SetVisual(true);
     stockInGrid.SetVisual(false);
-    // Until the results of this text come, the list offers none of the last text's: it is emptied, and nothing is
-    // picked from it (Enter, a double click) before the answer to this text has filled it.
-    stockInSearchGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-    InventoryGrids::ClearDataRows(stockInSearchGrid);
+    // Until the results of this text come, the list offers none of the last text's and says that they are on their
+    // way: nothing is picked from it (Enter, a double click) before the answer to this text has filled it. The list
+    // is drawn meanwhile, however long the answer takes (it may wait for the answer to an earlier text): one whose
+    // drawing were suspended would go on showing whatever stood there before, the last results or the lines.
     stockInSearchRows.clear();
-    if (stockInSearchGrid.LockCount() == 0) {
-        stockInSearchGrid.LockUpdate();
-    }
+    InventoryGrids::ShowRowNote(stockInSearchGrid, Text("正在搜索..."));
     m_search.Ask([&] { Request_outpatient_6003(searched); });
     if (m_search.Unanswered()) {
         searchUnanswered();
@@ -322,6 +320,8 @@ void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
     m_search.Shown();
     const StockInSearch search = ParseStockInSearch(reply);
     AdvancedGridEx& grid = stockInSearchGrid;
+    // Filled while its drawing is suspended: the list is drawn once, whole.
+    grid.LockUpdate();
     InventoryGrids::ReplaceDataRows(grid, search.drugs.size());
     if (search.ok) {
         stockInSearchRows = search.rowTexts;

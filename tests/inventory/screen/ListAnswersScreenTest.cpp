@@ -115,6 +115,10 @@ TEST_F(ListAnswers, EnterInTheStockInSearchNeverTakesAnAnswerToAnotherText)
     ASSERT_EQ(textOf(s.stockInSearchEdit), "gc");
     ScreenKeys::Press(Qt::Key_Return);
     EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "Enter took a line before the answer to gc came";
+    // While it waits (behind the search for "g", which is not answered) the list says so, drawn over the lines.
+    EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 0, 1), "正在搜索...");
+    EXPECT_EQ(s.stockInSearchGrid.LockCount(), 0);
     shot("gc-waits");
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, kAfterTheBoundMs));
     EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 1), "甘草");

@@ -173,6 +173,10 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     for (int row = 1; row < s.stockInSearchGrid.GetItemCount(); ++row) {
         EXPECT_NE(cellText(s.stockInSearchGrid, row, 1), "当归") << "the answer to \"g\" is offered under \"gc\"";
     }
+    // The list says the answer to "gc" is on its way.
+    ASSERT_EQ(s.stockInSearchGrid.GetItemCount(), 2);
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 0, 1), "正在搜索...");
+    EXPECT_TRUE(drawnWhole(s.stockInSearchGrid));
     shot("earlier-answer-came");
 
     ScreenKeys::Press(Qt::Key_Return);
@@ -187,7 +191,7 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return s.stockInSearchGrid.LockCount() == 0 && s.stockInSearchGrid.GetItemCount() == 2
+            return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() == 2
                    && cellText(s.stockInSearchGrid, 1, 1) == "甘草";
         },
         5000))
