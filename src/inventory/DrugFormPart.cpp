@@ -37,9 +37,13 @@ DrugFormPart::DrugFormPart(PageHost& host,
     , m_showInCatalogue(std::move(showInCatalogue))
     , m_save(host, {&drugSaveButton})
     , m_detail(host, "outpatient_6006")
+    , m_duplicateCheck(host, "outpatient_6002")
 {
     m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });
     m_detail.OnNoAnswer([this] { detailNotRead(); });
+    // The mark spoke of a name or origin typed before: with no answer for those now in the form it claims nothing,
+    // and the clinic's own refusal of a duplicate stands when the drug is saved.
+    m_duplicateCheck.OnNoAnswer([this] { duplicateLabel.SetVisual(false); });
 }
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
@@ -250,7 +254,7 @@ bool DrugFormPart::ReopenKeptAddition()
     switch (reopenKept(*m_keptAddition, false)) {
     case KeptChoice::Keep:
         // Stored meanwhile, the drug is marked a duplicate, and saving it again is refused as any duplicate is.
-        Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
+        checkDuplicate();
         return true;
     case KeptChoice::PutOff:
         Close();
@@ -497,8 +501,13 @@ void DrugFormPart::OnReply_outpatient_6000(const ServerReply& reply)
     }
 }
 
+// Only the answer for the name and origin the form holds marks it: one for a text typed before fills nothing.
 void DrugFormPart::OnReply_outpatient_6002(const ServerReply& reply)
 {
+    if (!m_duplicateCheck.Answers(reply)) {
+        return;
+    }
+    m_duplicateCheck.Done();
     const Text state = ReplyState(reply);
     if (state == Text("1")) {
         duplicateLabel.SetVisual(false);
@@ -585,8 +594,16 @@ int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)
     if (changeMode()) {
         return 0;
     }
-    Request_outpatient_6002(text(drugNameEdit, EditBoxEx::kText), text(drugOriginEdit, EditBoxEx::kText));
+    checkDuplicate();
     return 0;
+}
+
+void DrugFormPart::checkDuplicate()
+{
+    const Text name = text(drugNameEdit, EditBoxEx::kText);
+    const Text origin = text(drugOriginEdit, EditBoxEx::kText);
+    // Paired by its request alone: the reply names neither.
+    m_duplicateCheck.Ask(Text(), [&] { Request_outpatient_6002(name, origin); });
 }
 
 // With a markup the retail price follows the cost, both per 1000 g. A fixed retail price is the one typed: a

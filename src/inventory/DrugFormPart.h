@@ -112,6 +112,8 @@ private:
     int32_t onCalendarDate(const ControlEventArgs& args);
     int32_t onMarkupPriceChecked(const ControlEventArgs& args);
     int32_t onFixedPriceChecked(const ControlEventArgs& args);
+    // Asks whether the name and origin the form holds are those of a drug in the catalogue.
+    void checkDuplicate();
     // Under 进价加成: the retail price from the cost and the markup the boxes hold.
     void priceFromMarkup();
     bool changeMode() const;
@@ -158,6 +160,8 @@ private:
     PressGuard m_save;
     // The drug picked for a change: only the reply to its look-up fills the form.
     RecordLookUp m_detail;
+    // The duplicate check of the name and origin typed last.
+    RecordLookUp m_duplicateCheck;
     Text m_pickedName;
     // The form waits for the drug picked: its boxes are empty and take no typing.
     bool m_detailPending = false;

@@ -86,6 +86,41 @@ void ReplaceDataRows(AdvancedGridEx& grid, size_t count)
     }
 }
 
+namespace {
+
+// The note's element in the first column, after the cell's own text, and its margin.
+constexpr int32_t kNoteElement = 1;
+constexpr int32_t kNoteMargin = 10;
+
+} // namespace
+
+void AddRowNote(AdvancedGridEx& grid)
+{
+    int32_t width = 0;
+    for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+        width += grid.GetColumnWidth(c);
+    }
+    ControlInsertElement(grid, 0, -1, 1);
+    ControlSetElementAttribute_Text(grid,
+                                    0,
+                                    kNoteElement,
+                                    kNoteMargin,
+                                    0,
+                                    width - kNoteMargin,
+                                    kRowHeight,
+                                    fontYaHei16,
+                                    PageTemplates::kLeftMiddle);
+}
+
+void ShowRowNote(AdvancedGridEx& grid, const Text& note)
+{
+    ReplaceDataRows(grid, 1);
+    grid.MergeCell(1, 0, 1, grid.GetColumnCount() - 1);
+    ControlSetElementData_Text(
+        grid, kCellElement, 1, 0, kNoteElement, ElementProperty::kAll, 0, 0, note, PageTemplates::kGrey);
+    grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+}
+
 void Release(AdvancedGridEx& grid)
 {
     while (grid.LockCount() > 0) {

@@ -34,6 +34,11 @@ void WriteRow(AdvancedGridEx& grid,
 void ClearDataRows(AdvancedGridEx& grid);
 // Removes every row but the header row and adds `count` empty rows, 1 to `count`, for a list's new page.
 void ReplaceDataRows(AdvancedGridEx& grid, size_t count);
+// A list that can say something in place of its rows: a text element of its first column as wide as the list,
+// drawn only in a row whose cells are one. Added once the columns stand.
+void AddRowNote(AdvancedGridEx& grid);
+// The list shows `note` alone, in one row across its columns, and no row is current.
+void ShowRowNote(AdvancedGridEx& grid, const Text& note);
 // Ends every suspension of the list's redrawing.
 void Release(AdvancedGridEx& grid);
 // A catalogue price as the list shows every price: a plain decimal number with at least two decimals, and none

@@ -6,7 +6,6 @@
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
 #include "core/Requests.h"
-#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
@@ -56,7 +55,6 @@ constexpr const char* kReceiptHeaders[] = {
 // Columns 9 to 11 of the catalogue carry no data and cannot be sorted.
 constexpr int32_t kFirstUnsortedColumn = 9;
 constexpr int32_t kLastUnsortedColumn = 11;
-constexpr int32_t kWatchIntervalMs = 1000;
 // A notice that is a sentence to read: what the clinic did with a deletion told unknown, a receipt not read.
 constexpr int32_t kLateNoticeMs = 4000;
 // The delete prompt's left margin in its box.
@@ -82,6 +80,8 @@ void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
+    , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture)
+    , m_receiptList(host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture)
     , m_receiptDetail(host, "outpatient_6009")
 {
     AddPart(drugForm);
@@ -192,6 +192,7 @@ void InventoryPage::Build()
     // As wide as the stock-in window's trace-code and delete columns together.
     detailColumns.push_back({"追溯码", 159, kCentre});
     InventoryGrids::BuildTextGrid(receiptDetailGrid, detailColumns);
+    InventoryGrids::AddRowNote(receiptDetailGrid);
     for (PageNavigBarEx* pager : {&drugPager, &receiptPager}) {
         pager->SetAttribute(PageNavigBarEx::kPageCount, 1);
         pager->SetAttribute(PageNavigBarEx::kCurrentPage, 1);
@@ -388,11 +389,11 @@ void InventoryPage::loadDrugList()
     if (drugListPage == 0) {
         drugListPage = 1;
     }
-    if (m_drugLoad.loading) {
+    // The list on its way is the one asked for.
+    if (m_drugList.Held()) {
         return;
     }
-    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, false);
-    requestDrugPage(Text(), Text("ASC"));
+    askDrugPage(false, Text(), Text("ASC"));
 }
 
 void InventoryPage::loadReceiptList()
@@ -400,25 +401,22 @@ void InventoryPage::loadReceiptList()
     if (receiptListPage == 0) {
         receiptListPage = 1;
     }
-    if (m_receiptLoad.loading) {
+    if (m_receiptList.Held()) {
         return;
     }
-    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, false);
-    requestReceiptPage();
+    askReceiptPage(false);
 }
 
 void InventoryPage::searchDrugs()
 {
     drugListPage = 1;
-    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
-    requestDrugPage(Text(), Text("ASC"));
+    askDrugPage(true, Text(), Text("ASC"));
 }
 
 void InventoryPage::searchReceipts()
 {
     receiptListPage = 1;
-    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, true);
-    requestReceiptPage();
+    askReceiptPage(true);
 }
 
 void InventoryPage::reloadDrugList()
@@ -454,69 +452,27 @@ void InventoryPage::showReceiptList()
     searchReceipts();
 }
 
-void InventoryPage::requestDrugPage(const Text& sortName, const Text& order)
+// What the box holds and the page are taken now: a list asked again after a loss asks for the same.
+void InventoryPage::askDrugPage(bool showPicture, const Text& sortName, const Text& order)
 {
-    Request_outpatient_6001(textOf(drugSearchEdit, EditBoxEx::kText), drugListPage, sortName, order);
+    const Text search = textOf(drugSearchEdit, EditBoxEx::kText);
+    const int32_t page = drugListPage;
+    m_drugList.Ask(showPicture,
+                   [search, page, sortName, order] { Request_outpatient_6001(search, page, sortName, order); });
 }
 
-void InventoryPage::requestReceiptPage()
+void InventoryPage::askReceiptPage(bool showPicture)
 {
-    Request_outpatient_6008(textOf(receiptSearchEdit, EditBoxEx::kText), receiptListPage, Text(), Text("ASC"));
+    const Text search = textOf(receiptSearchEdit, EditBoxEx::kText);
+    const int32_t page = receiptListPage;
+    m_receiptList.Ask(showPicture, [search, page] { Request_outpatient_6008(search, page, Text(), Text("ASC")); });
 }
 
-void InventoryPage::beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, bool showPicture)
+void InventoryPage::focusSearchBox(EditBoxEx& searchBox)
 {
-    list.LockUpdate();
-    list.SetDisabled(true);
-    if (showPicture) {
-        picture.SetVisual(true);
-    }
-    load.loading = true;
-    load.since = std::chrono::steady_clock::now();
-    load.connection = RequestsInFlight::OnTheConnection().Connection();
-    watchPending();
-}
-
-void InventoryPage::endLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, EditBoxEx& searchBox)
-{
-    load.loading = false;
-    picture.SetVisual(false);
     if (host().CurrentPage() == Index() && !popUpOpen()) {
         searchBox.SetFocus();
         SetInsertCursor_EditBoxEx(searchBox, 0);
-    }
-    InventoryGrids::Release(list);
-    list.SetDisabled(false);
-}
-
-void InventoryPage::watchPending()
-{
-    if (m_watching) {
-        return;
-    }
-    m_watching = true;
-    host().PostToUiAfter(kWatchIntervalMs, [this] { checkPending(); });
-}
-
-// A list or a request whose reply cannot come any more must not keep the page locked.
-void InventoryPage::checkPending()
-{
-    m_watching = false;
-    const bool connected = host().ServerConnected();
-    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
-    const auto now = std::chrono::steady_clock::now();
-    // A connection ended (dropped, or made again by the desk) answers nothing that was asked on it.
-    auto givenUp = [&](const ListLoad& load) {
-        return !connected || load.connection != connection || now - load.since >= kListTimeout;
-    };
-    if (m_drugLoad.loading && givenUp(m_drugLoad)) {
-        endLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, drugSearchEdit);
-    }
-    if (m_receiptLoad.loading && givenUp(m_receiptLoad)) {
-        endLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, receiptSearchEdit);
-    }
-    if (m_drugLoad.loading || m_receiptLoad.loading) {
-        watchPending();
     }
 }
 
@@ -538,23 +494,24 @@ int32_t InventoryPage::onReceiptSearchKey(const ControlEventArgs& args)
 
 int32_t InventoryPage::onDrugPager(const ControlEventArgs& /*args*/)
 {
-    if (drugListLoadingPicture.GetVisual() || m_drugLoad.loading) {
+    // A page chosen while the list is on its way is not taken: the pager goes back to the page on its way.
+    if (m_drugList.Held()) {
+        drugPager.SetAttribute(PageNavigBarEx::kCurrentPage, drugListPage);
         return 0;
     }
-    beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
     drugListPage = static_cast<int32_t>(drugPager.GetAttribute(PageNavigBarEx::kCurrentPage).ToInt());
-    requestDrugPage(Text(), Text("ASC"));
+    askDrugPage(true, Text(), Text("ASC"));
     return 0;
 }
 
 int32_t InventoryPage::onReceiptPager(const ControlEventArgs& /*args*/)
 {
-    if (receiptListLoadingPicture.GetVisual() || m_receiptLoad.loading) {
+    if (m_receiptList.Held()) {
+        receiptPager.SetAttribute(PageNavigBarEx::kCurrentPage, receiptListPage);
         return 0;
     }
-    beginLoad(m_receiptLoad, receiptListGrid, receiptListLoadingPicture, true);
     receiptListPage = static_cast<int32_t>(receiptPager.GetAttribute(PageNavigBarEx::kCurrentPage).ToInt());
-    requestReceiptPage();
+    askReceiptPage(true);
     return 0;
 }
 
@@ -581,15 +538,15 @@ int32_t InventoryPage::onDrugElement(const ControlEventArgs& args)
                                 2000);
             return 0;
         }
-        drugSortOrder = drugSortOrder == Text("ASC") ? Text("DESC") : Text("ASC");
-        if (drugListLoadingPicture.GetVisual() || m_drugLoad.loading) {
+        // A click while the list is on its way is not taken, nor does it turn the order.
+        if (m_drugList.Held()) {
             return 0;
         }
+        drugSortOrder = drugSortOrder == Text("ASC") ? Text("DESC") : Text("ASC");
         if (drugListPage == 0) {
             drugListPage = 1;
         }
-        beginLoad(m_drugLoad, drugCatalogueGrid, drugListLoadingPicture, true);
-        requestDrugPage(drugCell(0, column), drugSortOrder);
+        askDrugPage(true, drugCell(0, column), drugSortOrder);
         return 0;
     }
     if (row < 1 || row >= drugCatalogueGrid.GetItemCount() || column != kActionsColumn) {
@@ -664,8 +621,10 @@ int32_t InventoryPage::onReceiptDoubleClicked(const ControlEventArgs& args)
         return 0;
     }
     const Text id = InventoryGrids::CellText(receiptListGrid, row, 1);
-    // Until this receipt comes the window shows none of the receipt shown before.
+    // Until this receipt comes the window shows none of the receipt shown before, and says it is on its way (it may
+    // wait for the answer to a receipt opened before).
     clearReceiptDetail();
+    InventoryGrids::ShowRowNote(receiptDetailGrid, Text("正在读取入库单详情..."));
     inventoryCover.SetVisual(true);
     receiptDetailWindow.SetVisual(true);
     if (!m_receiptDetail.Ask(id, [&] { Request_outpatient_6009(id); })) {
@@ -689,6 +648,18 @@ void InventoryPage::receiptDetailNotRead()
 }
 
 void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
+{
+    if (!m_drugList.Answers(reply)) {
+        return;
+    }
+    if (m_drugList.Fills(reply)) {
+        fillDrugList(reply);
+        focusSearchBox(drugSearchEdit);
+    }
+    m_drugList.Done(reply);
+}
+
+void InventoryPage::fillDrugList(const ServerReply& reply)
 {
     const DrugList list = ParseDrugList(reply);
     drugCountLabel.SetAttribute(LabelEx::kText,
@@ -716,7 +687,6 @@ void InventoryPage::OnReply_outpatient_6001(const ServerReply& reply)
             grid, kCellElement, row, kActionsColumn, 2, ElementProperty::kAll, 0, 0, Text("删除"), kRed);
         WriteCell(grid, row, kHerbIdColumn, drug.herbid);
     }
-    endLoad(m_drugLoad, grid, drugListLoadingPicture, drugSearchEdit);
 }
 
 void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
@@ -743,6 +713,18 @@ void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
 
 void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
 {
+    if (!m_receiptList.Answers(reply)) {
+        return;
+    }
+    if (m_receiptList.Fills(reply)) {
+        fillReceiptList(reply);
+        focusSearchBox(receiptSearchEdit);
+    }
+    m_receiptList.Done(reply);
+}
+
+void InventoryPage::fillReceiptList(const ServerReply& reply)
+{
     const ReceiptList list = ParseReceiptList(reply);
     receiptPager.SetAttribute(PageNavigBarEx::kPageCount, list.pageCount);
     receiptPager.SetAttribute(PageNavigBarEx::kCurrentPage, receiptListPage);
@@ -764,7 +746,6 @@ void InventoryPage::OnReply_outpatient_6008(const ServerReply& reply)
                               receipt.receiptDate};
         InventoryGrids::WriteRow(grid, row, cells);
     }
-    endLoad(m_receiptLoad, grid, receiptListLoadingPicture, receiptSearchEdit);
 }
 
 void InventoryPage::clearReceiptDetail()
@@ -785,6 +766,13 @@ void InventoryPage::OnReply_outpatient_6009(const ServerReply& reply)
     }
     m_receiptDetail.Done();
     const ReceiptDetail detail = ParseReceiptDetail(reply);
+    // A detail whose header or lines name another receipt is not this one's, whatever request it came for: the
+    // window shows none of it. The request it answered is over, so nothing else will bring this receipt: the person
+    // is told, as for a receipt not read, and opens it again.
+    if (!ReceiptDetailIsOf(detail, m_receiptDetail.Record())) {
+        receiptDetailNotRead();
+        return;
+    }
     AdvancedGridEx& grid = receiptDetailGrid;
     InventoryGrids::ClearDataRows(grid);
     if (!detail.ok || !detail.hasHeader) {

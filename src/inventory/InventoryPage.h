@@ -14,13 +14,13 @@
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
 #include "inventory/DrugFormPart.h"
+#include "inventory/PagedListLoad.h"
 #include "inventory/StockInPart.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/RecordLookUp.h"
 
-#include <chrono>
 #include <cstdint>
 
 class ServerReply;
@@ -46,8 +46,6 @@ public:
     void OnReply_outpatient_6008(const ServerReply& reply);
     void OnReply_outpatient_6009(const ServerReply& reply);
 
-    // A list left loading without its reply is given back to the user after this long.
-    static constexpr std::chrono::seconds kListTimeout{15};
     // The drug catalogue's columns the handlers read.
     static constexpr int32_t kNameColumn = 1;
     static constexpr int32_t kActionsColumn = 12;
@@ -124,13 +122,6 @@ public:
     int32_t actionRow = 0;
 
 private:
-    struct ListLoad
-    {
-        bool loading = false;
-        std::chrono::steady_clock::time_point since;
-        // The connection the list was asked for on: once it has ended the reply cannot come.
-        uint64_t connection = 0;
-    };
     int32_t onSubNavSelected(const ControlEventArgs& args);
     int32_t onDrugSearchKey(const ControlEventArgs& args);
     int32_t onReceiptSearchKey(const ControlEventArgs& args);
@@ -157,23 +148,22 @@ private:
     // from the newest; each brought into view and asked for.
     void showInCatalogue(const Text& name);
     void showReceiptList();
-    void requestDrugPage(const Text& sortName, const Text& order);
+    // Asks for the page `drugListPage` (`receiptListPage`) of what the search box holds, the list held meanwhile.
+    void askDrugPage(bool showPicture, const Text& sortName, const Text& order);
+    void askReceiptPage(bool showPicture);
+    void fillDrugList(const ServerReply& reply);
+    void fillReceiptList(const ServerReply& reply);
     void clearReceiptDetail();
     void receiptDetailNotRead();
-    void requestReceiptPage();
-    // A list waits for its reply: frozen, disabled and, when asked, under its loading picture.
-    void beginLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, bool showPicture);
-    void endLoad(ListLoad& load, AdvancedGridEx& list, PictureBoxEx& picture, EditBoxEx& searchBox);
-    // While a list loads or a request waits, checks every second for a dropped connection or a reply too late.
-    void watchPending();
-    void checkPending();
+    // A list filled by its answer gives the keyboard back to its search box.
+    void focusSearchBox(EditBoxEx& searchBox);
     Text drugCell(int32_t row, int32_t column) const;
     // A pop-up window of the page is open (the drug form, the stock-in window, a receipt): a list refreshed behind
     // it leaves the keyboard where the person types.
     bool popUpOpen() const { return inventoryCover.GetVisual(); }
 
-    ListLoad m_drugLoad;
-    ListLoad m_receiptLoad;
+    PagedListLoad m_drugList;
+    PagedListLoad m_receiptList;
     // A drug deleted is not deleted again by another press before the clinic's reply.
     PressGuard m_deleting{host(), {&drugDeleteConfirm}};
     // The drug the delete box asks about, named when it opened: a list refreshed meanwhile moves the rows.
@@ -183,5 +173,4 @@ private:
     // The receipt the detail window shows: only the reply to its look-up fills it, and one that does not come is
     // told, and the receipt can be opened again.
     RecordLookUp m_receiptDetail;
-    bool m_watching = false;
 };

@@ -10,6 +10,7 @@
 #include "core/TypedAmount.h"
 #include "core/replies/InventoryReplies.h"
 #include "inventory/InventoryGrids.h"
+#include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
@@ -49,6 +50,7 @@ StockInPart::StockInPart(PageHost& host,
     , m_booking(host, {&bookButton})
 {
     m_booking.OnResultUnknown([this] { showReceiptsForUnknownResult(); });
+    m_search.OnNoAnswer(host, [this] { searchUnanswered(); });
 }
 
 void StockInPart::RegisterActions(ControlActionTable& actions)
@@ -124,6 +126,7 @@ void StockInPart::BuildGrids()
                                    {"规格", 80, kCentre},
                                    {"库存", 80, kRightMiddle},
                                    {"厂家", 170, kLeftMiddle}});
+    InventoryGrids::AddRowNote(stockInSearchGrid);
     receiptCellEdit.SetVisual(false);
     receiptDeleteBox.SetVisual(false);
 }
@@ -247,16 +250,25 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
     }
     stockInSearchGrid.SetVisual(true);
     stockInGrid.SetVisual(false);
-    // Until the results of this text come, the list offers none of the last text's: it is emptied, and nothing is
-    // picked from it (Enter, a double click) before the answer to this text has filled it.
-    stockInSearchGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-    InventoryGrids::ClearDataRows(stockInSearchGrid);
+    // Until the results of this text come, the list offers none of the last text's and says that they are on their
+    // way: nothing is picked from it (Enter, a double click) before the answer to this text has filled it. The list
+    // is drawn meanwhile, however long the answer takes (it may wait for the answer to an earlier text): one whose
+    // drawing were suspended would go on showing whatever stood there before, the last results or the lines.
     stockInSearchRows.clear();
-    if (stockInSearchGrid.LockCount() == 0) {
-        stockInSearchGrid.LockUpdate();
-    }
+    InventoryGrids::ShowRowNote(stockInSearchGrid, Text("正在搜索..."));
     m_search.Ask([&] { Request_outpatient_6003(searched); });
+    if (m_search.Unanswered()) {
+        searchUnanswered();
+    }
     return 0;
+}
+
+// No answer will come for the text in the box: the list says so, rather than reading as "nothing matches", and
+// offers nothing to pick until the person types again.
+void StockInPart::searchUnanswered()
+{
+    InventoryGrids::ShowRowNote(stockInSearchGrid, Text("没有收到诊所的答复，请重新输入"));
+    InventoryGrids::Release(stockInSearchGrid);
 }
 
 int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
@@ -308,6 +320,8 @@ void StockInPart::OnReply_outpatient_6003(const ServerReply& reply)
     m_search.Shown();
     const StockInSearch search = ParseStockInSearch(reply);
     AdvancedGridEx& grid = stockInSearchGrid;
+    // Filled while its drawing is suspended: the list is drawn once, whole.
+    grid.LockUpdate();
     InventoryGrids::ReplaceDataRows(grid, search.drugs.size());
     if (search.ok) {
         stockInSearchRows = search.rowTexts;

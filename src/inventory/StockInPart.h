@@ -141,6 +141,7 @@ private:
     int32_t onBook(const ControlEventArgs& args);
     int32_t onResultConfirmed(const ControlEventArgs& args);
     void pickSearchRow(int32_t row);
+    void searchUnanswered();
     void placeCellEdit(int32_t row, EditedCell cell, const Text& text);
     // Works the edited line out again from the entry box's text.
     void repriceEditedLine();

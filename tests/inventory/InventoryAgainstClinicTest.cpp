@@ -127,8 +127,7 @@ protected:
         StockInPart& s = page().stockIn;
         const int32_t before = s.stockInGrid.GetItemCount();
         typeInto(s.stockInSearchEdit, searched);
-        ASSERT_TRUE(
-            WaitFor([&] { return s.stockInSearchGrid.GetItemCount() >= 2 && s.stockInSearchGrid.LockCount() == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; }));
         press(s.stockInSearchEdit, 13);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), before + 1);
         ASSERT_TRUE(s.receiptCellEdit.GetVisual());

@@ -147,6 +147,103 @@ TEST_F(InventoryPageTest, AListLeftLoadingIsReleasedWhenTheConnectionDrops)
     EXPECT_EQ(page().drugCatalogueGrid.LockCount(), 0);
 }
 
+// A receipt's detail whose header or a line names another receipt than the one opened fills nothing, whichever
+// request it came for: the window steps aside and says the receipt was not read, and opened again it shows its own.
+TEST_F(InventoryPageTest, AReceiptDetailNamingAnotherReceiptFillsNothing)
+{
+    size_t from = server.FrameCount();
+    window->mainNavBar.ChooseButton(6);
+    ASSERT_TRUE(request("outpatient_6001", from).has_value());
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"0","data":""})");
+    from = server.FrameCount();
+    page().inventorySubNavBar.ChooseButton(1);
+    ASSERT_TRUE(request("outpatient_6008", from).has_value());
+    reply(R"({"type":"outpatient_6008","state":"1","Page":"2","data":"{\"purchase_receipt_ID\":\"R1\"}\r\n)"
+          R"({\"purchase_receipt_ID\":\"R2\"}"})");
+    AdvancedGridEx& list = page().receiptListGrid;
+    ASSERT_TRUE(WaitFor([&] { return list.GetItemCount() == 3 && !list.GetDisabled(); }));
+    const auto open = [&] {
+        from = server.FrameCount();
+        ControlEventArgs args;
+        args.values = {1, 1, 0, AdvancedGridEx::kItemPickCode, 0, 0, 0, 0};
+        window->ServeControlEvent(ControlEventKind::GridItemDoubleClicked, &list, args);
+        const std::optional<JsonObject> sent = request("outpatient_6009", from);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(member(*sent, "id"), "R1");
+    };
+    const struct
+    {
+        const char* name;
+        const char* data;
+    } cases[] = {
+        {"TheHeaderNamesAnother",
+         R"({\"id\":\"R2\",\"Supplier\":\"别家\",\"delivery_note_number\":\"SH2\"}\r\n{\"name\":\"白术\"})"},
+        {"ALineNamesAnother",
+         R"({\"Supplier\":\"别家\",\"delivery_note_number\":\"SH2\"}\r\n{\"id\":\"R2\",\"name\":\"白术\"})"},
+    };
+    InventoryPage& p = page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
+        reply(std::string(R"({"type":"outpatient_6009","state":"1","data":")") + c.data + R"("})");
+        ASSERT_TRUE(WaitFor([&] { return !p.receiptDetailWindow.GetVisual(); }));
+        EXPECT_FALSE(p.inventoryCover.GetVisual());
+        EXPECT_EQ(p.detailSupplierCombo.GetAttribute(ComboBoxEx::kText).ToText(), Text());
+        EXPECT_EQ(p.detailDeliveryNoteEdit.GetAttribute(EditBoxEx::kText).ToText(), Text());
+        EXPECT_EQ(p.receiptDetailGrid.GetElementContent(1, 1, 0, 4).ToUtf8(), "");
+        ASSERT_FALSE(Notification::Open().empty());
+        EXPECT_EQ(Notification::Open().back().text.ToUtf8(), "没有读到入库单 R1 的详情，请再双击一次。");
+    }
+    open();
+    reply(R"({"type":"outpatient_6009","state":"1","data":"{\"id\":\"R1\",\"Supplier\":\"亳州\"}\r\n)"
+          R"({\"id\":\"R1\",\"name\":\"黄芪\"}"})");
+    ASSERT_TRUE(
+        WaitFor([&] { return p.detailSupplierCombo.GetAttribute(ComboBoxEx::kText).ToText() == Text("亳州"); }));
+    EXPECT_TRUE(p.receiptDetailWindow.GetVisual());
+    ASSERT_EQ(p.receiptDetailGrid.GetItemCount(), 2);
+    EXPECT_EQ(p.receiptDetailGrid.GetElementContent(1, 1, 0, 4).ToUtf8(), "黄芪");
+}
+
+// The duplicate mark answers the name and origin the form holds: a check typed while another is on its way waits for
+// its answer, which marks nothing, and a check whose connection ends leaves no mark of an earlier text.
+TEST_F(InventoryPageTest, TheDuplicateMarkAnswersTheNameAndOriginTheFormHolds)
+{
+    size_t from = server.FrameCount();
+    window->mainNavBar.ChooseButton(6);
+    ASSERT_TRUE(request("outpatient_6001", from).has_value());
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"0","data":""})");
+    DrugFormPart& form = page().drugForm;
+    click(page().newDrugButton);
+    ASSERT_TRUE(form.drugFormWindow.GetVisual());
+
+    from = server.FrameCount();
+    ExuiTestDriver::TypeCommitted(form.drugNameEdit, Text("黄芪"));
+    std::optional<JsonObject> sent = request("outpatient_6002", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "origin"), "");
+    ExuiTestDriver::TypeCommitted(form.drugOriginEdit, Text("甘肃陇西"));
+    from = server.FrameCount();
+    // The name alone is a duplicate; the form holds an origin by now, so the answer marks nothing, and the check of
+    // both leaves in its turn.
+    EXPECT_EQ(CountOfType(server, "outpatient_6002"), 1u);
+    reply(R"({"type":"outpatient_6002","state":"0"})");
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_6002") == 2; }));
+    sent = request("outpatient_6002", from);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(member(*sent, "name"), "黄芪");
+    EXPECT_EQ(member(*sent, "origin"), "甘肃陇西");
+    EXPECT_FALSE(form.duplicateLabel.GetVisual());
+    reply(R"({"type":"outpatient_6002","state":"0"})");
+    ASSERT_TRUE(WaitFor([&] { return form.duplicateLabel.GetVisual(); }));
+
+    from = server.FrameCount();
+    ExuiTestDriver::TypeCommitted(form.drugOriginEdit, Text("县"));
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_6002") == 3; }));
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !form.duplicateLabel.GetVisual(); }, 5000));
+}
+
 TEST_F(InventoryPageTest, AnEditWhoseDrugDoesNotArriveClosesTheFormInsteadOfAddingIt)
 {
     size_t from = server.FrameCount();

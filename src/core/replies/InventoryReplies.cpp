@@ -48,12 +48,14 @@ constexpr JsonField<ReceiptListRow> kReceiptListFields[] = {
     {"receipt_date", &ReceiptListRow::receiptDate},
 };
 constexpr JsonField<ReceiptDetail> kReceiptHeaderFields[] = {
+    {"id", &ReceiptDetail::receiptId},
     {"Supplier", &ReceiptDetail::supplier},
     {"operator_id", &ReceiptDetail::operatorId},
     {"order_remark", &ReceiptDetail::orderRemark},
     {"delivery_note_number", &ReceiptDetail::deliveryNoteNumber},
 };
 constexpr JsonField<ReceiptDetailLine> kReceiptLineFields[] = {
+    {"id", &ReceiptDetailLine::receiptId},
     {"herbid", &ReceiptDetailLine::herbid},
     {"name", &ReceiptDetailLine::name},
     {"sale_price", &ReceiptDetailLine::salePrice},
@@ -170,6 +172,14 @@ ReceiptDetail ParseReceiptDetail(const ServerReply& reply)
         detail.lines.push_back(ReadJsonRecord<ReceiptDetailLine>(pieces[i], kReceiptLineFields));
     }
     return detail;
+}
+
+bool ReceiptDetailIsOf(const ReceiptDetail& detail, const Text& receiptId)
+{
+    const auto named = [&](const Text& id) { return id.IsEmpty() || id == receiptId; };
+    return named(detail.receiptId) && std::all_of(detail.lines.begin(), detail.lines.end(), [&](const auto& line) {
+               return named(line.receiptId);
+           });
 }
 
 Text ReplyState(const ServerReply& reply)

@@ -90,9 +90,11 @@ struct ReceiptList
 };
 ReceiptList ParseReceiptList(const ServerReply& reply);
 
-// One receipt with its lines, "outpatient_6009".
+// One receipt with its lines, "outpatient_6009". The header and each line may name the receipt they belong to
+// ("id"); none has to.
 struct ReceiptDetailLine
 {
+    Text receiptId;
     Text herbid;
     Text name;
     Text salePrice;
@@ -106,6 +108,7 @@ struct ReceiptDetail
     bool ok = false;
     // False when a successful reply carried no piece at all: the header controls keep what they show.
     bool hasHeader = false;
+    Text receiptId;
     Text supplier;
     Text operatorId;
     Text orderRemark;
@@ -113,6 +116,8 @@ struct ReceiptDetail
     std::vector<ReceiptDetailLine> lines;
 };
 ReceiptDetail ParseReceiptDetail(const ServerReply& reply);
+// Whether the detail is that of receipt `receiptId`: neither its header nor a line names another receipt.
+bool ReceiptDetailIsOf(const ReceiptDetail& detail, const Text& receiptId);
 
 // The outcome of the drug and stock-in replies ("outpatient_6000", 6002, 6004, 6005, 6007): their "state" text,
 // empty for a reply that did not parse.

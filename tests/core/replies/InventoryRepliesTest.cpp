@@ -170,3 +170,35 @@ TEST(ReceiptReplies, ListAndDetail)
     EXPECT_FALSE(ParseReceiptDetail(reply("outpatient_6009", "1", "", "")).hasHeader);
     EXPECT_FALSE(ParseReceiptDetail(reply("outpatient_6009", "0", "", "{}")).ok);
 }
+
+// A detail is a receipt's own unless its header or one of its lines names another receipt; one that names none is
+// taken for the receipt asked for.
+TEST(ReceiptReplies, ADetailIsOfTheReceiptItsHeaderAndLinesName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* header;
+        const char* lines;
+        bool ofR2;
+    };
+    const Case cases[] = {
+        {"NamesNone", R"({"Supplier":"杭州"})", R"({"herbid":"H0005"})", true},
+        {"HeaderAndLinesNameIt", R"({"id":"R2"})", R"({"id":"R2","herbid":"H0005"})", true},
+        {"OnlyLinesNameIt", R"({"Supplier":"杭州"})", R"({"id":"R2"})", true},
+        {"HeaderNamesAnother", R"({"id":"R3"})", R"({"herbid":"H0005"})", false},
+        {"ALineNamesAnother",
+         R"({"id":"R2"})",
+         R"({"id":"R2"})"
+         "\r\n"
+         R"({"id":"R3"})",
+         false},
+        {"ANameDiffersInCase", R"({"id":"r2"})", R"({"herbid":"H0005"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceiptDetail detail =
+            ParseReceiptDetail(reply("outpatient_6009", "1", "", std::string(c.header) + "\r\n" + c.lines));
+        EXPECT_EQ(ReceiptDetailIsOf(detail, Text("R2")), c.ofR2);
+    }
+}

@@ -57,8 +57,7 @@ protected:
     void typeHerb(const QString& typed)
     {
         StockInPart& s = page().stockIn;
-        ScreenKeys::Type(
-            typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
+        ScreenKeys::Type(typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000)); });
     }
 
     // The stock-in window, opened on the inventory page from the receipt list.
@@ -242,10 +241,7 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "a result of the text before was taken";
     EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return s.stockInSearchGrid.LockCount() == 0
-                   && GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0) == Text("党参");
-        },
+        [&] { return s.SearchAnswered() && GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0) == Text("党参"); },
         5000));
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);

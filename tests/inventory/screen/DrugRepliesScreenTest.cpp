@@ -43,9 +43,6 @@ protected:
                 &f.expiryDateEdit,
                 &f.storageEdit};
     }
-
-    // The paired look-ups still on their way: a reply taken in ends its own.
-    static size_t onTheirWay() { return RequestsInFlight::OnTheConnection().Count(); }
 };
 
 struct SaveInDoubt
@@ -70,8 +67,6 @@ struct LostCase
     const char* name;
     const char* type;
     Loss loss;
-    // The look-up is paired by its order: its answer missing, the desk makes the connection again.
-    bool remade;
 };
 
 class LostLookUp : public DrugReplies, public testing::WithParamInterface<LostCase>
@@ -172,10 +167,11 @@ INSTANTIATE_TEST_SUITE_P(EveryDrugSave,
                                          SaveInDoubt{"DrugChange", "outpatient_6007", true}),
                          [](const testing::TestParamInfo<SaveInDoubt>& info) { return std::string(info.param.name); });
 
-// A drug or a receipt picked whose answer is lost, or comes as a frame that cannot be read: a look-up bound later
-// the person is told, nothing stays covered or loading, and the same pick and another one fill from their own
-// answers.
-TEST_P(LostLookUp, ThePickIsToldAndCanBeMadeAgain)
+// A drug or a receipt picked whose answer is lost: a look-up bound later the desk makes its connection again, the
+// person is told, nothing stays covered or loading, and the same pick and another one fill from their own answers.
+// One whose answer comes as a frame that cannot be read is asked again on the connection made again and shows the
+// record picked, untold.
+TEST_P(LostLookUp, ThePickIsReadAgainOrToldAndCanBeMadeAgain)
 {
     const LostCase& c = GetParam();
     const bool drug = std::string(c.type) == "outpatient_6006";
@@ -198,6 +194,24 @@ TEST_P(LostLookUp, ThePickIsToldAndCanBeMadeAgain)
     } else {
         doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
     }
+    if (c.loss == Loss::Unreadable) {
+        // Asked again on the connection made again, the record picked fills its window.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RequestsInFlight::OnTheConnection().Connection() > connection
+                       && (drug ? formHolds("黄芪") : textOf(p.detailDeliveryNoteEdit) == "SH20261215043");
+            },
+            10000))
+            << "the pick whose answer could not be read was not asked again";
+        EXPECT_EQ(noticeHolding("没有读到"), "");
+        if (drug) {
+            EXPECT_EQ(textOf(form().drugIdLabel), "H0001");
+        } else {
+            EXPECT_EQ(p.receiptDetailGrid.GetItemCount(), 4);
+        }
+        shot("read-again");
+        return;
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("没有读到").empty(); }, 10000))
         << "the pick whose answer was lost was never told";
     const std::string notice = noticeHolding("没有读到");
@@ -205,11 +219,9 @@ TEST_P(LostLookUp, ThePickIsToldAndCanBeMadeAgain)
     shot("told");
     EXPECT_FALSE(p.inventoryCover.GetVisual());
     EXPECT_FALSE(drug ? form().drugFormWindow.GetVisual() : p.receiptDetailWindow.GetVisual());
+    // The answer missing past its bound, the desk makes the connection again.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window->ServerConnected()
-                   && (RequestsInFlight::OnTheConnection().Connection() > connection) == c.remade;
-        },
+        [&] { return window->ServerConnected() && RequestsInFlight::OnTheConnection().Connection() > connection; },
         5000));
 
     if (drug) {
@@ -236,18 +248,23 @@ TEST_P(LostLookUp, ThePickIsToldAndCanBeMadeAgain)
 
 INSTANTIATE_TEST_SUITE_P(EveryLookUp,
                          LostLookUp,
-                         testing::Values(LostCase{"DrugDropped", "outpatient_6006", Loss::Dropped, false},
-                                         LostCase{"DrugUnreadable", "outpatient_6006", Loss::Unreadable, false},
-                                         LostCase{"ReceiptDropped", "outpatient_6009", Loss::Dropped, true},
-                                         LostCase{"ReceiptUnreadable", "outpatient_6009", Loss::Unreadable, true}),
+                         testing::Values(LostCase{"DrugDropped", "outpatient_6006", Loss::Dropped},
+                                         LostCase{"DrugUnreadable", "outpatient_6006", Loss::Unreadable},
+                                         LostCase{"ReceiptDropped", "outpatient_6009", Loss::Dropped},
+                                         LostCase{"ReceiptUnreadable", "outpatient_6009", Loss::Unreadable}),
                          [](const testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
 // With the clinic slow to send a drug, the form shows none of the drug shown before, takes no typing and saves
-// nothing; the reply for a drug no longer picked fills nothing, whether it comes before or after the reply for the
-// drug picked last, which fills the form when it comes.
+// nothing. A drug picked while the one picked before is still on its way waits for it: the reply for the drug no
+// longer picked fills nothing, whether it comes first (in order) or the clinic's answer to it is given up at its bound
+// and the drug picked last is answered on the connection made again; the drug picked last fills the form when its own
+// reply comes.
 TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
 {
     const bool newestFirst = GetParam().newestFirst;
+    if (newestFirst) {
+        RequestsInFlight::SetLookUpBound(kShortBound);
+    }
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
     editRow(1);
@@ -276,36 +293,46 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
     EXPECT_TRUE(clinic->Received("outpatient_6007").empty());
     EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
 
-    // Another drug picked before the first one's reply: that reply, when it comes, fills nothing.
+    // Another drug picked before the first one's reply: it waits for that reply, which, when it comes, fills
+    // nothing.
     clickBox("按钮EX_库存_药品_取消新增药品");
+    const size_t asked = clinic->Received("outpatient_6006").size();
     editRow(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    // Only the two drugs' look-ups are left on their way once the look-up that marked the clinic's arrivals is
-    // answered.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_6009", 0) && onTheirWay() == 2; },
-        5000));
-    const size_t waiting = onTheirWay();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_6006").size(), asked) << "a second drug left while one was on its way";
+    EXPECT_TRUE(form().drugStatusBox.GetVisual()) << "the drug picked does not show that it is being read";
+    EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     if (newestFirst) {
-        // Out of step: the drug picked last comes first and is typed into; the one picked before comes after it.
+        // The first reply is given up at its bound; the drug picked last leaves on the connection made again, and its
+        // reply comes first and is typed into. The one picked before comes after it, on a connection ended.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && clinic->HeldCount() == 2; },
+            10000));
         clinic->ReleaseNewestHeld();
         ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
         typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
         clinic->ReleaseHeld();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return onTheirWay() == waiting - 2; }, 5000));
+        allArrived();
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(formHolds("甘草")) << "the reply for a drug no longer picked filled the form";
         EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
         EXPECT_EQ(textOf(form().drugOriginEdit), "内蒙古");
         EXPECT_EQ(textOf(form().effectEdit), "调和诸药");
+        EXPECT_EQ(noticeHolding("没有读到"), "") << "the drug no longer picked was told";
         shot("picked-last");
         return;
     }
     clinic->ReleaseOldestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onTheirWay() < waiting; }, 5000));
+    // The first drug's reply has come and the drug picked last has left in its turn; its reply is held.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clinic->Received("outpatient_6006").size() == asked + 1 && clinic->HeldCount() == 1; }, 5000));
     for (const ExuiControl* box : contentBoxes()) {
         EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " shows a drug no longer picked";
     }
     EXPECT_TRUE(form().drugSaveButton.GetDisabled());
+    EXPECT_EQ(RequestsInFlight::OnTheConnection().Connection(), connection);
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
@@ -320,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(EveryOrder,
                          testing::Values(AnswerOrder{"InOrder", false}, AnswerOrder{"NewestFirst", true}),
                          [](const testing::TestParamInfo<AnswerOrder>& info) { return std::string(info.param.name); });
 
-// A receipt opened while the clinic is slow shows none of the receipt shown before; the reply for a receipt no
-// longer open fills nothing.
+// A receipt opened while the clinic is slow shows none of the receipt shown before and says that it is being read;
+// a receipt opened while another is on its way waits for it, and the reply for the receipt no longer open fills
+// nothing.
 TEST_F(DrugReplies, AnOpenedReceiptShowsNothingOfTheLastOneUntilItsOwnReply)
 {
     openInventoryPage();
@@ -338,7 +366,10 @@ TEST_F(DrugReplies, AnOpenedReceiptShowsNothingOfTheLastOneUntilItsOwnReply)
     doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
-    EXPECT_EQ(p.receiptDetailGrid.GetItemCount(), 1) << "the last receipt's lines show";
+    // One row that says the receipt is being read, and none of the last receipt's lines.
+    ASSERT_EQ(p.receiptDetailGrid.GetItemCount(), 2) << "the last receipt's lines show";
+    EXPECT_EQ(cellText(p.receiptDetailGrid, 1, 0, 1), "正在读取入库单详情...");
+    EXPECT_EQ(cellText(p.receiptDetailGrid, 1, 1), "");
     for (const ExuiControl* box : std::initializer_list<const ExuiControl*>{&p.detailSupplierCombo,
                                                                             &p.detailClerkCombo,
                                                                             &p.detailCheckerCombo,
@@ -349,12 +380,16 @@ TEST_F(DrugReplies, AnOpenedReceiptShowsNothingOfTheLastOneUntilItsOwnReply)
     shot("receipt-while-it-comes");
 
     clickBox("图片框EX_库存_入库单详情_关闭窗口");
+    const size_t asked = clinic->Received("outpatient_6009").size();
     doubleClickAt(gridCell(p.receiptListGrid, 2, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    const size_t waiting = onTheirWay();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_6009").size(), asked) << "a second receipt left while one was on its way";
     clinic->ReleaseOldestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onTheirWay() < waiting; }, 5000));
-    EXPECT_EQ(p.receiptDetailGrid.GetItemCount(), 1) << "a receipt no longer open filled the view";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clinic->Received("outpatient_6009").size() == asked + 1 && clinic->HeldCount() == 1; }, 5000));
+    EXPECT_EQ(cellText(p.receiptDetailGrid, 1, 0, 1), "正在读取入库单详情...")
+        << "a receipt no longer open filled the view";
     EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "");
 
     clinic->ReleaseHeld();

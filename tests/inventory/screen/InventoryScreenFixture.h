@@ -94,8 +94,7 @@ protected:
         const int lines = s.stockInGrid.GetItemCount();
         clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
                                                  : "编辑框EX_库存_入库_入库搜索药品");
-        ScreenKeys::Type(
-            name, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.LockCount() == 0; }, 5000)); });
+        ScreenKeys::Type(name, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000)); });
         ASSERT_EQ(textOf(s.stockInSearchEdit), name.toStdString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000));
         ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);

@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(EveryOutcome,
                                          HoldCase{"Unknown", Outcome::Unknown}),
                          [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
-// "gc" typed (甘草's initials) while the clinic holds its answers, and the answer to "g" (当归 first) comes while the
-// answer to "gc" is still on its way: Enter and a double click add nothing; once the answer to "gc" comes, 甘草 is
-// added.
+// "gc" typed (甘草's initials) while the clinic holds its answers: the search for "gc" waits for the answer to "g"
+// (当归 first), which comes and offers nothing while the answer to "gc" is on its way: Enter and a double click add
+// nothing; once the answer to "gc" comes, 甘草 is added.
 TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
 {
     openStockIn();
@@ -158,17 +158,25 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     StockInPart& s = page().stockIn;
 
     clinic->HoldReplies("outpatient_6003");
+    const size_t asked = clinic->Received("outpatient_6003").size();
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     ScreenKeys::Type(QStringLiteral("g"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     ScreenKeys::Type(QStringLiteral("c"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
-    const size_t waiting = RequestsInFlight::OnTheConnection().Count();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clinic->Received("outpatient_6003").size(), asked + 1) << "\"gc\" left while \"g\" was on its way";
     clinic->ReleaseOldestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsInFlight::OnTheConnection().Count() < waiting; }, 5000));
+    // The answer to "g" has come, and the search for "gc" has left in its turn; its answer is held.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clinic->Received("outpatient_6003").size() == asked + 2 && clinic->HeldCount() == 1; }, 5000));
     for (int row = 1; row < s.stockInSearchGrid.GetItemCount(); ++row) {
         EXPECT_NE(cellText(s.stockInSearchGrid, row, 1), "当归") << "the answer to \"g\" is offered under \"gc\"";
     }
+    // The list says the answer to "gc" is on its way.
+    ASSERT_EQ(s.stockInSearchGrid.GetItemCount(), 2);
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 0, 1), "正在搜索...");
+    EXPECT_TRUE(drawnWhole(s.stockInSearchGrid));
     shot("earlier-answer-came");
 
     ScreenKeys::Press(Qt::Key_Return);
@@ -183,7 +191,7 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return s.stockInSearchGrid.LockCount() == 0 && s.stockInSearchGrid.GetItemCount() == 2
+            return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() == 2
                    && cellText(s.stockInSearchGrid, 1, 1) == "甘草";
         },
         5000))

@@ -45,8 +45,8 @@ protected:
         const int32_t before = s.stockInGrid.GetItemCount();
         s.stockInSearchEdit.SetFocus();
         ExuiTestDriver::TypeCommitted(s.stockInSearchEdit, Text(searched));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return s.stockInSearchGrid.GetItemCount() >= 2 && s.stockInSearchGrid.LockCount() == 0; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; }, 5000));
         press(s.stockInSearchEdit, 13);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), before + 1);
         ExuiTestDriver::TypeCommitted(s.receiptCellEdit, Text(quantity));

@@ -1,0 +1,58 @@
+#include "inventory/PagedListLoad.h"
+
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/Notification.h"
+#include "common/exui/PictureBoxEx.h"
+#include "core/RequestsInFlight.h"
+#include "core/ServerReply.h"
+
+namespace {
+
+// A notice that is a sentence to read.
+constexpr int32_t kOutOfDateMs = 4000;
+
+} // namespace
+
+PagedListLoad::PagedListLoad(
+    PressGuardHost& host, std::string_view type, const char* title, AdvancedGridEx& list, PictureBoxEx& picture)
+    : m_type(type)
+    , m_list(list)
+    , m_picture(picture)
+    , m_request(host, type)
+{
+    // Neither the request nor the one asked again after it was answered: the rows are those of an earlier answer.
+    m_request.OnOutOfDate([this, title] {
+        Notification::PopUp(m_list, Text(title), Text("列表可能不是最新的，请稍后再进入本页"), Text(), 1, kOutOfDateMs);
+    });
+}
+
+void PagedListLoad::Ask(bool showPicture, std::function<void()> send)
+{
+    m_list.LockUpdate();
+    m_list.SetDisabled(true);
+    if (showPicture) {
+        m_picture.SetVisual(true);
+    }
+    ++m_holds;
+    const RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    const uint64_t before = inFlight.LastId();
+    m_request.Ask(std::move(send), [this] { release(); });
+    m_newest = inFlight.NewestPending(m_type, before);
+}
+
+bool PagedListLoad::Fills(const ServerReply& reply) const
+{
+    // The list asked again after a loss leaves as a newer request than the one it stands for.
+    return reply.request && reply.request->id >= m_newest;
+}
+
+void PagedListLoad::release()
+{
+    m_list.UnlockUpdate();
+    if (--m_holds > 0) {
+        return;
+    }
+    m_holds = 0;
+    m_picture.SetVisual(false);
+    m_list.SetDisabled(false);
+}

@@ -1,0 +1,311 @@
+#include "common/exui/ExuiControl.h"
+#include "common/exui/GridInspector.h"
+#include "core/RequestsInFlight.h"
+#include "inventory/screen/InventoryScreenFixture.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+
+// Every list, search and receipt the stock keeper waits on ends, and shows its own answer, whatever the clinic loses
+// and in whatever order it answers: a receipt opened shows its own supplier, delivery note and lines; Enter in the
+// stock-in search takes only an answer to the text in the box, and a search the clinic never answers says so in its
+// list; a catalogue or receipt list whose answer is lost is given back to the person and shown as asked once the
+// connection serves again. Clicks and keys only, on the real screen against the scripted clinic; the pictures are
+// <size>-<suite>...-<state>.png.
+
+namespace {
+
+constexpr std::chrono::milliseconds kShortBound{1500};
+// Past the shortened bound, a connection made again (the watchdog looks every five seconds) and the list asked
+// again on it, with room for a loaded machine.
+constexpr int kAfterTheBoundMs = 20000;
+constexpr const char* kNoAnswer = "没有收到诊所的答复，请重新输入";
+
+class ListAnswers : public InventoryScreen
+{
+protected:
+    void SetUp() override
+    {
+        InventoryScreen::SetUp();
+        RequestsInFlight::SetLookUpBound(kShortBound);
+    }
+
+    // The receipt detail window shows one receipt whole: its supplier, delivery note and `lines` lines, the first
+    // of them `firstLine`.
+    bool detailShows(const char* supplier, const char* deliveryNote, int lines, const char* firstLine) const
+    {
+        const InventoryPage& p = page();
+        return p.receiptDetailWindow.GetVisual() && textOf(p.detailSupplierCombo) == supplier
+               && textOf(p.detailDeliveryNoteEdit) == deliveryNote && p.receiptDetailGrid.GetItemCount() == lines + 1
+               && cellText(p.receiptDetailGrid, 1, 1) == firstLine;
+    }
+
+    // The list is the person's again: enabled, drawn, without its loading picture and with no redraw held.
+    static bool givenBack(const AdvancedGridEx& list, const PictureBoxEx& picture)
+    {
+        return !list.GetDisabled() && list.LockCount() == 0 && !picture.GetVisual();
+    }
+};
+
+} // namespace
+
+// The clinic answers two receipt look-ups in reverse (the R2026120502 opened after R2026121503): each
+// receipt's detail shows its own supplier, delivery note and lines, and never the other's.
+TEST_F(ListAnswers, EachReceiptOpenedShowsItsOwnDetailWhenTheClinicAnswersInReverse)
+{
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    openReceiptList();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    ASSERT_EQ(cellText(p.receiptListGrid, 1, 1), "R2026121503");
+    ASSERT_EQ(cellText(p.receiptListGrid, 2, 1), "R2026120502");
+
+    clinic->SwapNextTwoReplies("outpatient_6009");
+    doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
+    ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
+    clickBox("图片框EX_库存_入库单详情_关闭窗口");
+    doubleClickAt(gridCell(p.receiptListGrid, 2, 1));
+    ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
+    shot("second-receipt-waits");
+    // Never the first receipt's, at any moment.
+    bool showedFirst = false;
+    const bool second = QTest::qWaitFor(
+        [&] {
+            showedFirst = showedFirst || textOf(p.detailDeliveryNoteEdit) == "SH20261215043";
+            return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术");
+        },
+        kAfterTheBoundMs);
+    EXPECT_FALSE(showedFirst) << "R2026120502 showed R2026121503's delivery note";
+    ASSERT_TRUE(second) << "R2026120502 shows " << textOf(p.detailSupplierCombo) << " "
+                        << textOf(p.detailDeliveryNoteEdit);
+    // Whatever the clinic still sends of the first receipt changes nothing.
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"));
+    EXPECT_EQ(textOf(p.detailClerkCombo), "陈立新");
+    shot("second-receipt");
+
+    clickBox("图片框EX_库存_入库单详情_关闭窗口");
+    doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return detailShows("四川新荷花中药饮片股份有限公司", "SH20261215043", 3, "川芎"); }, kAfterTheBoundMs))
+        << "R2026121503 shows " << textOf(p.detailSupplierCombo) << " " << textOf(p.detailDeliveryNoteEdit);
+    shot("first-receipt");
+}
+
+// 当归 taken by "dg"; then "gc" typed while the clinic answers "g" after "gc": Enter takes nothing before the
+// answer to "gc" has come, and then 甘草, never 当归.
+TEST_F(ListAnswers, EnterInTheStockInSearchNeverTakesAnAnswerToAnotherText)
+{
+    openStockIn();
+    ASSERT_FALSE(HasFatalFailure());
+    StockInPart& s = page().stockIn;
+    addLine(QStringLiteral("dg"), QStringLiteral("200"), QStringLiteral("12.5"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    ASSERT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "当归");
+
+    clinic->SwapNextTwoReplies("outpatient_6003");
+    clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品" : "编辑框EX_库存_入库_入库搜索药品");
+    ScreenKeys::Type(QStringLiteral("gc"));
+    ASSERT_EQ(textOf(s.stockInSearchEdit), "gc");
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_EQ(s.stockInGrid.GetItemCount(), 2) << "Enter took a line before the answer to gc came";
+    // While it waits (behind the search for "g", which is not answered) the list says so, drawn over the lines.
+    EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 0, 1), "正在搜索...");
+    EXPECT_EQ(s.stockInSearchGrid.LockCount(), 0);
+    shot("gc-waits");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, kAfterTheBoundMs));
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 1), "甘草");
+    shot("gc-answered");
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);
+    EXPECT_EQ(cellText(s.stockInGrid, 2, StockInPart::kName), "甘草");
+    // The answer to "g", whenever it comes, adds nothing and offers nothing.
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int row = 2; row < s.stockInGrid.GetItemCount(); ++row) {
+        EXPECT_NE(cellText(s.stockInGrid, row, StockInPart::kName), "当归") << "row " << row;
+    }
+}
+
+// A search the clinic never answers says so in its list, offers nothing to Enter, and the next character typed
+// searches again.
+TEST_F(ListAnswers, AStockInSearchWithNoAnswerSaysSoInItsList)
+{
+    openStockIn();
+    ASSERT_FALSE(HasFatalFailure());
+    StockInPart& s = page().stockIn;
+    clinic->DropOneReply("outpatient_6003");
+    clickBox("标签EX_库存_入库_提示搜索入库药品");
+    ScreenKeys::Type(QStringLiteral("g"));
+    ASSERT_TRUE(s.stockInSearchGrid.GetVisual());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.stockInSearchGrid.GetItemCount() == 2 && cellText(s.stockInSearchGrid, 1, 0, 1) == kNoAnswer; },
+        kAfterTheBoundMs))
+        << "the list of a search with no answer reads " << cellText(s.stockInSearchGrid, 1, 1);
+    EXPECT_EQ(s.stockInSearchGrid.LockCount(), 0);
+    EXPECT_TRUE(drawnWhole(s.stockInSearchGrid));
+    shot("no-answer");
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_EQ(s.stockInGrid.GetItemCount(), 1) << "Enter took a line from a search with no answer";
+
+    ScreenKeys::Type(QStringLiteral("c"));
+    ASSERT_EQ(textOf(s.stockInSearchEdit), "gc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, kAfterTheBoundMs));
+    EXPECT_EQ(cellText(s.stockInSearchGrid, 1, 1), "甘草");
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
+}
+
+namespace {
+
+enum class Loss
+{
+    // The clinic answers, and the answer never arrives; the connection stays.
+    ReplyDropped,
+    // The connection closes as the request leaves.
+    ConnectionClosed,
+};
+
+struct LostListCase
+{
+    const char* name;
+    const char* type;
+    Loss loss;
+};
+
+class LostList : public ListAnswers, public testing::WithParamInterface<LostListCase>
+{
+};
+
+} // namespace
+
+// A search of the catalogue or the receipts whose answer is lost: the list is given back (enabled, drawn again,
+// without its loading picture), shows what was searched once the connection serves again, and a click acts on the
+// row drawn.
+TEST_P(LostList, IsGivenBackAndShowsWhatWasSearched)
+{
+    const LostListCase& c = GetParam();
+    const bool catalogue = std::string(c.type) == "outpatient_6001";
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    if (!catalogue) {
+        openReceiptList();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    AdvancedGridEx& list = catalogue ? p.drugCatalogueGrid : p.receiptListGrid;
+    PictureBoxEx& picture = catalogue ? p.drugListLoadingPicture : p.receiptListLoadingPicture;
+    if (c.loss == Loss::ReplyDropped) {
+        clinic->DropOneReply(c.type);
+    } else {
+        clinic->DropConnectionInsteadOfReply(c.type);
+    }
+    typeInto(catalogue ? "编辑框EX_库存_药品_查询内容" : "编辑框EX_库存_入库_搜索内容",
+             catalogue ? "甘草" : "R2026120502");
+    ScreenKeys::Press(Qt::Key_Return);
+    EXPECT_TRUE(list.GetDisabled());
+    EXPECT_TRUE(picture.GetVisual());
+    shot("searching");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return givenBack(list, picture) && list.GetItemCount() == 2; }, kAfterTheBoundMs))
+        << "disabled " << list.GetDisabled() << ", locks " << list.LockCount() << ", loading picture "
+        << picture.GetVisual() << ", rows " << list.GetItemCount();
+    EXPECT_TRUE(window->ServerConnected());
+    EXPECT_TRUE(eventually([&] { return drawnWhole(list); }));
+    shot("given-back");
+    if (catalogue) {
+        EXPECT_EQ(cellText(list, 1, InventoryPage::kNameColumn), "甘草");
+        // A header click is taken again.
+        const size_t asked = clinic->Received(c.type).size();
+        clickDrawn(gridElement(list, 0, InventoryPage::kNameColumn, 0));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return clinic->Received(c.type).size() > asked && givenBack(list, picture); }, 5000));
+        EXPECT_EQ(TextMember(clinic->Received(c.type).back(), "sort_name"), "药品名");
+        EXPECT_EQ(cellText(list, 1, InventoryPage::kNameColumn), "甘草");
+        editRow(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000)) << "the row drawn is not the row opened";
+    } else {
+        EXPECT_EQ(cellText(list, 1, 1), "R2026120502");
+        doubleClickAt(gridCell(list, 1, 1));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); }, 5000))
+            << "the row drawn is not the receipt opened";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryList,
+    LostList,
+    testing::Values(LostListCase{"CatalogueReplyDropped", "outpatient_6001", Loss::ReplyDropped},
+                    LostListCase{"CatalogueConnectionClosed", "outpatient_6001", Loss::ConnectionClosed},
+                    LostListCase{"ReceiptsReplyDropped", "outpatient_6008", Loss::ReplyDropped},
+                    LostListCase{"ReceiptsConnectionClosed", "outpatient_6008", Loss::ConnectionClosed}),
+    [](const testing::TestParamInfo<LostListCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnansweredListCase
+{
+    const char* name;
+    const char* type;
+};
+
+class ListNeverAnswered : public ListAnswers, public testing::WithParamInterface<UnansweredListCase>
+{
+};
+
+} // namespace
+
+// A search of the catalogue or the receipts that the clinic answers neither when it is asked nor when it is asked
+// again on the connection made again: the list is given back with the rows it showed, and the page says they may be
+// out of date.
+TEST_P(ListNeverAnswered, IsGivenBackAndSaysItMayBeOutOfDate)
+{
+    const UnansweredListCase& c = GetParam();
+    const bool catalogue = std::string(c.type) == "outpatient_6001";
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    InventoryPage& p = page();
+    if (!catalogue) {
+        openReceiptList();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    AdvancedGridEx& list = catalogue ? p.drugCatalogueGrid : p.receiptListGrid;
+    PictureBoxEx& picture = catalogue ? p.drugListLoadingPicture : p.receiptListLoadingPicture;
+    const int rows = list.GetItemCount();
+    const size_t asked = clinic->Received(c.type).size();
+    clinic->HoldReplies(c.type);
+    typeInto(catalogue ? "编辑框EX_库存_药品_查询内容" : "编辑框EX_库存_入库_搜索内容",
+             catalogue ? "甘草" : "R2026120502");
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_TRUE(list.GetDisabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("列表可能不是最新的").empty(); }, 2 * kAfterTheBoundMs))
+        << "the page never said its list may be out of date";
+    EXPECT_EQ(noticeHolding("列表可能不是最新的"), "列表可能不是最新的，请稍后再进入本页");
+    EXPECT_EQ(clinic->Received(c.type).size(), asked + 2) << "the list was not asked again once";
+    EXPECT_TRUE(givenBack(list, picture));
+    EXPECT_EQ(list.GetItemCount(), rows);
+    shot("out-of-date");
+    // The answers held go to connections that have ended: nothing of them reaches the list.
+    clinic->ReleaseHeld();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(list.GetItemCount(), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryList,
+                         ListNeverAnswered,
+                         testing::Values(UnansweredListCase{"Catalogue", "outpatient_6001"},
+                                         UnansweredListCase{"Receipts", "outpatient_6008"}),
+                         [](const testing::TestParamInfo<UnansweredListCase>& info) {
+                             return std::string(info.param.name);
+                         });
