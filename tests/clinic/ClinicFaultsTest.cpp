@@ -80,3 +80,17 @@ TEST_F(ClinicFaults, TheFirstOfASwappedPairIsSentWhenTheHeldRepliesAreReleased)
     EXPECT_EQ(formulaName(next()), "四君子汤");
     EXPECT_EQ(clinic->HeldCount(), 0u);
 }
+
+TEST_F(ClinicFaults, AMemberStrippedFromAListReplyLeavesItsRowsWhole)
+{
+    clinic->StripMember("outpatient_9000", "ID");
+    Json::Value request;
+    request["type"] = "outpatient_9000";
+    request["account"] = LoginSession::account.ToUtf8();
+    request["password"] = LoginSession::password.ToUtf8();
+    request["ID"] = "-1";
+    ASSERT_TRUE(client->SendBytes(FrameFromJson(CompactJson(request))));
+    const Json::Value reply = next();
+    EXPECT_FALSE(reply.isMember("ID"));
+    EXPECT_GT(rowsOf(reply).size(), 1u) << "the list's rows were cut to its first";
+}

@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <json/reader.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,6 +21,20 @@
 #include <utility>
 
 namespace {
+
+// The object a reply's "data" holds when it holds one whole object and nothing after it (not a list of rows).
+std::optional<Json::Value> wholeObject(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+        return std::nullopt;
+    }
+    return root;
+}
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kConsoleLinesKept = 10000;
@@ -308,7 +324,7 @@ void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Js
     if (const auto stripped = m_stripping.find(requestType); stripped != m_stripping.end()) {
         for (const std::string& member : stripped->second) {
             message.removeMember(member);
-            if (std::optional<Json::Value> data = ParseJsonObject(TextMember(message, "data"))) {
+            if (std::optional<Json::Value> data = wholeObject(TextMember(message, "data"))) {
                 data->removeMember(member);
                 message["data"] = CompactJson(*data);
             }
