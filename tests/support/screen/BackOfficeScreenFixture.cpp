@@ -240,31 +240,6 @@ void BackOfficeScreenFixture::typeKeys(const char* utf8, QWidget* clicked)
     QTest::qWait(0);
 }
 
-void BackOfficeScreenFixture::pickFromCombo(const char* layoutName, const char* utf8)
-{
-    const QRect box = onScreen(layoutName);
-    // The arrow at the right end opens the list, editable or not.
-    clickDrawn(QPoint(box.right() - 8, box.center().y()));
-    auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
-    ASSERT_NE(combo, nullptr) << layoutName;
-    ASSERT_TRUE(eventually([&] { return combo->view()->isVisible(); })) << layoutName << " did not drop down";
-    const int index = combo->findText(QString::fromStdString(utf8));
-    ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
-    // The dropped-down list has the keyboard: the arrow keys walk to the entry and Enter takes it.
-    QAbstractItemView* list = combo->view();
-    QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
-    const int from = std::max(0, list->currentIndex().row());
-    for (int step = from; step < index; ++step) {
-        QTest::keyClick(keys, Qt::Key_Down);
-    }
-    for (int step = from; step > index; --step) {
-        QTest::keyClick(keys, Qt::Key_Up);
-    }
-    QTest::keyClick(keys, Qt::Key_Return);
-    ASSERT_TRUE(eventually([&] { return !list->isVisible(); })) << "the list of " << layoutName << " stayed open";
-    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
-}
-
 bool BackOfficeScreenFixture::eventually(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 5000);

@@ -51,8 +51,6 @@ protected:
     void typeKeys(const char* utf8, QWidget* clicked = nullptr);
     // Whether the control is drawn whole: inside the screen and inside its window's visible area.
     bool drawnWhole(const ExuiControl& control) const;
-    // Opens a combo box by a click and clicks the entry `utf8` in the list that drops down.
-    void pickFromCombo(const char* layoutName, const char* utf8);
 
     // A key as a person presses it: to the window the window manager gave the keyboard.
     static void pressInActiveWindow(Qt::Key key);

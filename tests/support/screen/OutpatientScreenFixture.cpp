@@ -149,31 +149,6 @@ void OutpatientScreenFixture::addFee(const char* search)
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
 }
 
-void OutpatientScreenFixture::pickFromCombo(const char* layoutName, const char* utf8)
-{
-    const QRect box = onScreen(layoutName);
-    clickAt(QPoint(box.right() - 8, box.center().y()));
-    auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
-    ASSERT_NE(combo, nullptr) << layoutName;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000))
-        << layoutName << " did not drop down";
-    const int index = combo->findText(QString::fromUtf8(utf8));
-    ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
-    QAbstractItemView* list = combo->view();
-    QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
-    const int from = std::max(0, list->currentIndex().row());
-    for (int step = from; step < index; ++step) {
-        QTest::keyClick(keys, Qt::Key_Down);
-    }
-    for (int step = from; step > index; --step) {
-        QTest::keyClick(keys, Qt::Key_Up);
-    }
-    QTest::keyClick(keys, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000))
-        << "the list of " << layoutName << " stayed open";
-    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
-}
-
 Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
 {
     const size_t saves = clinic->Received("outpatient_1009").size();

@@ -57,9 +57,6 @@ protected:
     // The fee grid's entry row clicked where it is drawn, `search` typed and its first match taken with Enter.
     void addFee(const char* search);
 
-    // Chooses the entry `utf8` of the combo box of that layout name as a person does: a click on its arrow, then the
-    // arrow keys and Enter in its dropped-down list.
-    void pickFromCombo(const char* layoutName, const char* utf8);
     // 保存退出 pressed where it is drawn and its question answered 确认; waits until the clinic has the save, and
     // gives it.
     Json::Value saveAndLeave(const char* number);

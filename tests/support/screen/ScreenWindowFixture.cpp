@@ -14,7 +14,9 @@
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -433,4 +435,32 @@ ScreenWindowFixture::answerBoxAfter(const std::function<void()>& press, int ms, 
     // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
     return read;
+}
+
+void ScreenWindowFixture::pickFromCombo(const char* layoutName, const char* utf8)
+{
+    const QRect box = onScreen(layoutName);
+    const QPoint arrow(box.right() - 8, box.center().y());
+    ASSERT_NE(QApplication::widgetAt(arrow), nullptr) << "nothing of " << layoutName << " is drawn at its arrow";
+    clickAt(arrow);
+    auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
+    ASSERT_NE(combo, nullptr) << layoutName;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000))
+        << layoutName << " did not drop down";
+    const int index = combo->findText(QString::fromUtf8(utf8));
+    ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
+    // The dropped-down list has the keyboard: the arrow keys walk to the entry and Enter takes it.
+    QAbstractItemView* list = combo->view();
+    QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : list;
+    const int from = std::max(0, list->currentIndex().row());
+    for (int step = from; step < index; ++step) {
+        QTest::keyClick(focused, Qt::Key_Down);
+    }
+    for (int step = from; step > index; --step) {
+        QTest::keyClick(focused, Qt::Key_Up);
+    }
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000))
+        << "the list of " << layoutName << " stayed open";
+    EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
 }

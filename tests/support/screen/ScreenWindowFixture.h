@@ -54,6 +54,9 @@ protected:
     void clickAt(QPoint global);
     // A click at the centre of the control of that layout name, as its widgets place it.
     void clickBox(const char* layoutName);
+    // Chooses the entry `utf8` of the combo of that layout name as a person does: a click on the arrow drawn at its
+    // right end, then the arrow keys and Enter in the list that drops down.
+    void pickFromCombo(const char* layoutName, const char* utf8);
     // What the control of that layout name shows, as a person reads it.
     std::string shown(const char* layoutName) const;
     // Where the timed notices with that text are drawn over the control of that layout name.
