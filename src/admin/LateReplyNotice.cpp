@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "common/exui/Notification.h"
 #include "core/LateReplyText.h"
+#include "shell/api/ListRequest.h"
 
 namespace {
 
@@ -20,5 +21,5 @@ void ShowLateReplyNotice(ExuiControl& over, const ServerReply& reply, bool done)
 
 void ShowListOutOfDate(ExuiControl& over)
 {
-    Notification::PopUp(over, Text(), Text("列表可能不是最新的，请稍后再进入本页"), Text("确定&&取消"), 1, kNoticeMs);
+    Notification::PopUp(over, Text(), ListRequest::OutOfDateText(), Text("确定&&取消"), 1, kNoticeMs);
 }

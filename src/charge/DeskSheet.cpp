@@ -4,6 +4,7 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
@@ -284,7 +285,7 @@ void TellUntold(PageHost& host, int32_t mode, Text& untold)
 void TellQueueOutOfDate(PageHost& host, int32_t page, int32_t mode)
 {
     if (host.CurrentPage() == page) {
-        host.ShowNotice(Text("列表可能不是最新的，请稍后再进入本页"), mode);
+        host.ShowNotice(ListRequest::OutOfDateText(), mode);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/replies/RevenueChart.h"
 #include "core/replies/TodayFigures.h"
 #include "core/replies/WeChatReplies.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/ReplyTable.h"
 
@@ -196,8 +197,7 @@ void HomePage::askRevenue(const Text& period)
 
 void HomePage::outOfDate(ExuiControl& area)
 {
-    Notification::PopUp(
-        area, Text(), Text("列表可能不是最新的，请稍后再进入本页"), Text("确定&&取消"), 1, kOutOfDateMs);
+    Notification::PopUp(area, Text(), ListRequest::OutOfDateText(), Text("确定&&取消"), 1, kOutOfDateMs);
 }
 
 void HomePage::layoutDashboard()

@@ -5,6 +5,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
+#include "shell/api/ListRequest.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ PagedListLoad::PagedListLoad(
 {
     // Neither the request nor the one asked again after it was answered: the rows are those of an earlier answer.
     m_request.OnOutOfDate([this, title] {
-        Notification::PopUp(m_list, Text(title), Text("列表可能不是最新的，请稍后再进入本页"), Text(), 1, kOutOfDateMs);
+        Notification::PopUp(m_list, Text(title), ListRequest::OutOfDateText(), Text(), 1, kOutOfDateMs);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/PickListEnter.h"
 #include "shell/api/ReplyTable.h"
+#include "shell/api/SearchAnswer.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -267,7 +268,7 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
 // offers nothing to pick until the person types again.
 void StockInPart::searchUnanswered()
 {
-    InventoryGrids::ShowRowNote(stockInSearchGrid, Text("没有收到诊所的答复，请重新输入"));
+    InventoryGrids::ShowRowNote(stockInSearchGrid, SearchAnswer::NoAnswerText());
     InventoryGrids::Release(stockInSearchGrid);
 }
 

@@ -13,6 +13,7 @@
 #include "core/ServerReply.h"
 #include "outpatient/PickListNoAnswer.h"
 #include "outpatient/RecordDraft.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -57,7 +58,7 @@ OutpatientPage::OutpatientPage(PageHost& host)
         showWaitingList();
     });
     m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
-    m_waitingList.OnOutOfDate([this] { this->host().ShowNotice(Text("列表可能不是最新的，请稍后再进入本页"), 2); });
+    m_waitingList.OnOutOfDate([this] { this->host().ShowNotice(ListRequest::OutOfDateText(), 2); });
 }
 
 OutpatientPage::~OutpatientPage() = default;

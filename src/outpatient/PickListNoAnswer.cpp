@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "outpatient/PickListKeys.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/SearchAnswer.h"
 
 #include <algorithm>
 
@@ -46,15 +47,24 @@ void Show(AdvancedGridEx& list, int32_t rowHeight)
     const int32_t row = list.InsertItem(-1, 1, 0, rowHeight);
     if (row >= 0) {
         list.MergeCell(row, 0, row, list.GetColumnCount() - 1);
-        ControlSetElementData_Text(
-            list, kCellElement, row, 0, kToldElement, ElementProperty::kAll, 1, 0, Told(), kToldColour);
+        ControlSetElementData_Text(list,
+                                   kCellElement,
+                                   row,
+                                   0,
+                                   kToldElement,
+                                   ElementProperty::kAll,
+                                   1,
+                                   0,
+                                   SearchAnswer::NoAnswerText(),
+                                   kToldColour);
     }
     list.UnlockUpdate();
 }
 
 bool Shown(const AdvancedGridEx& list)
 {
-    return list.GetItemCount() == 2 && ControlGetElementData_Text(list, kCellElement, 1, 0, kToldElement) == Told();
+    return list.GetItemCount() == 2
+           && ControlGetElementData_Text(list, kCellElement, 1, 0, kToldElement) == SearchAnswer::NoAnswerText();
 }
 
 } // namespace PickListNoAnswer

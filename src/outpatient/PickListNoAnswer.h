@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/Text.h"
-
 #include <cstdint>
 
 class AdvancedGridEx;
@@ -13,12 +11,6 @@ namespace PickListNoAnswer {
 
 // The rows of the patient, fee-item and address lists (the herb list's are lower).
 constexpr int32_t kRowHeight = 45;
-
-inline const Text& Told()
-{
-    static const Text told("没有收到诊所的答复，请重新输入");
-    return told;
-}
 
 // Gives the list, once its columns are built, the element that tells it: a text of column 0 as wide as all the
 // columns, drawn only in the row that tells, which spans them.

@@ -11,6 +11,7 @@
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/TypedAmount.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
@@ -97,9 +98,8 @@ PatientsPage::PatientsPage(PageHost& host)
     m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
-    m_patientList.OnOutOfDate([this] {
-        this->host().ShowNotice(Text("列表可能不是最新的，请稍后再进入本页。"), kPatientsNotice, kLateReplyNoticeMs);
-    });
+    m_patientList.OnOutOfDate(
+        [this] { this->host().ShowNotice(ListRequest::OutOfDateText(), kPatientsNotice, kLateReplyNoticeMs); });
 }
 
 PatientsPage::~PatientsPage() = default;

@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/RequestsInFlight.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/SearchAnswer.h"
 #include "templates/TemplateGridText.h"
 
 #include <QWidget>
@@ -400,7 +401,7 @@ void E::showSearchUnanswered()
     fillSearchList({});
     const int32_t row = grid.InsertItem(-1, 1, 0, kSearchRowHeight);
     grid.MergeCell(row, 1, row, 3);
-    TemplateGridText::Write(grid, row, 1, kNoAnswerElement, Text("没有收到诊所的答复，请重新输入"), kGrey);
+    TemplateGridText::Write(grid, row, 1, kNoAnswerElement, SearchAnswer::NoAnswerText(), kGrey);
     SetAttribute_AdvancedGridEx(grid, AdvancedGridEx::kAttributeCurrentRow, -1);
     grid.UnlockUpdate();
 }

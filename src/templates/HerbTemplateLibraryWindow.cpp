@@ -9,6 +9,7 @@
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/ListRequest.h"
 #include "shell/api/TextHelpers.h"
 #include "templates/TemplateGridText.h"
 
@@ -246,7 +247,7 @@ bool HerbTemplateLibraryWindow::ofThisOpening(const ServerReply& reply) const
 
 void HerbTemplateLibraryWindow::listOutOfDate(ExuiControl& over)
 {
-    Notification::PopUp(Text("方剂模版"), Text("列表可能不是最新的，请稍后再进入本页"), Text(), 1, over, kNoticeMs);
+    Notification::PopUp(Text("方剂模版"), ListRequest::OutOfDateText(), Text(), 1, over, kNoticeMs);
 }
 
 void HerbTemplateLibraryWindow::onWindowClosing()

@@ -13,6 +13,11 @@ constexpr int32_t kConnectionLookMs = 200;
 
 } // namespace
 
+Text ListRequest::OutOfDateText()
+{
+    return Text("列表可能不是最新的，请稍后再进入本页");
+}
+
 ListRequest::ListRequest(PressGuardHost& host, std::string_view type)
     : m_host(host)
     , m_type(type)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "shell/api/RequestWatch.h"
 
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
     void Done(const ServerReply& reply);
     // A request of this list waits for its turn or is on its way.
     bool OnItsWay() const { return m_asked != 0; }
-    // Runs when a list asked again is not answered either: the page says its list may be out of date.
+    // Runs when a list asked again is not answered either: the page says its list may be out of date, in these words.
+    static Text OutOfDateText();
     void OnOutOfDate(std::function<void()> outOfDate) { m_outOfDate = std::move(outOfDate); }
 
 private:

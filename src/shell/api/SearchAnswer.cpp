@@ -3,6 +3,11 @@
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 
+Text SearchAnswer::NoAnswerText()
+{
+    return Text("没有收到诊所的答复，请重新输入");
+}
+
 SearchAnswer::SearchAnswer(std::string_view type)
     : m_type(type)
 {}

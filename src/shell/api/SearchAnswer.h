@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Text.h"
 #include "shell/api/RequestWatch.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     bool Current() const { return m_asked != 0 && m_shown == m_asked; }
     // An answer to the text now in the box is on its way.
     bool Waiting() const { return m_asked != 0 && m_shown != m_asked && !m_unanswered; }
+    // What a pick list says when the search for the text in its box got no answer.
+    static Text NoAnswerText();
     // The search for the text now in the box ended without an answer, or could not leave.
     bool Unanswered() const { return m_unanswered; }
 

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kOwner = "13800138000";
-constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页。";
+constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页";
 // Long enough for a list given up, the connection made again and the list asked again on it, under load.
 constexpr int kReconnectMs = 20000;
 
