@@ -489,63 +489,73 @@ TEST_F(StartupObject, EverySubscriberReadsAReplyPairedOnceWithTheRequestItAnswer
         << "a reply on the new connection answered a request of the dropped one";
 }
 
-// A frame that cannot be read may be the reply a request awaits in order: the replies after it could then answer the
-// wrong requests, so the connection is ended and made again. While only look-ups named by their record are on their
-// way, nothing depends on the order and the connection stays.
-TEST_F(StartupObject, AnUnreadableFrameEndsTheConnectionOnlyWhileAReplyIsAwaitedInOrder)
+// A frame that cannot be read may be the reply a request awaits: the replies after it could then answer the wrong
+// requests, so the connection is ended and made again. A look-up or search on its way is asked again on the new
+// connection; a storing request is not. With nothing on its way the connection stays.
+TEST_F(StartupObject, AnUnreadableFrameEndsTheConnectionOnlyWhileAReplyIsAwaited)
 {
     struct Case
     {
         const char* name;
         std::function<void()> send;
+        // Frames the case sends before the unreadable one.
+        size_t sent;
         bool madeAgain;
+        // Frames asked again on the new connection.
+        size_t askedAgain;
     };
     const Case cases[] = {
         {"a settlement on its way",
          [] { Request_outpatient_2002(Text("MZ-1"), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text()); },
-         true},
-        {"a search on its way", [] { Request_outpatient_6003(Text("gc")); }, true},
-        {"a sheet look-up on its way", [] { Request_outpatient_2001(Text("MZ-1")); }, false},
-        {"nothing on its way", [] {}, false},
+         1,
+         true,
+         0},
+        {"a search on its way", [] { Request_outpatient_6003(Text("gc")); }, 1, true, 1},
+        {"a sheet look-up on its way", [] { Request_outpatient_2001(Text("MZ-1")); }, 1, true, 1},
+        {"nothing on its way", [] {}, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from a desk of its own: nothing of the case before is on its way or on its way to close.
+        TearDown();
+        SetUp();
         Subscriber window;
         const size_t connections = server.ConnectionCount();
         connectWith(window);
         ASSERT_TRUE(server.WaitForConnections(connections + 1));
         const size_t frames = server.FrameCount();
         onUi(c.send);
-        const bool sends = std::string(c.name) != "nothing on its way";
-        if (sends) {
-            ASSERT_TRUE(server.WaitForFrameCount(frames + 1));
-        }
+        ASSERT_TRUE(server.WaitForFrameCount(frames + c.sent));
         ASSERT_TRUE(server.SendJson("无法读取 {"));
-        ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
-        ASSERT_TRUE(window.WaitFor(Kind::Received, 2));
-        for (const Subscriber::Event& event : window.Events()) {
-            EXPECT_FALSE(event.answers.has_value()) << "a reply after the unreadable frame was paired by the order";
-        }
+        // Where the desk ends the connection, it may do so before this reply reaches it.
+        const bool replySent = server.SendJson(R"({"type":"outpatient_2002","state":"1"})");
         if (c.madeAgain) {
             ASSERT_TRUE(window.WaitFor(Kind::Connected, 2)) << "the connection was not made again";
             ASSERT_TRUE(server.WaitForConnections(connections + 2));
             EXPECT_EQ(window.Count(Kind::Closed), 1u);
+            ASSERT_TRUE(server.WaitForFrameCount(frames + c.sent + c.askedAgain));
+        } else {
+            ASSERT_TRUE(replySent);
+            ASSERT_TRUE(window.WaitFor(Kind::Received, 2));
+        }
+        for (const Subscriber::Event& event : window.Events()) {
+            EXPECT_FALSE(event.answers.has_value()) << "a reply after the unreadable frame was paired by the order";
+        }
+        if (c.madeAgain) {
+            const size_t received = window.Count(Kind::Received);
             // On the new connection the order is whole again: a settlement gets its own reply.
             onUi([] {
                 Request_outpatient_2002(Text("MZ-2"), Text(), Text(), Text(), Text(), Text(), Text(), Text(), Text());
             });
-            ASSERT_TRUE(server.WaitForFrameCount(frames + (sends ? 2 : 1)));
+            ASSERT_TRUE(server.WaitForFrameCount(frames + c.sent + c.askedAgain + 1));
             ASSERT_TRUE(server.SendJson(R"({"type":"outpatient_2002","state":"1"})"));
-            ASSERT_TRUE(window.WaitFor(Kind::Received, 3));
+            ASSERT_TRUE(window.WaitFor(Kind::Received, received + 1));
             EXPECT_EQ(window.Events().back().answers, std::optional<std::string>("MZ-2"));
         } else {
             EXPECT_EQ(window.Count(Kind::Closed), 0u);
             EXPECT_EQ(server.ConnectionCount(), connections + 1);
         }
-        onUi([&] {
-            app->UnsubscribeClientEvents(window.registration);
-            app->Client().Stop();
-        });
+        onUi([&] { app->UnsubscribeClientEvents(window.registration); });
     }
 }
 
