@@ -60,56 +60,22 @@ protected:
         window->SetCountdownStepForTesting(50);
     }
 
-    // What the case's desk shows and names.
-    struct Desk
+    // What the case's desk shows and names: the visit its press acts on, and that row's status before and after.
+    struct Desk : DeskControls
     {
-        int page = 0;
-        AdvancedGridEx* queue = nullptr;
-        AdvancedGridEx* sheet = nullptr;
-        const TextArray* rows = nullptr;
-        const char* type = "";
         int row = 0;
         const char* number = "";
         const char* patient = "";
-        const char* patientBox = "";
-        // The row's status before and after the desk's press.
         const char* before = "";
         const char* after = "";
-        const char* noticePanel = "";
-        const char* noticeLabel = "";
     };
     Desk desk() const
     {
-        if (GetParam().charging) {
-            ChargePage& c = charge();
-            return {2,
-                    &c.chargeQueueGrid,
-                    &c.chargeDetailGrid,
-                    &chargeQueueRows,
-                    "outpatient_2000",
-                    6,
-                    "MZ20261217007",
-                    "吴俊杰",
-                    "编辑框EX_收费_患者姓名",
-                    "待收",
-                    "已收",
-                    "分组框EX_收费_顶部提示框",
-                    "标签EX_197"};
+        const bool charging = GetParam().charging;
+        if (charging) {
+            return {deskControls(charging), 6, "MZ20261217007", "吴俊杰", "待收", "已收"};
         }
-        PharmacyPage& p = pharmacy();
-        return {3,
-                &p.pharmacyQueueGrid,
-                &p.pharmacyDetailGrid,
-                &dispensingQueueRows,
-                "outpatient_3000",
-                5,
-                "MZ20261217006",
-                "朱永康",
-                "编辑框EX_药房_患者姓名",
-                "待发药",
-                "已发",
-                "分组框EX_药房_顶部提示框",
-                "标签EX_194"};
+        return {deskControls(charging), 5, "MZ20261217006", "朱永康", "待发药", "已发"};
     }
 
     static std::string statusOf(const Desk& d, int row)
@@ -144,18 +110,18 @@ protected:
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(statusOf(d, d.row), d.before);
-        const size_t asked = clinic->Received(d.type).size();
+        const size_t asked = clinic->Received(d.queueType).size();
         if (lost.loss == Loss::ConnectionClosed) {
-            clinic->DropConnectionInsteadOfReply(d.type);
+            clinic->DropConnectionInsteadOfReply(d.queueType);
         } else {
-            clinic->DropOneReply(d.type);
+            clinic->DropOneReply(d.queueType);
         }
         clickAt(onScreen(lost.charging ? "按钮EX_收费_完成收费" : "按钮EX_药房_提示框_确认发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.type).size() > asked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.queueType).size() > asked; }, 5000));
         EXPECT_EQ(visitStatus(d.number), lost.charging ? "已收" : "已发药");
         if (lost.loss == Loss::ReplyDroppedTwice) {
             // The queue asked again on the new connection is lost too.
-            clinic->DropOneReply(d.type);
+            clinic->DropOneReply(d.queueType);
         }
         // The desk's own answer has come: the sheet is stamped with what the clinic did.
         if (lost.charging) {
@@ -229,7 +195,7 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
             },
             15000))
             << "notice: " << window->noticeText.ToUtf8();
-        EXPECT_EQ(clinic->Received(d.type).size(), 3U) << "entered, pressed, and asked again once";
+        EXPECT_EQ(clinic->Received(d.queueType).size(), 3U) << "entered, pressed, and asked again once";
         EXPECT_GE(RequestsInFlight::OnTheConnection().Connection(), connection + 2);
         shot("queue-out-of-date");
         expectRowsAreTheCache(d);

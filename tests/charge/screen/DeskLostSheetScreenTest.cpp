@@ -55,40 +55,17 @@ void PrintTo(const LostSheetCase& lost, std::ostream* out)
 class DeskLostSheetScreen : public DeskScreenFixture, public testing::WithParamInterface<LostSheetCase>
 {
 protected:
-    // The desk of the case: its page, queue, sheet and the buttons that act on a sheet.
-    struct Desk
+    // The desk of the case, with the buttons that act on a sheet.
+    struct Desk : DeskControls
     {
-        int page = 0;
-        AdvancedGridEx* queue = nullptr;
-        AdvancedGridEx* sheet = nullptr;
-        const char* type = "";
-        const char* hint = "";
-        const char* noticePanel = "";
-        const char* noticeLabel = "";
         std::vector<const char*> presses;
     };
     Desk desk() const
     {
-        if (GetParam().charging) {
-            ChargePage& c = charge();
-            return {2,
-                    &c.chargeQueueGrid,
-                    &c.chargeDetailGrid,
-                    "outpatient_2001",
-                    "标签EX_收费_提示中间布局",
-                    "分组框EX_收费_顶部提示框",
-                    "标签EX_197",
-                    {"按钮EX_收费_收费", "按钮EX_收费_打印表"}};
-        }
-        PharmacyPage& p = pharmacy();
-        return {3,
-                &p.pharmacyQueueGrid,
-                &p.pharmacyDetailGrid,
-                "outpatient_3001",
-                "标签EX_药房_提示中间布局",
-                "分组框EX_药房_顶部提示框",
-                "标签EX_194",
-                {"按钮EX_药房_发药", "按钮EX_药房_打印表"}};
+        const bool charging = GetParam().charging;
+        return {deskControls(charging),
+                charging ? std::vector<const char*>{"按钮EX_收费_收费", "按钮EX_收费_打印表"}
+                         : std::vector<const char*>{"按钮EX_药房_发药", "按钮EX_药房_打印表"}};
     }
 
     void loseNextReply(const char* type) const
@@ -118,7 +95,7 @@ protected:
             },
             5000))
             << patient << "'s sheet never came whole";
-        EXPECT_EQ(shown(GetParam().charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), patient);
+        EXPECT_EQ(shown(d.patientBox), patient);
         for (const char* press : d.presses) {
             EXPECT_TRUE(control(press).GetVisual()) << press;
             EXPECT_FALSE(control(press).GetDisabled()) << press;
@@ -146,7 +123,7 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     const char* nextPatient = lost.charging ? "赵丽华" : "李建国";
     // The visit of that row clicked, its sheet asked for and come whole; on the charge desk, of that amount.
     auto pickWhole = [&](int row, const char* number, const char* patient, const char* amount) {
-        clickAndAsk(*d.queue, row, d.type, number);
+        clickAndAsk(*d.queue, row, d.sheetType, number);
         ASSERT_FALSE(HasFatalFailure());
         expectSheetTakesPresses(d, patient);
         ASSERT_FALSE(HasFatalFailure());
@@ -161,8 +138,8 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
 
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
-    loseNextReply(d.type);
-    clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+    loseNextReply(d.sheetType);
+    clickAndAsk(*d.queue, lostRow, d.sheetType, lostNumber);
     ASSERT_FALSE(HasFatalFailure());
     if (lost.fault == Fault::Unreadable) {
         // The desk has connected again and asked for the same sheet on the new connection: it comes whole, and no
@@ -170,10 +147,10 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return RequestsInFlight::OnTheConnection().Connection() > connection
-                       && clinic->Received(d.type).size() == 2;
+                       && clinic->Received(d.sheetType).size() == 2;
             },
             10000));
-        EXPECT_EQ(clinic->Received(d.type).back()["medical_record_number"].asString(), lostNumber);
+        EXPECT_EQ(clinic->Received(d.sheetType).back()["medical_record_number"].asString(), lostNumber);
         expectSheetTakesPresses(d, lostPatient);
         ASSERT_FALSE(HasFatalFailure());
         if (lost.charging) {
@@ -199,8 +176,8 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         ASSERT_FALSE(HasFatalFailure());
         shot("next-sheet-filled");
         // The lost visit clicked again, and its sheet lost again: this time it is the one the page waits for.
-        loseNextReply(d.type);
-        clickAndAsk(*d.queue, lostRow, d.type, lostNumber);
+        loseNextReply(d.sheetType);
+        clickAndAsk(*d.queue, lostRow, d.sheetType, lostNumber);
         ASSERT_FALSE(HasFatalFailure());
     }
 

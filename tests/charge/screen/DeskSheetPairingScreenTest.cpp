@@ -77,43 +77,17 @@ const SheetShown kLiJianguo{2,
 class DeskSheetPairingScreen : public DeskScreenFixture, public testing::WithParamInterface<SheetPairingCase>
 {
 protected:
-    struct Desk
+    // The desk of the case, with the buttons that act on a paid visit's sheet: greyed while it is on its way.
+    struct Desk : DeskControls
     {
-        int page = 0;
-        AdvancedGridEx* queue = nullptr;
-        AdvancedGridEx* sheet = nullptr;
-        const char* type = "";
-        const char* patientBox = "";
-        const char* adviceBox = "";
-        const char* dosesLabel = "";
-        const char* recipientBox = "";
-        // The buttons that act on a paid visit's sheet: greyed while it is on its way.
         std::vector<const char*> presses;
     };
     Desk desk() const
     {
-        if (GetParam().charging) {
-            ChargePage& c = charge();
-            return {2,
-                    &c.chargeQueueGrid,
-                    &c.chargeDetailGrid,
-                    "outpatient_2001",
-                    "编辑框EX_收费_患者姓名",
-                    "编辑框EX_收费_医嘱事项",
-                    "标签EX_收费_剂数",
-                    "编辑框EX_收费_收件人",
-                    {"按钮EX_收费_退费", "按钮EX_收费_打印表"}};
-        }
-        PharmacyPage& p = pharmacy();
-        return {3,
-                &p.pharmacyQueueGrid,
-                &p.pharmacyDetailGrid,
-                "outpatient_3001",
-                "编辑框EX_药房_患者姓名",
-                "编辑框EX_药房_医嘱事项",
-                "标签EX_药房_剂数",
-                "编辑框EX_药房_收件人",
-                {"按钮EX_药房_打印表"}};
+        const bool charging = GetParam().charging;
+        return {deskControls(charging),
+                charging ? std::vector<const char*>{"按钮EX_收费_退费", "按钮EX_收费_打印表"}
+                         : std::vector<const char*>{"按钮EX_药房_打印表"}};
     }
 
     // The names in the lines the desk shows for that visit: the fee items only on the charge desk.
@@ -171,16 +145,16 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
     clickPage(d.page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
-    clinic->StripMember(d.type, "medical_record_number");
+    clinic->StripMember(d.sheetType, "medical_record_number");
     if (pairing.firstSlow) {
-        clinic->HoldReplies(d.type);
+        clinic->HoldReplies(d.sheetType);
     }
 
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     clickRow(*d.queue, kWangFang.row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.type).size() == 1; }, 5000));
-    EXPECT_EQ(clinic->Received(d.type).front()["medical_record_number"].asString(), kWangFang.number);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.sheetType).size() == 1; }, 5000));
+    EXPECT_EQ(clinic->Received(d.sheetType).front()["medical_record_number"].asString(), kWangFang.number);
     if (pairing.gapMs > 1000) {
         // Long before the second click, hers is on the page whole.
         expectWhole(d, kWangFang);
@@ -196,7 +170,7 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
         // grid held and its buttons greyed, as a sheet on its way does.
         allArrived();
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(clinic->Received(d.type).size(), 1U);
+        EXPECT_EQ(clinic->Received(d.sheetType).size(), 1U);
         EXPECT_EQ(d.sheet->GetItemCount(), 1);
         EXPECT_GT(d.sheet->LockCount(), 0);
         EXPECT_EQ(shown(d.dosesLabel), "");
@@ -214,7 +188,7 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
         EXPECT_TRUE(pharmacy().dispenseButton.GetVisual());
         EXPECT_FALSE(pharmacy().dispenseButton.GetDisabled());
     }
-    const std::vector<Json::Value> asked = clinic->Received(d.type);
+    const std::vector<Json::Value> asked = clinic->Received(d.sheetType);
     ASSERT_EQ(asked.size(), 2U);
     EXPECT_EQ(asked.back()["medical_record_number"].asString(), kLiJianguo.number);
     // Nothing of her sheet entered his print data: his row, then his own sheet.

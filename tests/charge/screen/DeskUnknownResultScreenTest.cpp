@@ -111,15 +111,14 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
 {
     const UnknownCase& u = GetParam();
     const char* type = u.charging ? "outpatient_2002" : "outpatient_3002";
-    const int page = u.charging ? 2 : 3;
+    const DeskControls d = deskControls(u.charging);
+    const int page = d.page;
     // 吴俊杰 settles his 84.10; the pharmacy dispenses 朱永康's herbs.
     const int firstRow = u.charging ? 6 : 5;
     const char* firstPatient = u.charging ? "吴俊杰" : "朱永康";
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
-    AdvancedGridEx& queue = u.charging ? static_cast<AdvancedGridEx&>(charge().chargeQueueGrid)
-                                       : static_cast<AdvancedGridEx&>(pharmacy().pharmacyQueueGrid);
-    AdvancedGridEx& sheet = u.charging ? static_cast<AdvancedGridEx&>(charge().chargeDetailGrid)
-                                       : static_cast<AdvancedGridEx&>(pharmacy().pharmacyDetailGrid);
+    AdvancedGridEx& queue = *d.queue;
+    AdvancedGridEx& sheet = *d.sheet;
     const char* press = "按钮EX_收费_完成收费";
     if (u.charging) {
         checkoutByWeChat("84.10");
@@ -190,7 +189,7 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     // The next visit opens whole, as the clinic holds it.
     pickAndWait(queue, sheet, u.nextRow);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(shown(u.charging ? "编辑框EX_收费_患者姓名" : "编辑框EX_药房_患者姓名"), u.nextPatient);
+    ASSERT_EQ(shown(d.patientBox), u.nextPatient);
     EXPECT_TRUE(control(u.stamp).GetVisual()) << u.stamp;
     EXPECT_EQ(GridInspector::ElementText(queue, u.nextRow, 0, 3).ToUtf8(), u.rowStatus);
 
@@ -222,7 +221,7 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
         EXPECT_FALSE(p.DispensingPending());
     }
     const std::string done = u.charging ? "完成收费，请到药房进行发药处理！" : "发药完成！";
-    const ExuiControl& noticeBar = control(u.charging ? "分组框EX_收费_顶部提示框" : "分组框EX_药房_顶部提示框");
+    const ExuiControl& noticeBar = control(d.noticePanel);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return window->noticeText.ToUtf8() == done && noticeBar.GetVisual() && noticeBar.GetTransparency() == 255;

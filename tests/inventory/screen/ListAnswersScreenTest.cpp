@@ -48,6 +48,32 @@ protected:
     {
         return !list.GetDisabled() && list.LockCount() == 0 && !picture.GetVisual();
     }
+
+    // The catalogue or the receipt list: its grid, its loading picture, its search box and the text the tests search.
+    struct SearchedList
+    {
+        AdvancedGridEx& grid;
+        PictureBoxEx& picture;
+        const char* searchBox;
+        const char* searched;
+    };
+    // The inventory page open at the catalogue, or at the receipt list.
+    void openList(bool catalogue)
+    {
+        openInventoryPage();
+        ASSERT_FALSE(HasFatalFailure());
+        if (!catalogue) {
+            openReceiptList();
+        }
+    }
+    SearchedList listOf(bool catalogue) const
+    {
+        InventoryPage& p = page();
+        if (catalogue) {
+            return {p.drugCatalogueGrid, p.drugListLoadingPicture, "编辑框EX_库存_药品_查询内容", "甘草"};
+        }
+        return {p.receiptListGrid, p.receiptListLoadingPicture, "编辑框EX_库存_入库_搜索内容", "R2026120502"};
+    }
 };
 
 } // namespace
@@ -194,22 +220,17 @@ TEST_P(LostList, IsGivenBackAndShowsWhatWasSearched)
 {
     const LostListCase& c = GetParam();
     const bool catalogue = std::string(c.type) == "outpatient_6001";
-    openInventoryPage();
+    openList(catalogue);
     ASSERT_FALSE(HasFatalFailure());
-    InventoryPage& p = page();
-    if (!catalogue) {
-        openReceiptList();
-        ASSERT_FALSE(HasFatalFailure());
-    }
-    AdvancedGridEx& list = catalogue ? p.drugCatalogueGrid : p.receiptListGrid;
-    PictureBoxEx& picture = catalogue ? p.drugListLoadingPicture : p.receiptListLoadingPicture;
+    const SearchedList searched = listOf(catalogue);
+    AdvancedGridEx& list = searched.grid;
+    PictureBoxEx& picture = searched.picture;
     if (c.loss == Loss::ReplyDropped) {
         clinic->DropOneReply(c.type);
     } else {
         clinic->DropConnectionInsteadOfReply(c.type);
     }
-    typeInto(catalogue ? "编辑框EX_库存_药品_查询内容" : "编辑框EX_库存_入库_搜索内容",
-             catalogue ? "甘草" : "R2026120502");
+    typeInto(searched.searchBox, searched.searched);
     ScreenKeys::Press(Qt::Key_Return);
     EXPECT_TRUE(list.GetDisabled());
     EXPECT_TRUE(picture.GetVisual());
@@ -271,20 +292,15 @@ TEST_P(ListNeverAnswered, IsGivenBackAndSaysItMayBeOutOfDate)
 {
     const UnansweredListCase& c = GetParam();
     const bool catalogue = std::string(c.type) == "outpatient_6001";
-    openInventoryPage();
+    openList(catalogue);
     ASSERT_FALSE(HasFatalFailure());
-    InventoryPage& p = page();
-    if (!catalogue) {
-        openReceiptList();
-        ASSERT_FALSE(HasFatalFailure());
-    }
-    AdvancedGridEx& list = catalogue ? p.drugCatalogueGrid : p.receiptListGrid;
-    PictureBoxEx& picture = catalogue ? p.drugListLoadingPicture : p.receiptListLoadingPicture;
+    const SearchedList searched = listOf(catalogue);
+    AdvancedGridEx& list = searched.grid;
+    PictureBoxEx& picture = searched.picture;
     const int rows = list.GetItemCount();
     const size_t asked = clinic->Received(c.type).size();
     clinic->HoldReplies(c.type);
-    typeInto(catalogue ? "编辑框EX_库存_药品_查询内容" : "编辑框EX_库存_入库_搜索内容",
-             catalogue ? "甘草" : "R2026120502");
+    typeInto(searched.searchBox, searched.searched);
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_TRUE(list.GetDisabled());
 

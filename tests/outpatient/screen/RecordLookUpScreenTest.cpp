@@ -1,6 +1,5 @@
 #include "common/exui/GridInspector.h"
 #include "common/exui/TreeListEx.h"
-#include "core/RequestsInFlight.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -84,15 +83,8 @@ protected:
     void SetUp() override
     {
         OutpatientScreenFixture::SetUp();
-        RequestsInFlight::SetLookUpBound(kLookUpBound);
+        shortenLookUpBound(kLookUpBound);
     }
-    void TearDown() override
-    {
-        RequestsInFlight::SetLookUpBound(m_bound);
-        OutpatientScreenFixture::TearDown();
-    }
-
-    const std::chrono::milliseconds m_bound = RequestsInFlight::LookUpBound();
 };
 
 // A visit's record lost on its way (the connection kept): once the bound has passed the page says so, the form

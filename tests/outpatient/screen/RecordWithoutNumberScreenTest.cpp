@@ -6,14 +6,12 @@
 #include "support/clinic/ClinicState.h"
 #include "support/clinic/ClinicVisits.h"
 #include "support/screen/OutpatientScreenFixture.h"
-#include "support/ui/BoundsShortened.h"
 
 #include <QTest>
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <json/value.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +34,7 @@ protected:
     void SetUp() override
     {
         OutpatientScreenFixture::SetUp();
-        m_bound.emplace(kLookUpBound);
-    }
-    void TearDown() override
-    {
-        OutpatientScreenFixture::TearDown();
-        m_bound.reset();
+        shortenLookUpBound(kLookUpBound);
     }
 
     // The record the clinic keeps for the visit, as it answers it.
@@ -92,9 +85,6 @@ protected:
     }
 
     void pick(int row) { clickAt(cellOnScreen(page().waitingListGrid, row, 0)); }
-
-private:
-    std::optional<LookUpBoundShortened> m_bound;
 };
 
 TEST_F(RecordWithoutNumberScreen, EachPickShowsItsOwnRecordWhole)

@@ -6,7 +6,6 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/OutpatientScreenFixture.h"
-#include "support/ui/BoundsShortened.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -69,12 +68,7 @@ protected:
     void SetUp() override
     {
         OutpatientScreenFixture::SetUp();
-        m_bound.emplace(kLookUpBound);
-    }
-    void TearDown() override
-    {
-        OutpatientScreenFixture::TearDown();
-        m_bound.reset();
+        shortenLookUpBound(kLookUpBound);
     }
 
     // The visit whose form is searched: 何秀珍's, or a new walk-in's for the patient search, whose name is searched.
@@ -283,9 +277,6 @@ protected:
 
     static constexpr const char* kHerVisit = "MZ20261217010";
     static constexpr const char* kWalkIn = "MZ20261217013";
-
-private:
-    std::optional<LookUpBoundShortened> m_bound;
 };
 
 // The answer to the first text held back until the answer to the second has gone (the desk, which asks for one text

@@ -5,7 +5,6 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/OutpatientScreenFixture.h"
-#include "support/ui/BoundsShortened.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -13,7 +12,6 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <json/value.h>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -60,12 +58,7 @@ protected:
     void SetUp() override
     {
         OutpatientScreenFixture::SetUp();
-        m_bound.emplace(kLookUpBound);
-    }
-    void TearDown() override
-    {
-        OutpatientScreenFixture::TearDown();
-        m_bound.reset();
+        shortenLookUpBound(kLookUpBound);
     }
 
     // A walk-in received at another desk: the clinic's list has a thirteenth visit.
@@ -89,9 +82,6 @@ protected:
             visits.append(visit);
         });
     }
-
-private:
-    std::optional<LookUpBoundShortened> m_bound;
 };
 
 class WaitingListLostScreen : public LostListScreen, public testing::WithParamInterface<LostList>

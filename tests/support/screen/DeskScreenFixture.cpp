@@ -8,6 +8,7 @@
 #include "common/platform/ProgramFolder.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/RowCaches.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/PageOf.h"
 
@@ -46,6 +47,40 @@ ChargePage& DeskScreenFixture::charge() const
 PharmacyPage& DeskScreenFixture::pharmacy() const
 {
     return PageOf<PharmacyPage>(*window);
+}
+
+DeskControls DeskScreenFixture::deskControls(bool charging) const
+{
+    if (charging) {
+        ChargePage& c = charge();
+        return {2,
+                &c.chargeQueueGrid,
+                &c.chargeDetailGrid,
+                &chargeQueueRows,
+                "outpatient_2000",
+                "outpatient_2001",
+                "编辑框EX_收费_患者姓名",
+                "编辑框EX_收费_医嘱事项",
+                "标签EX_收费_剂数",
+                "编辑框EX_收费_收件人",
+                "标签EX_收费_提示中间布局",
+                "分组框EX_收费_顶部提示框",
+                "标签EX_197"};
+    }
+    PharmacyPage& p = pharmacy();
+    return {3,
+            &p.pharmacyQueueGrid,
+            &p.pharmacyDetailGrid,
+            &dispensingQueueRows,
+            "outpatient_3000",
+            "outpatient_3001",
+            "编辑框EX_药房_患者姓名",
+            "编辑框EX_药房_医嘱事项",
+            "标签EX_药房_剂数",
+            "编辑框EX_药房_收件人",
+            "标签EX_药房_提示中间布局",
+            "分组框EX_药房_顶部提示框",
+            "标签EX_194"};
 }
 
 void DeskScreenFixture::clickRow(AdvancedGridEx& grid, int row)

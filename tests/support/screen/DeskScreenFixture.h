@@ -5,6 +5,28 @@
 class AdvancedGridEx;
 class ChargePage;
 class PharmacyPage;
+class TextArray;
+
+// What the tests of either desk name of it: the charge desk's or the pharmacy's page, grids, row cache, request types
+// and controls.
+struct DeskControls
+{
+    int page = 0;
+    AdvancedGridEx* queue = nullptr;
+    AdvancedGridEx* sheet = nullptr;
+    // The queue's row cache: the visits its rows open.
+    const TextArray* rows = nullptr;
+    const char* queueType = "";
+    const char* sheetType = "";
+    const char* patientBox = "";
+    const char* adviceBox = "";
+    const char* dosesLabel = "";
+    const char* recipientBox = "";
+    // The hint over the empty sheet.
+    const char* hint = "";
+    const char* noticePanel = "";
+    const char* noticeLabel = "";
+};
 
 // The charge desk and the pharmacy on the real screen: the QR log-in was chosen last time and the clinic's phone
 // scans its code at once, so the desk is logged in as soon as the window shows.
@@ -16,6 +38,8 @@ protected:
 
     ChargePage& charge() const;
     PharmacyPage& pharmacy() const;
+    // The charge desk's, or else the pharmacy's.
+    DeskControls deskControls(bool charging) const;
 
     // Clicks the first cell of that row where it is drawn.
     void clickRow(AdvancedGridEx& grid, int row);

@@ -29,6 +29,17 @@ constexpr const char* kOwner = "13800138000";
 
 } // namespace
 
+void OutpatientScreenFixture::TearDown()
+{
+    ScreenClinicFixture::TearDown();
+    m_lookUpBound.reset();
+}
+
+void OutpatientScreenFixture::shortenLookUpBound(std::chrono::milliseconds bound)
+{
+    m_lookUpBound.emplace(bound);
+}
+
 OutpatientPage& OutpatientScreenFixture::page() const
 {
     return PageOf<OutpatientPage>(*window);

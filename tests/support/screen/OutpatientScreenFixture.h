@@ -2,12 +2,15 @@
 
 #include "common/Text.h"
 #include "support/screen/ScreenClinicFixture.h"
+#include "support/ui/BoundsShortened.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,12 @@ protected:
     // The day's visits in the waiting list that wait for the doctor.
     static constexpr int kHeXiuzhen = 9;
     static constexpr int kLinWanqing = 10;
+
+    void TearDown() override;
+
+    // From now to the test's end a look-up or search not answered within `bound` is given up: short, so that the
+    // test is. Called after the log-in, whose lists wait at the desk's own bound.
+    void shortenLookUpBound(std::chrono::milliseconds bound);
 
     OutpatientPage& page() const;
     // Where the form is seen: the view it scrolls in.
@@ -75,4 +84,7 @@ protected:
     // The outpatient page chosen again in the main navigation, and its list come: every reply the clinic sent before
     // has been read.
     void waitForTheListAgain();
+
+private:
+    std::optional<LookUpBoundShortened> m_lookUpBound;
 };
