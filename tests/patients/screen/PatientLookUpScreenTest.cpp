@@ -41,6 +41,18 @@ protected:
     std::string noticeText() const { return textIn(window->noticeLabelPatients); }
     bool noticeShown() const { return control("分组框EX_患者_顶部提示框").GetVisual(); }
 
+    // The patients page open, 赵丽华's file asked for and its answer held, and 孙海涛 clicked meanwhile.
+    void pickHimWhileHerFileIsHeld()
+    {
+        openPatientsPage();
+        ASSERT_FALSE(HasFatalFailure());
+        clinic->HoldReplies("outpatient_4002");
+        clickPatient("赵丽华");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
+        clickPatient("孙海涛");
+    }
+
     // The picked patient's file whole: the name, and the visits and packages the clinic holds for that patient.
     bool fileShown(const char* name, int visitRows, int packageRows)
     {
@@ -149,15 +161,9 @@ TEST_F(PatientLookUpScreen, AFileWhoseReplyCannotBeReadIsAskedAgainOnTheNewConne
 // hers, when it comes, fills nothing.
 TEST_F(PatientLookUpScreen, AFileAnsweredOutOfOrderFillsOnlyItsOwnPick)
 {
-    openPatientsPage();
+    pickHimWhileHerFileIsHeld();
     ASSERT_FALSE(HasFatalFailure());
     PatientsPage& p = page();
-    clinic->HoldReplies("outpatient_4002");
-    clickPatient("赵丽华");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
-    clickPatient("孙海涛");
-    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
 
     clinic->ReleaseNewestHeld();
@@ -177,15 +183,9 @@ TEST_F(PatientLookUpScreen, AFileAnsweredOutOfOrderFillsOnlyItsOwnPick)
 TEST_F(PatientLookUpScreen, AFileAnsweredAfterALaterPickFillsOnlyThatPick)
 {
     const LookUpBoundShortened held{std::chrono::minutes(2)};
-    openPatientsPage();
+    pickHimWhileHerFileIsHeld();
     ASSERT_FALSE(HasFatalFailure());
     PatientsPage& p = page();
-    clinic->HoldReplies("outpatient_4002");
-    clickPatient("赵丽华");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
-    clickPatient("孙海涛");
-    ASSERT_FALSE(HasFatalFailure());
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_4002").size(), 1U) << "a second profile left before the first's answer";

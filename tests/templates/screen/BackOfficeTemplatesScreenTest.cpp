@@ -43,6 +43,20 @@ protected:
         ASSERT_TRUE(eventually([&] { return l.formulaRows.Count() == formulas; })) << l.formulaRows.Count();
     }
 
+    // The library open as the owner at the first top and left categories, whose three formulas are 四君子汤, 四物汤
+    // and 六味地黄丸.
+    void openTheThreeFormulas()
+    {
+        openLibraryAsOwner();
+        ASSERT_FALSE(HasFatalFailure());
+        choosePair(0, 0, 3);
+        ASSERT_FALSE(HasFatalFailure());
+        const Library& l = library();
+        ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+        ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
+        ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
+    }
+
     // The herb names the library's herb grid shows.
     std::vector<std::string> herbsShown()
     {
@@ -204,14 +218,9 @@ TEST_F(BackOfficeTemplatesScreen, ANewFormulaIsSavedAndFoundInItsList)
 // shows it whole.
 TEST_F(BackOfficeTemplatesScreen, AFormulaPickShowsNoOtherFormulaUntilItsOwnAnswer)
 {
-    openLibraryAsOwner();
+    openTheThreeFormulas();
     ASSERT_FALSE(HasFatalFailure());
     Library& l = library();
-    choosePair(0, 0, 3);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
-    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
-    ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
     clickDrawn(gridCell(l.formulaListGrid, 1, 0));
     ASSERT_TRUE(eventually([&] { return shownOf("四君子汤").size() == 8; })) << joined(shownOf("四君子汤"));
 
@@ -364,14 +373,9 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
 // picked 10 s later, past the look-up bound, shows its own.
 TEST_F(BackOfficeTemplatesScreen, FormulasWithoutTheirIdShowTheOnePickedNow)
 {
-    openLibraryAsOwner();
+    openTheThreeFormulas();
     ASSERT_FALSE(HasFatalFailure());
     Library& l = library();
-    choosePair(0, 0, 3);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
-    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "四物汤");
-    ASSERT_EQ(cellText(l.formulaListGrid, 3, 0), "六味地黄丸");
     clinic->StripMember("outpatient_9002", "ID");
     const size_t asked = clinic->Received("outpatient_9002").size();
 
