@@ -70,7 +70,10 @@ PharmacyPage::PharmacyPage(PageHost& host)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
-    m_queue.OnOutOfDate([this] { DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4); });
+    m_queue.OnOutOfDate([this] {
+        m_queueOutOfDate = true;
+        DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4);
+    });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -183,6 +186,7 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     for (const QueueRow& row : *rows) {
         dispensingQueueRows.Add(row.rowText);
     }
+    m_queueOutOfDate = false;
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
     m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -238,8 +242,16 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     askForSheet();
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
-    stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
+    if (m_queueOutOfDate) {
+        // A queue that may be out of date may show a status the visit has left (herbs handed out since would be
+        // offered again): the sheet takes no stamp and offers no 发药 until the queue asked now gives the visit's own.
+        stampDispensingStatus(Text());
+        m_restampOpenVisit = true;
+        askForQueue();
+        return 0;
+    }
+    stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     return 0;
 }
 
@@ -291,13 +303,13 @@ void PharmacyPage::stampDispensingStatus(const Text& status)
     } else if (status == Text("待收")) {
         shown = &dispensingBlockedStamp;
     }
-    if (shown != nullptr) {
-        DeskSheet::Stamp(shown,
-                         {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
-                         dispensingScrollBox,
-                         pharmacyWorkArea);
-        dispenseButton.SetVisual(dispensable);
-    }
+    // A status the desk does not know stamps nothing and offers no 发药: the stamp and button of the visit shown
+    // before would stand under this one.
+    DeskSheet::Stamp(shown,
+                     {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
+                     dispensingScrollBox,
+                     pharmacyWorkArea);
+    dispenseButton.SetVisual(dispensable);
 }
 
 void PharmacyPage::emptySheet()
@@ -322,6 +334,12 @@ void PharmacyPage::takePresses()
     // A sheet on its way is no prescription to hand out or print.
     dispenseButton.SetDisabled(m_sheet.OnItsWay());
     printButton.SetDisabled(m_sheet.OnItsWay());
+    // Nor are its recipient's boxes there to type in: the sheet's answer fills them, and the dispensing sends them.
+    if (m_sheet.OnItsWay()) {
+        m_recipientHold.Hold();
+    } else {
+        m_recipientHold.LetGo();
+    }
 }
 
 void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)

@@ -294,6 +294,30 @@ TEST_F(ChargeDesk, ADiscountAndTooLittleReceivedLeaveTheVisitOwing)
     EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "欠费金额：-25.69");
 }
 
+// The clinic takes 吴俊杰's 84.10 but its answer leaves out how the visit stands ("payment_status"): the sheet keeps
+// no 待收 stamp and offers no second 收费; the queue asked with the settlement stamps it as the clinic holds it.
+TEST_F(ChargeDesk, ASettlementAnsweredWithoutItsStatusIsStampedByTheQueue)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    openCharge(6);
+    ASSERT_TRUE(page.chargeUnpaidStamp.GetVisual());
+    clinic->StripMember("outpatient_2002", "payment_status");
+    openCheckout();
+    chooseMethod(0, 1);
+    type(panel().receivedEdit, "84.10");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "已收");
+    EXPECT_FALSE(page.chargeUnpaidStamp.GetVisual()) << "stamped 待收 after the clinic took the payment";
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.chargePaidStamp.GetVisual(); }));
+    EXPECT_FALSE(page.chargeUnpaidStamp.GetVisual());
+    EXPECT_FALSE(page.checkoutButton.GetVisual());
+    EXPECT_TRUE(page.refundButton.GetVisual());
+    EXPECT_EQ(cell(page.chargeQueueGrid, 6, 0, 3), "已收");
+    EXPECT_EQ(GridInspector::CurrentRow(page.chargeQueueGrid), 6);
+}
+
 // A discount given to one patient is not the next one's: the next checkout opens at what is owed, at full
 // price, and a method clicked there charges it in full.
 TEST_F(ChargeDesk, ADiscountChosenAtOneCheckoutDoesNotCarryToTheNext)
