@@ -2,7 +2,6 @@
 
 #include "charge/DeskSheet.h"
 #include "common/JsonObject.h"
-#include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -271,8 +270,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
-    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
-                                   Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
     // A package lookup still on its way was asked for the visit picked before.
     m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
 

@@ -2,7 +2,6 @@
 
 #include "charge/DeskSheet.h"
 #include "common/JsonObject.h"
-#include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
@@ -234,8 +233,7 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     setText(dispensingNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(dispensingAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(dispensingPhoneEdit, EditBoxEx::kText, visit.GetString("phone_number"));
-    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
-                                       Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
 
     // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
     emptySheet();

@@ -4,6 +4,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
 #include <QComboBox>
@@ -316,6 +317,37 @@ TEST_F(ChargeDesk, ASettlementAnsweredWithoutItsStatusIsStampedByTheQueue)
     EXPECT_TRUE(page.refundButton.GetVisual());
     EXPECT_EQ(cell(page.chargeQueueGrid, 6, 0, 3), "已收");
     EXPECT_EQ(GridInspector::CurrentRow(page.chargeQueueGrid), 6);
+}
+
+// 吴俊杰's row carries no gender: his sheet shows none, on either desk, rather than 男 (a code read as 0).
+TEST_F(ChargeDesk, AVisitWithoutAGenderShowsNone)
+{
+    startAt(2);
+    clinic->Change([](ClinicState& state) {
+        for (Json::Value& v : state.Data().Root()["visits"]) {
+            if (v["medical_record_number"].asString() == "MZ20261217007") {
+                v.removeMember("gender");
+            }
+        }
+    });
+    // Each page asks for its queue as it is shown.
+    window->mainNavBar.ChooseButton(3);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return pharmacy().pharmacyQueueGrid.GetItemCount() == 8 && cell(pharmacy().pharmacyQueueGrid, 6, 0, 1).empty();
+    }));
+    openDispensing(0);
+    EXPECT_EQ(pharmacy().dispensingGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), 1);
+    openDispensing(6);
+    EXPECT_EQ(pharmacy().dispensingGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), -1);
+    EXPECT_EQ(text(pharmacy().dispensingGenderCombo, ComboBoxEx::kText), "");
+
+    window->mainNavBar.ChooseButton(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(charge().chargeQueueGrid, 6, 0, 1).empty(); }));
+    openCharge(0);
+    EXPECT_EQ(charge().chargeGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), 1);
+    openCharge(6);
+    EXPECT_EQ(charge().chargeGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), -1);
+    EXPECT_EQ(text(charge().chargeGenderCombo, ComboBoxEx::kText), "");
 }
 
 // A discount given to one patient is not the next one's: the next checkout opens at what is owed, at full
