@@ -310,6 +310,12 @@ int32_t FeeListsPart::onAdd(FeeList list)
         return 0;
     }
     FeeListControls& c = Of(list);
+    noteBlankEditor(list);
+    if (std::exchange(m_holdsItem[static_cast<size_t>(list)], false)) {
+        for (const BlankBox& blank : m_blankEditors[static_cast<size_t>(list)]) {
+            blank.box->SetAttribute(blank.attribute, blank.value);
+        }
+    }
     m_editors[static_cast<size_t>(list)].Opened();
     c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kAddCaption));
     c.window.SetVisual(true);
@@ -519,6 +525,51 @@ void FeeListsPart::fillEditor(FeeList list, const ServiceItem& item)
     }
 }
 
+std::vector<std::pair<ExuiControl*, int32_t>> FeeListsPart::editorBoxes(FeeList list)
+{
+    FeeListControls& c = Of(list);
+    std::vector<std::pair<ExuiControl*, int32_t>> boxes = {{&c.costEdit, EditBoxEx::kText},
+                                                           {&c.saleEdit, EditBoxEx::kText}};
+    switch (list) {
+    case FeeList::Registration:
+        boxes.insert(
+            boxes.end(),
+            {{&registrationDepartmentCombo, ComboBoxEx::kText}, {&registrationDoctorCombo, ComboBoxEx::kText}});
+        break;
+    case FeeList::Treatment:
+        boxes.insert(boxes.end(),
+                     {{&treatmentRadio, RadioBoxEx::kState},
+                      {&physiotherapyRadio, RadioBoxEx::kState},
+                      {&treatmentNameEdit, EditBoxEx::kText},
+                      {&treatmentUnitCombo, ComboBoxEx::kText}});
+        break;
+    case FeeList::Other:
+        boxes.insert(boxes.end(), {{&otherNameEdit, EditBoxEx::kText}, {&otherUnitCombo, ComboBoxEx::kText}});
+        break;
+    case FeeList::CardPackage:
+        boxes.insert(boxes.end(),
+                     {{&cardNameEdit, EditBoxEx::kText},
+                      {&cardRechargeEdit, EditBoxEx::kText},
+                      {&cardGiftEdit, EditBoxEx::kText},
+                      {&cardConsumptionEdit, EditBoxEx::kText},
+                      {&cardUnitCombo, ComboBoxEx::kText},
+                      {&cardPriorityCombo, ComboBoxEx::kText}});
+        break;
+    }
+    return boxes;
+}
+
+void FeeListsPart::noteBlankEditor(FeeList list)
+{
+    std::vector<BlankBox>& blank = m_blankEditors[static_cast<size_t>(list)];
+    if (!blank.empty()) {
+        return;
+    }
+    for (const auto& [box, attribute] : editorBoxes(list)) {
+        blank.push_back({box, attribute, box->GetAttribute(attribute)});
+    }
+}
+
 int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
 {
     if (args.values[0] != AdvancedGridEx::kElementClickCode) {
@@ -545,6 +596,8 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
                          c.windowHeight);
         c.window.SetVisual(true);
         c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
+        noteBlankEditor(list);
+        m_holdsItem[static_cast<size_t>(list)] = true;
         fillEditor(list, ParseServiceItem(entry));
         m_save.Release();
     } else if (element == AdminGrids::kDeleteElement) {

@@ -5,6 +5,7 @@
 #include "common/exui/ButtonEx.h"
 #include "common/exui/ComboBoxEx.h"
 #include "common/exui/EditBoxEx.h"
+#include "common/exui/ExuiValue.h"
 #include "common/exui/GroupBoxEx.h"
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class PageHost;
 class ReplyTable;
@@ -134,6 +136,10 @@ private:
     // The editor's record; nothing (after its notice) when a check fails.
     std::optional<ServiceItem> itemFromEditor(FeeList list);
     void fillEditor(FeeList list, const ServiceItem& item);
+    // The boxes of a list's editor with the attribute that holds what each shows.
+    std::vector<std::pair<ExuiControl*, int32_t>> editorBoxes(FeeList list);
+    // Keeps what the editor's boxes show before its first opening: the editor as the layout gives it.
+    void noteBlankEditor(FeeList list);
     // The list in view and asked for again, after a request of it whose result is unknown.
     void showList(FeeList list);
     void closeSavedEditor();
@@ -153,6 +159,17 @@ private:
     std::array<SendingForm, kFeeListCount> m_holds;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     std::array<FormOpenings, kFeeListCount> m_editors{};
+    // Each editor's boxes as the layout gave them, and whether the editor holds an item opened for a change: opened
+    // then for a new item it starts from the layout's boxes, with nothing of the item changed. What was typed into
+    // a new item stays for the next new item, as the editor was left.
+    struct BlankBox
+    {
+        ExuiControl* box = nullptr;
+        int32_t attribute = 0;
+        ExuiValue value;
+    };
+    std::array<std::vector<BlankBox>, kFeeListCount> m_blankEditors;
+    std::array<bool, kFeeListCount> m_holdsItem{};
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box opens
     // for another row after it was taken.
     PressGuard m_delete;

@@ -11,6 +11,7 @@
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
+#include <utility>
 
 using AdminGrids::AdminList;
 
@@ -241,6 +242,11 @@ int32_t StaffPart::onDepartmentAdd(const ControlEventArgs& /*args*/)
     departmentNameEdit.SetAttribute(EditBoxEx::kText, Text());
     departmentLocationEdit.SetAttribute(EditBoxEx::kText, Text());
     departmentPhoneEdit.SetAttribute(EditBoxEx::kText, Text());
+    // The head typed for a new department stays for the next one; the head of a department opened for a change is
+    // that department's, and no new one's.
+    if (std::exchange(m_departmentEditorHoldsEntry, false)) {
+        departmentHeadEdit.SetAttribute(EditBoxEx::kText, Text());
+    }
     m_departmentSave.Release();
     return 0;
 }
@@ -345,6 +351,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
             return 0;
         }
         m_departmentEditor.Opened();
+        m_departmentEditorHoldsEntry = true;
         openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
         departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
         const Department d = ParseDepartment(entry);

@@ -134,6 +134,8 @@ private:
     SendingForm m_staffHold;
     // A save's reply closes its editor only while it has not been opened since for another entry.
     FormOpenings m_departmentEditor;
+    // The department editor was last opened for a change: it holds that department's entry.
+    bool m_departmentEditorHoldsEntry = false;
     FormOpenings m_staffEditor;
     // A deletion sent and not yet answered: no confirm sends another until its reply, or until a delete box
     // opens for another row after it was taken.

@@ -508,8 +508,12 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     }
     m_keptCheckout = Text();
     checkout.Close();
-    // The stamp first: shown after the notice it would lie over it.
-    stampPaymentStatus(*status);
+    // The stamp first: shown after the notice it would lie over it. A reply that does not say how the visit stands
+    // leaves the stamp to the queue asked for with the settlement.
+    if (!stampPaymentStatus(*status)) {
+        m_restampOpenVisit = true;
+        askForQueue();
+    }
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout
     // opened again asks for that and not for the whole bill.

@@ -2,7 +2,6 @@
 
 #include "charge/DeskSheet.h"
 #include "common/JsonObject.h"
-#include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -99,7 +98,10 @@ ChargePage::ChargePage(PageHost& host)
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
-    m_queue.OnOutOfDate([this] { DeskSheet::TellQueueOutOfDate(this->host(), Index(), 3); });
+    m_queue.OnOutOfDate([this] {
+        m_queueOutOfDate = true;
+        DeskSheet::TellQueueOutOfDate(this->host(), Index(), 3);
+    });
 }
 
 ChargePage::~ChargePage() = default;
@@ -227,6 +229,7 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     for (const QueueRow& row : *rows) {
         chargeQueueRows.Add(row.rowText);
     }
+    m_queueOutOfDate = false;
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
     m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -267,8 +270,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
-    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
-                                   Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
     // A package lookup still on its way was asked for the visit picked before.
     m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
 
@@ -277,9 +279,18 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     askForSheet();
     setText(chargeTitleLabel, LabelEx::kText, Text("病历编号：") + chargeRecordNumber);
 
+    DeskSheet::RecolourQueue(chargeQueueGrid, row, QueueDesk::Charge);
+    if (m_queueOutOfDate) {
+        // A queue that may be out of date may show a status the visit has left (a bill settled since would be
+        // offered for charging again): the sheet takes no stamp and offers neither 收费 nor 退费 until the queue
+        // asked now gives the visit's own.
+        stampPaymentStatus(Text());
+        m_restampOpenVisit = true;
+        askForQueue();
+        return 0;
+    }
     const Text status = ControlGetElementData_Text(chargeQueueGrid, kCellElement, row, 0, 3);
     stampPaymentStatus(status == Text("已发药") ? Text("已收") : status);
-    DeskSheet::RecolourQueue(chargeQueueGrid, row, QueueDesk::Charge);
     return 0;
 }
 
@@ -338,6 +349,12 @@ void ChargePage::takePresses()
     for (ExuiControl* button : std::initializer_list<ExuiControl*>{&checkoutButton, &refundButton, &printButton}) {
         button->SetDisabled(m_sheet.OnItsWay());
     }
+    // Nor are its recipient's boxes there to type in: the sheet's answer fills them.
+    if (m_sheet.OnItsWay()) {
+        m_recipientHold.Hold();
+    } else {
+        m_recipientHold.LetGo();
+    }
 }
 
 bool ChargePage::stampPaymentStatus(const Text& status)
@@ -349,15 +366,14 @@ bool ChargePage::stampPaymentStatus(const Text& status)
         shown = &chargeArrearsStamp;
     } else if (status == Text("待收")) {
         shown = &chargeUnpaidStamp;
-    } else {
-        return false;
     }
     DeskSheet::Stamp(
         shown, {&chargePaidStamp, &chargeArrearsStamp, &chargeUnpaidStamp}, chargeScrollBox, chargeWorkArea);
-    const bool paid = shown == &chargePaidStamp;
-    checkoutButton.SetVisual(!paid);
-    refundButton.SetVisual(paid);
-    return true;
+    // A status the desk does not know stamps nothing and offers no press: the stamp and button of the visit shown
+    // before would stand under this one.
+    checkoutButton.SetVisual(shown != nullptr && shown != &chargePaidStamp);
+    refundButton.SetVisual(shown == &chargePaidStamp);
+    return shown != nullptr;
 }
 
 void ChargePage::OnReply_outpatient_2001(const ServerReply& reply)

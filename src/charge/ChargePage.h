@@ -14,6 +14,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
@@ -122,7 +123,8 @@ private:
     int32_t onCloseCheckoutClicked(const ControlEventArgs& args);
     int32_t onDiscountChanged(const ControlEventArgs& args);
     int32_t onReceivedChanged(const ControlEventArgs& args);
-    // The status stamp and the charge or refund button of a payment status; false for an unknown status.
+    // The status stamp and the charge or refund button of a payment status; false for an unknown status, which shows
+    // no stamp and neither button.
     bool stampPaymentStatus(const Text& status);
     // The sheet holds nothing of a visit: no line, amount, arrears, recipient, usage, advice or doses.
     void emptySheet();
@@ -130,8 +132,10 @@ private:
     void fitSheet();
     // Asks the clinic for the open visit's sheet; until it comes no press acts on the sheet.
     void askForSheet();
-    // 收费, 退费 and 打印 take presses only while the sheet shown is the open visit's, whole.
+    // 收费, 退费 and 打印 take presses, and the recipient's boxes typing, only while the sheet shown is the open
+    // visit's, whole.
     void takePresses();
+    FormHold m_recipientHold{&recipientEdit, &recipientPhoneEdit, &deliveryAddressEdit};
     SheetLookUp m_sheet{host(), chargeDetailGrid, "outpatient_2001"};
     // No visit is open: no bill is left on the page to charge, and no queue row is picked.
     void withdrawSheet();
@@ -143,6 +147,8 @@ private:
     // The charge queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_2000"};
     void askForQueue();
+    // The queue was told out of date and has not been answered since: the statuses it shows may be stale.
+    bool m_queueOutOfDate = false;
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and

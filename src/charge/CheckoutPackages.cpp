@@ -1,6 +1,7 @@
 // Paying a visit from a pre-paid package: the package lookup that the checkout sends, the choice of a package,
 // and the settlement that deducts the uses from it.
 #include "charge/ChargePage.h"
+#include "common/JsonObject.h"
 #include "common/Number.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
@@ -101,7 +102,18 @@ int32_t ChargePage::onPackageChosen(const ControlEventArgs& args)
         setText(c.receivableEdit, EditBoxEx::kText, amounts->receivable);
         setText(c.receivedEdit, EditBoxEx::kText, amounts->received);
         setText(c.changeEdit, EditBoxEx::kText, amounts->change);
+        return 0;
     }
+    // A package counted in neither uses nor money (or whose unit the lookup left out) proposes no deduction: the boxes
+    // show its own counts and wait for the cashier's, and nothing of the package chosen before stays in them to be
+    // settled against this one.
+    JsonObject package;
+    package.Parse(checkoutPackageRows.Get(row));
+    setText(c.receivableEdit,
+            EditBoxEx::kText,
+            package.GetString("recharge_amount") + Text("（+") + package.GetString("gift_amount") + Text("）"));
+    setText(c.receivedEdit, EditBoxEx::kText, Text());
+    workOutChange();
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "charge/DeskSheet.h"
 #include "common/JsonObject.h"
-#include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
@@ -70,7 +69,10 @@ PharmacyPage::PharmacyPage(PageHost& host)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
-    m_queue.OnOutOfDate([this] { DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4); });
+    m_queue.OnOutOfDate([this] {
+        m_queueOutOfDate = true;
+        DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4);
+    });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -183,6 +185,7 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     for (const QueueRow& row : *rows) {
         dispensingQueueRows.Add(row.rowText);
     }
+    m_queueOutOfDate = false;
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
     m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -230,16 +233,23 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     setText(dispensingNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(dispensingAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(dispensingPhoneEdit, EditBoxEx::kText, visit.GetString("phone_number"));
-    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex,
-                                       Number::ToInteger(Number::ParseLeading(visit.GetString("gender"))));
+    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
 
     // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
     emptySheet();
     askForSheet();
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
-    stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
+    if (m_queueOutOfDate) {
+        // A queue that may be out of date may show a status the visit has left (herbs handed out since would be
+        // offered again): the sheet takes no stamp and offers no 发药 until the queue asked now gives the visit's own.
+        stampDispensingStatus(Text());
+        m_restampOpenVisit = true;
+        askForQueue();
+        return 0;
+    }
+    stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));
     return 0;
 }
 
@@ -291,13 +301,13 @@ void PharmacyPage::stampDispensingStatus(const Text& status)
     } else if (status == Text("待收")) {
         shown = &dispensingBlockedStamp;
     }
-    if (shown != nullptr) {
-        DeskSheet::Stamp(shown,
-                         {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
-                         dispensingScrollBox,
-                         pharmacyWorkArea);
-        dispenseButton.SetVisual(dispensable);
-    }
+    // A status the desk does not know stamps nothing and offers no 发药: the stamp and button of the visit shown
+    // before would stand under this one.
+    DeskSheet::Stamp(shown,
+                     {&dispensedStamp, &notDispensedStamp, &dispensingArrearsStamp, &dispensingBlockedStamp},
+                     dispensingScrollBox,
+                     pharmacyWorkArea);
+    dispenseButton.SetVisual(dispensable);
 }
 
 void PharmacyPage::emptySheet()
@@ -322,6 +332,12 @@ void PharmacyPage::takePresses()
     // A sheet on its way is no prescription to hand out or print.
     dispenseButton.SetDisabled(m_sheet.OnItsWay());
     printButton.SetDisabled(m_sheet.OnItsWay());
+    // Nor are its recipient's boxes there to type in: the sheet's answer fills them, and the dispensing sends them.
+    if (m_sheet.OnItsWay()) {
+        m_recipientHold.Hold();
+    } else {
+        m_recipientHold.LetGo();
+    }
 }
 
 void PharmacyPage::OnReply_outpatient_3001(const ServerReply& reply)

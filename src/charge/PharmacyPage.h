@@ -12,6 +12,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/ListRequest.h"
 #include "shell/api/Page.h"
 #include "shell/api/PageHost.h"
@@ -92,14 +93,16 @@ private:
     int32_t onConfirmClicked(const ControlEventArgs& args);
     int32_t onCancelClicked(const ControlEventArgs& args);
     int32_t onCloseSheetClicked(const ControlEventArgs& args);
-    // The open sheet's stamp and dispense button for a queue status; an unknown status changes neither.
+    // The open sheet's stamp and dispense button for a queue status; an unknown status shows no stamp and no button.
     void stampDispensingStatus(const Text& status);
     // The sheet holds nothing of a visit: no herb, recipient, usage, advice or doses.
     void emptySheet();
     // The herbs' grid as high as its rows, the usage and advice lines below it.
     void fitSheet();
-    // 发药 and 打印 take presses only while the sheet shown is the open visit's, whole.
+    // 发药 and 打印 take presses, and the recipient's boxes typing, only while the sheet shown is the open visit's,
+    // whole.
     void takePresses();
+    FormHold m_recipientHold{&recipientEdit, &recipientPhoneEdit, &deliveryAddressEdit};
     SheetLookUp m_sheet{host(), pharmacyDetailGrid, "outpatient_3001"};
     // Asks the clinic for the open visit's sheet; until it comes no press acts on the sheet.
     void askForSheet();
@@ -113,6 +116,8 @@ private:
     // The dispensing queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_3000"};
     void askForQueue();
+    // The queue was told out of date and has not been answered since: the statuses it shows may be stale.
+    bool m_queueOutOfDate = false;
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();

@@ -167,8 +167,7 @@ void PatientProfileForm::showEmptyFile()
 void PatientProfileForm::ShowProfile(const PatientProfile& profile)
 {
     showText(nameBox, profile.name);
-    genderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ExuiValue(profile.genderIndex));
-    genderCombo.SetTextColor(0);
+    showGender(profile.genderIndex);
     showText(ageBox, profile.age);
     showText(phoneBox, profile.phoneNumber);
     showOrDash(idCardBox, profile.idCardNumber);

@@ -4,6 +4,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/RowCaches.h"
+#include "support/clinic/ClinicState.h"
 #include "support/ui/ExuiTestDriver.h"
 
 #include <QComboBox>
@@ -292,6 +293,61 @@ TEST_F(ChargeDesk, ADiscountAndTooLittleReceivedLeaveTheVisitOwing)
     // Opened again, the sheet shows what is owed.
     openCharge(6);
     EXPECT_EQ(text(page.arrearsLabel, LabelEx::kText), "欠费金额：-25.69");
+}
+
+// The clinic takes 吴俊杰's 84.10 but its answer leaves out how the visit stands ("payment_status"): the sheet keeps
+// no 待收 stamp and offers no second 收费; the queue asked with the settlement stamps it as the clinic holds it.
+TEST_F(ChargeDesk, ASettlementAnsweredWithoutItsStatusIsStampedByTheQueue)
+{
+    startAt(2);
+    ChargePage& page = charge();
+    openCharge(6);
+    ASSERT_TRUE(page.chargeUnpaidStamp.GetVisual());
+    clinic->StripMember("outpatient_2002", "payment_status");
+    openCheckout();
+    chooseMethod(0, 1);
+    type(panel().receivedEdit, "84.10");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    EXPECT_EQ(visit("MZ20261217007")["reception_status_data"].asString(), "已收");
+    EXPECT_FALSE(page.chargeUnpaidStamp.GetVisual()) << "stamped 待收 after the clinic took the payment";
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return page.chargePaidStamp.GetVisual(); }));
+    EXPECT_FALSE(page.chargeUnpaidStamp.GetVisual());
+    EXPECT_FALSE(page.checkoutButton.GetVisual());
+    EXPECT_TRUE(page.refundButton.GetVisual());
+    EXPECT_EQ(cell(page.chargeQueueGrid, 6, 0, 3), "已收");
+    EXPECT_EQ(GridInspector::CurrentRow(page.chargeQueueGrid), 6);
+}
+
+// 吴俊杰's row carries no gender: his sheet shows none, on either desk, rather than 男 (a code read as 0).
+TEST_F(ChargeDesk, AVisitWithoutAGenderShowsNone)
+{
+    startAt(2);
+    clinic->Change([](ClinicState& state) {
+        for (Json::Value& v : state.Data().Root()["visits"]) {
+            if (v["medical_record_number"].asString() == "MZ20261217007") {
+                v.removeMember("gender");
+            }
+        }
+    });
+    // Each page asks for its queue as it is shown.
+    window->mainNavBar.ChooseButton(3);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] {
+        return pharmacy().pharmacyQueueGrid.GetItemCount() == 8 && cell(pharmacy().pharmacyQueueGrid, 6, 0, 1).empty();
+    }));
+    openDispensing(0);
+    EXPECT_EQ(pharmacy().dispensingGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), 1);
+    openDispensing(6);
+    EXPECT_EQ(pharmacy().dispensingGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), -1);
+    EXPECT_EQ(text(pharmacy().dispensingGenderCombo, ComboBoxEx::kText), "");
+
+    window->mainNavBar.ChooseButton(2);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(charge().chargeQueueGrid, 6, 0, 1).empty(); }));
+    openCharge(0);
+    EXPECT_EQ(charge().chargeGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), 1);
+    openCharge(6);
+    EXPECT_EQ(charge().chargeGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), -1);
+    EXPECT_EQ(text(charge().chargeGenderCombo, ComboBoxEx::kText), "");
 }
 
 // A discount given to one patient is not the next one's: the next checkout opens at what is owed, at full

@@ -145,6 +145,59 @@ TEST_F(CheckoutPackages, OpeningTheCheckoutForgetsThePackagesBeforeAndSettlingWa
 // More uses than the chosen package holds (K05: 2 + 0), fewer than one, part of a use or no number, are refused with
 // the reason, and the clinic receives nothing; the uses it holds are then charged, the count deducted the count sent.
 // The next patient's checkout, still paying from a package, shows none of these counts.
+// 针灸 K06 (5 + 3 uses, one a visit) is chosen, then 针灸 K05, whose unit is none the checkout knows ("疗程") or is
+// missing from the lookup (""): the boxes show K05's own 2 + 0 uses and no deduction of K06's, and what the cashier
+// types is deducted from K05.
+class CheckoutPackageUnit : public CheckoutPackages, public testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(CheckoutPackageUnit, APackageOfNoKnownUnitShowsItsOwnCountsAndNothingOfTheOneChosenBefore)
+{
+    const std::string unit = GetParam();
+    startAt(2);
+    clinic->Change([&](ClinicState& state) {
+        for (Json::Value& p : state.Data().Root()["packages"]) {
+            if (p["ID"].asString() == "K05") {
+                if (unit.empty()) {
+                    p.removeMember("price_unit");
+                } else {
+                    p["price_unit"] = unit;
+                }
+            }
+        }
+    });
+    openCharge(7);
+    openCheckout();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return panel().packageCombo.ItemCount() == 2; }));
+    payFromPackage();
+    choosePackage(1);
+    ASSERT_EQ(text(panel().receivableEdit, EditBoxEx::kText), "5（+3）");
+    ASSERT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "1");
+    choosePackage(0);
+    EXPECT_EQ(charge().ChosenPackageRow(), std::optional<size_t>(1));
+    EXPECT_EQ(text(panel().receivableEdit, EditBoxEx::kText), "2（+0）");
+    EXPECT_EQ(text(panel().receivedEdit, EditBoxEx::kText), "");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "2.00");
+    type(panel().receivedEdit, "1");
+    EXPECT_EQ(text(panel().changeEdit, EditBoxEx::kText), "1.00");
+    serve(ControlEventKind::ButtonClicked, panel().settleButton);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !panel().checkoutPopup.GetVisual(); }));
+    const Json::Value sent = clinic->Received("outpatient_2002").back();
+    EXPECT_EQ(sent["payment_status"].asString(), "已收");
+    EXPECT_EQ(sent["actual_received_amount"].asString(), "1");
+    // K05 draws its gift first: none, so one recharged use goes.
+    EXPECT_EQ(package("K05")["recharge_amount"].asString(), "1.00");
+    EXPECT_EQ(package("K06")["recharge_amount"].asString(), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrUnknown,
+                         CheckoutPackageUnit,
+                         testing::Values(std::string(), std::string("疗程")),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param.empty() ? std::string("missing") : std::string("unknown");
+                         });
+
 TEST_F(CheckoutPackages, MoreUsesThanThePackageHoldsAreRefusedWithTheReason)
 {
     startAt(2);

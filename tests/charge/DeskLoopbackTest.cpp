@@ -93,7 +93,8 @@ TEST_F(DeskLoopback, ASheetOfAVisitPickedBeforeDoesNotEnterThePrintData)
     openConnected();
     ChargePage& page = charge();
     page.Enter();
-    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"),
+          [&] { return page.chargeQueueGrid.GetItemCount() == 2; });
     pick(page.chargeQueueGrid, 0);
     pick(page.chargeQueueGrid, 1);
     EXPECT_EQ(PrintData, chargeQueueRows.Get(1));
@@ -129,9 +130,11 @@ TEST_F(DeskLoopback, ASheetThatFailsLeavesThePageAndOneWithNothingStaysWithANoti
     ChargePage& chargeDesk = charge();
     PharmacyPage& pharmacyDesk = pharmacy();
     chargeDesk.Enter();
-    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"),
+          [&] { return chargeDesk.chargeQueueGrid.GetItemCount() == 2; });
     pharmacyDesk.Enter();
-    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"), [&] { return dispensingQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"),
+          [&] { return pharmacyDesk.pharmacyQueueGrid.GetItemCount() == 2; });
     const struct
     {
         bool charge;
@@ -193,7 +196,8 @@ TEST_F(DeskLoopback, ASettlementIsSentOnceWhileItsReplyIsPending)
     openConnected();
     ChargePage& page = charge();
     page.Enter();
-    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"),
+          [&] { return page.chargeQueueGrid.GetItemCount() == 2; });
     pick(page.chargeQueueGrid, 0);
     reply(sheetReply("outpatient_2001", "MZ-A", kHerbA), [&] { return page.chargeDetailGrid.LockCount() == 0; });
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.checkoutButton, {});
@@ -229,7 +233,8 @@ TEST_F(DeskLoopback, ASettlementSendsTheTrimmedAmountAndOnlyWhatIsStillOwed)
     openConnected();
     ChargePage& page = charge();
     page.Enter();
-    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"),
+          [&] { return page.chargeQueueGrid.GetItemCount() == 2; });
     pick(page.chargeQueueGrid, 0);
     const std::string sheet =
         R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-A\",\"amount\":\"100\",)"
@@ -316,7 +321,8 @@ TEST_F(DeskLoopback, ASettlementSendsWhatTheCheckoutShowsWhateverTheOrderOfTheSt
     openConnected();
     ChargePage& page = charge();
     page.Enter();
-    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"), [&] { return chargeQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_2000", kTwoVisits, 2, "待收"),
+          [&] { return page.chargeQueueGrid.GetItemCount() == 2; });
     pick(page.chargeQueueGrid, 0);
     reply(R"({"type":"outpatient_2001","state":"1","data":"{\"medical_record_number\":\"MZ-A\",\"amount\":\"100\"}"})",
           [&] { return page.chargeDetailGrid.LockCount() == 0; });
@@ -410,7 +416,8 @@ TEST_F(DeskLoopback, ADispensingIsSentOnceWithTheAddressNested)
     openConnected();
     PharmacyPage& page = pharmacy();
     page.Enter();
-    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"), [&] { return dispensingQueueRows.Count() == 2; });
+    reply(queueReply("outpatient_3000", kTwoVisits, 2, "已收"),
+          [&] { return page.pharmacyQueueGrid.GetItemCount() == 2; });
     pick(page.pharmacyQueueGrid, 1);
     // Nothing is dispensed from a sheet on its way.
     window->ServeControlEvent(ControlEventKind::ButtonClicked, &page.dispenseButton, {});

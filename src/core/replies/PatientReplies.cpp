@@ -125,7 +125,9 @@ std::optional<PatientProfile> ParsePatientProfile(const ServerReply& reply)
     PatientProfile profile;
     profile.patientId = data.GetString("patient_id");
     profile.name = data.GetString("name");
-    profile.genderIndex = ReplyInt32(data.GetString("gender"));
+    // A file without a gender shows none: read as 0 it would show, and a change would save, 男.
+    const Text gender = data.GetString("gender").Trimmed();
+    profile.genderIndex = gender.IsEmpty() ? -1 : ReplyInt32(gender);
     profile.age = data.GetString("age");
     profile.phoneNumber = data.GetString("phone_number");
     profile.idCardNumber = data.GetString("id_card_number");

@@ -54,7 +54,7 @@ struct PatientProfile
     // Empty when the profile does not say whose it is.
     Text patientId;
     Text name;
-    // The leading number of "gender" (0 when there is none): 0 男, 1 女, -1 none.
+    // The leading number of "gender" (0 when it has none): 0 男, 1 女, -1 none, as for a file without a gender.
     int32_t genderIndex = 0;
     Text age;
     Text phoneNumber;

@@ -227,6 +227,66 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
     shot("visit-opened-from-its-row");
 }
 
+// The queue was lost twice and the page said it may be out of date; the row of the visit just settled or dispensed
+// still reads as before. Clicked, it opens the visit without the row's old status: no stamp and no 收费 or 发药 until
+// the queue the click asks for gives the visit's own, which then stamps the sheet.
+class DeskStaleQueueScreen : public DeskLostQueueScreen
+{
+};
+
+TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByItsOwnAnswer)
+{
+    const LostQueueCase& lost = GetParam();
+    const Desk d = desk();
+    pressAndLoseTheQueue(d);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(d.noticeLabel).find("列表可能不是最新的") != std::string::npos; }, 15000))
+        << "notice: " << window->noticeText.ToUtf8();
+    ASSERT_EQ(statusOf(d, d.row), d.before);
+
+    const size_t asked = clinic->Received(d.queueType).size();
+    clinic->HoldReplies(d.queueType);
+    clickRow(*d.queue, d.row);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0; },
+        10000));
+    shot("row-clicked-queue-on-its-way");
+    if (lost.charging) {
+        ChargePage& c = charge();
+        EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual()) << "stamped 待收 from the old row";
+        EXPECT_FALSE(c.checkoutButton.GetVisual()) << "a settled bill offered for charging";
+        EXPECT_FALSE(c.chargePaidStamp.GetVisual());
+        EXPECT_FALSE(c.chargeArrearsStamp.GetVisual());
+    } else {
+        PharmacyPage& p = pharmacy();
+        EXPECT_FALSE(p.notDispensedStamp.GetVisual()) << "stamped 未发药 from the old row";
+        EXPECT_FALSE(p.dispenseButton.GetVisual()) << "herbs handed out offered again";
+        EXPECT_FALSE(p.dispensedStamp.GetVisual());
+    }
+
+    // The click asked for the queue anew.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000))
+        << "queues asked since the click: " << clinic->Received(d.queueType).size() - asked;
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(d, d.row) == d.after; }, 10000));
+    if (lost.charging) {
+        ChargePage& c = charge();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+        EXPECT_TRUE(c.refundButton.GetVisual());
+        EXPECT_FALSE(c.checkoutButton.GetVisual());
+        EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual());
+    } else {
+        PharmacyPage& p = pharmacy();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+        EXPECT_FALSE(p.dispenseButton.GetVisual());
+        EXPECT_FALSE(p.notDispensedStamp.GetVisual());
+    }
+    // The row stays the open one, drawn as picked.
+    EXPECT_EQ(d.queue->GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt(), d.row);
+    shot("stamped-by-its-own-answer");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ChargeAndPharmacy,
     DeskLostQueueScreen,
@@ -237,3 +297,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LostQueueCase{"pharmacy_queue_sent_as_the_connection_closes", false, Loss::ConnectionClosed},
                     LostQueueCase{"pharmacy_queue_lost_twice", false, Loss::ReplyDroppedTwice}),
     [](const testing::TestParamInfo<LostQueueCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ChargeAndPharmacy,
+                         DeskStaleQueueScreen,
+                         testing::Values(LostQueueCase{"charge_queue_lost_twice", true, Loss::ReplyDroppedTwice},
+                                         LostQueueCase{"pharmacy_queue_lost_twice", false, Loss::ReplyDroppedTwice}),
+                         [](const testing::TestParamInfo<LostQueueCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -3,6 +3,7 @@
 #include "charge/screen/LoopbackChargeScreenFixture.h"
 #include "common/JsonObject.h"
 #include "common/exui/AdvancedGridEx.h"
+#include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
 #include "print/PrintWindow.h"
@@ -225,6 +226,62 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
     const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
+}
+
+// 李建国's sheet is open on the pharmacy when 朱永康 is clicked and the clinic is slow with his sheet: his recipient's
+// boxes take no typing until it comes (the answer would write over what was typed), and then they do, and 确认发药
+// sends what they show.
+TEST_F(DeskRecordScreen, TheRecipientBoxesTakeNoTypingWhileTheDispensingSheetIsOnItsWay)
+{
+    PharmacyPage& p = pharmacy();
+    openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies("outpatient_3001");
+    clickRow(p.pharmacyQueueGrid, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    for (const char* box : {"编辑框EX_药房_收件人", "编辑框EX_药房_联系方式", "编辑框EX_药房_收货地址"}) {
+        clickAt(onScreen(box).center());
+        typeKeys("zz9");
+        EXPECT_EQ(shown(box), "") << box << " took typing its sheet's answer writes over";
+        EXPECT_FALSE(ExuiInspector::IsEnabled(control(box))) << box;
+    }
+    shot("recipient-while-sheet-on-its-way");
+
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; }, 5000));
+    typeInto("编辑框EX_药房_收件人", "Zhu");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_药房_收件人") == "Zhu"; }, 2000));
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
+    EXPECT_EQ(sent.front()["address_data"]["name"].asString(), "Zhu");
+}
+
+// The same on the charge page: 吴俊杰's sheet is on its way and his recipient's boxes take no typing.
+TEST_F(DeskRecordScreen, TheRecipientBoxesTakeNoTypingWhileTheChargeSheetIsOnItsWay)
+{
+    ChargePage& c = charge();
+    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->HoldReplies("outpatient_2001");
+    clickRow(c.chargeQueueGrid, 6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    for (const char* box : {"编辑框EX_收费_收件人", "编辑框EX_收费_收件联系方式", "编辑框EX_收费_收货地址"}) {
+        clickAt(onScreen(box).center());
+        typeKeys("zz9");
+        EXPECT_EQ(shown(box), "") << box << " took typing its sheet's answer writes over";
+    }
+    clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    EXPECT_TRUE(ExuiInspector::IsEnabled(c.recipientEdit));
+    typeInto("编辑框EX_收费_收件人", "Wu");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_收件人") == "Wu"; }, 2000));
 }
 
 // 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen

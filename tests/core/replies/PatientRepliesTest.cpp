@@ -134,8 +134,10 @@ TEST(PatientProfile, GenderAndMaritalCodes)
         const char* marital;
         std::optional<int32_t> maritalIndex;
     };
+    // A file without a gender has none: read as 0 it would show 男.
     const Case cases[] = {{"1", 1, "0", 0},
-                          {"", 0, "4", 4},
+                          {"", -1, "4", 4},
+                          {" ", -1, "", std::nullopt},
                           {"男", 0, "5", std::nullopt},
                           {"-1", -1, "-1", std::nullopt},
                           {"0", 0, "", std::nullopt},

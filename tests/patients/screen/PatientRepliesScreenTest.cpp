@@ -216,3 +216,30 @@ TEST_F(PatientRepliesScreen, ARecordWithoutItsNumberShowsTheVisitDoubleClickedLa
         << "a record double-clicked 10 s later is not shown";
     EXPECT_EQ(clinic->Received("outpatient_4005").back()["medical_record_number"].asString(), "MZ2026091801");
 }
+
+// The clinic's file of 孙海涛 comes without a gender, after 陈静's (女): the gender box shows none, neither hers nor
+// 男, and a change of his file is not saved until a gender is chosen, so that no gender he never had is stored.
+TEST_F(PatientRepliesScreen, AFileWithoutAGenderShowsNoneAndIsNotSavedWithOne)
+{
+    openPatientsPage();
+    ASSERT_FALSE(HasFatalFailure());
+    PatientsPage& p = page();
+    pick("陈静");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(textIn(p.profile.genderCombo), "女");
+
+    clinic->StripMember("outpatient_4002", "gender");
+    pick("孙海涛");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(textIn(p.profile.genderCombo), "性别") << "a gender the file does not have";
+    EXPECT_EQ(p.profile.genderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), -1);
+    shot("file-without-gender");
+
+    clickDrawn(centreOf("图片框EX_患者_修改患者信息"));
+    ASSERT_TRUE(eventually([&] { return p.profile.Mode() == Text("保存"); }));
+    typeInto("编辑框EX_患者_信息_过敏史", "none");
+    clickDrawn(centreOf("按钮EX_患者_信息_操作"));
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(clinic->Received("outpatient_4003").empty()) << "saved with a gender the file did not have";
+}
