@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 // The duplicate check of the new-drug form while the connection is down, as a stock keeper types on the real screen
@@ -60,4 +61,38 @@ TEST_F(DrugFormDuplicateCheck, TypedWhileTheDeskConnectsAgainIsAskedWhenItIsBack
     EXPECT_FALSE(f.drugStatusBox.GetVisual());
     allArrived();
     EXPECT_TRUE(clinic->Received("outpatient_6000").empty()) << "the duplicate went to the clinic";
+}
+
+// A check not answered, asked again on the connection made again and not answered either: the form says the check
+// could not be made, and 新增药品 checks again instead of adding a drug nobody has checked.
+TEST_F(DrugFormDuplicateCheck, NotAnsweredTwiceIsToldAndCheckedBeforeTheDrugIsAdded)
+{
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(1000));
+    openInventoryPage();
+    ASSERT_FALSE(HasFatalFailure());
+    DrugFormPart& f = page().drugForm;
+    clickBox("按钮EX_库存_药品_操作_建档");
+    clickBox("按钮EX_库存_药品_新建药品");
+    typeInto("编辑框EX_库存_新增药品_拼音简码", "GC");
+    typeInto("编辑框EX_库存_新增药品_产地", "内蒙古");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.duplicateLabel.GetVisual(); }, 5000));
+    const size_t asked = clinic->Received("outpatient_6002").size();
+    clinic->DropOneReply("outpatient_6002");
+    typeInto("编辑框EX_库存_新增药品_通用名称", "甘草");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6002").size() == asked + 1; }, 5000));
+    clinic->DropOneReply("outpatient_6002");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("未能核对药品是否重复").empty(); }, 10000))
+        << "a check never answered was not told";
+    EXPECT_EQ(clinic->Received("outpatient_6002").size(), asked + 2);
+    EXPECT_FALSE(f.duplicateLabel.GetVisual());
+    shot("not-checked");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    clickBox("按钮EX_库存_药品_新增");
+    EXPECT_NE(noticeHolding("还没有核对药品是否重复"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.duplicateLabel.GetVisual(); }, 5000));
+    clickBox("按钮EX_库存_药品_新增");
+    EXPECT_EQ(noticeHolding("药品重复了"), "药品重复了（药品名称+产地）！");
+    allArrived();
+    EXPECT_TRUE(clinic->Received("outpatient_6000").empty()) << "a drug nobody checked went to the clinic";
 }
