@@ -75,7 +75,9 @@ TEST_F(DrugFormDuplicateCheck, NotAnsweredTwiceIsToldAndCheckedBeforeTheDrugIsAd
     clickBox("按钮EX_库存_药品_新建药品");
     typeInto("编辑框EX_库存_新增药品_拼音简码", "GC");
     typeInto("编辑框EX_库存_新增药品_产地", "内蒙古");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.duplicateLabel.GetVisual(); }, 5000));
+    // The origin's own check has reached the clinic: the next one is the name's.
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
     const size_t asked = clinic->Received("outpatient_6002").size();
     clinic->DropOneReply("outpatient_6002");
     typeInto("编辑框EX_库存_新增药品_通用名称", "甘草");
