@@ -1,5 +1,7 @@
 #include "common/RowSplitter.h"
 
+#include "common/JsonObject.h"
+
 #include <string>
 
 namespace {
@@ -35,7 +37,22 @@ size_t separatorAt(const std::u16string& units, size_t at, const std::u16string&
     return units.compare(at, separators.size(), separators) == 0 ? separators.size() : 0;
 }
 
-// Cuts outside JSON strings, at single units or at the whole separator.
+// Where the first separator at or after `from` starts (n when none does), and its length in `length`.
+size_t
+plainSeparator(const std::u16string& units, size_t from, const std::u16string& separators, bool whole, size_t* length)
+{
+    for (size_t i = from; i < units.size(); ++i) {
+        if ((*length = separatorAt(units, i, separators, whole)) != 0) {
+            return i;
+        }
+    }
+    *length = 0;
+    return units.size();
+}
+
+// Cuts outside JSON strings, at single units or at the whole separator. A row is one piece of the list, read as
+// JSON only where it is JSON: a row that cannot be read (a stray quote, a string that never closes) is cut at its
+// first separator, as a plain list would be, so that it is one row and the rows after it stay whole.
 TextArray splitOutsideStrings(const Text& list, const Text& separators, bool whole)
 {
     const std::u16string& units = list.Units();
@@ -52,6 +69,10 @@ TextArray splitOutsideStrings(const Text& list, const Text& separators, bool who
         const bool json = first < n && (units[first] == u'{' || units[first] == u'[');
         bool inString = false;
         bool escaped = false;
+        // Strings lie inside the row's value: a quote after it has closed opens none.
+        int32_t depth = 0;
+        // A separator was passed inside a string: the row is whole only if it reads as JSON.
+        bool crossed = false;
         size_t cut = 0;
         size_t i = first;
         for (; i < n; ++i) {
@@ -63,25 +84,23 @@ TextArray splitOutsideStrings(const Text& list, const Text& separators, bool who
                     escaped = true;
                 } else if (unit == u'"') {
                     inString = false;
+                } else if (separatorAt(units, i, cuts, whole) != 0) {
+                    crossed = true;
                 }
             } else if ((cut = separatorAt(units, i, cuts, whole)) != 0) {
                 break;
-            } else if (json && unit == u'"') {
+            } else if (!json) {
+                continue;
+            } else if (unit == u'{' || unit == u'[') {
+                ++depth;
+            } else if ((unit == u'}' || unit == u']') && depth > 0) {
+                --depth;
+            } else if (unit == u'"' && depth > 0) {
                 inString = true;
             }
         }
-        if (inString) {
-            // A string that never closes: the list is malformed, so the rest is cut the plain way rather
-            // than swallowed into one row.
-            for (i = pieceStart; i <= n && rows.size() < RowSplitter::kMaxRows; ++i) {
-                const size_t length = i == n ? 1 : separatorAt(units, i, cuts, whole);
-                if (length != 0) {
-                    addPiece(rows, list, pieceStart, i);
-                    pieceStart = i + length;
-                    i = pieceStart - 1;
-                }
-            }
-            return rows;
+        if (inString || (crossed && !JsonObject().Parse(list.Mid(first, i - first)))) {
+            i = plainSeparator(units, pieceStart, cuts, whole, &cut);
         }
         addPiece(rows, list, pieceStart, i);
         pieceStart = i + (cut == 0 ? 1 : cut);

@@ -61,7 +61,7 @@ void RepriceReceiptLine(ReceiptLineCells& line, ReceiptCell edited, const Text& 
         if (markup > 0.0) {
             line.salePrice = Text::FromNumberFixed(markup * averageCost, 5);
         }
-    } else if (line.pricingMethod == Text("固定售价") && line.salePrice.IsEmpty()) {
+    } else if (line.pricingMethod == Text("固定售价") && (line.salePrice.IsEmpty() || line.salePriceFilledByDesk)) {
         line.salePrice = Text::FromNumberFixed(averageCost, 5);
     }
 }

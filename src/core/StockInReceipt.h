@@ -19,6 +19,9 @@ struct ReceiptLineCells
     Text oldCost;       // "旧成本", per gram
     Text pricingMethod; // "定价方式": "进价加成" or "固定售价"
     Text markup;        // "加成百分比", a factor
+    // The drug came without a sale price and "售价" is the desk's: under "固定售价" it follows the line's quantity and
+    // price as they stand, never the half-typed figures of the first key.
+    bool salePriceFilledByDesk = false;
 };
 
 enum class ReceiptCell
@@ -28,7 +31,8 @@ enum class ReceiptCell
 };
 
 // Writes `typed` into the edited cell and works out the line again: its amount, its stock display and, by its
-// pricing method, its sale price. Without stock after the entry (zero or less) the average cost is the old cost,
+// pricing method, its sale price. A fixed sale price the drug came with stays; one the desk fills is worked out from
+// the whole entry on every edit. Without stock after the entry (zero or less) the average cost is the old cost,
 // so nothing is divided by zero; a markup of zero or less leaves the sale price as it is.
 void RepriceReceiptLine(ReceiptLineCells& line, ReceiptCell edited, const Text& typed);
 

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int32_t kNoticeMs = 2000;
+// How often a duplicate check that waits for the connection looks whether it is back.
+constexpr int32_t kConnectionLookMs = 200;
 // A notice of what the clinic did with a save that no form waits for: a sentence to read.
 constexpr int32_t kLateNoticeMs = 4000;
 // The calendar inside the form, above the two date boxes and over the right-hand column. A form too narrow to
@@ -31,7 +33,8 @@ DrugFormPart::DrugFormPart(PageHost& host,
                            ExuiControl& noticeAnchor,
                            std::function<void()> reloadDrugList,
                            std::function<void(const Text&)> showInCatalogue)
-    : m_cover(cover)
+    : m_host(host)
+    , m_cover(cover)
     , m_noticeAnchor(noticeAnchor)
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_showInCatalogue(std::move(showInCatalogue))
@@ -41,9 +44,7 @@ DrugFormPart::DrugFormPart(PageHost& host,
 {
     m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });
     m_detail.OnNoAnswer([this] { detailNotRead(); });
-    // The mark spoke of a name or origin typed before: with no answer for those now in the form it claims nothing,
-    // and the clinic's own refusal of a duplicate stands when the drug is saved.
-    m_duplicateCheck.OnNoAnswer([this] { duplicateLabel.SetVisual(false); });
+    m_duplicateCheck.OnNoAnswer([this] { duplicateNotChecked(true); });
 }
 
 void DrugFormPart::RegisterActions(ControlActionTable& actions)
@@ -380,6 +381,16 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
         refuse(Text("新增药品"), Text("药品重复了（药品名称+产地）！"));
         return 0;
     }
+    // Nothing has said whether this name and origin are a duplicate: they are checked now, and the drug is added
+    // once the answer is there.
+    if (m_duplicateUnchecked && !changeMode()) {
+        refuse(Text("新增药品"), Text("还没有核对药品是否重复（药品名称+产地），正在核对，核对后再点击新增药品。"));
+        if (m_host.ServerConnected()) {
+            m_duplicateAskedAgain = true;
+            askDuplicate();
+        }
+        return 0;
+    }
     const Text title("新增药材");
     if (text(drugNameEdit, EditBoxEx::kText).IsEmpty()) {
         refuse(title, Text("请输入药材名称！"));
@@ -600,10 +611,54 @@ int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)
 
 void DrugFormPart::checkDuplicate()
 {
+    ++m_duplicateChecks;
+    m_duplicateAskedAgain = false;
+    askDuplicate();
+}
+
+void DrugFormPart::askDuplicate()
+{
     const Text name = text(drugNameEdit, EditBoxEx::kText);
     const Text origin = text(drugOriginEdit, EditBoxEx::kText);
+    m_duplicateUnchecked = false;
     // Paired by its request alone: the reply names neither.
-    m_duplicateCheck.Ask(Text(), [&] { Request_outpatient_6002(name, origin); });
+    if (!m_duplicateCheck.Ask(Text(), [&] { Request_outpatient_6002(name, origin); })) {
+        duplicateNotChecked(false);
+    }
+}
+
+// The mark spoke of a name or origin typed before: with no answer for those now in the form it claims nothing, and
+// the form adds nothing until an answer says whether they are a duplicate.
+void DrugFormPart::duplicateNotChecked(bool left)
+{
+    duplicateLabel.SetVisual(false);
+    m_duplicateUnchecked = true;
+    if (!left || !m_duplicateAskedAgain) {
+        askDuplicateWhenConnected();
+        return;
+    }
+    if (drugFormWindow.GetVisual() && !changeMode()) {
+        refuse(Text("新增药品"), Text("没有收到诊所的答复，未能核对药品是否重复（药品名称+产地）。"));
+    }
+}
+
+void DrugFormPart::askDuplicateWhenConnected()
+{
+    m_host.PostToUiAfter(kConnectionLookMs, [this, checks = m_duplicateChecks] {
+        if (checks != m_duplicateChecks || !m_duplicateUnchecked || m_duplicateCheck.OnItsWay()) {
+            return;
+        }
+        // A form closed or changing a drug checks nothing; its next name or origin is checked as it is typed.
+        if (!drugFormWindow.GetVisual() || changeMode()) {
+            return;
+        }
+        if (!m_host.ServerConnected()) {
+            askDuplicateWhenConnected();
+            return;
+        }
+        m_duplicateAskedAgain = true;
+        askDuplicate();
+    });
 }
 
 // With a markup the retail price follows the cost, both per 1000 g. A fixed retail price is the one typed: a

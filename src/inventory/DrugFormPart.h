@@ -114,6 +114,11 @@ private:
     int32_t onFixedPriceChecked(const ControlEventArgs& args);
     // Asks whether the name and origin the form holds are those of a drug in the catalogue.
     void checkDuplicate();
+    void askDuplicate();
+    // The check of the name and origin the form holds could not leave, or left and was not answered: it is asked again
+    // once the connection is up; one asked again and not answered either is told on the form.
+    void duplicateNotChecked(bool left);
+    void askDuplicateWhenConnected();
     // Under 进价加成: the retail price from the cost and the markup the boxes hold.
     void priceFromMarkup();
     bool changeMode() const;
@@ -151,6 +156,7 @@ private:
     // The form shows the entry kept from a save in doubt, in its mode, and the person is asked what becomes of it.
     KeptChoice reopenKept(const DrugItem& kept, bool change);
 
+    PageHost& m_host;
     FilterPanelEx& m_cover;
     ExuiControl& m_noticeAnchor;
     std::function<void()> m_reloadDrugList;
@@ -162,6 +168,13 @@ private:
     RecordLookUp m_detail;
     // The duplicate check of the name and origin typed last.
     RecordLookUp m_duplicateCheck;
+    // No answer says whether the name and origin the form holds are a duplicate: the check could not leave or was not
+    // answered. Until one does, the form adds nothing.
+    bool m_duplicateUnchecked = false;
+    // The check of these name and origin has been asked again on a connection back.
+    bool m_duplicateAskedAgain = false;
+    // Counts the names and origins checked, so that a wait for the connection posted for an earlier one does nothing.
+    uint64_t m_duplicateChecks = 0;
     Text m_pickedName;
     // The form waits for the drug picked: its boxes are empty and take no typing.
     bool m_detailPending = false;

@@ -352,6 +352,8 @@ void StockInPart::AddReceiptHerbRow(const Text& rowText)
 {
     const DrugItem drug = DrugItemFromJson(rowText);
     const int32_t row = stockInGrid.InsertItem(-1, 1, 0, kRowHeight);
+    m_salePriceFilledByDesk.resize(static_cast<size_t>(std::max(row, 1) - 1));
+    m_salePriceFilledByDesk.push_back(drug.salePrice.IsEmpty());
     const Text cells[kColumnCount] = {drug.herbid,
                                       drug.name,
                                       drug.salePrice,
@@ -404,7 +406,8 @@ void StockInPart::repriceEditedLine()
                           cell(row, kStock),
                           cell(row, kOldCost),
                           cell(row, kPricingMethod),
-                          cell(row, kMarkup)};
+                          cell(row, kMarkup),
+                          salePriceFilledByDesk(row)};
     RepriceReceiptLine(line,
                        m_editedCell == EditedCell::Quantity ? ReceiptCell::Quantity : ReceiptCell::PurchasePrice,
                        receiptCellEdit.GetAttribute(EditBoxEx::kText).ToText());
@@ -487,9 +490,18 @@ int32_t StockInPart::onDeleteLine(const ControlEventArgs& /*args*/)
     m_editedCell = EditedCell::None;
     receiptCellEdit.SetVisual(false);
     stockInGrid.DeleteItem(row, 1);
+    if (static_cast<size_t>(row) <= m_salePriceFilledByDesk.size()) {
+        m_salePriceFilledByDesk.erase(m_salePriceFilledByDesk.begin() + (row - 1));
+    }
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     refreshTotals();
     return 0;
+}
+
+bool StockInPart::salePriceFilledByDesk(int32_t row) const
+{
+    return row >= 1 && static_cast<size_t>(row) <= m_salePriceFilledByDesk.size()
+           && m_salePriceFilledByDesk[static_cast<size_t>(row - 1)];
 }
 
 void StockInPart::refreshTotals()
@@ -647,6 +659,7 @@ int32_t StockInPart::onResultConfirmed(const ControlEventArgs& /*args*/)
 void StockInPart::emptyLines()
 {
     InventoryGrids::ClearDataRows(stockInGrid);
+    m_salePriceFilledByDesk.clear();
     stockInGrid.SetHeight(stockInGrid.GetItemCount() * kRowHeight);
     m_editedCell = EditedCell::None;
     receiptCellEdit.SetVisual(false);

@@ -145,6 +145,7 @@ private:
     void placeCellEdit(int32_t row, EditedCell cell, const Text& text);
     // Works the edited line out again from the entry box's text.
     void repriceEditedLine();
+    bool salePriceFilledByDesk(int32_t row) const;
     void refreshTotals();
     void closeWindow();
     // No line left, the totals read "-", as after a receipt booked.
@@ -182,6 +183,9 @@ private:
     bool m_steppedAside = false;
     // The lines kept in the window are those of the booking whose result is unknown: the next opening names them.
     bool m_linesInDoubt = false;
+    // Per line (entry r - 1 for grid row r): the drug came without a sale price, so that "售价" is the desk's and
+    // follows the line's figures until the receipt is booked.
+    std::vector<bool> m_salePriceFilledByDesk;
     // The lines the last booking sent, as the box of a booking in doubt names them ("甘草 500g").
     std::vector<Text> m_sentLines;
     SendingForm m_hold{bookButton,

@@ -127,3 +127,34 @@ TEST(RowSplitter, SplitOutsideStringsCutsAtTheWholeSeparatorOutsideJsonStrings)
         EXPECT_EQ(std::vector<Text>(pieces.begin(), pieces.end()), c.pieces);
     }
 }
+
+// A row that cannot be read is cut at its first separator, as a plain list would cut it: one row, and the rows after
+// it stay whole, a separator inside their strings included.
+TEST(RowSplitter, AnUnreadableRowIsOneRowAndTheRowsAfterItStayWhole)
+{
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"garbage", R"(garbage-row|{"n":"a|b"})", {"garbage-row", R"({"n":"a|b"})"}},
+        {"strayQuote", R"({"n":"x|{"n":"a|b"}|{"n":"c"})", {R"({"n":"x)", R"({"n":"a|b"})", R"({"n":"c"})"}},
+        {"strayQuoteInAnObject", R"({"x"y"|{"n":"a|b"})", {R"({"x"y")", R"({"n":"a|b"})"}},
+        {"quoteAfterTheObject", R"({"n":"x"}y"|{"n":"a|b"})", {R"({"n":"x"}y")", R"({"n":"a|b"})"}},
+        {"unclosedObject", R"({"n":"x"|{"n":"a|b"})", {R"({"n":"x")", R"({"n":"a|b"})"}},
+        {"neverClosed",
+         R"({"n":"a|b"}|{"n":"x|y|{"n":"c|d"})",
+         {R"({"n":"a|b"})", R"({"n":"x)", "y", R"({"n":"c|d"})"}},
+        {"crlf", "{\"n\":\"x\r\n{\"n\":\"a\"}\r\n{\"n\":\"b\"}", {"{\"n\":\"x", "{\"n\":\"a\"}", "{\"n\":\"b\"}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows;
+        for (const Text& row : RowSplitter::Split(Text::FromUtf8(c.list), Text("|\r\n"))) {
+            rows.push_back(row.ToUtf8());
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}

@@ -9,8 +9,10 @@
 
 namespace {
 
-// Receipt and catalogue rows are joined by CR LF.
-const Text kRowSeparators("\r\n");
+// Receipt and catalogue rows are joined by CR LF. A row that is JSON never holds "|" outside its strings: a list
+// joined by "|" is read row by row all the same, so that a row that cannot be read is one empty row, and the rows
+// after it stay listed.
+const Text kRowSeparators("\r\n|");
 
 // "pricing_method" last: the form leaves it out while it is empty.
 constexpr JsonField<DrugItem> kDrugFields[] = {

@@ -331,6 +331,11 @@ void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Js
             print("应答缺少 " + member + "：" + requestType);
         }
     }
+    if (const auto prefix = m_prepending.find(requestType); prefix != m_prepending.end()) {
+        message["data"] = prefix->second + TextMember(message, "data");
+        print("应答的列表前多了一行无法读取的：" + requestType);
+        m_prepending.erase(prefix);
+    }
     if (m_dropping.erase(requestType) != 0) {
         const auto found = m_connections.find(id);
         if (found != m_connections.end()) {
@@ -374,6 +379,12 @@ void ClinicServer::StripMember(const std::string& requestType, const std::string
 {
     std::lock_guard lock(m_mutex);
     m_stripping[requestType].insert(member);
+}
+
+void ClinicServer::PrependToNextData(const std::string& requestType, const std::string& row)
+{
+    std::lock_guard lock(m_mutex);
+    m_prepending[requestType] = row;
 }
 
 void ClinicServer::SwapNextTwoReplies(const std::string& requestType)
