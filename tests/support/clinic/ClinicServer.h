@@ -94,6 +94,9 @@ public:
     // Two replies of one type answered in reverse: the next reply to a request of the type is kept back until the
     // reply to the one after it has gone, and then follows it (when its connection is still open). Once.
     void SwapNextTwoReplies(const std::string& requestType);
+    // A slow clinic or a long link, for every request: each is acted on at once and its reply leaves `delay` later,
+    // replies keeping their order. Zero answers at once again.
+    void DelayReplies(std::chrono::milliseconds delay);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
     // Sends the reply held longest, when its connection is still open, and goes on holding the others and the
@@ -172,6 +175,7 @@ private:
     std::vector<HeldReply> m_held;
     std::map<std::string, std::set<std::string>> m_stripping;
     std::set<std::string> m_swapping;
+    std::chrono::milliseconds m_replyDelay{0};
     // The first reply of a swapped pair, by request type, until the second has gone.
     std::map<std::string, HeldReply> m_swapHeld;
 
