@@ -137,7 +137,8 @@ private:
         }
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        QWidget* target = QApplication::focusWidget();
+        // A key typed into a window that has been closed since goes nowhere else.
+        QWidget* target = next.receiver.isNull() ? nullptr : QApplication::focusWidget();
         if (target == nullptr) {
             target = next.receiver.data();
         }
