@@ -285,8 +285,9 @@ int32_t StockInPart::onSearchKey(const ControlEventArgs& args)
         grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, row >= last ? last : row + 1);
         break;
     case kVirtualEnter:
-        // Until the results of the text typed have come the list stays open for them.
-        if (!m_search.Current()) {
+        // An Enter while the results of the text typed are on their way is taken when they have come, and the
+        // keys after it wait for it.
+        if (m_search.KeepEnter() || !m_search.Current()) {
             return 0;
         }
         if (const std::optional<int32_t> picked = PickListEnter::Row(grid, stockInSearchEdit); picked && *picked >= 0) {

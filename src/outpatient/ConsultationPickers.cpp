@@ -194,6 +194,9 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     if (!m_state.patientSearch.Answers(reply) || m_state.patientSearched != typed(*searched)) {
         return;
     }
+    // The search is answered, with matches or without: a name no patient has (a walk-in's) shows no list, and
+    // nothing tells later that no answer came.
+    m_state.patientSearch.Shown();
     const auto rows = ParsePatientSearch(reply);
     if (!rows) {
         return;
@@ -225,7 +228,6 @@ void ConsultationPickers::OnReply_outpatient_1004(const ServerReply& reply)
     }
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, 1);
-    m_state.patientSearch.Shown();
     // The list drops down under the box that searched while that box holds its text: Enter takes a patient only
     // from a list the doctor sees, so the matches of a number typed are shown under the number too.
     m_patientListBox = searched;
@@ -266,8 +268,11 @@ void ConsultationPickers::OnReply_outpatient_1014(const ServerReply& reply)
     if (!m_state.itemSearch.Answers(reply) || reply.request->record != typed(m_fees.itemEntryEdit)) {
         return;
     }
+    // A refusal changes nothing in the list, which offers nothing of an earlier text; it is an answer all the same,
+    // not one that never came.
     const auto rows = ParseChargeItemSearch(reply);
     if (!rows) {
+        m_state.itemSearch.Shown();
         return;
     }
     AdvancedGridEx& grid = m_fees.itemPickerGrid;
@@ -309,6 +314,7 @@ void ConsultationPickers::OnReply_outpatient_1015(const ServerReply& reply)
     }
     const auto rows = ParseAddressSearch(reply);
     if (!rows) {
+        m_state.addressSearch.Shown();
         return;
     }
     placeAddressPicker();
@@ -375,6 +381,11 @@ int32_t ConsultationPickers::onPatientBoxKey(const EditBoxEx& box, const Control
 {
     PickListKeys::Move(m_form.patientSearchGrid, args.values[2]);
     if (PickListKeys::IsEnter(args.values[2])) {
+        // An Enter in the box that searched, before the answer to its text, is taken when that answer comes.
+        const EditBoxEx* searched = m_state.patientSearchByPhone ? &m_form.patientPhoneBox : &m_form.patientNameBox;
+        if (&box == searched && m_state.patientSearch.KeepEnter()) {
+            return 0;
+        }
         if (const std::optional<int32_t> row = PickListEnter::Row(m_form.patientSearchGrid, box)) {
             PickPatient(*row, PatientPick::FromBox);
         }
@@ -396,7 +407,7 @@ int32_t ConsultationPickers::onPatientListKey(const ControlEventArgs& args)
 int32_t ConsultationPickers::onItemBoxKey(const ControlEventArgs& args)
 {
     PickListKeys::Move(m_fees.itemPickerGrid, args.values[2]);
-    if (PickListKeys::IsEnter(args.values[2])) {
+    if (PickListKeys::IsEnter(args.values[2]) && !m_state.itemSearch.KeepEnter()) {
         if (const std::optional<int32_t> row = PickListEnter::Row(m_fees.itemPickerGrid, m_fees.itemEntryEdit)) {
             PickChargeItem(*row);
         }
@@ -412,7 +423,7 @@ int32_t ConsultationPickers::onItemListKey(const ControlEventArgs& args)
 int32_t ConsultationPickers::onAddressBoxKey(const ControlEventArgs& args)
 {
     PickListKeys::Move(m_form.addressPickerGrid, args.values[2]);
-    if (PickListKeys::IsEnter(args.values[2])) {
+    if (PickListKeys::IsEnter(args.values[2]) && !m_state.addressSearch.KeepEnter()) {
         if (const std::optional<int32_t> row = PickListEnter::Row(m_form.addressPickerGrid, m_form.addressSearchEdit)) {
             PickAddress(*row);
         }

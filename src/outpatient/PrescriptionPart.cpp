@@ -448,8 +448,11 @@ void PrescriptionPart::enterDose()
     if (m_state.herbCellElement == 0) {
         // Enter while a name is typed goes on to the pick list, which takes the herb it shows as picked. The
         // key is queued: the list's handler runs after this one has returned, so the dose stage starts then.
-        // With no list shown for the box's text, or while its answer is on its way, the Enter is a stray one: the
-        // keys stay in the box.
+        // While the answer to the box's text is on its way the Enter is kept, and taken when that answer comes.
+        // With no list shown for the box's text the Enter is a stray one: the keys stay in the box.
+        if (m_state.herbSearch.KeepEnter()) {
+            return;
+        }
         if (!m_state.herbSearch.Current() || !PickListEnter::Row(herbPickerGrid, herbEntryEdit)) {
             return;
         }

@@ -439,8 +439,12 @@ int32_t E::OnEditBoxKeyDown(const ControlEventArgs& args)
         return 0;
     }
     if (herbEntryPart == 0) {
-        // Enter on a name takes the list's current row, as Enter in the list does; with no list shown for the
-        // name typed, or its answer still on its way, it is a stray key, and the keys stay in the box.
+        // Enter on a name takes the list's current row, as Enter in the list does; while the answer to the name
+        // typed is on its way it is kept and taken when the answer comes. With no list shown for the name typed
+        // it is a stray key, and the keys stay in the box.
+        if (m_herbSearch.KeepEnter()) {
+            return 0;
+        }
         const std::optional<int32_t> row = PickListEnter::Row(herbSearchGrid, herbEntryEdit);
         if (row && m_herbSearch.Current()) {
             herbSearchGrid.SetFocus();

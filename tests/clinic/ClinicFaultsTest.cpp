@@ -3,11 +3,12 @@
 #include "support/TestFrames.h"
 #include "support/clinic/ClinicJson.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
-// The faults the clinic can play for the desk's tests: a member left out of its replies, and two replies of one type
-// answered in reverse.
+// The faults the clinic can play for the desk's tests: a member left out of its replies, two replies of one type
+// answered in reverse, and every reply late.
 
 namespace {
 
@@ -93,4 +94,20 @@ TEST_F(ClinicFaults, AMemberStrippedFromAListReplyLeavesItsRowsWhole)
     const Json::Value reply = next();
     EXPECT_FALSE(reply.isMember("ID"));
     EXPECT_GT(rowsOf(reply).size(), 1u) << "the list's rows were cut to its first";
+}
+
+TEST_F(ClinicFaults, DelayedRepliesLeaveTheirDelayAfterTheirRequestsInTheirOrder)
+{
+    constexpr std::chrono::milliseconds kDelay(400);
+    clinic->DelayReplies(kDelay);
+    const auto sent = std::chrono::steady_clock::now();
+    askFormula("FM01");
+    askFormula("FM02");
+    EXPECT_EQ(formulaName(next()), "四君子汤");
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, kDelay);
+    EXPECT_EQ(formulaName(next()), "四物汤");
+    // Zero answers at once again.
+    clinic->DelayReplies(std::chrono::milliseconds(0));
+    askFormula("FM03");
+    EXPECT_EQ(formulaName(next()), "六味地黄丸");
 }

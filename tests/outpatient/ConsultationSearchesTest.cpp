@@ -342,8 +342,9 @@ TEST_F(ConsultationSearches, FeeItemPicksFollowTheServiceTypeAndThePatientsPacka
     }
 }
 
-// Enter pressed on a new text before its list has come takes nothing of the last text's list.
-TEST_F(ConsultationSearches, AnEnterBeforeTheNewTextsListTakesNothing)
+// Enter pressed on a new text before its list has come takes nothing of the last text's list: it takes the new text's
+// first item once that list has come.
+TEST_F(ConsultationSearches, AnEnterBeforeTheNewTextsListTakesItsFirstItemWhenItComes)
 {
     OutpatientPage& p = page();
     AdvancedGridEx& list = p.fees.itemPickerGrid;
@@ -357,11 +358,8 @@ TEST_F(ConsultationSearches, AnEnterBeforeTheNewTextsListTakesNothing)
     ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
     EXPECT_EQ(cell(p.fees.itemGrid, 1, 4), "-") << "an item was taken";
     EXPECT_EQ(rows(p.fees.itemGrid), 2);
-    // Once the list shows the new text's items, Enter takes its first.
-    ASSERT_TRUE(
-        ExuiTestDriver::WaitFor([&] { return cell(list, 1, 0) == "针灸" && GridInspector::CurrentRow(list) == 1; }));
-    ExuiTestDriver::PressKey(p.fees.itemEntryEdit, Qt::Key_Return);
-    EXPECT_EQ(cell(p.fees.itemGrid, 1, 1), "针灸");
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return cell(p.fees.itemGrid, 1, 1) == "针灸"; }))
+        << cell(p.fees.itemGrid, 1, 1);
     EXPECT_EQ(cell(p.fees.itemGrid, 1, 4), "80.00");
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiKeys.h"
+#include "common/exui/KeyHold.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -20,9 +21,10 @@ void PressEnter(ExuiControl& control)
     if (target == nullptr) {
         return;
     }
-    // Posted, not sent: a deleted control's pending events are dropped by Qt.
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r"));
+    // Posted, not sent: a deleted control's pending events are dropped by Qt. The program's own: never kept
+    // waiting behind a person's keys.
+    QCoreApplication::postEvent(target, KeyHold::ProgramsKey(true, Qt::Key_Return));
+    QCoreApplication::postEvent(target, KeyHold::ProgramsKey(false, Qt::Key_Return));
 }
 
 } // namespace Keyboard

@@ -1,5 +1,6 @@
 #include "shell/api/SearchAnswer.h"
 
+#include "common/exui/Keyboard.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 
@@ -23,6 +24,7 @@ void SearchAnswer::Ask(const std::function<void()>& send)
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     const uint64_t before = inFlight.LastId();
     m_watch.Stop();
+    m_keys.Release();
     send();
     m_asked = inFlight.NewestPending(m_type, before);
     m_shown = 0;
@@ -39,6 +41,7 @@ void SearchAnswer::Ask(const std::function<void()>& send)
         if (m_noAnswer) {
             m_noAnswer();
         }
+        m_keys.Release();
     });
 }
 
@@ -51,6 +54,16 @@ void SearchAnswer::Shown()
 {
     m_shown = m_asked;
     m_watch.Stop();
+    m_keys.Release();
+}
+
+bool SearchAnswer::KeepEnter()
+{
+    if (!Waiting()) {
+        return false;
+    }
+    m_keys.Hold(Keyboard::kEnter);
+    return true;
 }
 
 void SearchAnswer::Forget()
@@ -59,4 +72,5 @@ void SearchAnswer::Forget()
     m_shown = 0;
     m_unanswered = false;
     m_watch.Stop();
+    m_keys.Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/exui/KeyHold.h"
 #include "shell/api/RequestWatch.h"
 
 #include <cstdint>
@@ -16,6 +17,11 @@ class ServerReply;
 // time (core/RequestsInFlight.h), and a newer text takes the place of one waiting, so that an answer to an earlier text
 // is never offered, and nothing is picked from the list (Enter, a click, a double click) until the answer to the text
 // now in the box has filled it. A search with no answer within its bound is told in its list.
+//
+// An Enter that comes while that answer is on its way is kept (KeepEnter): it and the keys typed after it wait, and
+// are given again once the answer has filled the list, so the Enter takes the row it would have taken had the answer
+// been there, and the keys after it go where that pick sends them (a dose, a quantity). When no answer comes, the
+// list says so first and the keys then go where the focus is, into the box: none is lost.
 class SearchAnswer
 {
 public:
@@ -36,6 +42,10 @@ public:
     bool Current() const { return m_asked != 0 && m_shown == m_asked; }
     // An answer to the text now in the box is on its way.
     bool Waiting() const { return m_asked != 0 && m_shown != m_asked && !m_unanswered; }
+    // Keeps the Enter being pressed in the search's box, when the answer to the text in it is on its way: the keys
+    // wait until the answer has been shown, or until it is known that none will come. False when the Enter should
+    // be served now.
+    bool KeepEnter();
     // What a pick list says when the search for the text in its box got no answer.
     static Text NoAnswerText();
     // The search for the text now in the box ended without an answer, or could not leave.
@@ -49,4 +59,6 @@ private:
     bool m_unanswered = false;
     std::function<void()> m_noAnswer;
     RequestWatch m_watch;
+    // The keys typed from a kept Enter on; released after the watch above ends, whatever ends it.
+    KeyHold m_keys;
 };

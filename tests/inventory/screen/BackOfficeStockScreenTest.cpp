@@ -231,7 +231,8 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     EXPECT_EQ(s.receiptTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("入库单总金额：60.00 元"));
     shot("stray-enter");
     // The next herb is typed; an Enter before the results of its last letter have come takes none of the results
-    // of the letters before, and the list stays open for the answer.
+    // of the letters before, and the list stays open for the answer: the Enter takes its first result once it has
+    // come.
     typeHerb(QStringLiteral("D"));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
@@ -243,8 +244,7 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return s.SearchAnswered() && GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0) == Text("党参"); },
         5000));
-    ScreenKeys::Press(Qt::Key_Return);
-    ASSERT_EQ(s.stockInGrid.GetItemCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInGrid.GetItemCount() == 3; }, 3000));
     EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 2, 1, 0), Text("党参"));
 }
 

@@ -19,7 +19,7 @@
 // The herb pick list of the prescription in a doctor's hands while the clinic answers the searches typed out of step
 // with the keys: the list offers only the answer to the text now in the herb box; while that answer is on its way,
 // no row of an earlier text's answer is offered, and neither Enter (after the arrow keys) nor a double click takes
-// one; once the answer has come, Enter takes its herb.
+// one; the Enter is kept, and takes the herb of the answer once it has come.
 
 namespace {
 
@@ -106,12 +106,11 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "the search for gc did not leave";
     EXPECT_FALSE(listShows("当归"));
     shot("earlier-answer-held-back");
+    // The Enter takes nothing of the earlier answer: it is kept for the answer to gc.
     pickWithKeys();
     EXPECT_TRUE(herbNames().empty()) << herbNames().front();
     clinic->ReleaseNewestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("甘草"); }, 5000)) << "the answer to gc is not listed";
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 1; }, 5000)) << "the answer to gc is not taken";
     EXPECT_EQ(herbNames().front(), "甘草");
     enterDose("6");
     ASSERT_FALSE(HasFatalFailure());
@@ -133,11 +132,9 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     QCoreApplication::processEvents();
     EXPECT_EQ(herbNames().size(), 1u) << herbNames().back();
     shot("earlier-list-not-offered");
+    // The Enter, kept for the answer to hl, takes its first row when it comes, in the list the double click went to.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄连"); }, 5000)) << "the answer to hl is not listed";
-    // Enter in the box, or in the list the double click went to, takes the first row.
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, 5000)) << "the answer to hl is not taken";
     EXPECT_EQ(herbNames().back(), "黄连");
     enterDose("3");
     ASSERT_FALSE(HasFatalFailure());

@@ -136,6 +136,27 @@ protected:
         }
     }
 
+    // What the box that searches holds.
+    std::string boxText() const
+    {
+        OutpatientPage& p = page();
+        const EditBoxEx* box = &p.form.addressSearchEdit;
+        switch (GetParam().box) {
+        case Box::Herb:
+            box = &p.prescription.herbEntryEdit;
+            break;
+        case Box::PatientName:
+            box = &p.form.patientNameBox;
+            break;
+        case Box::FeeItem:
+            box = &p.fees.itemEntryEdit;
+            break;
+        case Box::Address:
+            break;
+        }
+        return box->GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
+    }
+
     AdvancedGridEx& list() const
     {
         OutpatientPage& p = page();
@@ -210,9 +231,14 @@ protected:
     // Enter in the box takes the first match; the herb is given its dose, as a person goes on.
     void takeWithEnter()
     {
-        OutpatientPage& p = page();
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, 3000)) << "Enter took nothing";
+        giveTheHerbItsDose();
+    }
+
+    void giveTheHerbItsDose()
+    {
+        OutpatientPage& p = page();
         if (GetParam().box == Box::Herb) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -295,13 +321,13 @@ TEST_P(SearchesAnsweredInReverse, EnterTakesOnlyTheAnswerToTheTextInTheBox)
     typeInBox(search.first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
     typeInBox(search.more);
+    // An Enter now takes nothing yet: it is kept for the answer to the text in the box, and takes its first match.
     strayEnterTakesNothing();
     EXPECT_FALSE(listOffers(search.firstMatch));
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, kWithinBound))
-        << "the answer to the text in the box is not offered";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, kWithinBound))
+        << "the answer to the text in the box is not taken";
     shot("answer-to-the-box");
-    takeWithEnter();
+    giveTheHerbItsDose();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<std::string> names = taken();
     EXPECT_NE(std::find(names.begin(), names.end(), search.match), names.end());
@@ -338,6 +364,56 @@ TEST_P(SearchesNotAnswered, TheListSaysSoAndTypingAgainAsksAgain)
     theSaveHoldsTheMatch();
 }
 
+// An Enter before the answer, and the text typed after it, while the clinic never answers: once the bound has passed
+// the list says so, and the keys kept meanwhile are in the box, none lost, none taken as a pick.
+class SearchesNeverAnsweredWhileTypingAhead : public SearchAnswerScreen
+{
+};
+
+TEST_P(SearchesNeverAnsweredWhileTypingAhead, TheListSaysSoAndTheKeptKeysAreInTheBox)
+{
+    const SearchCase& search = GetParam();
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t asked = clinic->Received(search.type).size();
+    clinic->HoldReplies(search.type);
+    typeInBox(search.first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    pressKey(Qt::Key_Return);
+    typeInBox(search.more);
+    EXPECT_EQ(boxText(), search.first) << "the keys after the Enter did not wait for its answer";
+    const std::string both = std::string(search.first) + search.more;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxText() == both && listTellsNoAnswer(); }, 2 * kWithinBound))
+        << "the box holds \"" << boxText() << "\"";
+    EXPECT_TRUE(taken().empty()) << taken().front();
+    shot("kept-keys-in-the-box");
+    clinic->ReleaseHeld();
+}
+
+// A walk-in's new name, which no patient has: the clinic answers at once with no match. No list is shown, nothing
+// says that no answer came, and the record's modules below the patient's fields take clicks.
+class WalkInNameWithoutMatch : public SearchAnswerScreen
+{
+};
+
+TEST_P(WalkInNameWithoutMatch, NoListCoversTheFormAndNoAnswerIsNotTold)
+{
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t asked = clinic->Received("outpatient_1004").size();
+    typeText("xyq");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1004").size() == asked + 1; }, 5000));
+    // Past the search's bound: what would say that no answer came has had its time.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return list().GetVisual(); }, static_cast<int>(kLookUpBound.count()) + 1500))
+        << "a list covers the form";
+    EXPECT_FALSE(PickListNoAnswer::Shown(list()));
+    shot("walk-in-without-match");
+    writeModule("主诉", "咳嗽三天");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(moduleText("主诉").ToUtf8(), "咳嗽三天");
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "xyq");
+}
+
 std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 {
     const std::string type = info.param.type;
@@ -346,5 +422,7 @@ std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesAnsweredInReverse, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesNotAnswered, testing::ValuesIn(kSearches), caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, SearchesNeverAnsweredWhileTypingAhead, testing::ValuesIn(kSearches), caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, WalkInNameWithoutMatch, testing::Values(kSearches[1]), caseName);
 
 } // namespace

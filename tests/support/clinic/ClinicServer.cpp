@@ -372,7 +372,21 @@ void ClinicServer::replyTo(uint64_t id, const std::string& requestType, const Js
         m_swapping.erase(requestType);
         return;
     }
+    if (m_replyDelay.count() > 0) {
+        // A timer runs only while its connection is open: a reply whose connection closed meanwhile never leaves.
+        schedule(id, m_replyDelay, [this, id, message](ClinicExchange&) { sendTo(id, message); });
+        return;
+    }
     sendTo(id, message);
+}
+
+void ClinicServer::DelayReplies(std::chrono::milliseconds delay)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_replyDelay = delay;
+    }
+    wake();
 }
 
 void ClinicServer::StripMember(const std::string& requestType, const std::string& member)

@@ -97,6 +97,9 @@ public:
     // A reply whose list begins with a row nobody can read: the next reply to a request of the type carries `row`
     // before its "data" (joined as that list joins its rows, e.g. "garbage-row|"). Once.
     void PrependToNextData(const std::string& requestType, const std::string& row);
+    // A slow clinic or a long link, for every request: each is acted on at once and its reply leaves `delay` later,
+    // replies keeping their order. Zero answers at once again.
+    void DelayReplies(std::chrono::milliseconds delay);
     // Sends every held reply whose connection is still open and answers every type at once again.
     void ReleaseHeld();
     // Sends the reply held longest, when its connection is still open, and goes on holding the others and the
@@ -176,6 +179,7 @@ private:
     std::map<std::string, std::set<std::string>> m_stripping;
     std::set<std::string> m_swapping;
     std::map<std::string, std::string> m_prepending;
+    std::chrono::milliseconds m_replyDelay{0};
     // The first reply of a swapped pair, by request type, until the second has gone.
     std::map<std::string, HeldReply> m_swapHeld;
 

@@ -277,6 +277,29 @@ void ScreenWindowFixture::typeKeys(const char* ascii)
     }
 }
 
+void ScreenWindowFixture::typeAtAPersonsPace(const char* ascii)
+{
+    constexpr int kBetweenKeysMs = 130;
+    constexpr int kBeforeEnterMs = 150;
+    for (const char* key = ascii; *key != '\0'; ++key) {
+        const bool enter = *key == '\n';
+        if (key != ascii) {
+            QTest::qWait(enter ? kBeforeEnterMs : kBetweenKeysMs);
+        }
+        QWidget* widget = focused();
+        QWindow* typedInto = widget == nullptr ? nullptr : widget->window()->windowHandle();
+        if (typedInto == nullptr) {
+            return;
+        }
+        if (enter) {
+            QTest::keyClick(typedInto, Qt::Key_Return);
+        } else {
+            QTest::keyClick(typedInto, *key);
+        }
+    }
+    QTest::qWait(0);
+}
+
 void ScreenWindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(window->TopWidget()->windowHandle(), key, modifiers);

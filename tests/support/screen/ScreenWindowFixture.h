@@ -80,6 +80,10 @@ protected:
     void typeText(const char* utf8);
     void typeKeys(const char* ascii);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // ASCII keys at a person's pace, each to the window of the widget that has the focus when it is typed, as the
+    // window system sends it: a key 130 ms after the one before, an Enter ('\n') 150 ms after it. Nothing is waited
+    // for but the clock: a person typing ahead of the screen does not look at it.
+    void typeAtAPersonsPace(const char* ascii);
     // Clicks item `index` of the main navigation bar where it is drawn.
     void clickPage(int index);
 

@@ -88,17 +88,18 @@ TEST_F(FormulaEditorReplies, AnAnswerForEarlierLettersIsNeitherListedNorTaken)
     EXPECT_FALSE(listShows("当归")) << "the answer for \"g\" is listed under \"gc\"";
     EXPECT_LE(GridInspector::CurrentRow(e.herbSearchGrid), 0) << "a row of the answer for \"g\" is picked";
     shot("earlier-answer-under-gc");
+    // An Enter now is kept for the answer to "gc".
     pressInActiveWindow(Qt::Key_Return);
     EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 500)) << e.herbLineTexts.Get(0).ToUtf8();
     EXPECT_EQ(e.herbEntryPart, 0);
     EXPECT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
 
-    // The answer to "gc": 甘草, taken by Enter.
+    // The answer to "gc": 甘草, taken by the Enter kept for it.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(eventually([&] { return answers == 2 && listShows("甘草"); }));
+    ASSERT_TRUE(eventually([&] { return answers == 2 && e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }));
     EXPECT_FALSE(listShows("当归"));
     shot("answer-to-gc");
-    takeHerbWithQuantity("6");
+    enterQuantity("6");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(e.herbLineTexts.Count(), 1u);
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "甘草");
@@ -299,8 +300,8 @@ TEST_F(FormulaEditorReplies, AnAnswerAfterTheEditorClosedIsToldOverTheLibrary)
 
 // The clinic answers two herb searches in reverse: the answer to "g" is held until the answer after it has gone. The
 // desk asks one search at a time, so "gc" waits behind "g"; at the look-up bound the desk gives "g" up, makes its
-// connection again and asks "gc" there. Meanwhile the list offers nothing and Enter takes nothing; then it offers
-// 甘草, Enter takes 甘草, and 当归 (which "g" matches) is never listed or taken.
+// connection again and asks "gc" there. Meanwhile the list offers nothing and an Enter takes nothing; kept, it takes
+// 甘草 once the answer to "gc" has come, and 当归 (which "g" matches) is never listed or taken.
 TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnswer)
 {
     openEditor();
@@ -318,12 +319,12 @@ TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnsw
     ASSERT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
     pressInActiveWindow(Qt::Key_Return);
     EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 300)) << e.herbLineTexts.Get(0).ToUtf8();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("甘草") && e.herbSearchGrid.LockCount() == 0; }, 10000))
+    // The Enter kept takes 甘草 once the answer to "gc" has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }, 10000))
         << "the answer to \"gc\" never came";
-    EXPECT_FALSE(listShows("当归"));
     EXPECT_FALSE(earlierListed) << "the answer to \"g\" was listed under \"gc\"";
     shot("reverse-answer-to-gc");
-    takeHerbWithQuantity("6");
+    enterQuantity("6");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(e.herbLineTexts.Count(), 1u);
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "甘草");

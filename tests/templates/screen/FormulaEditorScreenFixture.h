@@ -82,10 +82,18 @@ protected:
         const size_t before = e.herbLineTexts.Count();
         pressInActiveWindow(Qt::Key_Return);
         ASSERT_TRUE(eventually([&] { return e.herbLineTexts.Count() == before + 1 && e.herbEntryPart == 1; }));
+        enterQuantity(quantity);
+    }
+
+    // The quantity of the herb just taken typed and Enter: the keys wait in the next tile.
+    void enterQuantity(const char* quantity)
+    {
+        Editor& e = editor();
+        const size_t taken = e.herbLineTexts.Count();
         typeKeys(quantity);
         pressInActiveWindow(Qt::Key_Return);
         ASSERT_TRUE(eventually([&] { return e.herbEntryPart == 0 && e.herbEntryEdit.Widget()->hasFocus(); }));
-        ASSERT_EQ(cellText(e.herbLineGrid, 0, static_cast<int>(before), 1), quantity);
+        ASSERT_EQ(cellText(e.herbLineGrid, 0, static_cast<int>(taken) - 1, 1), quantity);
     }
 
     // A herb taken from its pick list by Enter, its quantity typed and Enter.
