@@ -5,12 +5,20 @@
 void TypedLine::Follow(QLineEdit* edit, QObject* context)
 {
     m_edit = edit;
-    // Qt reports an edit's caret and selection after the edit itself: what they are between edits is what a refused
-    // edit goes back to.
-    QObject::connect(edit, &QLineEdit::cursorPositionChanged, context, [this] { Remember(); });
-    QObject::connect(edit, &QLineEdit::selectionChanged, context, [this] { Remember(); });
+    // A caret moved or a selection made between edits is what a refused edit goes back to. Qt may report the caret
+    // of an edit before the edit itself (an input method's commit does): a caret in a text not yet reported is not
+    // taken. A text is taken once it has been reported, or when the program set it.
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, context, [this] { rememberPlace(); });
+    QObject::connect(edit, &QLineEdit::selectionChanged, context, [this] { rememberPlace(); });
     QObject::connect(edit, &QLineEdit::textChanged, context, [this] { Remember(); });
     Remember();
+}
+
+void TypedLine::rememberPlace()
+{
+    if (m_edit != nullptr && m_edit->text() == m_text) {
+        Remember();
+    }
 }
 
 void TypedLine::Report(const std::function<void()>& report)

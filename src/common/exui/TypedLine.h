@@ -23,6 +23,8 @@ public:
     void Remember();
 
 private:
+    void rememberPlace();
+
     QLineEdit* m_edit = nullptr;
     bool m_reporting = false;
     QString m_text;

@@ -2,10 +2,13 @@
 #include "common/EventTarget.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -32,7 +35,8 @@ struct KeysCase
     const char* start;
     // The caret before the keys: -1 with the whole text selected.
     int caret;
-    // Typed key by key; '>' is the Right key, '<' Backspace.
+    // Typed key by key; '>' is the Right key, '<' Backspace; what stands between braces is committed at once, as an
+    // input method commits it.
     const char* keys;
     const char* box;
 };
@@ -50,6 +54,8 @@ const KeysCase kCases[] = {
     {"a point after a digit, then a digit", "2", 1, ".9", "29"},
     {"letters in an empty box, then a digit", "", 0, "xy5", "5"},
     {"a refused key after a backspace", "45", 2, "<-6", "46"},
+    {"letters committed over the selection, then a digit", "8", -1, "{ab}2", "2"},
+    {"letters committed at the end, then a digit", "1", 1, "{ab}5", "15"},
 };
 
 // Refuses every text that is not digits only, as a number box of the desk does.
@@ -71,7 +77,8 @@ public:
             event,
             [](void* target, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t) {
                 auto* self = static_cast<DigitsOnly*>(target);
-                for (const char16_t unit : self->m_text().Units()) {
+                const Text text = self->m_text();
+                for (const char16_t unit : text.Units()) {
                     if (unit < u'0' || unit > u'9') {
                         ++self->refused;
                         self->m_refuse();
@@ -138,7 +145,15 @@ TEST_P(RefusedKey, RefusesOnlyItself)
     }
     int refusals = 0;
     for (const char* key = keys.keys; *key != '\0'; ++key) {
-        if (*key == '>') {
+        if (*key == '{') {
+            const char* end = std::strchr(key, '}');
+            ASSERT_NE(end, nullptr);
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
+            QApplication::sendEvent(edit, &commit);
+            ++refusals;
+            key = end;
+        } else if (*key == '>') {
             QTest::keyClick(edit, Qt::Key_Right);
         } else if (*key == '<') {
             QTest::keyClick(edit, Qt::Key_Backspace);
