@@ -119,7 +119,9 @@ void ConsultationPickers::forgetPatientDetails()
                            static_cast<EditBoxEx*>(&f.patientEmergencyPhoneBox)}) {
         box->SetAttribute(EditBoxEx::kText, Text());
     }
-    f.profileGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+    // The panel's gender shows none until the patient's comes; the marital status goes back to the form's first
+    // entry, as a new visit's, since the save sends what it shows.
+    f.profileGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, -1);
     f.patientMaritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
 }
 

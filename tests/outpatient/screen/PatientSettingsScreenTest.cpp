@@ -54,7 +54,7 @@ TEST_F(PatientSettings, DetailsOnTheirWayShowNothingOfThePatientBeforeAndTakeNoT
     clickBox(kPicture);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return panelOpen() && clinic->Received("outpatient_1006").size() == asked + 1; }, 5000));
-    for (const char* box : {kName, kAge, kPhone, kWeight}) {
+    for (const char* box : {kName, kAge, kPhone, kWeight, "组合框EX_门诊_管理患者_患者性别"}) {
         EXPECT_EQ(shown(box), "") << box;
     }
     shot("details-on-their-way");
