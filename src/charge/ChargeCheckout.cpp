@@ -388,8 +388,12 @@ bool ChargePage::takeDiscount()
     const Text typed = textOf(c.discountCombo, ComboBoxEx::kText);
     if (const std::optional<Text> refusal = discountRefusal(typed)) {
         c.ShowNotice(*refusal);
-        // The box goes back to the discount the amounts show, so that what it reads is what is charged.
-        setText(c.discountCombo, ComboBoxEx::kText, m_discountText);
+        // The box goes back to the discount the amounts show, so that what it reads is what is charged; a key
+        // refused as it is typed is taken back alone, the caret and selection as they were, for the keys after it.
+        c.discountCombo.RefuseEdit();
+        if (textOf(c.discountCombo, ComboBoxEx::kText) != m_discountText) {
+            setText(c.discountCombo, ComboBoxEx::kText, m_discountText);
+        }
         return false;
     }
     m_discountText = typed;

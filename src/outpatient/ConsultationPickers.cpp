@@ -68,6 +68,19 @@ ConsultationPickers::ConsultationPickers(PageHost& host,
     , m_askHistory(std::move(askHistory))
     , m_patientLoad(host, "outpatient_1006")
     , m_addressLoad(host, "outpatient_1016")
+    , m_detailsHold({&profileNameBox,
+                     &form.profileGenderCombo,
+                     &profileAgeBox,
+                     &profilePhoneBox,
+                     &form.patientAddressBox,
+                     &form.patientIdCardBox,
+                     &form.patientBloodTypeBox,
+                     &form.patientMaritalCombo,
+                     &form.patientOccupationBox,
+                     &form.patientWeightBox,
+                     &form.patientNationalityBox,
+                     &form.patientEmergencyPhoneBox})
+    , m_addressHold({&form.recipientBox, &form.recipientPhoneBox, &form.deliveryAddressBox})
 {
     // A search with no answer says so in its list, for the text now in its box.
     m_state.searchUnanswered = [this](const SearchAnswer& search) { tellNoAnswer(search); };
@@ -76,14 +89,53 @@ ConsultationPickers::ConsultationPickers(PageHost& host,
         search->OnNoAnswer(host, [this, search] { tellNoAnswer(*search); });
     }
     m_patientLoad.OnNoAnswer([this] { patientNotRead(); });
-    m_addressLoad.OnNoAnswer(
-        [this] { m_host.ShowNotice(Text("没有读到") + m_addressLoadName + "的收货地址，请重新选择该患者。", 2); });
+    m_addressLoad.OnNoAnswer([this] {
+        m_addressHold.LetGo();
+        m_host.ShowNotice(Text("没有读到") + m_addressLoadName + "的收货地址，请重新选择该患者。", 2);
+    });
 }
 
 void ConsultationPickers::Forget()
 {
+    forgetPatientDetails();
+    forgetDeliveryAddress();
+}
+
+void ConsultationPickers::forgetPatientDetails()
+{
     m_patientLoad.Done();
+    m_detailsHold.LetGo();
+    m_detailsOf = Text();
+    ConsultationForm& f = m_form;
+    for (EditBoxEx* box : {static_cast<EditBoxEx*>(&profileNameBox),
+                           static_cast<EditBoxEx*>(&profileAgeBox),
+                           static_cast<EditBoxEx*>(&profilePhoneBox),
+                           static_cast<EditBoxEx*>(&f.patientAddressBox),
+                           static_cast<EditBoxEx*>(&f.patientIdCardBox),
+                           static_cast<EditBoxEx*>(&f.patientBloodTypeBox),
+                           static_cast<EditBoxEx*>(&f.patientOccupationBox),
+                           static_cast<EditBoxEx*>(&f.patientWeightBox),
+                           static_cast<EditBoxEx*>(&f.patientNationalityBox),
+                           static_cast<EditBoxEx*>(&f.patientEmergencyPhoneBox)}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    // The panel's gender shows none until the patient's comes; the marital status goes back to the form's first
+    // entry, as a new visit's, since the save sends what it shows.
+    f.profileGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, -1);
+    f.patientMaritalCombo.SetAttribute(ComboBoxEx::kChosenIndex, 0);
+}
+
+void ConsultationPickers::forgetDeliveryAddress()
+{
     m_addressLoad.Done();
+    m_addressHold.LetGo();
+    for (EditBoxEx* box : {static_cast<EditBoxEx*>(&m_form.recipientBox),
+                           static_cast<EditBoxEx*>(&m_form.recipientPhoneBox),
+                           static_cast<EditBoxEx*>(&m_form.deliveryAddressBox)}) {
+        box->SetAttribute(EditBoxEx::kText, Text());
+    }
+    // A tick that made the last patient's address her default would make this one's so without being asked.
+    m_form.defaultAddressCheck.SetAttribute(8, 0);
 }
 
 int64_t ConsultationPickers::StandardTimeBias()
@@ -242,11 +294,13 @@ void ConsultationPickers::OnReply_outpatient_1006(const ServerReply& reply)
         return;
     }
     m_patientLoad.Done();
+    m_detailsHold.LetGo();
     const auto detail = ParsePatientDetail(reply);
     if (!detail) {
         patientNotRead();
         return;
     }
+    m_detailsOf = m_state.currentPatientId;
     ConsultationForm& f = m_form;
     profileNameBox.SetAttribute(EditBoxEx::kText, detail->name);
     f.profileGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, detail->genderEntry);
@@ -345,6 +399,7 @@ void ConsultationPickers::OnReply_outpatient_1016(const ServerReply& reply)
         return;
     }
     m_addressLoad.Done();
+    m_addressHold.LetGo();
     const auto address = ParseAddressLookup(reply);
     if (!address || !reply.Answers(m_state.currentAddressId)) {
         return;
@@ -452,6 +507,13 @@ void ConsultationPickers::PickPatient(int32_t row, PatientPick how)
     s.currentPatientName = picked.patientId.IsEmpty() ? Text() : picked.name;
     s.currentPatientPackages = picked.packageDescription;
     s.currentAddressId = picked.addressId;
+    // Nothing of the patient picked before stays for this one: the panel's details and the delivery address are
+    // this patient's, from their own look-ups, or nothing.
+    if (m_patientEditPanel.GetVisual()) {
+        closePatientSettings();
+    }
+    forgetPatientDetails();
+    forgetDeliveryAddress();
     ConsultationForm& f = m_form;
     if (how == PatientPick::FromBox && s.currentPatientId.IsEmpty()) {
         MessageBox::Show(Text(), Text("没有可以选择的患者"), Text("确定&&取消"));
@@ -472,7 +534,10 @@ void ConsultationPickers::PickPatient(int32_t row, PatientPick how)
     if (!s.currentAddressId.IsEmpty()) {
         const Text address = s.currentAddressId;
         m_addressLoadName = picked.name;
-        m_addressLoad.Ask(address, [&] { Request_outpatient_1016(address); });
+        m_addressHold.Hold();
+        if (!m_addressLoad.Ask(address, [&] { Request_outpatient_1016(address); })) {
+            m_addressHold.LetGo();
+        }
     }
     m_askHistory(s.currentPatientId, picked.name);
 }
@@ -541,6 +606,7 @@ void ConsultationPickers::closePatientSettings()
 // The panel's fields stay as they are; it closes, so that the next click on its picture asks again.
 void ConsultationPickers::patientNotRead()
 {
+    m_detailsHold.LetGo();
     closePatientSettings();
     m_host.ShowNotice(Text("没有读到") + m_patientLoadName + "的患者资料，请再打开一次患者信息。", 2);
 }
@@ -548,7 +614,8 @@ void ConsultationPickers::patientNotRead()
 void ConsultationPickers::TogglePatientSettings()
 {
     GroupBoxEx& panel = m_patientEditPanel;
-    if (panel.GetWidth() != 0) {
+    // A panel hidden with its visit (the form reset) is closed, whatever size it was left at.
+    if (panel.GetVisual() && panel.GetWidth() != 0) {
         closePatientSettings();
         return;
     }
@@ -567,9 +634,14 @@ void ConsultationPickers::TogglePatientSettings()
             static_cast<int32_t>(f.patientGenderCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt()));
         profileAgeBox.SetAttribute(EditBoxEx::kText, typed(f.patientAgeBox));
         profilePhoneBox.SetAttribute(EditBoxEx::kText, typed(f.patientPhoneBox));
-    } else {
+    } else if (m_detailsOf != m_state.currentPatientId && !m_patientLoad.OnItsWay()) {
+        // Until this patient's details come, the panel shows none of another's and takes no typing.
+        forgetPatientDetails();
         const Text patient = m_state.currentPatientId;
         m_patientLoadName = typed(f.patientNameBox);
-        m_patientLoad.Ask(patient, [&] { Request_outpatient_1006(patient); });
+        m_detailsHold.Hold();
+        if (!m_patientLoad.Ask(patient, [&] { Request_outpatient_1006(patient); })) {
+            m_detailsHold.LetGo();
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "shell/api/ControlActionTable.h"
+#include "shell/api/FormHold.h"
 #include "shell/api/Page.h"
 #include "shell/api/RecordLookUp.h"
 
@@ -64,7 +65,8 @@ public:
     void PickAddress(int32_t row);
     // Opens the patient-settings panel, or closes it when open.
     void TogglePatientSettings();
-    // The form holds another visit, or none: no look-up of the last one's patient is awaited.
+    // The form holds another visit, or none: no look-up of the last one's patient is awaited, and nothing of that
+    // patient's details stays in the settings panel.
     void Forget();
 
     // Seconds west of UTC of the computer's standard time (daylight saving not applied), read anew each time.
@@ -87,6 +89,11 @@ private:
     void placeAddressPicker();
     void tellNoAnswer(const SearchAnswer& search);
     void closePatientSettings();
+    // The settings panel shows none of a patient's details: those of the patient picked now are asked for when it
+    // is opened.
+    void forgetPatientDetails();
+    // The recipient boxes show the address of the patient picked now (asked for when it has one) or nothing.
+    void forgetDeliveryAddress();
     // The patient's details did not come, or were refused: told, and asked again by the next opening of the panel.
     void patientNotRead();
 
@@ -106,4 +113,11 @@ private:
     Text m_patientLoadName;
     RecordLookUp m_addressLoad;
     Text m_addressLoadName;
+    // The patient whose details the settings panel holds, read from the clinic: opened again, the panel keeps them
+    // and what was typed over them.
+    Text m_detailsOf;
+    // While a patient's details or stored address are on their way, the boxes they fill take no typing: the reply
+    // would overwrite it.
+    FormHold m_detailsHold;
+    FormHold m_addressHold;
 };

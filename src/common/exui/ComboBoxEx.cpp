@@ -54,12 +54,20 @@ void ComboBoxEx::onCreated()
 {
     auto* combo = static_cast<QComboBox*>(Widget());
     watchWidget(combo->lineEdit());
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] { raiseOwn(kTextChanged); });
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] {
+        m_typedLine.Report([this] { raiseOwn(kTextChanged); });
+    });
+    m_typedLine.Follow(combo->lineEdit(), context());
     // A choice from the list changes the text as typing does, so whoever follows the text hears it the same way.
     QObject::connect(combo, &QComboBox::activated, context(), [this](int index) {
         raiseOwn(kTextChanged);
         raiseOwn(kItemChosen, index);
     });
+}
+
+void ComboBoxEx::RefuseEdit()
+{
+    m_typedLine.Refuse();
 }
 
 void ComboBoxEx::ApplyLayout(const ExuiLayoutEntry& entry)

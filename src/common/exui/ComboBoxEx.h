@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/exui/ExuiControl.h"
+#include "common/exui/TypedLine.h"
 
 // A combo box with an editable text and a drop-down list. Attributes: 8 text, 29 chosen index (-1 none),
 // 13 font. Own events: 0 the text changed by the user (typed or chosen from the list), 2 an item chosen from the
@@ -20,6 +21,9 @@ public:
     int32_t InsertItem(int32_t index, const Text& title);
     int32_t ItemCount() const;
     Text ItemText(int32_t index) const;
+    // Takes back the text typed now (called from the text-changed event of a key, paste or commit): the box shows
+    // again the text, caret and selection it had before it, so that a refused key refuses only itself.
+    void RefuseEdit();
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kFont = 13;
@@ -31,6 +35,9 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
     void onCreated() override;
     bool clicksOnPress() const override { return true; }
+
+private:
+    TypedLine m_typedLine;
 };
 
 void SetAttribute_ComboBoxEx(ComboBoxEx& combo, int32_t attribute, const ExuiValue& value);

@@ -82,6 +82,7 @@ void EditBoxEx::onCreated()
 {
     if (QLineEdit* edit = line()) {
         QObject::connect(edit, &QLineEdit::textEdited, context(), [this] { typed(); });
+        m_typedLine.Follow(edit, context());
     } else if (QPlainTextEdit* box = block()) {
         watchWidget(box->viewport());
         QObject::connect(box, &QPlainTextEdit::textChanged, context(), [this] {
@@ -95,7 +96,14 @@ void EditBoxEx::onCreated()
 void EditBoxEx::typed()
 {
     m_typedAt = ++g_typingClock;
-    raiseOwn(kTextChanged);
+    m_typedLine.Report([this] { raiseOwn(kTextChanged); });
+}
+
+void EditBoxEx::RefuseEdit()
+{
+    m_settingText = true;
+    m_typedLine.Refuse();
+    m_settingText = false;
 }
 
 uint64_t EditBoxEx::TypingClock()
@@ -144,6 +152,7 @@ void EditBoxEx::setText(const Text& text)
         box->moveCursor(QTextCursor::Start);
     }
     m_settingText = false;
+    m_typedLine.Remember();
 }
 
 Text EditBoxEx::GetText() const
@@ -198,6 +207,7 @@ void EditBoxEx::InsertText(int32_t position, const Text& text)
         all.insert(at, piece);
         edit->setText(all);
         edit->setCursorPosition(static_cast<int>(at + piece.size()));
+        m_typedLine.Remember();
     } else if (QPlainTextEdit* box = block()) {
         // A box that only shows (an answer of the AI service) takes a paragraph of any length in bounded time.
         LongParagraphs::Insert(*box->document(), position, piece, box->isReadOnly());

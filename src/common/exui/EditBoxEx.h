@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/exui/ExuiControl.h"
+#include "common/exui/TypedLine.h"
 
 #include <cstdint>
 
@@ -35,6 +36,10 @@ public:
     // it has been typed into since it opened.
     uint64_t TypedAt() const { return m_typedAt; }
     static uint64_t TypingClock();
+    // Takes back the person's edit being reported (called from the content-changed event of a one-line box): the
+    // box shows again the text, the caret and the selection it had before that key, paste or commit, so that a
+    // refused key refuses only itself and the keys after it land where they would have without it.
+    void RefuseEdit();
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kStyle = 10;
@@ -54,6 +59,7 @@ private:
 
     bool m_multiline = false;
     bool m_settingText = false;
+    TypedLine m_typedLine;
     uint64_t m_typedAt = 0;
 };
 

@@ -528,20 +528,24 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     payByWeChat();
     ASSERT_FALSE(HasFatalFailure());
     const char* const why = "折扣只能填写0到10之间的数字，请重新填写！";
+    // A refused key refuses only itself: the minus is refused over the selected discount, the 1 after it taken.
     const struct
     {
         const char* typed;
+        const char* told;
         const char* reads;
         const char* discount;
         const char* receivable;
-    } cases[] = {{"12", "1", "75.69", "8.41"}, {"-1", "1", "75.69", "8.41"}, {"11", "1", "75.69", "8.41"}};
+    } cases[] = {{"12", why, "1", "75.69", "8.41"},
+                 {"-1", "折扣只能填写数字，请重新填写！", "1", "75.69", "8.41"},
+                 {"11", why, "1", "75.69", "8.41"}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.typed);
         typeInto("组合框EX_收费_折扣", t.typed);
         // Never more than the bill, and the box reads the discount the amounts are worked out with.
         EXPECT_LE(std::stod(shown("编辑框EX_收费_应收金额")), 84.10);
         EXPECT_GE(std::stod(shown("标签Ex_收费_优惠金额")), 0.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(why, "分组框EX_26"); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.told, "分组框EX_26"); }, 2000));
         EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
         EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
         EXPECT_EQ(shown("编辑框EX_收费_应收金额"), t.receivable);

@@ -19,10 +19,10 @@
 #include <string>
 
 // The patient's age and the number of doses on the consultation form, typed by a doctor on the real screen
-// against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a number of doses that is no whole
-// number is refused whole, the box and the prescription's total keeping the last whole figure, while a key that
-// makes no number at all refuses only itself; the save that follows when the next patient is opened carries what
-// the boxes show. The pictures are
+// against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a key or paste that would make the number
+// of doses anything but a whole number is refused alone, the box and the prescription's total keeping the last
+// whole figure, and the keys after it are taken where they land; the save that follows when the next patient is
+// opened carries what the boxes show. The pictures are
 // <size>-ConsultationCounts...-<state>.png.
 
 namespace {
@@ -85,7 +85,7 @@ TEST_F(ConsultationCounts, TheAgeIsTheTextTyped)
     EXPECT_EQ(TextMember(patient, "age"), "1岁半");
 }
 
-TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
+TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
 {
     openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
@@ -135,15 +135,15 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
         // The refusal told; none for a figure taken.
         const char* refusal;
     } steps[] = {
-        {"2.9 over all, key by key",
+        {"2.9 over all, key by key: the point alone is refused",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
              typeKeys("2.9");
          },
-         "2",
-         "¥  4.80 元",
+         "29",
+         "¥  69.60 元",
          notWhole},
-        {"a key more on the refused figure", [&] { typeKeys("5"); }, "2", "¥  4.80 元", notWhole},
+        {"a digit more", [&] { typeKeys("5"); }, "295", "¥  708.00 元", nullptr},
         {"29 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -152,14 +152,14 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          "29",
          "¥  69.60 元",
          nullptr},
-        {"2.9 over all again",
+        {"a point over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
-             typeKeys("2.9");
+             typeKeys(".");
          },
-         "2",
-         "¥  4.80 元",
-         notWhole},
+         "29",
+         "¥  69.60 元",
+         notANumber},
         {"3 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -186,7 +186,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
          "4",
          "¥  9.60 元",
          nullptr},
-        {"a point typed after the 4", [&] { typeKeys(".5"); }, "4", "¥  9.60 元", notWhole},
+        {"a point typed after the 4", [&] { typeKeys("."); }, "4", "¥  9.60 元", notWhole},
         // A key that makes no number refuses only itself: the digits after it are taken.
         {"a letter in the box emptied",
          [&] {
@@ -215,7 +215,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
         } else {
             EXPECT_EQ(lastNotice(), "");
         }
-        if (std::string(step.what) == "2.9 over all, key by key") {
+        if (std::string(step.what) == "2.9 over all, key by key: the point alone is refused") {
             shot("doses-refused");
         }
     }
@@ -225,4 +225,42 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
     saveByOpeningTheNext(patient, record);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(TextMember(record, "project_2_number"), "5");
+}
+
+// The box reads 8; all of it selected and "-" typed over it: the minus is refused alone, the 8 stays selected, and
+// the digits typed after it, however late, replace it.
+TEST_F(ConsultationCounts, DigitsAfterARefusedMinusAreTaken)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    const char* const doses = "编辑框EX_门诊_方剂数量";
+    scrollFormTo(doses);
+    clickAt(onScreen(doses).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("8");
+    ASSERT_EQ(shown(doses), "8");
+
+    clickAt(onScreen(doses).center());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeKeys("-");
+    EXPECT_EQ(shown(doses), "8");
+    EXPECT_EQ(lastNotice(), "剂数只能填写数字，请重新填写！");
+    shot("minus-refused");
+    typeKeys("2");
+    EXPECT_EQ(shown(doses), "2");
+    // The refusal has gone by the time the next digit comes.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Notification::Open().empty(); }, 5000));
+    typeKeys("3");
+    pressKey(Qt::Key_Right);
+    typeKeys("7");
+    EXPECT_EQ(shown(doses), "237");
+    EXPECT_EQ(lastNotice(), "");
+
+    Json::Value patient;
+    Json::Value record;
+    saveByOpeningTheNext(patient, record);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TextMember(record, "project_2_number"), "237");
 }

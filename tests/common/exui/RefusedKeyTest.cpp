@@ -1,0 +1,179 @@
+#include "SampleWindow.h"
+#include "common/EventTarget.h"
+#include "support/ui/ExuiTestDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
+
+// A box whose check refuses an edit as it is typed (a number box that takes digits only) takes back that edit
+// alone: the box shows again its text, caret and selection as they were before it, and the keys after it are
+// taken, or refused, each where it lands. The same for an edit box and for a combo's typed text.
+
+namespace {
+
+enum class Kind
+{
+    EditBox,
+    Combo,
+};
+
+struct KeysCase
+{
+    const char* what;
+    const char* start;
+    // The caret before the keys: -1 with the whole text selected.
+    int caret;
+    // Typed key by key; '>' is the Right key, '<' Backspace; what stands between braces is committed at once, as an
+    // input method commits it.
+    const char* keys;
+    const char* box;
+};
+
+void PrintTo(const KeysCase& keys, std::ostream* out)
+{
+    *out << keys.what;
+}
+
+const KeysCase kCases[] = {
+    {"a minus over the selection, then digits", "8", -1, "-23", "23"},
+    {"a minus over the selection, then digits and Right", "8", -1, "-2>3>7", "237"},
+    {"a minus at the end, then a digit", "8", 1, "-2", "82"},
+    {"a letter between two digits, then a digit", "12", 1, "a3", "132"},
+    {"a point after a digit, then a digit", "2", 1, ".9", "29"},
+    {"letters in an empty box, then a digit", "", 0, "xy5", "5"},
+    {"a refused key after a backspace", "45", 2, "<-6", "46"},
+    {"letters committed over the selection, then a digit", "8", -1, "{ab}2", "2"},
+    {"letters committed at the end, then a digit", "1", 1, "{ab}5", "15"},
+};
+
+// Refuses every text that is not digits only, as a number box of the desk does.
+class DigitsOnly
+{
+public:
+    DigitsOnly()
+        : m_holder(EventTarget::Create(this))
+    {}
+    ~DigitsOnly() { m_holder->CloseForOwnerDestruction(); }
+    DigitsOnly(const DigitsOnly&) = delete;
+    DigitsOnly& operator=(const DigitsOnly&) = delete;
+
+    void Watch(ExuiControl& control, int event, std::function<Text()> text, std::function<void()> refuse)
+    {
+        m_text = std::move(text);
+        m_refuse = std::move(refuse);
+        control.BindOwn(
+            event,
+            [](void* target, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+                auto* self = static_cast<DigitsOnly*>(target);
+                const Text text = self->m_text();
+                for (const char16_t unit : text.Units()) {
+                    if (unit < u'0' || unit > u'9') {
+                        ++self->refused;
+                        self->m_refuse();
+                        break;
+                    }
+                }
+                return 0;
+            },
+            m_holder);
+    }
+
+    int refused = 0;
+
+private:
+    EventTarget* m_holder;
+    std::function<Text()> m_text;
+    std::function<void()> m_refuse;
+};
+
+class RefusedKey : public testing::TestWithParam<std::tuple<Kind, KeysCase>>
+{
+protected:
+    void SetUp() override
+    {
+        Text error;
+        ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
+        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+        if (std::get<0>(GetParam()) == Kind::EditBox) {
+            EditBoxEx& box = window.nameEdit;
+            edit = static_cast<QLineEdit*>(box.Widget());
+            digits.Watch(
+                box,
+                EditBoxEx::kTextChanged,
+                [&box] { return GetAttribute_EditBoxEx(box, EditBoxEx::kText).ToText(); },
+                [&box] { box.RefuseEdit(); });
+            SetAttribute_EditBoxEx(box, EditBoxEx::kText, Text(std::get<1>(GetParam()).start));
+        } else {
+            ComboBoxEx& combo = window.genderCombo;
+            edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
+            digits.Watch(
+                combo,
+                ComboBoxEx::kTextChanged,
+                [&combo] { return GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText(); },
+                [&combo] { combo.RefuseEdit(); });
+            SetAttribute_ComboBoxEx(combo, ComboBoxEx::kText, Text(std::get<1>(GetParam()).start));
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    }
+
+    SampleWindow window;
+    DigitsOnly digits;
+    QLineEdit* edit = nullptr;
+};
+
+TEST_P(RefusedKey, RefusesOnlyItself)
+{
+    const KeysCase& keys = std::get<1>(GetParam());
+    if (keys.caret < 0) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(edit->selectedText(), QString::fromUtf8(keys.start));
+    } else {
+        edit->setCursorPosition(keys.caret);
+    }
+    int refusals = 0;
+    for (const char* key = keys.keys; *key != '\0'; ++key) {
+        if (*key == '{') {
+            const char* end = std::strchr(key, '}');
+            ASSERT_NE(end, nullptr);
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
+            QApplication::sendEvent(edit, &commit);
+            ++refusals;
+            key = end;
+        } else if (*key == '>') {
+            QTest::keyClick(edit, Qt::Key_Right);
+        } else if (*key == '<') {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(edit, QString(QChar(*key)));
+            if (*key < '0' || *key > '9') {
+                ++refusals;
+            }
+        }
+    }
+    EXPECT_EQ(edit->text().toStdString(), keys.box);
+    EXPECT_EQ(digits.refused, refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes,
+                         RefusedKey,
+                         testing::Combine(testing::Values(Kind::EditBox, Kind::Combo), testing::ValuesIn(kCases)),
+                         [](const testing::TestParamInfo<std::tuple<Kind, KeysCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Kind::EditBox ? "EditBox" : "Combo")
+                                    + std::to_string(info.index % std::size(kCases));
+                         });
+
+} // namespace
