@@ -639,9 +639,9 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     EXPECT_EQ(amounts.GetString("prescription_amount"), Text("42.40"));
 }
 
-// The age is the text typed; the number of doses takes a whole number only: an edit that makes it anything else is
-// told and taken back alone, the keys after it taken where they land, so the save that follows when the next visit
-// is picked carries what the boxes show, never a figure nobody typed.
+// The age is the text typed; the number of doses takes a whole number only: what makes it anything else is told
+// and taken back, and so are the digits typed straight on after a refused point (a letter is refused alone), so the
+// save that follows when the next visit is picked carries what the boxes show, never a figure nobody typed.
 TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
 {
     openOutpatientPage();
@@ -662,7 +662,8 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(shown(age), "4.5岁");
     EXPECT_EQ(lastNotice(), "");
 
-    // A refused edit refuses only itself: the digit after it is taken (the notice of the refusal is still shown).
+    // Letters refuse only themselves: the digit after them is taken. A figure of another kind is refused whole, the
+    // digits that go on with it too.
     const struct
     {
         bool afresh; // the doctor has been in another box since the last try
@@ -673,7 +674,7 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
         {true, "ab", "剂数只能填写数字，请重新填写！", "1"},
         {false, "5", "剂数只能填写数字，请重新填写！", "15"},
         {true, ".5", "剂数只能填写整数，请重新填写！", "15"},
-        {false, "2", "剂数只能填写整数，请重新填写！", "152"},
+        {false, "2", "剂数只能填写整数，请重新填写！", "15"},
     };
     for (const auto& t : typings) {
         SCOPED_TRACE(t.typed);
@@ -691,7 +692,7 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     ExuiTestDriver::Click(doses);
     doses.SetInsertCursor(-1);
     ExuiTestDriver::TypeCommitted(doses, Text("2"));
-    EXPECT_EQ(shown(doses), "1522");
+    EXPECT_EQ(shown(doses), "152");
 
     open(10);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
@@ -700,5 +701,5 @@ TEST_F(OutpatientAgainstClinic, TheAgeGoesAsTypedAndTheDosesOnlyAsAWholeNumber)
     EXPECT_EQ(TextMember(*patient, "age"), "4.5岁");
     JsonObject record;
     ASSERT_TRUE(record.Parse(clinicRecord("MZ20261217010")));
-    EXPECT_EQ(record.GetString("project_2_number"), Text("1522"));
+    EXPECT_EQ(record.GetString("project_2_number"), Text("152"));
 }

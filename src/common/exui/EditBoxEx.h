@@ -40,6 +40,8 @@ public:
     // box shows again the text, the caret and the selection it had before that key, paste or commit, so that a
     // refused key refuses only itself and the keys after it land where they would have without it.
     void RefuseEdit();
+    // Counts the carets moved and selections made in the box between edits.
+    uint64_t PlaceMoves() const { return m_typedLine.PlaceMoves(); }
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kStyle = 10;

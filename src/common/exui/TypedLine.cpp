@@ -16,9 +16,14 @@ void TypedLine::Follow(QLineEdit* edit, QObject* context)
 
 void TypedLine::rememberPlace()
 {
-    if (m_edit != nullptr && m_edit->text() == m_text) {
-        Remember();
+    if (m_edit == nullptr || m_reporting || m_edit->text() != m_text) {
+        return;
     }
+    if (m_edit->cursorPosition() != m_cursor || m_edit->selectionStart() != m_selectionStart
+        || static_cast<int>(m_edit->selectedText().size()) != m_selectionLength) {
+        ++m_placeMoves;
+    }
+    Remember();
 }
 
 void TypedLine::Report(const std::function<void()>& report)

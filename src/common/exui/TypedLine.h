@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QLineEdit;
@@ -21,6 +22,9 @@ public:
     void Refuse();
     // The program set the box's text or caret: that is what a later edit would go back to.
     void Remember();
+    // Counts the carets moved and selections made between edits (by a key, a click or the program), so that a check
+    // can tell an edit typed straight on from one typed after the person put the caret elsewhere.
+    uint64_t PlaceMoves() const { return m_placeMoves; }
 
 private:
     void rememberPlace();
@@ -31,4 +35,5 @@ private:
     int m_cursor = 0;
     int m_selectionStart = -1;
     int m_selectionLength = 0;
+    uint64_t m_placeMoves = 0;
 };

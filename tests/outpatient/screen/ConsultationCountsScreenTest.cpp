@@ -19,10 +19,11 @@
 #include <string>
 
 // The patient's age and the number of doses on the consultation form, typed by a doctor on the real screen
-// against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a key or paste that would make the number
-// of doses anything but a whole number is refused alone, the box and the prescription's total keeping the last
-// whole figure, and the keys after it are taken where they land; the save that follows when the next patient is
-// opened carries what the boxes show. The pictures are
+// against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a number of doses that is no whole
+// number is refused whole (the point and the digits typed straight after it), the box and the prescription's total
+// keeping the last whole figure, while a key that makes no number at all refuses only itself, the keys after it
+// taken where they land; the save that follows when the next patient is opened carries what the boxes show. The
+// pictures are
 // <size>-ConsultationCounts...-<state>.png.
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ConsultationCounts, TheAgeIsTheTextTyped)
     EXPECT_EQ(TextMember(patient, "age"), "1岁半");
 }
 
-TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
+TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
 {
     openHerVisit();
     ASSERT_FALSE(HasFatalFailure());
@@ -135,15 +136,15 @@ TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
         // The refusal told; none for a figure taken.
         const char* refusal;
     } steps[] = {
-        {"2.9 over all, key by key: the point alone is refused",
+        {"2.9 over all, key by key",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
              typeKeys("2.9");
          },
-         "29",
-         "¥  69.60 元",
+         "2",
+         "¥  4.80 元",
          notWhole},
-        {"a digit more", [&] { typeKeys("5"); }, "295", "¥  708.00 元", nullptr},
+        {"a key more on the refused figure", [&] { typeKeys("5"); }, "2", "¥  4.80 元", notWhole},
         {"29 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -152,14 +153,14 @@ TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
          "29",
          "¥  69.60 元",
          nullptr},
-        {"a point over all",
+        {"2.9 over all again",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
-             typeKeys(".");
+             typeKeys("2.9");
          },
-         "29",
-         "¥  69.60 元",
-         notANumber},
+         "2",
+         "¥  4.80 元",
+         notWhole},
         {"3 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -186,7 +187,16 @@ TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
          "4",
          "¥  9.60 元",
          nullptr},
-        {"a point typed after the 4", [&] { typeKeys("."); }, "4", "¥  9.60 元", notWhole},
+        {"a point typed after the 4", [&] { typeKeys(".5"); }, "4", "¥  9.60 元", notWhole},
+        // The caret put elsewhere ends the refused figure: the digit typed there is taken.
+        {"a digit before the 4",
+         [&] {
+             pressKey(Qt::Key_Home);
+             typeKeys("1");
+         },
+         "14",
+         "¥  33.60 元",
+         nullptr},
         // A key that makes no number refuses only itself: the digits after it are taken.
         {"a letter in the box emptied",
          [&] {
@@ -215,7 +225,7 @@ TEST_F(ConsultationCounts, AKeyThatMakesNoWholeNumberOfDosesIsRefusedAlone)
         } else {
             EXPECT_EQ(lastNotice(), "");
         }
-        if (std::string(step.what) == "2.9 over all, key by key: the point alone is refused") {
+        if (std::string(step.what) == "2.9 over all, key by key") {
             shot("doses-refused");
         }
     }
