@@ -141,6 +141,10 @@ TEST(PatientDetail, ReadsTheTopLevelMembers)
     EXPECT_EQ(bare->genderEntry, 0);
     EXPECT_EQ(bare->maritalEntry, -1);
     EXPECT_TRUE(bare->name.IsEmpty());
+    // Details without a gender choose none, rather than 男.
+    const auto genderless = ParsePatientDetail(ServerReply::FromText(Text(R"({"state":"1","name":"x"})")));
+    ASSERT_TRUE(genderless.has_value());
+    EXPECT_EQ(genderless->genderEntry, -1);
     EXPECT_FALSE(ParsePatientDetail(ServerReply::FromText(Text(R"({"state":"0","name":"x"})"))).has_value());
 }
 

@@ -18,10 +18,10 @@ TEST(OutpatientVisitsTest, AListIsCutAtBarsWithBlanksAndEmptyPiecesDropped)
     EXPECT_EQ((*entries)[0].recordNumber, Text("M1"));
     EXPECT_EQ((*entries)[0].genderIndex, 1);
     EXPECT_EQ((*entries)[0].visitKindIndex, 1);
-    // An entry that does not parse keeps its text and reads empty.
+    // An entry that does not parse keeps its text and reads empty: no gender is chosen for it.
     EXPECT_EQ((*entries)[1].text, Text("not json"));
     EXPECT_EQ((*entries)[1].recordNumber, Text());
-    EXPECT_EQ((*entries)[1].genderIndex, 0);
+    EXPECT_EQ((*entries)[1].genderIndex, -1);
 
     EXPECT_FALSE(ParseVisitList(reply(R"({"state":"0","data":"{}"})")).has_value());
     EXPECT_FALSE(ParseVisitList(reply(R"({"data":"{}"})")).has_value());
