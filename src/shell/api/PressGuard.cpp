@@ -3,13 +3,16 @@
 #include "common/Text.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/MessageBox.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/StoringRequests.h"
 #include "shell/api/PageHost.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +50,50 @@ Text notSentText(const StoringRequest& request)
                           + "。");
 }
 
+// A result told unknown whose fate has not been told yet, with the box that told it.
+struct Untold
+{
+    std::string type;
+    std::shared_ptr<MessageBox::Words> box;
+};
+
+std::vector<Untold>& untold()
+{
+    static std::vector<Untold> results;
+    return results;
+}
+
 } // namespace
+
+std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
+{
+    std::vector<Untold>& results = untold();
+    const auto found =
+        std::find_if(results.begin(), results.end(), [&](const Untold& result) { return result.type == type; });
+    if (found == results.end()) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<MessageBox::Words> box = found->box;
+    results.erase(found);
+    std::optional<Text> text = LateResultText(type, done);
+    if (text && box && box->Change(Text("操作结果"), *text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void PressGuard::NoteResultUnknown(std::string_view type)
+{
+    untold().push_back({std::string(type), nullptr});
+}
+
+std::optional<Text> PressGuard::LateNotice(const ServerReply& reply, bool done)
+{
+    if (!reply.request || !reply.request->resultUnknown) {
+        return std::nullopt;
+    }
+    return LateNotice(reply.request->type, done);
+}
 
 PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
     : m_host(host)
@@ -195,13 +241,18 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
         RequestsInFlight::OnTheConnection().MarkResultUnknown(m_request->type, m_sentAfter);
     }
     m_awaitingReconnection = awaitReconnection;
-    // The list first, so that it is what the person sees behind the box and once it is closed; the buttons stay shut
-    // until the box has been read.
+    std::shared_ptr<MessageBox::Words> box;
+    if (m_request != nullptr) {
+        box = std::make_shared<MessageBox::Words>(Text("操作结果未知"), unknownResultText(*m_request, cause));
+        untold().push_back({std::string(m_request->type), box});
+    }
+    // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
+    // box is read; the buttons stay shut until the box has been read.
     if (m_showList) {
         m_showList();
     }
-    if (m_request != nullptr) {
-        MessageBox::Show(Text("操作结果未知"), unknownResultText(*m_request, cause), Text("确定"));
+    if (box) {
+        MessageBox::Show(box, Text("确定"));
     }
     if (m_state == State::Free) {
         setButtonsDisabled(false);
