@@ -21,6 +21,7 @@
 #include "core/ServerMessage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
+#include "shell/api/PageTemplates.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractScrollArea>
@@ -106,11 +107,16 @@ void BM_PatientsPageFromFrameToPaint(benchmark::State& state)
         state.SkipWithError("the window could not be built");
         return;
     }
+    // As at start: the working files (fonts, skins), then the pages' bars and columns.
+    window->PrepareWorkingFiles();
+    window->BuildMainUi();
     PatientsPage* page = nullptr;
     for (const std::unique_ptr<Page>& candidate : window->Pages()) {
         page = page != nullptr ? page : dynamic_cast<PatientsPage*>(candidate.get());
     }
     SetAttribute_TabPanelEx(window->pageContainer, TabPanelEx::kCurrentPage, 4);
+    // The patient files' tab, whose list the page asks for when it is laid out, as a person finds it on entering.
+    PageTemplates::SelectBarItem(page->patientsSubNavBar, 0, PageTemplates::BarMarking::Selection);
     window->TopWidget()->resize(1920, 1080);
     window->TopWidget()->show();
     QApplication::processEvents();
