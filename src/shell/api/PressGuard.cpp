@@ -76,7 +76,8 @@ std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
     const std::shared_ptr<MessageBox::Words> box = found->box;
     results.erase(found);
     std::optional<Text> text = LateResultText(type, done);
-    if (text && box && box->Change(Text("操作结果"), *text)) {
+    // The box keeps its title: its words now say what became of the result it told unknown.
+    if (text && box && box->Change(box->Title(), *text)) {
         return std::nullopt;
     }
     return text;
