@@ -65,17 +65,21 @@ std::vector<Untold>& untold()
 
 } // namespace
 
-std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
+namespace {
+
+// What became of a result told unknown of `type`: in the open box that told it unknown, its words replaced, or else
+// the words for the page's notice.
+std::optional<Text> tell(std::string_view type, bool done)
 {
+    std::optional<Text> text = LateResultText(type, done);
     std::vector<Untold>& results = untold();
     const auto found =
         std::find_if(results.begin(), results.end(), [&](const Untold& result) { return result.type == type; });
     if (found == results.end()) {
-        return std::nullopt;
+        return text;
     }
     const std::shared_ptr<MessageBox::Words> box = found->box;
     results.erase(found);
-    std::optional<Text> text = LateResultText(type, done);
     // The box keeps its title: its words now say what became of the result it told unknown.
     if (text && box && box->Change(box->Title(), *text)) {
         return std::nullopt;
@@ -83,8 +87,25 @@ std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
     return text;
 }
 
+// The types whose result told unknown a list has shown done: their late reply, should it still come, has nothing
+// more to tell.
+std::vector<std::string>& toldByList()
+{
+    static std::vector<std::string> types;
+    return types;
+}
+
+} // namespace
+
+std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
+{
+    toldByList().emplace_back(type);
+    return tell(type, done);
+}
+
 void PressGuard::NoteResultUnknown(std::string_view type)
 {
+    std::erase(toldByList(), std::string(type));
     untold().push_back({std::string(type), nullptr});
 }
 
@@ -93,7 +114,13 @@ std::optional<Text> PressGuard::LateNotice(const ServerReply& reply, bool done)
     if (!reply.request || !reply.request->resultUnknown) {
         return std::nullopt;
     }
-    return LateNotice(reply.request->type, done);
+    std::vector<std::string>& told = toldByList();
+    const auto found = std::find(told.begin(), told.end(), reply.request->type);
+    if (found != told.end()) {
+        told.erase(found);
+        return std::nullopt;
+    }
+    return tell(reply.request->type, done);
 }
 
 PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
@@ -245,6 +272,7 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
     std::shared_ptr<MessageBox::Words> box;
     if (m_request != nullptr) {
         box = std::make_shared<MessageBox::Words>(Text("操作结果未知"), unknownResultText(*m_request, cause));
+        std::erase(toldByList(), std::string(m_request->type));
         untold().push_back({std::string(m_request->type), box});
     }
     // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the

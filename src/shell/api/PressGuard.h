@@ -88,12 +88,13 @@ public:
         NoReply,
     };
 
-    // What became of a request of `type` whose result the person was told is unknown, learnt late: from its own
-    // reply, or from a list that shows it done. Told once: while the box that said it was unknown is open, that box
-    // now says it and nothing is returned; once the box is closed, the words returned are for the page's notice.
-    // None when nothing is left to tell: no result of the type was told unknown, or what became of it has been told.
+    // What became of a request of `type` whose result the person was told is unknown, as a list shows it, found late.
+    // Told once: while the box that said it was unknown is open, that box now says it and nothing is returned; once
+    // the box is closed, the words returned are for the page's notice. The late reply of that request, should it still
+    // come, then tells nothing more.
     static std::optional<Text> LateNotice(std::string_view type, bool done);
-    // The same for a reply: only the late reply of a request told unknown has something to tell.
+    // The same from the late reply of a request told unknown; none for any other reply, and none when a list has told
+    // it already.
     static std::optional<Text> LateNotice(const ServerReply& reply, bool done);
     // A request of `type` whose result is unknown without a guard's box, such as one still on its way when its
     // window closed: what becomes of it is told by LateNotice, in the page's notice.
