@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <json/reader.h>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ namespace loopback_bench {
 inline constexpr size_t kFramesPerBatch = 2000;
 inline constexpr size_t kBodyBytes = 300;
 inline constexpr auto kBatchLimit = std::chrono::seconds(30);
+// A run did not do what it measures (no connection, frames that did not arrive, replies that answered nothing): the
+// program fails, whatever it printed.
+inline bool g_missed = false;
 
 // Pads `json`, a reply whose last string member is left open, to a body of kBodyBytes (UTF-16 code units count
 // two bytes each) and closes it.
@@ -58,19 +62,41 @@ inline std::vector<uint8_t> frameBatch(const std::string& replyJson)
 // Sends batches of `replyJson` and waits for each with `wait`, which returns false when the batch did not arrive
 // in time; `rate` gets the frames per second.
 template <typename Wait>
-void runBatches(benchmark::State& state, LoopbackServer& server, const std::string& replyJson, Wait wait, double& rate)
+// `ask`, when given, sends the requests a batch answers before the batch leaves, as the desk asks before the clinic
+// answers; false when they could not leave.
+void runBatches(benchmark::State& state,
+                LoopbackServer& server,
+                const std::string& replyJson,
+                Wait wait,
+                double& rate,
+                const std::function<bool()>& ask = {})
 {
     const auto stream = frameBatch(replyJson);
     uint64_t target = 0;
     const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration askingTime{0};
     for (auto _ : state) {
         target += kFramesPerBatch;
+        if (ask) {
+            // The asking is the desk's own work before the clinic answers, not the road measured.
+            const auto asking = std::chrono::steady_clock::now();
+            state.PauseTiming();
+            const bool asked = ask();
+            state.ResumeTiming();
+            askingTime += std::chrono::steady_clock::now() - asking;
+            if (!asked) {
+                state.SkipWithError("the requests the frames answer could not be sent");
+                g_missed = true;
+                return;
+            }
+        }
         if (!server.SendRaw(stream) || !wait(target)) {
-            state.SkipWithError("frames did not arrive");
+            state.SkipWithError("frames did not arrive, or answered none of the requests");
+            g_missed = true;
             return;
         }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started - askingTime;
     state.SetItemsProcessed(static_cast<int64_t>(target));
     state.SetBytesProcessed(static_cast<int64_t>(target * (kBodyBytes + 4)));
     rate = static_cast<double>(target) / elapsed.count();
@@ -171,6 +197,7 @@ inline void runBareReader(benchmark::State& state, const std::string& replyJson,
     BareReader reader(server.Port(), counter);
     if (!server.WaitForConnections(1)) {
         state.SkipWithError("no connection");
+        g_missed = true;
         return;
     }
     runBatches(
@@ -195,7 +222,10 @@ runAndCompare(int argc, char** argv, const char* clientRoad, const double& clien
                     bareRate,
                     clientRate / bareRate);
     }
-    return 0;
+    if (g_missed) {
+        std::printf("a run did not do what it measures\n");
+    }
+    return g_missed ? 1 : 0;
 }
 
 } // namespace loopback_bench

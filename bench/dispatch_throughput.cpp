@@ -4,7 +4,8 @@
 //      main window's receive handler and its reply dispatcher (decode, parse, type table) down to a handler
 //      that does nothing with the reply (a failed "outpatient_6007", which fills nothing);
 //  (b) a bare Asio reader that decodes and parses the same frames with JsonCpp on its own thread.
-// The client should reach at least half of (b).
+// The client should reach at least half of (b). As at the desk, the client asks before the clinic answers: each batch
+// answers as many requests sent before it, and a batch that leaves any of them unanswered fails the run.
 
 #include "LoopbackFrameSource.h"
 #include "app/pages.h"
@@ -13,6 +14,8 @@
 #include "common/Text.h"
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
+#include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 
@@ -68,18 +71,37 @@ void BM_ClientToReplyDispatcher(benchmark::State& state)
         target);
 
     app->ConnectServer();
-    if (!server.WaitForConnections(1)) {
+    // The connection is up for the client once its connect has been delivered: until then nothing it asks leaves.
+    const auto connecting = std::chrono::steady_clock::now() + kBatchLimit;
+    while (!window->ServerConnected() && std::chrono::steady_clock::now() < connecting) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    if (!server.WaitForConnections(1) || !window->ServerConnected()) {
         state.SkipWithError("no connection");
+        g_missed = true;
     } else {
-        // This thread is the UI thread: it runs the queued deliveries while it waits.
-        auto wait = [&receiver](uint64_t wanted) {
+        // The drug changes the batch's replies answer, each sent as the drug form sends one.
+        uint64_t askedAfter = 0;
+        auto ask = [&askedAfter] {
+            RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+            const uint64_t before = inFlight.LastId();
+            askedAfter = before;
+            for (size_t i = 0; i < kFramesPerBatch; ++i) {
+                Request_outpatient_6007(Text("{}"));
+            }
+            return inFlight.LastId() - before == kFramesPerBatch;
+        };
+        // This thread is the UI thread: it runs the queued deliveries while it waits. Every reply must have answered
+        // its request: one that answered none never reached a handler.
+        auto wait = [&receiver, &askedAfter](uint64_t wanted) {
             const auto deadline = std::chrono::steady_clock::now() + kBatchLimit;
             while (receiver.dispatched < wanted && std::chrono::steady_clock::now() < deadline) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
             }
-            return receiver.dispatched >= wanted;
+            return receiver.dispatched >= wanted
+                   && !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_6007", askedAfter);
         };
-        runBatches(state, server, replyJson(), wait, g_clientRate);
+        runBatches(state, server, replyJson(), wait, g_clientRate, ask);
     }
     app->UnsubscribeClientEvents(window->subscriptionIndex);
     target->CloseForOwnerDestruction();

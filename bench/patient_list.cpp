@@ -6,7 +6,9 @@
 //      reply table, the patients page's handler filling the card list and its row cache) to the list painted;
 //  (b) a plain QTableView over a minimal model: the same frame decoded and parsed with JsonCpp, the same four
 //      texts per row (name, gender word, age, date) filled in, and painted.
-// Prints both times (median of the runs) and their ratio; exits 1 when (a) takes more than twice (b).
+// As at the desk, the page asks for its list before each reply comes: a reply nobody asked for fills nothing. Prints
+// both times (median of the runs) and their ratio; exits 1 when (a) takes more than twice (b), or when the page did
+// not ask for its list or did not fill it.
 
 #include "app/pages.h"
 #include "common/ByteBuffer.h"
@@ -16,8 +18,10 @@
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/ClientApplication.h"
+#include "core/ServerMessage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
+#include "shell/api/PageTemplates.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractScrollArea>
@@ -48,6 +52,8 @@ using Clock = std::chrono::steady_clock;
 
 double g_pageMs = 0;
 double g_tableMs = 0;
+// What a run measures did not happen: the list was not asked for, or not filled.
+bool g_missed = false;
 
 // The reply's body as the server sends it: UTF-16LE of the JSON text.
 ByteBuffer replyBody()
@@ -101,30 +107,56 @@ void BM_PatientsPageFromFrameToPaint(benchmark::State& state)
         state.SkipWithError("the window could not be built");
         return;
     }
+    // As at start: the working files (fonts, skins), then the pages' bars and columns.
+    window->PrepareWorkingFiles();
+    window->BuildMainUi();
     PatientsPage* page = nullptr;
     for (const std::unique_ptr<Page>& candidate : window->Pages()) {
         page = page != nullptr ? page : dynamic_cast<PatientsPage*>(candidate.get());
     }
     SetAttribute_TabPanelEx(window->pageContainer, TabPanelEx::kCurrentPage, 4);
+    // The patient files' tab, whose list the page asks for when it is laid out, as a person finds it on entering.
+    PageTemplates::SelectBarItem(page->patientsSubNavBar, 0, PageTemplates::BarMarking::Selection);
     window->TopWidget()->resize(1920, 1080);
     window->TopWidget()->show();
     QApplication::processEvents();
     auto* area = static_cast<QAbstractScrollArea*>(page->patientListGrid.Widget());
     const auto length = static_cast<int32_t>(body.Size());
+    // The connection: it takes every request the page sends, and the frame that answers it is handed to the window
+    // as the connection hands it.
+    int asked = 0;
+    SetRequestSink([&asked](const ByteBuffer& /*request*/) {
+        ++asked;
+        return true;
+    });
     std::vector<double> times;
     for (auto _ : state) {
+        // The page asks for its list as it does when it is shown; the frame then answers that request.
+        const int before = asked;
+        page->FillPatientsPage();
+        if (asked == before) {
+            state.SkipWithError("the page did not ask for its list");
+            g_missed = true;
+            break;
+        }
+        page->patientListGrid.DeleteItem(-1, 0);
         const Clock::time_point start = Clock::now();
         window->OnClientReceive(nullptr, 0, 0, body, length);
         area->viewport()->repaint();
         const double ms = millisecondsSince(start);
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
+        if (GridInspector::RowCount(page->patientListGrid) != kPatients) {
+            state.SkipWithError("the list was not filled");
+            g_missed = true;
+            break;
+        }
     }
-    if (GridInspector::RowCount(page->patientListGrid) != kPatients) {
-        state.SkipWithError("the list was not filled");
+    SetRequestSink({});
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        g_pageMs = times[times.size() / 2];
     }
-    std::sort(times.begin(), times.end());
-    g_pageMs = times[times.size() / 2];
     delete window->TopWidget();
     app.reset();
     ClientApplication::SetEnvironment({}, {});
@@ -237,7 +269,10 @@ int main(int argc, char** argv)
                 g_pageMs,
                 g_tableMs,
                 ratio);
-    const bool ok = g_pageMs > 0 && g_tableMs > 0 && ratio <= 2.0;
+    if (g_missed) {
+        std::printf("the patients page did not ask for or fill its list: nothing was measured\n");
+    }
+    const bool ok = !g_missed && g_pageMs > 0 && g_tableMs > 0 && ratio <= 2.0;
     std::printf("%s\n", ok ? "within limits" : "OUT OF LIMITS");
     return ok ? 0 : 1;
 }

@@ -201,26 +201,18 @@ FeeListsPart::FeeListsPart(PageHost& host)
     for (FeeListControls* controls : m_lists) {
         AddPart(*controls);
     }
-    // The editor stays over its list as typed, and takes typing again.
+    // The editor stays over its list as typed, and takes typing again; the list is refreshed where it stands.
     m_save.OnResultUnknown([this] {
         holdOf(m_saved).LetGo();
-        showList(m_saved);
+        AskList(m_saved);
     });
     // Once the connection is back the list is asked for again; the editor may hold another item on its way by then.
-    m_save.OnReconnected([this] { showList(m_saved); });
+    m_save.OnReconnected([this] { AskList(m_saved); });
     // The delete box closed when its deletion left.
-    m_delete.OnResultUnknown([this] { showList(m_deleted); });
+    m_delete.OnResultUnknown([this] { AskList(m_deleted); });
     for (FeeListControls* controls : m_lists) {
-        m_feeLists[static_cast<size_t>(controls->list)].OnOutOfDate([controls] { ShowListOutOfDate(controls->hint); });
+        m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(controls->hint);
     }
-}
-
-void FeeListsPart::showList(FeeList list)
-{
-    if (m_showList) {
-        m_showList(list);
-    }
-    AskList(list);
 }
 
 void FeeListsPart::AskList(FeeList list)

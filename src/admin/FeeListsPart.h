@@ -82,9 +82,6 @@ class FeeListsPart : public ControlSet
 public:
     explicit FeeListsPart(PageHost& host);
 
-    // What brings a fee list's sub-page into view: the page's, which owns the bars. A storing request whose result
-    // became unknown shows its list by it.
-    void ShowListsBy(std::function<void(FeeList list)> showList) { m_showList = std::move(showList); }
     // Whether a fee list is in view now: the page's, which owns the bars.
     void ShownBy(std::function<bool(FeeList list)> shown) { m_shown = std::move(shown); }
     // The items of one fee list asked of the clinic. One list is on its way at a time: the newest asked waits for
@@ -141,7 +138,6 @@ private:
     // Keeps what the editor's boxes show before its first opening: the editor as the layout gives it.
     void noteBlankEditor(FeeList list);
     // The list in view and asked for again, after a request of it whose result is unknown.
-    void showList(FeeList list);
     void closeSavedEditor();
     SendingForm& holdOf(FeeList list) { return m_holds[static_cast<size_t>(list)]; }
     void lateReply(const ServerReply& reply, bool done, FeeList list);
@@ -150,7 +146,6 @@ private:
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
-    std::function<void(FeeList list)> m_showList;
     // A save sent and not yet answered, or taken by the clinic while its editor still shows it: no press sends it
     // again until an editor opens for another entry.
     PressGuard m_save;

@@ -2,8 +2,7 @@
 
 #include "common/Text.h"
 #include "common/exui/Notification.h"
-#include "core/LateReplyText.h"
-#include "shell/api/ListRequest.h"
+#include "shell/api/PressGuard.h"
 
 namespace {
 
@@ -14,12 +13,7 @@ constexpr int32_t kNoticeMs = 4000;
 
 void ShowLateReplyNotice(ExuiControl& over, const ServerReply& reply, bool done)
 {
-    if (const std::optional<Text> text = LateReplyText(reply, done)) {
+    if (const std::optional<Text> text = PressGuard::LateNotice(reply, done)) {
         Notification::PopUp(over, Text(), *text, Text("确定&&取消"), 1, kNoticeMs);
     }
-}
-
-void ShowListOutOfDate(ExuiControl& over)
-{
-    Notification::PopUp(over, Text(), ListRequest::OutOfDateText(), Text("确定&&取消"), 1, kNoticeMs);
 }

@@ -8,7 +8,3 @@ class ServerReply;
 // otherwise refused) over `over`, the line heading that list, clear of an editor open over the list. A reply that
 // answers no request of this desk says nothing.
 void ShowLateReplyNotice(ExuiControl& over, const ServerReply& reply, bool done);
-
-// A list of the management page asked again and not answered either: `over`, the line heading it, says that the list
-// may be out of date.
-void ShowListOutOfDate(ExuiControl& over);

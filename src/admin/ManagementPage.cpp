@@ -47,8 +47,6 @@ ManagementPage::ManagementPage(PageHost& host)
 {
     AddPart(staff);
     AddPart(fees);
-    staff.ShowPagesBy([this](int32_t item) { showClinicAdminPage(item); });
-    fees.ShowListsBy([this](FeeList list) { showFeeList(list); });
     fees.ShownBy([this](FeeList list) {
         return this->host().CurrentPage() == Index()
                && managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 1
@@ -114,6 +112,13 @@ void ManagementPage::Layout(bool current)
     if (current) {
         FillManagementPage();
     }
+}
+
+// The departments and the staff are kept from the log-in on, each asked as every list is: one lost is asked again.
+void ManagementPage::LoggedIn()
+{
+    staff.AskDepartments();
+    staff.AskStaff();
 }
 
 void ManagementPage::Enter()
@@ -243,27 +248,6 @@ int32_t ManagementPage::onTreeItemSelected(const ControlEventArgs& args)
         }
     }
     return 0;
-}
-
-// A list that a storing request lands in, shown as a person's clicks on the tree and the bar show it, over whatever
-// page the person went to meanwhile; its request is the caller's.
-void ManagementPage::showClinicAdminPage(int32_t item)
-{
-    host().ShowPage(Index());
-    managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 0);
-    managementPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
-    SelectBarItem(clinicAdminNavBar, item, BarMarking::SelectionAndColour);
-    clinicAdminPages.SetAttribute(TabPanelEx::kCurrentPage, item);
-}
-
-void ManagementPage::showFeeList(FeeList list)
-{
-    host().ShowPage(Index());
-    const auto item = static_cast<int32_t>(list);
-    managementTree.SetAttribute(TreeListEx::kAttributeCurrentItem, 1);
-    managementPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
-    SelectBarItem(feeKindNavBar, item, BarMarking::SelectionAndColour);
-    feeKindPages.SetAttribute(TabPanelEx::kCurrentPage, item);
 }
 
 void ManagementPage::askClinicList(int32_t item)

@@ -25,6 +25,7 @@ public:
     void Build() override;
     void Layout(bool current) override;
     void Enter() override;
+    void LoggedIn() override;
 
     // Lays the page out from the page container's size, shows the clinic's profile and rebuilds the lists
     // down to their header rows (their replies fill them again).
@@ -65,8 +66,6 @@ private:
     void buildManagementTree();
     void buildTemplateFieldGrid();
     void loadProfile();
-    void showClinicAdminPage(int32_t item);
-    void showFeeList(FeeList list);
     // The list of clinic-administration page `item` (1 departments, 2 staff) asked of the clinic.
     void askClinicList(int32_t item);
     int32_t onTreeItemSelected(const ControlEventArgs& args);

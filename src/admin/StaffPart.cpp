@@ -100,30 +100,32 @@ StaffPart::StaffPart(PageHost& host)
     , m_departmentList(host, "outpatient_8001")
     , m_staffList(host, "outpatient_8005")
 {
-    m_departmentList.OnOutOfDate([this] { ShowListOutOfDate(departmentHint); });
-    m_staffList.OnOutOfDate([this] { ShowListOutOfDate(staffHint); });
+    // Over the line that heads each list, clear of its rows and of the editor over it.
+    m_departmentList.TellOutOfDateOver(departmentHint);
+    m_staffList.TellOutOfDateOver(staffHint);
     // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows, and takes
-    // typing again; a delete box goes, so that the row it covered can be read.
+    // typing again; a delete box goes, so that the row it covered can be read. The list is refreshed where it
+    // stands: a person who has gone to another page meanwhile stays there.
     m_departmentSave.OnResultUnknown([this] {
         m_departmentHold.LetGo();
-        showDepartments();
+        AskDepartments();
     });
     m_staffSave.OnResultUnknown([this] {
         m_staffHold.LetGo();
-        showStaff();
+        AskStaff();
     });
     // Once the connection is back the list is asked for again; the editor may hold another entry on its way by then.
-    m_departmentSave.OnReconnected([this] { showDepartments(); });
-    m_staffSave.OnReconnected([this] { showStaff(); });
+    m_departmentSave.OnReconnected([this] { AskDepartments(); });
+    m_staffSave.OnReconnected([this] { AskStaff(); });
     m_departmentDelete.OnResultUnknown([this] {
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
-        showDepartments();
+        AskDepartments();
     });
     m_staffDelete.OnResultUnknown([this] {
         staffDeleteBox.SetVisual(false);
         m_memberToDelete = Text();
-        showStaff();
+        AskStaff();
     });
 }
 
@@ -135,22 +137,6 @@ void StaffPart::AskDepartments()
 void StaffPart::AskStaff()
 {
     m_staffList.Ask([] { Request_outpatient_8005(); });
-}
-
-void StaffPart::showDepartments()
-{
-    if (m_showPage) {
-        m_showPage(1);
-    }
-    AskDepartments();
-}
-
-void StaffPart::showStaff()
-{
-    if (m_showPage) {
-        m_showPage(2);
-    }
-    AskStaff();
 }
 
 // A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or

@@ -31,10 +31,6 @@ class StaffPart : public ControlSet
 public:
     explicit StaffPart(PageHost& host);
 
-    // What brings clinic-administration page `item` (1 departments, 2 staff) into view: the page's, which owns
-    // the bars. A storing request whose result became unknown shows its list by it.
-    void ShowPagesBy(std::function<void(int32_t item)> showPage) { m_showPage = std::move(showPage); }
-
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
     // Places the two list pages in a tab page `width` wide whose lists are `listHeight` high, and rebuilds
@@ -115,8 +111,6 @@ private:
     void openCentred(GroupBoxEx& window, int32_t width, int32_t height);
     void refillStaffDepartments();
     // The list a department's or a member's request lands in, in view and asked for again.
-    void showDepartments();
-    void showStaff();
     // `hint` heads the list: the notice lies there, clear of the editor over the list.
     void lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (StaffPart::*askList)());
 
@@ -124,7 +118,6 @@ private:
     // The row texts the open delete boxes were opened for; empty when none is open.
     Text m_departmentToDelete;
     Text m_memberToDelete;
-    std::function<void(int32_t item)> m_showPage;
     // A department or member sent and not yet answered, or taken by the clinic: no press sends it again until
     // its editor opens for another entry.
     PressGuard m_departmentSave;

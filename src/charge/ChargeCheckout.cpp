@@ -5,7 +5,6 @@
 #include "common/Number.h"
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
@@ -14,6 +13,7 @@
 #include "core/replies/ChargeReplies.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/TextHelpers.h"
 
 #include <algorithm>
@@ -230,8 +230,7 @@ Text ChargePage::checkoutKey() const
 
 void ChargePage::showChargeList()
 {
-    // The box that follows is read over the list it names, even when the cashier has left the page meanwhile.
-    host().ShowPage(Index());
+    // Refreshed where it stands: a person who has gone to another page meanwhile stays there, with what they opened.
     m_restampOpenVisit = true;
     askForQueue();
     // Shown again once the connection is back, the list leaves alone a visit the cashier has picked since.
@@ -491,7 +490,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
         // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
         // the queue shows what the clinic did, and the notice says it.
         askForQueue();
-        if (const std::optional<Text> late = LateReplyText(reply, status.has_value())) {
+        if (const std::optional<Text> late = PressGuard::LateNotice(reply, status.has_value())) {
             host().ShowNotice(*late, 3);
         }
         return;

@@ -98,10 +98,9 @@ ChargePage::ChargePage(PageHost& host)
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
-    m_queue.OnOutOfDate([this] {
-        m_queueOutOfDate = true;
-        DeskSheet::TellQueueOutOfDate(this->host(), Index(), 3);
-    });
+    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
+    m_queue.TellOutOfDateOver(chargeWorkArea);
+    m_queue.OnOutOfDate([this] { m_queueOutOfDate = true; });
 }
 
 ChargePage::~ChargePage() = default;

@@ -5,7 +5,6 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
-#include "shell/api/ListRequest.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/TextHelpers.h"
@@ -286,13 +285,6 @@ void TellUntold(PageHost& host, int32_t mode, Text& untold)
 {
     if (!untold.IsEmpty()) {
         host.ShowNotice(std::exchange(untold, Text()), mode);
-    }
-}
-
-void TellQueueOutOfDate(PageHost& host, int32_t page, int32_t mode)
-{
-    if (host.CurrentPage() == page) {
-        host.ShowNotice(ListRequest::OutOfDateText(), mode);
     }
 }
 

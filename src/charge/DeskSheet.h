@@ -68,8 +68,5 @@ void WithdrawSheet(AdvancedGridEx& queue,
 // and shown by TellUntold when the person comes back to the page.
 void Tell(PageHost& host, int32_t page, int32_t mode, const Text& text, Text& untold);
 void TellUntold(PageHost& host, int32_t mode, Text& untold);
-// The desk's queue was asked again and not answered either: the rows shown may not be the clinic's. Told only while
-// the page is in view: coming back to it asks for the queue anew.
-void TellQueueOutOfDate(PageHost& host, int32_t page, int32_t mode);
 
 } // namespace DeskSheet

@@ -5,13 +5,13 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/replies/ChargeReplies.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
@@ -69,10 +69,9 @@ PharmacyPage::PharmacyPage(PageHost& host)
 {
     m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
-    m_queue.OnOutOfDate([this] {
-        m_queueOutOfDate = true;
-        DeskSheet::TellQueueOutOfDate(this->host(), Index(), 4);
-    });
+    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
+    m_queue.TellOutOfDateOver(pharmacyWorkArea);
+    m_queue.OnOutOfDate([this] { m_queueOutOfDate = true; });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -201,8 +200,7 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
 
 void PharmacyPage::showPharmacyList()
 {
-    // The box that follows is read over the list it names, even when the pharmacist has left the page meanwhile.
-    host().ShowPage(Index());
+    // Refreshed where it stands: a person who has gone to another page meanwhile stays there, with what they opened.
     // Shown again once the connection is back, the list leaves alone a confirmation opened since for another visit.
     if (dispensingRecordNumber == m_dispensedVisit) {
         confirmBox.SetVisual(false);
@@ -432,7 +430,7 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
         // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
         // clinic did, and the notice says it.
         askForQueue();
-        if (const std::optional<Text> late = LateReplyText(reply, taken)) {
+        if (const std::optional<Text> late = PressGuard::LateNotice(reply, taken)) {
             host().ShowNotice(*late, 4);
         }
         return;

@@ -33,8 +33,6 @@ constexpr uint32_t kRevenueColour = 0xFF00C050;
 constexpr uint32_t kSecondSeriesColour = 0xFFE03131;
 constexpr int32_t kTileRowHeight = 100;
 constexpr int kBindingCloseDelayMs = 2000;
-// Long enough to be read when the person looks up at the dashboard.
-constexpr int32_t kOutOfDateMs = 4000;
 const char* const kAxisPattern = "%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元&&%d元";
 
 const std::array<std::array<const char*, 5>, 2> kTileCaptions = {{
@@ -82,8 +80,8 @@ HomePage::HomePage(PageHost& host)
           [this] { showLoggedOut(); })
 {
     AddPart(login);
-    m_todayList.OnOutOfDate([this] { outOfDate(todaySummaryArea); });
-    m_revenueList.OnOutOfDate([this] { outOfDate(revenueArea); });
+    m_todayList.TellOutOfDateOver(todaySummaryArea);
+    m_revenueList.TellOutOfDateOver(revenueArea);
 }
 
 HomePage::~HomePage() = default;
@@ -193,11 +191,6 @@ void HomePage::FillHomePage()
 void HomePage::askRevenue(const Text& period)
 {
     m_revenueList.Ask([period] { Request_outpatient_101(period); });
-}
-
-void HomePage::outOfDate(ExuiControl& area)
-{
-    Notification::PopUp(area, Text(), ListRequest::OutOfDateText(), Text("确定&&取消"), 1, kOutOfDateMs);
 }
 
 void HomePage::layoutDashboard()

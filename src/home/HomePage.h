@@ -94,7 +94,6 @@ private:
     // is drawn.
     void askRevenue(const Text& period);
     // A list of the dashboard asked again and not answered either: the area that shows it says so.
-    void outOfDate(ExuiControl& area);
 
     // Set while the binding panel shows a code from "outpatient_wx_1000".
     bool m_bindingQrShown = false;

@@ -7,7 +7,6 @@
 #include "common/exui/QrCode.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
 #include "core/Requests.h"
@@ -17,6 +16,7 @@
 #include "core/replies/WeChatReplies.h"
 #include "home/LoginFormChecks.h"
 #include "shell/api/PageHost.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <array>
@@ -405,7 +405,7 @@ void LoginPart::OnReply_register(const ServerReply& reply)
     // A sign-up told unknown, answered late: the forms hold what was typed since, perhaps another sign-up, so the
     // answer says what became of the earlier one and changes neither form.
     if (!onTime && reply.request && reply.request->resultUnknown) {
-        const std::optional<Text> late = LateReplyText(reply, done);
+        const std::optional<Text> late = PressGuard::LateNotice(reply, done);
         if (prompt && late) {
             m_host.ShowPrompt(done, *late);
         }

@@ -3,10 +3,10 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/DrugForm.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "shell/api/PageHost.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
@@ -32,12 +32,12 @@ DrugFormPart::DrugFormPart(PageHost& host,
                            FilterPanelEx& cover,
                            ExuiControl& noticeAnchor,
                            std::function<void()> reloadDrugList,
-                           std::function<void(const Text&)> showInCatalogue)
+                           std::function<void()> refreshCatalogue)
     : m_host(host)
     , m_cover(cover)
     , m_noticeAnchor(noticeAnchor)
     , m_reloadDrugList(std::move(reloadDrugList))
-    , m_showInCatalogue(std::move(showInCatalogue))
+    , m_refreshCatalogue(std::move(refreshCatalogue))
     , m_save(host, {&drugSaveButton})
     , m_detail(host, "outpatient_6006")
     , m_duplicateCheck(host, "outpatient_6002")
@@ -317,7 +317,7 @@ void DrugFormPart::showCatalogueForUnknownResult()
         (m_sentChange ? m_keptChange : m_keptAddition) = m_sentDrug;
         Close();
     }
-    m_showInCatalogue(m_sentDrug.name);
+    m_refreshCatalogue();
 }
 
 void DrugFormPart::Close()
@@ -483,7 +483,7 @@ bool DrugFormPart::formTakes(
     const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
 {
     if (!onTime) {
-        tellWithoutForm(LateReplyText(reply, done));
+        tellWithoutForm(PressGuard::LateNotice(reply, done));
         return false;
     }
     if (!m_showsSent) {

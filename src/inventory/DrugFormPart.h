@@ -30,13 +30,13 @@ class DrugFormPart : public ControlSet
 {
 public:
     // `cover` dims the page behind the form; a notice of what the clinic did with a save no form waits for any more
-    // stands over `noticeAnchor`; `reloadDrugList` searches the catalogue again from page 1; `showInCatalogue`
-    // brings the catalogue into view searched for a drug's name and asks the clinic for it.
+    // stands over `noticeAnchor`; `reloadDrugList` searches the catalogue again from page 1; `refreshCatalogue`
+    // asks the clinic again for the catalogue as it stands, where a save in doubt would show.
     DrugFormPart(PageHost& host,
                  FilterPanelEx& cover,
                  ExuiControl& noticeAnchor,
                  std::function<void()> reloadDrugList,
-                 std::function<void(const Text&)> showInCatalogue);
+                 std::function<void()> refreshCatalogue);
 
     void RegisterActions(ControlActionTable& actions);
     void RegisterReplies(ReplyTable& replies);
@@ -160,7 +160,7 @@ private:
     FilterPanelEx& m_cover;
     ExuiControl& m_noticeAnchor;
     std::function<void()> m_reloadDrugList;
-    std::function<void(const Text&)> m_showInCatalogue;
+    std::function<void()> m_refreshCatalogue;
     // A drug the clinic added is not added again by another press: the button stays shut until the form holds
     // another drug (reset, another name or origin typed, or a drug opened for change).
     PressGuard m_save;

@@ -4,7 +4,6 @@
 #include "common/exui/ExuiMeasure.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/replies/InventoryReplies.h"
@@ -12,6 +11,7 @@
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 #include "shell/api/SearchHints.h"
 
@@ -80,13 +80,20 @@ void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
-    , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture)
-    , m_receiptList(host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture)
+    , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture, inventorySubNavBar)
+    , m_receiptList(
+          host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture, inventorySubNavBar)
     , m_receiptDetail(host, "outpatient_6009")
 {
     AddPart(drugForm);
     AddPart(stockIn);
-    m_deleting.OnResultUnknown([this] { showInCatalogue(m_deletedName); });
+    // The box asked about the deletion in doubt, not about a drug chosen since.
+    m_deleting.OnResultUnknown([this] {
+        if (m_deleteName == m_deletedName) {
+            drugDeleteBox.SetVisual(false);
+        }
+        refreshCatalogue();
+    });
     m_receiptDetail.OnNoAnswer([this] { receiptDetailNotRead(); });
 }
 
@@ -428,28 +435,19 @@ void InventoryPage::reloadDrugList()
     searchDrugs();
 }
 
-// The box that says the result is unknown is read over the list it names, whatever page the person went to
-// meanwhile.
-void InventoryPage::showInCatalogue(const Text& name)
+// Where a storing request left in doubt would show, refreshed where the list stands: the page, the sub-page, the
+// search the person typed and the page of the list stay as they are, and the person stays where they went.
+void InventoryPage::refreshCatalogue()
 {
-    host().ShowPage(Index());
-    drugDeleteBox.SetVisual(false);
-    SelectBarItem(inventorySubNavBar, 0, BarMarking::Selection);
-    inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
-    drugSearchEdit.SetAttribute(EditBoxEx::kText, name);
-    drugSearchHint.SetVisual(name.IsEmpty());
-    reloadDrugList();
+    askDrugPage(false, Text(), Text("ASC"));
 }
 
-// Whatever was searched before is left aside: the receipt in doubt would be the newest, at the top of page 1.
-void InventoryPage::showReceiptList()
+void InventoryPage::refreshReceiptList()
 {
-    host().ShowPage(Index());
-    SelectBarItem(inventorySubNavBar, 1, BarMarking::Selection);
-    inventorySubPages.SetAttribute(TabPanelEx::kCurrentPage, 1);
-    // Emptied, the box takes the focus when the list comes, which keeps its hint hidden.
-    receiptSearchEdit.SetAttribute(EditBoxEx::kText, Text());
-    searchReceipts();
+    if (receiptListPage == 0) {
+        receiptListPage = 1;
+    }
+    askReceiptPage(false);
 }
 
 // What the box holds and the page are taken now: a list asked again after a loss asks for the same.
@@ -694,7 +692,7 @@ void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
     const bool deleted = ReplyState(reply) == Text("1");
     if (!m_deleting.End(reply, deleted)) {
         // A deletion told unknown: the box open now asks about what the person chose since, and stays.
-        if (const std::optional<Text> text = LateReplyText(reply, deleted)) {
+        if (const std::optional<Text> text = PressGuard::LateNotice(reply, deleted)) {
             Notification::PopUp(inventorySubNavBar, Text(), *text, Text(), 1, kLateNoticeMs);
         }
         reloadDrugList();

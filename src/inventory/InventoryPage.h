@@ -99,13 +99,10 @@ public:
     Bound<EditBoxEx> detailDeliveryNoteEdit{this, "编辑框Ex_库存_入库详情_随货单号"};
     Bound<AdvancedGridEx> receiptDetailGrid{this, "高级表格EX_库存_入库单数据表"};
 
-    DrugFormPart drugForm{host(),
-                          inventoryCover,
-                          inventorySubNavBar,
-                          [this] { reloadDrugList(); },
-                          [this](const Text& name) { showInCatalogue(name); }};
+    DrugFormPart drugForm{
+        host(), inventoryCover, inventorySubNavBar, [this] { reloadDrugList(); }, [this] { refreshCatalogue(); }};
     StockInPart stockIn{
-        host(), inventoryCover, inventorySubNavBar, [this] { loadReceiptList(); }, [this] { showReceiptList(); }};
+        host(), inventoryCover, inventorySubNavBar, [this] { loadReceiptList(); }, [this] { refreshReceiptList(); }};
     // Names the page's tests and neighbours have long used for controls that now live in its parts.
     RadioBoxEx& fixedPriceRadio = drugForm.fixedPriceRadio;
     RadioBoxEx& markupPriceRadio = drugForm.markupPriceRadio;
@@ -144,10 +141,9 @@ private:
     void searchDrugs();
     void searchReceipts();
     void reloadDrugList();
-    // Where a storing request left in doubt would show: the catalogue searched for the drug's name, the receipts
-    // from the newest; each brought into view and asked for.
-    void showInCatalogue(const Text& name);
-    void showReceiptList();
+    // Where a storing request left in doubt would show, asked for again as the list stands.
+    void refreshCatalogue();
+    void refreshReceiptList();
     // Asks for the page `drugListPage` (`receiptListPage`) of what the search box holds, the list held meanwhile.
     void askDrugPage(bool showPicture, const Text& sortName, const Text& order);
     void askReceiptPage(bool showPicture);

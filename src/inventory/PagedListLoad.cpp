@@ -1,30 +1,24 @@
 #include "inventory/PagedListLoad.h"
 
 #include "common/exui/AdvancedGridEx.h"
-#include "common/exui/Notification.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "shell/api/ListRequest.h"
 
-namespace {
-
-// A notice that is a sentence to read.
-constexpr int32_t kOutOfDateMs = 4000;
-
-} // namespace
-
-PagedListLoad::PagedListLoad(
-    PressGuardHost& host, std::string_view type, const char* title, AdvancedGridEx& list, PictureBoxEx& picture)
+PagedListLoad::PagedListLoad(PressGuardHost& host,
+                             std::string_view type,
+                             const char* title,
+                             AdvancedGridEx& list,
+                             PictureBoxEx& picture,
+                             ExuiControl& noticePlace)
     : m_type(type)
     , m_list(list)
     , m_picture(picture)
     , m_request(host, type)
 {
     // Neither the request nor the one asked again after it was answered: the rows are those of an earlier answer.
-    m_request.OnOutOfDate([this, title] {
-        Notification::PopUp(m_list, Text(title), ListRequest::OutOfDateText(), Text(), 1, kOutOfDateMs);
-    });
+    m_request.TellOutOfDateOver(noticePlace, Text(title));
 }
 
 void PagedListLoad::Ask(bool showPicture, std::function<void()> send)

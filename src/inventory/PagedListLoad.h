@@ -8,6 +8,7 @@
 #include <string_view>
 
 class AdvancedGridEx;
+class ExuiControl;
 class PictureBoxEx;
 class PressGuardHost;
 class ServerReply;
@@ -21,9 +22,13 @@ class ServerReply;
 class PagedListLoad
 {
 public:
-    // `title` names the list in its notice.
-    PagedListLoad(
-        PressGuardHost& host, std::string_view type, const char* title, AdvancedGridEx& list, PictureBoxEx& picture);
+    // `title` names the list in its notice, which lies over `noticePlace`, clear of the list's rows.
+    PagedListLoad(PressGuardHost& host,
+                  std::string_view type,
+                  const char* title,
+                  AdvancedGridEx& list,
+                  PictureBoxEx& picture,
+                  ExuiControl& noticePlace);
     PagedListLoad(const PagedListLoad&) = delete;
     PagedListLoad& operator=(const PagedListLoad&) = delete;
 

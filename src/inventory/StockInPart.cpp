@@ -3,7 +3,6 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
 #include "core/StockInReceipt.h"
@@ -13,6 +12,7 @@
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
 #include "shell/api/PickListEnter.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 #include "shell/api/SearchAnswer.h"
 
@@ -619,7 +619,7 @@ void StockInPart::lateBooking(const ServerReply& reply, bool booked)
             emptyLines();
         }
     }
-    if (const std::optional<Text> text = LateReplyText(reply, booked)) {
+    if (const std::optional<Text> text = PressGuard::LateNotice(reply, booked)) {
         Notification::PopUp(m_noticeAnchor, Text(), *text, Text(), 1, 4000);
     }
     if (booked && m_booked) {

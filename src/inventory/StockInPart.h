@@ -30,8 +30,8 @@ class ServerReply;
 class StockInPart : public ControlSet
 {
 public:
-    // `booked` runs when the clinic has booked a receipt, so that the lists show it; `showReceipts` brings the
-    // receipt list into view and asks the clinic for it, where a receipt whose booking is in doubt would stand. A
+    // `booked` runs when the clinic has booked a receipt, so that the lists show it; `showReceipts` asks the clinic
+    // again for the receipt list as it stands, where a receipt whose booking is in doubt would show. A
     // notice of what the clinic did with a booking told unknown stands over `noticeAnchor`.
     StockInPart(PageHost& host,
                 FilterPanelEx& cover,

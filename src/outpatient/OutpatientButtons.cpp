@@ -95,14 +95,6 @@ void OutpatientPage::closeOpenVisit()
     ResetConsultationForm();
 }
 
-// The box that tells the result unknown is read over the list it names, even when the person has left the page
-// meanwhile.
-void OutpatientPage::showWaitingList()
-{
-    host().ShowPage(Index());
-    askWaitingList(false);
-}
-
 void OutpatientPage::askWaitingList(bool frozen)
 {
     std::function<void()> release;

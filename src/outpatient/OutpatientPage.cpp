@@ -7,7 +7,6 @@
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
@@ -17,6 +16,7 @@
 #include "shell/api/PageGeometry.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
@@ -43,9 +43,10 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(pickers);
     AddPart(assistant);
     AddPart(images);
-    // A new visit whose result is unknown is looked for in the list, which is frozen until that list has come.
+    // A new visit whose result is unknown is looked for in the list, refreshed where it stands: a person who has gone
+    // to another page meanwhile stays there. The list was frozen for the press until the list asked then has come.
     m_receiving.OnResultUnknown([this] {
-        showWaitingList();
+        askWaitingList(false);
         endReceiveHold();
     });
     // What was typed before the press is there to edit again; a finish told unknown is looked for in the list.
@@ -55,10 +56,11 @@ OutpatientPage::OutpatientPage(PageHost& host)
             m_finishUnknown = m_finishing;
             m_finishing = Text();
         }
-        showWaitingList();
+        askWaitingList(false);
     });
     m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
-    m_waitingList.OnOutOfDate([this] { this->host().ShowNotice(ListRequest::OutOfDateText(), 2); });
+    // Over the action bar, where the page's notices lie, clear of the list's rows.
+    m_waitingList.TellOutOfDateOver(consultationActionBar);
 }
 
 OutpatientPage::~OutpatientPage() = default;
@@ -337,7 +339,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     }
     // The list shows the visit as the clinic now has it.
     askWaitingList(false);
-    if (const std::optional<Text> late = LateReplyText(reply, finished)) {
+    if (const std::optional<Text> late = PressGuard::LateNotice(reply, finished)) {
         host().ShowNotice(*late, 2);
         return;
     }

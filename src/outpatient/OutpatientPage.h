@@ -198,9 +198,8 @@ private:
     // The open visit as the form stands, saved when it is in consultation and closed: what a pick of another row
     // and 接诊 do before they open or create the next.
     void closeOpenVisit();
-    // The waiting list asked for again: where a new, finished, saved or deleted visit shows.
-    void showWaitingList();
-    // Asks for the day's list; `frozen`: the list does not repaint until this request has ended, answered or not.
+    // Asks for the day's list, where a new, finished, saved or deleted visit shows; `frozen`: the list does not repaint
+    // until this request has ended, answered or not.
     void askWaitingList(bool frozen);
     // 接诊's freeze of the list ends: its list has been asked for with a freeze of its own, or its visit is unknown.
     void endReceiveHold();

@@ -4,7 +4,6 @@
 
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
@@ -14,6 +13,7 @@
 #include "outpatient/RecordDraft.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <utility>
@@ -178,7 +178,7 @@ void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& 
             ResetConsultationForm();
             RecordDraft::Forget(number);
             // A finish told unknown that the list shows done is told in the words of every late result.
-            host().ShowNotice(toldUnknown ? LateResultText("outpatient_1007", true).value_or(Text())
+            host().ShowNotice(toldUnknown ? PressGuard::LateNotice("outpatient_1007", true).value_or(Text())
                                           : Text("完成接诊，请到收费处进行收费！"),
                               2);
             return;

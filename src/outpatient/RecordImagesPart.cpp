@@ -310,12 +310,10 @@ int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
     return 0;
 }
 
+// Refreshed where it stands: a person who has gone to another page or sub-page meanwhile stays there.
 void RecordImagesPart::showImageList()
 {
-    m_host.ShowPage(m_pageIndex);
     imageDeleteBox.SetVisual(false);
-    PageTemplates::SelectBarItem(m_subNavBar, kImagesPage, PageTemplates::BarMarking::Selection);
-    m_subPages.SetAttribute(TabPanelEx::kCurrentPage, kImagesPage);
     FillRecordImageGrid();
     // The record is what the clinic gives the images with; asked only over a connection that can carry it, or its
     // reply would be awaited for ever. After a dropped connection the guard asks again once it is back. A record still

@@ -12,6 +12,7 @@
 #include "core/TypedAmount.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <initializer_list>
@@ -349,7 +350,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 
 void PatientPackagesPart::lateReply(const ServerReply& reply, bool done)
 {
-    if (const std::optional<Text> text = LateReplyText(reply, done)) {
+    if (const std::optional<Text> text = PressGuard::LateNotice(reply, done)) {
         m_host.ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
     }
     if (done && m_askList) {

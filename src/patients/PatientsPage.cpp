@@ -14,6 +14,7 @@
 #include "shell/api/ListRequest.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ PatientsPage::PatientsPage(PageHost& host)
     m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
-    m_patientList.OnOutOfDate(
-        [this] { this->host().ShowNotice(ListRequest::OutOfDateText(), kPatientsNotice, kLateReplyNoticeMs); });
+    // Over the bar of the patient's file, clear of the list's rows.
+    m_patientList.TellOutOfDateOver(patientDetailNavBar);
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -534,18 +535,10 @@ int32_t PatientsPage::onPatientListKey(const ControlEventArgs& args)
     return 0;
 }
 
-// The form keeps what was typed in it: the list shows whether the clinic stored the file or the change. The box that
-// says so is read over the list, even when the person has gone to another page meanwhile.
+// The form keeps what was typed in it: the list shows whether the clinic stored the file or the change. It is refreshed
+// where it stands: a person who has gone to another page, sub-page or record meanwhile stays there.
 void PatientsPage::showPatientList()
 {
-    hideRecordView();
-    SelectBarItem(patientsSubNavBar, 0, BarMarking::Selection);
-    patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
-    // Brought to the front, the page lays itself out and asks for the list of its patient-file sub-page.
-    if (host().CurrentPage() != Index()) {
-        host().ShowPage(Index());
-        return;
-    }
     askPatientList();
 }
 
@@ -556,16 +549,12 @@ void PatientsPage::askPatientList()
     m_patientList.Ask([] { Request_outpatient_4000(); });
 }
 
+// The packages come with the patient's profile, asked for again where the person is.
 void PatientsPage::showPackageList()
 {
     if (selectedPatientId.IsEmpty()) {
         return;
     }
-    hideRecordView();
-    SelectBarItem(patientsSubNavBar, 0, BarMarking::Selection);
-    patientsSubPages.SetAttribute(TabPanelEx::kCurrentPage, 0);
-    host().ShowPage(Index());
-    showDetailPage(2);
     askProfileAgain();
 }
 
@@ -661,7 +650,7 @@ void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
     if (stored) {
         askPatientList();
     }
-    if (const std::optional<Text> text = LateReplyText(reply, stored)) {
+    if (const std::optional<Text> text = PressGuard::LateNotice(reply, stored)) {
         host().ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
     }
 }

@@ -132,7 +132,7 @@ private:
     void showDetailPage(int32_t index);
     // Empties the package and visit grids below their headers, with the caches they pair with.
     void clearFileLists();
-    // Where a file's or a package's request of unknown result lands, brought into view and asked for again.
+    // Where a file's or a package's request of unknown result lands, asked for again where it stands.
     void showPatientList();
     void showPackageList();
     // The patient list asked of the clinic; one asked while another is on its way waits for its answer.

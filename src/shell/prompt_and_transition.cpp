@@ -1,8 +1,10 @@
 // The prompt box of the log-in and sign-up forms and the frame's transition after a log-in.
 #include "common/exui/WindowAnimation.h"
 #include "core/AppGlobals.h"
-#include "core/Requests.h"
 #include "shell/MainWindow.h"
+#include "shell/api/Page.h"
+
+#include <memory>
 
 void MainWindow::ShowPrompt(bool success, const Text& message)
 {
@@ -17,6 +19,7 @@ void MainWindow::PlayLoginTransition()
     updatePanel.SetVisual(false);
     PlayWindowAnimationEx(mainFrame, 1000, -8, 34, 0, -300, 50, 1, 1, 0);
     PlayWindowAnimationEx(mainFrame, 1000, 8, 34, 0, -300, 50, 1, 1, 0);
-    Request_outpatient_8001();
-    Request_outpatient_8005();
+    for (const std::unique_ptr<Page>& page : m_pages) {
+        page->LoggedIn();
+    }
 }

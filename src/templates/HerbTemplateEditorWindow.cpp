@@ -5,6 +5,7 @@
 #include "core/AppGlobals.h"
 #include "core/RequestsInFlight.h"
 #include "core/replies/TemplateReplies.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/SearchAnswer.h"
 #include "templates/TemplateGridText.h"
 
@@ -165,11 +166,10 @@ void E::showLibraryAfterUnknown()
 {
     letFormGo();
     m_keptInDoubt = true;
-    // The box that follows tells the person to look in the library's list: the list comes in front of the editor,
-    // which steps aside with all that was typed and comes back with the library's 添加方剂, asking what becomes of it.
-    TopWidget()->hide();
-    if (onShowLibrary) {
-        onShowLibrary();
+    // The box that follows tells the person to look in the library's list: the editor stays in front with all that
+    // was typed, and the list is asked for again behind it, where it stands.
+    if (onFormulaSaved) {
+        onFormulaSaved();
     }
 }
 
@@ -221,6 +221,7 @@ void E::onWindowClosing()
     // person did not see.
     if (m_addGuard && m_addGuard->Pending()) {
         RequestsInFlight::OnTheConnection().MarkResultUnknown("outpatient_template_1003", m_addSentAfter);
+        PressGuard::NoteResultUnknown("outpatient_template_1003");
         if (onFormulaSaved) {
             onFormulaSaved();
         }

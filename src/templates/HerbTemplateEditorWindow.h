@@ -73,8 +73,8 @@ public:
     // Asks again for the list of formulas of the chosen categories, where a new formula lands: after the server
     // took one, and when whether it did is unknown.
     std::function<void()> onFormulaSaved;
-    // The result of 添加方剂 is unknown: the editor has stepped aside as typed, and the library's list, which the box
-    // that follows names, is to come in front and be asked for again.
+    // Asked about a formula whose adding is in doubt, the person chose to look in the library first: the editor has
+    // stepped aside as typed, and the library's list is to come in front and be asked for again.
     std::function<void()> onShowLibrary;
     // An answer to 添加方剂 that is not the one on its way (told unknown, or sent before the editor was last closed):
     // it changes nothing of the editor, and is the library's to tell.

@@ -4,12 +4,12 @@
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
-#include "core/LateReplyText.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/replies/TemplateReplies.h"
 #include "shell/api/ListRequest.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/TextHelpers.h"
 #include "templates/TemplateGridText.h"
 
@@ -44,9 +44,10 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
     , m_formulaLookUp(*this, "outpatient_9002")
 {
     m_formulaLookUp.OnNoAnswer([this] { formulaNotRead(); });
-    m_topCategories.OnOutOfDate([this] { listOutOfDate(topCategoryBar); });
-    m_leftCategories.OnOutOfDate([this] { listOutOfDate(leftCategoryBar); });
-    m_formulaList.OnOutOfDate([this] { listOutOfDate(formulaListGrid); });
+    // The category bars hold no rows; the formulas' notice lies over the search box above their list.
+    m_topCategories.TellOutOfDateOver(topCategoryBar, Text("方剂模版"));
+    m_leftCategories.TellOutOfDateOver(leftCategoryBar, Text("方剂模版"));
+    m_formulaList.TellOutOfDateOver(formulaSearchBox, Text("方剂模版"));
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
     templateEditor.onFormulaSaved = [this] {
@@ -54,7 +55,7 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
             sendFormulaListWhenBothChosen();
         }
     };
-    // Whether the formula was added is unknown: the list the person is told to look in comes in front of the editor.
+    // Asked about a formula whose adding is in doubt, the person chose to look first: the list comes in front.
     templateEditor.onShowLibrary = [this] {
         if (IsWindowOpen()) {
             ComeToFront();
@@ -245,11 +246,6 @@ bool HerbTemplateLibraryWindow::ofThisOpening(const ServerReply& reply) const
     return reply.request && reply.request->id > m_openedAfter;
 }
 
-void HerbTemplateLibraryWindow::listOutOfDate(ExuiControl& over)
-{
-    Notification::PopUp(Text("方剂模版"), ListRequest::OutOfDateText(), Text(), 1, over, kNoticeMs);
-}
-
 void HerbTemplateLibraryWindow::onWindowClosing()
 {
     // The editor is modal over the manager, but a manager closed by other means takes it along, and the editor
@@ -350,7 +346,7 @@ void HerbTemplateLibraryWindow::OnReply_outpatient_template_1003(const ServerRep
 void HerbTemplateLibraryWindow::lateFormulaReply(const ServerReply& reply)
 {
     const FormulaSaved saved = ParseFormulaSaved(reply);
-    const std::optional<Text> told = LateReplyText(reply, saved.succeeded);
+    const std::optional<Text> told = PressGuard::LateNotice(reply, saved.succeeded);
     // An answer to no press of this desk, or to one still awaited, has nothing to tell.
     if (!IsWindowOpen() || !told) {
         return;

@@ -113,7 +113,6 @@ private:
     // Whether `reply` answers a request of this opening.
     bool ofThisOpening(const ServerReply& reply) const;
     // A list asked again and not answered either: the window says that it may be out of date.
-    void listOutOfDate(ExuiControl& over);
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
     // An answer to a 添加方剂 whose result was told unknown, or that went before the editor was closed: the list is

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,8 +20,7 @@ std::mutex g_hookLock;
 
 struct DeferredBox
 {
-    Text title;
-    Text text;
+    std::shared_ptr<MessageBox::Words> words;
     Text buttons;
 };
 // Deferrals are of the UI thread only; elsewhere Show already never waits.
@@ -65,7 +65,7 @@ void keepTitleWhole(QMessageBox& box, const QString& title)
                   std::max(1, grid->columnCount()));
 }
 
-int32_t showBox(const Text& title, const Text& text, const TextArray& buttons)
+int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, QMessageBox** open = nullptr)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QString::fromLatin1(MessageBox::kObjectName));
@@ -83,7 +83,13 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons)
     box.setEscapeButton(added.back());
     // Last: setting the icon or the texts lays the box out anew.
     keepTitleWhole(box, toQ(title));
+    if (open != nullptr) {
+        *open = &box;
+    }
     box.exec();
+    if (open != nullptr) {
+        *open = nullptr;
+    }
     const QAbstractButton* pressed = box.clickedButton();
     for (size_t i = 0; i < added.size(); ++i) {
         if (added[i] == pressed) {
@@ -119,10 +125,34 @@ TextArray MessageBox::SplitButtons(const Text& buttons)
 
 int32_t MessageBox::Show(const Text& title, const Text& text, const Text& buttons)
 {
+    return Show(std::make_shared<Words>(title, text), buttons);
+}
+
+MessageBox::Words::Words(Text title, Text text)
+    : m_title(std::move(title))
+    , m_text(std::move(text))
+{}
+
+bool MessageBox::Words::Change(const Text& title, const Text& text)
+{
+    if (m_closed) {
+        return false;
+    }
+    m_title = title;
+    m_text = text;
+    if (m_open != nullptr) {
+        m_open->setWindowTitle(toQ(title));
+        m_open->setText(toQ(text));
+    }
+    return true;
+}
+
+int32_t MessageBox::Show(const std::shared_ptr<Words>& words, const Text& buttons)
+{
     const TextArray captions = SplitButtons(buttons);
     const auto last = static_cast<int32_t>(captions.size()) - 1;
     if (t_deferralDepth > 0) {
-        t_deferredBoxes.push_back({title, text, buttons});
+        t_deferredBoxes.push_back({words, buttons});
         return last;
     }
     Answerer hook;
@@ -131,7 +161,8 @@ int32_t MessageBox::Show(const Text& title, const Text& text, const Text& button
         hook = answerer();
     }
     if (hook) {
-        const int32_t answer = hook(title, text, captions);
+        const int32_t answer = hook(words->m_title, words->m_text, captions);
+        words->m_closed = true;
         return answer >= 0 && answer <= last ? answer : last;
     }
     QCoreApplication* app = QCoreApplication::instance();
@@ -139,10 +170,17 @@ int32_t MessageBox::Show(const Text& title, const Text& text, const Text& button
         // Another thread must not wait for the UI thread: the box is shown there and this call reports the
         // cancelling button.
         QMetaObject::invokeMethod(
-            app, [title, text, captions] { showBox(title, text, captions); }, Qt::QueuedConnection);
+            app,
+            [words, captions] {
+                showBox(words->m_title, words->m_text, captions, &words->m_open);
+                words->m_closed = true;
+            },
+            Qt::QueuedConnection);
         return last;
     }
-    return showBox(title, text, captions);
+    const int32_t pressed = showBox(words->m_title, words->m_text, captions, &words->m_open);
+    words->m_closed = true;
+    return pressed;
 }
 
 MessageBox::Deferral::Deferral()
@@ -162,7 +200,7 @@ MessageBox::Deferral::~Deferral()
     for (DeferredBox& box : boxes) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [box = std::move(box)] { Show(box.title, box.text, box.buttons); },
+            [box = std::move(box)] { Show(box.words, box.buttons); },
             Qt::QueuedConnection);
     }
 }

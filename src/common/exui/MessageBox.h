@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 // The kit's modal message box: a title, a plain text and buttons whose captions come joined by "&&"
 // ("确定&&取消"). Show returns the index of the pressed button; closing the box without one counts as the
@@ -12,6 +15,27 @@ class MessageBox
 {
 public:
     static int32_t Show(const Text& title, const Text& text, const Text& buttons);
+
+    // The words of a box that may change while it is open: what it tells can become known while the person reads
+    // it, and the one box then says that, in place of a second message beside it.
+    class Words
+    {
+    public:
+        Words(Text title, Text text);
+        // Shown at once in the open box; in a box yet to open (one deferred), when it opens. False once the box has
+        // been closed: what changed is for the caller to tell otherwise.
+        bool Change(const Text& title, const Text& text);
+        const Text& Title() const { return m_title; }
+        const Text& Said() const { return m_text; }
+
+    private:
+        friend class MessageBox;
+        Text m_title;
+        Text m_text;
+        QMessageBox* m_open = nullptr;
+        bool m_closed = false;
+    };
+    static int32_t Show(const std::shared_ptr<Words>& words, const Text& buttons);
 
     // The captions of a "&&"-joined text; "确定" when it holds none.
     static TextArray SplitButtons(const Text& buttons);

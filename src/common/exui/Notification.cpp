@@ -3,6 +3,7 @@
 #include "common/exui/ExuiControl.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -42,13 +43,43 @@ QString toQ(const Text& text)
     return QString::fromUtf16(text.Units().data(), static_cast<qsizetype>(text.Length()));
 }
 
+// A notice that stays belongs to what it lies over: hidden with it (its page left for another), shown again with it.
+class FollowsAnchor : public QObject
+{
+public:
+    explicit FollowsAnchor(QWidget* panel)
+        : QObject(panel)
+        , m_panel(panel)
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            m_panel->hide();
+        } else if (event->type() == QEvent::Show) {
+            m_panel->show();
+            m_panel->raise();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_panel;
+};
+
 bool onUiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
-void show(int64_t handle, ExuiControl* anchor, const Text& title, const Text& text, int32_t ms)
+void show(int64_t handle,
+          ExuiControl* anchor,
+          const Text& title,
+          const Text& text,
+          int32_t ms,
+          Notification::Placement placement = Notification::Placement::Centre)
 {
     QWidget* anchorWidget = anchor ? anchor->Widget() : nullptr;
     QWidget* host = anchorWidget ? anchorWidget->window() : nullptr;
@@ -101,13 +132,24 @@ void show(int64_t handle, ExuiControl* anchor, const Text& title, const Text& te
     const QPoint centre = anchorWidget->mapTo(host, anchorWidget->rect().center());
     QRect place(QPoint(0, 0), panel->size());
     place.moveCenter(centre);
+    if (placement == Notification::Placement::Top) {
+        place.moveTop(anchorWidget->mapTo(host, QPoint(0, 0)).y());
+    }
     place.moveLeft(std::clamp(place.left(), 0, std::max(0, host->width() - place.width())));
     place.moveTop(std::clamp(place.top(), 0, std::max(0, host->height() - place.height())));
     panel->setGeometry(place);
-    panel->show();
+    // One that stays until it is closed stays with its page; a timed one is read where the person is now.
+    if (ms == Notification::kUntilClosed) {
+        anchorWidget->installEventFilter(new FollowsAnchor(panel));
+        panel->setVisible(anchorWidget->isVisible());
+    } else {
+        panel->show();
+    }
     panel->raise();
     notices()[handle] = Notice{panel, title, text, anchor->LayoutName()};
-    QTimer::singleShot(std::max(0, ms), panel, [handle] { Notification::Close(handle); });
+    if (ms != Notification::kUntilClosed) {
+        QTimer::singleShot(std::max(0, ms), panel, [handle] { Notification::Close(handle); });
+    }
 }
 
 } // namespace
@@ -120,6 +162,20 @@ int64_t Notification::PopUp(ExuiControl& anchor, const Text& title, const Text& 
     } else if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             app, [handle, &anchor, title, text, ms] { show(handle, &anchor, title, text, ms); }, Qt::QueuedConnection);
+    }
+    return handle;
+}
+
+int64_t Notification::PopUp(ExuiControl& anchor, const Text& title, const Text& text, int32_t ms, Placement placement)
+{
+    const int64_t handle = g_nextHandle.fetch_add(1);
+    if (onUiThread()) {
+        show(handle, &anchor, title, text, ms, placement);
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [handle, &anchor, title, text, ms, placement] { show(handle, &anchor, title, text, ms, placement); },
+            Qt::QueuedConnection);
     }
     return handle;
 }

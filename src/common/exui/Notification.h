@@ -8,8 +8,8 @@
 class ExuiControl;
 
 // The kit's timed pop-up notice: a small panel over the anchor control that closes itself after the given
-// milliseconds. The button captions and the kind are accepted for the callers' sake; the notice shows its
-// title and text only.
+// milliseconds (kUntilClosed: only when Close is called). The button captions and the kind are accepted for the
+// callers' sake; the notice shows its title and text only.
 class Notification
 {
 public:
@@ -20,6 +20,14 @@ public:
     static int64_t
     PopUp(const Text& title, const Text& text, const Text& buttons, int32_t kind, ExuiControl& anchor, int32_t ms);
     static void Close(int64_t handle);
+    static constexpr int32_t kUntilClosed = -1;
+    // Where a notice lies: centred over its anchor, or at the top of it, across the band its page's notices use.
+    enum class Placement
+    {
+        Centre,
+        Top,
+    };
+    static int64_t PopUp(ExuiControl& anchor, const Text& title, const Text& text, int32_t ms, Placement placement);
 
     struct Shown
     {

@@ -1,5 +1,6 @@
 #include "shell/api/ListRequest.h"
 
+#include "common/exui/Notification.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "shell/api/PressGuardHost.h"
@@ -27,6 +28,37 @@ ListRequest::ListRequest(PressGuardHost& host, std::string_view type)
 ListRequest::~ListRequest()
 {
     *m_alive = false;
+    upToDate();
+}
+
+void ListRequest::TellOutOfDateOver(ExuiControl& place, Text title, bool atTop)
+{
+    m_outOfDatePlace = &place;
+    m_outOfDateTitle = std::move(title);
+    m_outOfDateAtTop = atTop;
+}
+
+void ListRequest::tellOutOfDate()
+{
+    if (m_outOfDatePlace != nullptr && m_outOfDateNotice == 0) {
+        m_outOfDateNotice =
+            Notification::PopUp(*m_outOfDatePlace,
+                                m_outOfDateTitle,
+                                OutOfDateText(),
+                                Notification::kUntilClosed,
+                                m_outOfDateAtTop ? Notification::Placement::Top : Notification::Placement::Centre);
+    }
+    if (m_outOfDate) {
+        m_outOfDate();
+    }
+}
+
+void ListRequest::upToDate()
+{
+    if (m_outOfDateNotice != 0) {
+        Notification::Close(m_outOfDateNotice);
+        m_outOfDateNotice = 0;
+    }
 }
 
 uint64_t ListRequest::send(const std::function<void()>& send)
@@ -79,6 +111,8 @@ void ListRequest::Done(const ServerReply& reply)
         m_asked = 0;
         m_watch.Stop();
     }
+    // Answered, the list shows what the clinic holds now.
+    upToDate();
     releaseEnded();
 }
 
@@ -107,9 +141,7 @@ void ListRequest::ended()
         return;
     }
     if (m_askingAgain) {
-        if (m_outOfDate) {
-            m_outOfDate();
-        }
+        tellOutOfDate();
         return;
     }
     askAgain();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class ExuiControl;
 class PressGuardHost;
 class ServerReply;
 
@@ -20,7 +21,7 @@ class ServerReply;
 // Whatever the page holds while the list is on its way (its redraw, a disabled grid, a loading picture) ends with the
 // request: at its answer, at its bound, or with its connection. A list whose answer did not come is asked again once,
 // at once after a connection the desk made again, or when a dropped connection is back; one that is not answered
-// either leaves the page told that its list may be out of date.
+// either leaves the page told that its list may be out of date, in words that stay until the list is next answered.
 class ListRequest
 {
 public:
@@ -44,6 +45,13 @@ public:
     // Runs when a list asked again is not answered either: the page says its list may be out of date, in these words.
     static Text OutOfDateText();
     void OnOutOfDate(std::function<void()> outOfDate) { m_outOfDate = std::move(outOfDate); }
+    // Where the page says it: over `place`, a control beside the list (its tab bar, its title, its pager) that holds
+    // none of the rows a person reads, headed `title` when one is given. The words stay until the list is next
+    // answered: the rows stay those of an earlier answer until then, whatever else the person does.
+    // `atTop`: at the top of `place`, across the band where the page's notices lie, rather than over its middle.
+    void TellOutOfDateOver(ExuiControl& place, Text title = Text(), bool atTop = false);
+    // The words are shown now.
+    bool ToldOutOfDate() const { return m_outOfDateNotice != 0; }
 
 private:
     // A hold the page put on the list for one request.
@@ -58,6 +66,8 @@ private:
     void askAgainWhenConnected();
     // Ends the holds of the requests no longer on their way.
     void releaseEnded();
+    void tellOutOfDate();
+    void upToDate();
 
     PressGuardHost& m_host;
     std::string m_type;
@@ -69,6 +79,10 @@ private:
     // Counts the Asks, so that a wait for the connection posted before a newer Ask does nothing.
     uint64_t m_asks = 0;
     std::function<void()> m_outOfDate;
+    ExuiControl* m_outOfDatePlace = nullptr;
+    Text m_outOfDateTitle;
+    bool m_outOfDateAtTop = false;
+    int64_t m_outOfDateNotice = 0;
     RequestWatch m_watch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

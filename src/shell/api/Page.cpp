@@ -33,6 +33,8 @@ void Page::RegisterReplies(ReplyTable& /*replies*/) {}
 
 void Page::RegisterHandOvers(ReplyTable& /*handOvers*/) {}
 
+void Page::LoggedIn() {}
+
 void Page::Build() {}
 
 void Page::Layout(bool /*current*/) {}

@@ -66,6 +66,9 @@ public:
     // The main navigation bar has just shown this page to a logged-in user: lay it out and send the requests
     // that fill it. The default lays the page out and sends nothing.
     virtual void Enter();
+    // The person has just logged in: send the requests of the lists the page keeps from then on, whatever page is
+    // shown. The default sends nothing.
+    virtual void LoggedIn();
     // The window is about to close; the client still runs.
     virtual void BeforeClose();
 

@@ -3,13 +3,16 @@
 #include "common/Text.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/MessageBox.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "core/StoringRequests.h"
 #include "shell/api/PageHost.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +50,78 @@ Text notSentText(const StoringRequest& request)
                           + "。");
 }
 
+// A result told unknown whose fate has not been told yet, with the box that told it.
+struct Untold
+{
+    std::string type;
+    std::shared_ptr<MessageBox::Words> box;
+};
+
+std::vector<Untold>& untold()
+{
+    static std::vector<Untold> results;
+    return results;
+}
+
 } // namespace
+
+namespace {
+
+// What became of a result told unknown of `type`: in the open box that told it unknown, its words replaced, or else
+// the words for the page's notice.
+std::optional<Text> tell(std::string_view type, bool done)
+{
+    std::optional<Text> text = LateResultText(type, done);
+    std::vector<Untold>& results = untold();
+    const auto found =
+        std::find_if(results.begin(), results.end(), [&](const Untold& result) { return result.type == type; });
+    if (found == results.end()) {
+        return text;
+    }
+    const std::shared_ptr<MessageBox::Words> box = found->box;
+    results.erase(found);
+    // The box keeps its title: its words now say what became of the result it told unknown.
+    if (text && box && box->Change(box->Title(), *text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The types whose result told unknown a list has shown done: their late reply, should it still come, has nothing
+// more to tell.
+std::vector<std::string>& toldByList()
+{
+    static std::vector<std::string> types;
+    return types;
+}
+
+} // namespace
+
+std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
+{
+    toldByList().emplace_back(type);
+    return tell(type, done);
+}
+
+void PressGuard::NoteResultUnknown(std::string_view type)
+{
+    std::erase(toldByList(), std::string(type));
+    untold().push_back({std::string(type), nullptr});
+}
+
+std::optional<Text> PressGuard::LateNotice(const ServerReply& reply, bool done)
+{
+    if (!reply.request || !reply.request->resultUnknown) {
+        return std::nullopt;
+    }
+    std::vector<std::string>& told = toldByList();
+    const auto found = std::find(told.begin(), told.end(), reply.request->type);
+    if (found != told.end()) {
+        told.erase(found);
+        return std::nullopt;
+    }
+    return tell(reply.request->type, done);
+}
 
 PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
     : m_host(host)
@@ -195,13 +269,19 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
         RequestsInFlight::OnTheConnection().MarkResultUnknown(m_request->type, m_sentAfter);
     }
     m_awaitingReconnection = awaitReconnection;
-    // The list first, so that it is what the person sees behind the box and once it is closed; the buttons stay shut
-    // until the box has been read.
+    std::shared_ptr<MessageBox::Words> box;
+    if (m_request != nullptr) {
+        box = std::make_shared<MessageBox::Words>(Text("操作结果未知"), unknownResultText(*m_request, cause));
+        std::erase(toldByList(), std::string(m_request->type));
+        untold().push_back({std::string(m_request->type), box});
+    }
+    // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
+    // box is read; the buttons stay shut until the box has been read.
     if (m_showList) {
         m_showList();
     }
-    if (m_request != nullptr) {
-        MessageBox::Show(Text("操作结果未知"), unknownResultText(*m_request, cause), Text("确定"));
+    if (box) {
+        MessageBox::Show(box, Text("确定"));
     }
     if (m_state == State::Free) {
         setButtonsDisabled(false);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/Text.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,9 +25,12 @@ struct StoringRequest;
 // can come after a quick reply.
 //
 // When the connection drops, or no reply comes within the bound, while a request is on its way, nobody can say
-// whether the clinic stored it: the guard tells the person that the result is unknown, brings the list it would land
-// in into view (again once the connection is back), and only then takes presses again. A reply that did not come in
-// time leaves the order of the connection's replies in doubt, so the guard has the connection ended and made again
+// whether the clinic stored it: the guard refreshes the list it would land in where that list stands (again once the
+// connection is back), tells the person in a box on the page they are on that the result is unknown and which list
+// shows it, and only then takes presses again. The person keeps their page, the sheet or form they opened and the
+// row they chose: nothing is shown or picked for them. What becomes of the request, learnt late (LateNotice), is
+// told once: in that box while it is open, its words replaced, or else in the page's notice. A reply that did not come
+// in time leaves the order of the connection's replies in doubt, so the guard has the connection ended and made again
 // (core/RequestsInFlight.h): nothing sent later is ever paired with it.
 //
 // A reply belongs to its request (core/RequestsInFlight.h): only the reply to the request this guard sent last ends
@@ -62,10 +68,11 @@ public:
     // The form holds a new entry: a taken request's buttons take presses again, at once or, while the request is
     // still on its way, once its reply has come.
     void Release();
-    // Brings the list the request lands in into view and asks the clinic for it; runs when the result became
-    // unknown and, after a dropped connection, once more when the connection is back.
+    // Asks the clinic again for the list the request lands in, refreshed where it stands (the page, its sub-page,
+    // the open sheet and the chosen row stay as the person left them); runs when the result became unknown and,
+    // after a dropped connection, once more when the connection is back.
     void OnResultUnknown(std::function<void()> showList) { m_showList = std::move(showList); }
-    // What runs instead when the connection is back after a drop, where showing the list again would cover what
+    // What runs instead when the connection is back after a drop, where refreshing the list again would undo what
     // the person has opened since.
     void OnReconnected(std::function<void()> refresh) { m_refreshAfterReconnect = std::move(refresh); }
 
@@ -80,6 +87,18 @@ public:
         // No reply to this request within the bound.
         NoReply,
     };
+
+    // What became of a request of `type` whose result the person was told is unknown, as a list shows it, found late.
+    // Told once: while the box that said it was unknown is open, that box now says it and nothing is returned; once
+    // the box is closed, the words returned are for the page's notice. The late reply of that request, should it still
+    // come, then tells nothing more.
+    static std::optional<Text> LateNotice(std::string_view type, bool done);
+    // The same from the late reply of a request told unknown; none for any other reply, and none when a list has told
+    // it already.
+    static std::optional<Text> LateNotice(const ServerReply& reply, bool done);
+    // A request of `type` whose result is unknown without a guard's box, such as one still on its way when its
+    // window closed: what becomes of it is told by LateNotice, in the page's notice.
+    static void NoteResultUnknown(std::string_view type);
 
     // How long a request may go without a reply before its result counts as unknown.
     static std::chrono::milliseconds ReplyBound();

@@ -2,6 +2,7 @@
 #include "admin/screen/AdminListsFixture.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
+#include "core/RowCaches.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/ui/BoundsShortened.h"
@@ -36,6 +37,36 @@ protected:
 };
 
 } // namespace
+
+// The departments and the staff asked for at the log-in, both answers lost on the network (the connection kept): at
+// the look-up bound the desk makes its connection again and asks for each once more, as for every list, and the desk
+// holds the clinic's departments and staff before the person first opens the management page.
+TEST_F(AdminListReplies, TheListsAskedAtLogInAreAskedAgainWhenLost)
+{
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    departmentRows.Clear();
+    staffRows.Clear();
+    clinic->DropOneReply("outpatient_8001");
+    clinic->DropOneReply("outpatient_8005");
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return clinic->Received("outpatient_8001").size() == 2 && clinic->Received("outpatient_8005").size() == 2;
+        },
+        10000))
+        << "departments asked " << clinic->Received("outpatient_8001").size() << " times, staff "
+        << clinic->Received("outpatient_8005").size();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return departmentRows.Count() == static_cast<size_t>(rowsAtStart(List::Departments))
+                   && staffRows.Count() == static_cast<size_t>(rowsAtStart(List::Staff));
+        },
+        5000))
+        << "departments " << departmentRows.Count() << ", staff " << staffRows.Count();
+    EXPECT_TRUE(noticeAnchor(kOutOfDate).empty());
+    shot("log-in-lists-asked-again");
+}
 
 // 办卡套餐 chosen on the fee bar and its answer lost on the network (the connection kept): at the look-up bound the
 // desk makes its connection again, asks for the list once more, and the cards show. 治疗理疗 chosen and lost twice: the

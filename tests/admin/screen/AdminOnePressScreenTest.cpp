@@ -304,8 +304,8 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
     typeInto("编辑框EX_管理_诊所设置_新增科室_负责人", "许清");
     clinic->DropConnectionInsteadOfReply("outpatient_8000");
 
-    // Before the press the person went to the staff list and back to the editor: the guard brings the department
-    // list into view by itself.
+    // Before the press the person went to the staff list and back to the editor: the box is read there, and the
+    // department list is refreshed where it stands, out of view.
     const QPoint save = centreOf(kDepartmentSave);
     const BoxRead box = answerBoxAfter(
         [&] {
@@ -315,9 +315,9 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
         },
         15000,
         [&] {
-            // The list is behind the box, shown as it stood before the drop, the editor over it as typed.
+            // The person is where they were, the editor over it as typed.
             EXPECT_EQ(p.managementPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 0);
-            EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 1);
+            EXPECT_EQ(p.clinicAdminPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), 2);
             QTest::qWait(300);
             shot("result-unknown");
         });
@@ -338,7 +338,9 @@ TEST_F(AdminOnePressFixture, ADroppedDepartmentIsToldUnknownAndListedAfterTheRec
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return s.departmentGrid.GetItemCount() == 6 && cellText(s.departmentGrid, 5, 0) == "妇科"; }, 20000))
         << "rows shown: " << s.departmentGrid.GetItemCount() - 1;
-    EXPECT_TRUE(ExuiInspector::IsShown(s.departmentGrid));
+    // The person turns to the list the box named.
+    clickDrawn(barItem(p.clinicAdminNavBar, 1));
+    EXPECT_TRUE(eventually([&] { return ExuiInspector::IsShown(s.departmentGrid); }));
     shot("listed-after-reconnect");
     // The list asked for after the reconnect came back, so anything sent before it had arrived: one department.
     EXPECT_EQ(clinic->Received("outpatient_8000").size(), 1u);

@@ -5,6 +5,7 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ExuiControl.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "shell/MainWindow.h"
@@ -187,14 +188,19 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
         // Asked again and not answered either: the page says its list may be out of date, and what it draws is still
         // the list a click acts on.
         const std::string told = "列表可能不是最新的，请稍后再进入本页";
+        // Over the action bar, where the page's notices lie, clear of the queue's rows, and until it is answered.
+        const std::string actionBar = lost.charging ? "分组框EX_收费_中间_操作区域" : "分组框EX_药房_中间_操作区域";
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const ExuiControl& panel = control(d.noticePanel);
-                return shown(d.noticeLabel).find(told) != std::string::npos && panel.GetVisual()
-                       && panel.GetTransparency() == 255;
+                for (const Notification::Shown& notice : Notification::Open()) {
+                    if (notice.text.ToUtf8() == told) {
+                        return notice.anchorName.ToUtf8() == actionBar;
+                    }
+                }
+                return false;
             },
             15000))
-            << "notice: " << window->noticeText.ToUtf8();
+            << "not told out of date";
         EXPECT_EQ(clinic->Received(d.queueType).size(), 3U) << "entered, pressed, and asked again once";
         EXPECT_GE(RequestsInFlight::OnTheConnection().Connection(), connection + 2);
         shot("queue-out-of-date");

@@ -23,8 +23,8 @@
 #include <vector>
 
 // A settlement or a dispensing whose reply never comes (held past the bound, or lost with the connection kept), or
-// comes unreadable, worked by clicks and keys on the real screen: "操作结果未知" is read over the list it names, the
-// desk connects again and the list shows the visit as the clinic holds it; the next visit opens as it is, and its
+// comes unreadable, worked by clicks and keys on the real screen: "操作结果未知" is read on the page the person is on,
+// the desk connects again and the list shows the visit as the clinic holds it; the next visit opens as it is, and its
 // own settlement or dispensing gets its own answer, with no second "unknown" and no notice about the first visit.
 // Pictures: <size>-TheNextPressGetsItsOwnAnswer-<case>-<state>.png.
 
@@ -146,8 +146,9 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     watchBoxesAndNotices();
     clickAt(onScreen(press).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == 1; }, 5000));
+    const int away = u.charging ? 3 : 2;
     if (u.leaves) {
-        clickPage(u.charging ? 3 : 2);
+        clickPage(away);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
@@ -156,8 +157,8 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     // The cause: a frame that could not be read, or no reply within the bound.
     const char* cause = u.fault == Fault::Unreadable ? "与诊所的连接出了差错，已重新连接" : "诊所 2 秒内没有答复";
     EXPECT_NE(m_boxTexts.front().find(cause), std::string::npos) << m_boxTexts.front();
-    // The box was read over the list it names, and that list stays in view.
-    EXPECT_EQ(window->CurrentPage(), page);
+    // The box was read where the person was: a person who went to the other desk's page stays there.
+    EXPECT_EQ(window->CurrentPage(), u.leaves ? away : page);
 
     // The desk has connected again, and the list asked for on the new connection shows the visit as the clinic holds
     // it: the clinic took the press.
@@ -183,6 +184,10 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
         PharmacyPage& p = pharmacy();
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.dispenseButton.GetVisual(); }, 5000));
+    }
+    if (u.leaves) {
+        clickPage(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, 5000));
     }
     shot("first-visit-as-the-clinic-holds-it");
 

@@ -3,7 +3,9 @@
 #include "core/RequestsInFlight.h"
 #include "inventory/screen/InventoryScreenFixture.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -260,6 +262,74 @@ TEST_P(LostList, IsGivenBackAndShowsWhatWasSearched)
             QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); }, 5000))
             << "the row drawn is not the receipt opened";
     }
+}
+
+namespace {
+
+// Where the notice that holds `part` is drawn on the screen; empty when none is shown.
+QRect noticeOnScreen(const std::string& part)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (const QWidget* panel : top->findChildren<QWidget*>(QStringLiteral("exuiNotification"))) {
+            const QWidget* text = panel->findChild<QWidget*>(QStringLiteral("exuiNotificationText"));
+            if (panel->isVisible() && text != nullptr
+                && text->property("text").toString().toStdString().find(part) != std::string::npos) {
+                return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// A catalogue search answered neither when it is asked nor when it is asked again: the notice that the list may be
+// out of date lies clear of the rows the person reads, and stays while the rows are those of an earlier answer, until
+// the list is answered again.
+TEST_F(ListAnswers, TheOutOfDateNoticeStaysUntilTheListIsAnsweredAndCoversNoRow)
+{
+    openList(true);
+    ASSERT_FALSE(HasFatalFailure());
+    const SearchedList searched = listOf(true);
+    AdvancedGridEx& list = searched.grid;
+    const int rows = list.GetItemCount();
+    clinic->HoldReplies("outpatient_6001");
+    typeInto(searched.searchBox, searched.searched);
+    ScreenKeys::Press(Qt::Key_Return);
+    const std::string outOfDate = "列表可能不是最新的";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding(outOfDate).empty(); }, 2 * kAfterTheBoundMs))
+        << "the page never said its list may be out of date";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeOnScreen(outOfDate).isEmpty(); }, 2000));
+    const QRect notice = noticeOnScreen(outOfDate);
+    // The rows below the list's header, as far as the list is drawn.
+    const QWidget* grid = GridInspector::MouseTarget(list);
+    ASSERT_NE(grid, nullptr);
+    const int header = GridInspector::RowHeight(list, 0);
+    const QRect rowsDrawn(grid->mapToGlobal(QPoint(0, header)), QSize(grid->width(), grid->height() - header));
+    EXPECT_FALSE(notice.intersects(rowsDrawn)) << "the notice covers rows of the list";
+    EXPECT_TRUE(workArea().contains(notice)) << "the notice is not where a person sees it";
+    shot("out-of-date");
+
+    // The rows are still those of the earlier answer: the words stay.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return noticeHolding(outOfDate).empty(); }, 15000))
+        << "the notice went while the list was still out of date";
+    EXPECT_EQ(list.GetItemCount(), rows);
+    shot("out-of-date-15s-later");
+
+    // Answered again, the list is what the clinic holds now, and the notice goes.
+    clinic->ReleaseHeld();
+    allArrived();
+    ASSERT_FALSE(HasFatalFailure());
+    clickBox(searched.searchBox);
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return noticeHolding(outOfDate).empty() && givenBack(list, searched.picture) && list.GetItemCount() == 2;
+        },
+        kAfterTheBoundMs))
+        << "rows " << list.GetItemCount();
+    EXPECT_EQ(cellText(list, 1, InventoryPage::kNameColumn), "甘草");
+    shot("answered-again");
 }
 
 INSTANTIATE_TEST_SUITE_P(

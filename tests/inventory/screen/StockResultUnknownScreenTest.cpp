@@ -78,8 +78,9 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 2u);
 }
 
-// The clinic adds the drug and the connection drops: nothing says to save again; the catalogue shows the drug, and
-// the form, opened again and kept, holds what was typed, marked as a duplicate now that the clinic has it.
+// The clinic adds the drug and the connection drops: nothing says to save again; the catalogue, refreshed as it stood,
+// shows the drug once searched for, and the form, opened again and kept, holds what was typed, marked as a duplicate
+// now that the clinic has it.
 TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCatalogue)
 {
     openInventoryPage();
@@ -101,8 +102,17 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return window->ServerConnected() && p.drugCatalogueGrid.GetItemCount() == 2
-                   && !p.drugCatalogueGrid.GetDisabled() && p.drugCatalogueGrid.GetVisual();
+            return window->ServerConnected() && !p.drugCatalogueGrid.GetDisabled() && p.drugCatalogueGrid.GetVisual()
+                   && p.drugCatalogueGrid.LockCount() == 0;
+        },
+        kReconnectMs))
+        << "the catalogue was not given back";
+    typeInto("编辑框EX_库存_药品_查询内容", "紫苏叶");
+    ScreenKeys::Press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return p.drugCatalogueGrid.GetItemCount() == 2 && !p.drugCatalogueGrid.GetDisabled()
+                   && p.drugCatalogueGrid.GetVisual();
         },
         kReconnectMs))
         << "the catalogue does not show the added drug";

@@ -1,3 +1,4 @@
+#include "charge/PharmacyPage.h"
 #include "common/exui/GridInspector.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
@@ -5,9 +6,14 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/OutpatientScreenFixture.h"
+#include "support/ui/PageOf.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -19,13 +25,16 @@
 // The consultation form while 完成接诊 or 保存退出 is on its way, in the hands of a doctor who goes on writing: the
 // form shows that it is waiting and takes no typing, so that what was sent is what stays shown; a finish answered in
 // time shows the visit finished as sent; one whose result is unknown and that the list then shows done closes the
-// form and is told as found late; a save whose result is unknown leaves everything typed there to edit again.
+// form and is told as found late; a save whose result is unknown leaves everything typed there to edit again. A finish
+// told unknown while the doctor works on another page leaves them there, with what they opened, and one box says what
+// is known.
 
 namespace {
 
 constexpr const char* kHerVisit = "MZ20261217010";
 constexpr int kHerRow = 9;
 constexpr const char* kTypedLate = "typedlate";
+constexpr const char* kFoundDone = "先前结果未知的完成接诊，诊所已经办理，待诊列表已刷新。";
 
 class FinishHoldScreen : public OutpatientScreenFixture
 {
@@ -162,6 +171,8 @@ TEST_F(FinishHoldScreen, AFinishFoundDoneAfterItsResultWasUnknownIsToldLate)
     OutpatientPage& p = page();
     const size_t saves = sentFor(kHerVisit).size();
     clinic->HoldReplies("outpatient_1007");
+    // The list that shows the visit finished comes once the box has been read: the notice then tells it.
+    clinic->HoldReplies("outpatient_1001");
     const BoxRead told = answerBoxAfter(
         [&] {
             finish();
@@ -174,6 +185,7 @@ TEST_F(FinishHoldScreen, AFinishFoundDoneAfterItsResultWasUnknownIsToldLate)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(told.title, "操作结果未知");
     EXPECT_NE(told.text.find("完成接诊的结果未知"), std::string::npos) << told.text;
+    clinic->ReleaseHeld();
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -183,9 +195,7 @@ TEST_F(FinishHoldScreen, AFinishFoundDoneAfterItsResultWasUnknownIsToldLate)
         10000))
         << "the form did not close once the list showed the visit finished";
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return noticeShows("先前结果未知的完成接诊，诊所已经办理，待诊列表已刷新。"); }, 3000))
-        << shown("标签EX_195");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows(kFoundDone); }, 3000)) << shown("标签EX_195");
     shot("late-finish-found-done");
     EXPECT_EQ(visitStatus(kHerVisit), "待收");
     EXPECT_EQ(sentFor(kHerVisit).size(), saves + 1) << "the finished visit was saved again";
@@ -228,6 +238,119 @@ TEST_F(FinishHoldScreen, ASaveWhoseResultIsUnknownLeavesTheVisitToEditAgain)
     ASSERT_FALSE(HasFatalFailure());
     shot("save-unknown-visit-kept");
     nothingSentCarries(kTypedLate);
+    clinic->ReleaseHeld();
+}
+
+// 确认完诊 whose reply does not come within the bound while the doctor has gone to 药房 and opened 李建国's sheet to
+// dispense: the box that tells the result unknown is read there, over the sheet, with 发药 as it was; the waiting list
+// is refreshed where it stands, and once it shows the visit finished the one box says so, with no notice beside it.
+TEST_F(FinishHoldScreen, AFinishToldUnknownLeavesThePersonOnTheirPage)
+{
+    openHerVisitToFinish();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    PharmacyPage& pharmacy = PageOf<PharmacyPage>(*window);
+
+    // The box is modal: it is read from a timer that runs inside its loop, as every notice shown meanwhile. It is
+    // answered once it says what became of the finish (or, so that the test ends, after a while without).
+    struct Seen
+    {
+        std::vector<std::string> texts;
+        std::vector<std::string> notices;
+        int page = -1;
+        std::string patient;
+        bool dispensable = false;
+        QElapsedTimer open;
+    } seen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const std::string notice = window->noticeText.ToUtf8();
+        if (!notice.empty() && (seen.notices.empty() || seen.notices.back() != notice)) {
+            seen.notices.push_back(notice);
+        }
+        QMessageBox* box = BoxAnswerer::OpenBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        const std::string text = box->text().toStdString();
+        if (seen.texts.empty()) {
+            seen.open.start();
+            seen.page = window->CurrentPage();
+            seen.patient = shown("编辑框EX_药房_患者姓名");
+            seen.dispensable = pharmacy.dispenseButton.GetVisual() && !pharmacy.dispenseButton.GetDisabled();
+            shot("result-unknown-over-the-sheet");
+        }
+        if (seen.texts.empty() || seen.texts.back() != text) {
+            seen.texts.push_back(text);
+        }
+        if (text != kFoundDone && seen.open.elapsed() < 15000) {
+            return;
+        }
+        shot("result-told-in-the-box");
+        const QAbstractButton* ok = box->buttons().front();
+        clickAt(ok->mapToGlobal(ok->rect().center()));
+    });
+    watch.start();
+
+    clinic->HoldReplies("outpatient_1007");
+    finish();
+    ASSERT_FALSE(HasFatalFailure());
+    clickPage(3);
+    // 李建国's visit, charged and waiting for his herbs.
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int r = 0; r < GridInspector::RowCount(pharmacy.pharmacyQueueGrid) && row < 0; ++r) {
+                row = GridInspector::ElementText(pharmacy.pharmacyQueueGrid, r, 0, 0) == Text("李建国") ? r : -1;
+            }
+            return row >= 0 && window->CurrentPage() == 3;
+        },
+        10000))
+        << "rows " << pharmacy.pharmacyQueueGrid.GetItemCount() << ", page " << window->CurrentPage();
+    clickAt(cellOnScreen(pharmacy.pharmacyQueueGrid, row, 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pharmacy.pharmacyDetailGrid.GetItemCount() > 1 && pharmacy.pharmacyDetailGrid.LockCount() == 0
+                   && pharmacy.dispenseButton.GetVisual();
+        },
+        10000));
+    ASSERT_EQ(shown("编辑框EX_药房_患者姓名"), "李建国");
+    ASSERT_TRUE(seen.texts.empty()) << "told before the bound: " << seen.texts.front();
+    shot("dispensing-sheet-open");
+
+    // The finish has now waited past its bound.
+    PressGuard::SetReplyBound(std::chrono::milliseconds(500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.texts.empty() && BoxAnswerer::OpenBox() == nullptr; }, 30000))
+        << "no box told the result";
+    watch.stop();
+
+    EXPECT_EQ(seen.page, 3) << "the box was not read where the person was";
+    EXPECT_EQ(seen.patient, "李建国");
+    EXPECT_TRUE(seen.dispensable);
+    // What it told at first (unless the list had come before it was drawn), and then what the list showed.
+    if (seen.texts.size() > 1) {
+        EXPECT_NE(seen.texts.front().find("完成接诊的结果未知"), std::string::npos) << seen.texts.front();
+        EXPECT_NE(seen.texts.front().find("待诊列表"), std::string::npos) << seen.texts.front();
+    }
+    EXPECT_EQ(seen.texts.back(), kFoundDone);
+    // No notice beside the box says it again, or otherwise.
+    for (const std::string& notice : seen.notices) {
+        EXPECT_EQ(notice.find("先前结果未知"), std::string::npos) << notice;
+    }
+
+    // The person is where they were, and what they were about to press does what it did.
+    EXPECT_EQ(window->CurrentPage(), 3);
+    EXPECT_EQ(GridInspector::ElementText(p.waitingListGrid, kHerRow, 0, 3), Text("待收"));
+    EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty());
+    EXPECT_EQ(shown("编辑框EX_药房_患者姓名"), "李建国");
+    EXPECT_TRUE(pharmacy.dispenseButton.GetVisual());
+    EXPECT_FALSE(pharmacy.dispenseButton.GetDisabled());
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pharmacy.confirmBox.GetVisual(); }, 5000));
+    shot("dispensing-confirm");
+    EXPECT_EQ(visitStatus(kHerVisit), "待收");
+    EXPECT_FALSE(noticeShows(kFoundDone));
     clinic->ReleaseHeld();
 }
 

@@ -98,21 +98,24 @@ protected:
     }
 
     // Presses with the clinic holding `type`'s replies and waits until "操作结果未知" has been told and closed with
-    // 确定 (a confirmation on the way answered 确认); the list it names is in view behind it, on the outpatient page.
-    // The box is pictured as `what` when that is not empty.
-    void pressUntilUnknown(const char* type, const std::function<void()>& press, const std::string& what)
+    // 确定 (a confirmation on the way answered 确认); it is read where the person is: over the list it names, on the
+    // outpatient page, or on page `away` where the press took the person meanwhile. The box is pictured as `what` when
+    // that is not empty.
+    void pressUntilUnknown(const char* type, const std::function<void()>& press, const std::string& what, int away = -1)
     {
         clinic->HoldReplies(type);
         const size_t sent = clinic->Received(type).size();
         bool told = false;
         bool listInView = false;
+        int pageBehind = -1;
         const BoxAnswerer confirm(*this, "确认");
         const BoxAnswerer unknown(*this, "确定", [&](const QMessageBox& box) {
             if (box.windowTitle() != QStringLiteral("操作结果未知")) {
                 return;
             }
             told = true;
-            listInView = window->CurrentPage() == page().Index() && page().waitingListGrid.Widget()->isVisible();
+            pageBehind = window->CurrentPage();
+            listInView = pageBehind == page().Index() && page().waitingListGrid.Widget()->isVisible();
             if (!what.empty()) {
                 shot(what + "-result-unknown");
             }
@@ -122,7 +125,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return told && BoxAnswerer::OpenBox() == nullptr; },
                                     static_cast<int>(PressGuard::ReplyBound().count()) + 10000))
             << "the result was not told unknown";
-        EXPECT_TRUE(listInView) << "the waiting list was not in view behind the box";
+        if (away < 0) {
+            EXPECT_TRUE(listInView) << "the waiting list was not in view behind the box";
+        } else {
+            EXPECT_EQ(pageBehind, away) << "the person was moved off their page";
+        }
     }
 
     const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
@@ -271,9 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Presses,
                              return name.substr(name.find('_') + 1);
                          });
 
-// 完成接诊 whose reply does not come in time, the doctor gone to the charge page meanwhile: the box is read over the
-// waiting list; once the list shows the visit finished (待收) the form closes it, and the next row picked sends no
-// save of it.
+// 完成接诊 whose reply does not come in time, the doctor gone to the charge page meanwhile: the box is read there;
+// once the list shows the visit finished (待收) the form closes it, and the next row picked sends no save of it.
 TEST_F(LateReplyScreen, AFinishToldUnknownIsNotSavedOnceTheListShowsItFinished)
 {
     openHerVisitToFinish();
@@ -290,8 +296,12 @@ TEST_F(LateReplyScreen, AFinishToldUnknownIsNotSavedOnceTheListShowsItFinished)
             clickPage(2);
             ASSERT_NE(window->CurrentPage(), p.Index());
         },
-        "finish");
+        "finish",
+        2);
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(window->CurrentPage(), 2);
+    clickPage(p.Index());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowStatus(kHerRow) == "待收"; }, 5000));
     EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty()) << "the finished visit is still open";
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());

@@ -1,5 +1,6 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
@@ -172,9 +173,17 @@ TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() == asked + 1; }, 10000));
     // The next one, the desk's own asking again, is lost too.
     clinic->DropOneReply("outpatient_1001");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeShows("列表可能不是最新的，请稍后再进入本页"); },
-                                2 * static_cast<int>(kLookUpBound.count()) + 20000))
-        << "not told: the notice reads " << shown("标签EX_195");
+    // Over the action bar, where the page's notices lie, and until the list is answered.
+    const auto toldOutOfDate = [] {
+        for (const Notification::Shown& notice : Notification::Open()) {
+            if (notice.text == Text("列表可能不是最新的，请稍后再进入本页")) {
+                return notice.anchorName.ToUtf8() == "分组框EX_门诊_中间_操作区域";
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(toldOutOfDate, 2 * static_cast<int>(kLookUpBound.count()) + 20000))
+        << "not told out of date";
     EXPECT_EQ(clinic->Received("outpatient_1001").size(), asked + 2);
     EXPECT_EQ(list.LockCount(), 0);
     EXPECT_EQ(GridInspector::RowCount(list), 12);

@@ -1,4 +1,5 @@
 #include "common/exui/GridInspector.h"
+#include "common/exui/Notification.h"
 #include "core/RequestsInFlight.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -68,10 +69,17 @@ TEST_F(PatientListLostScreen, AListNeverAnsweredSaysItMayBeOutOfDate)
     clinic->HoldReplies("outpatient_4000");
     openPageAs(kOwner, "患者");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == kOutOfDate; }, 2 * kReconnectMs)) << noticeText();
-    static_cast<void>(QTest::qWaitFor([&] { return window->noticePanelPatients.GetTransparency() == 255; }, 2000));
+    // Over the bar of the patient's file, clear of the list, and until the list is answered.
+    const auto toldOutOfDate = [] {
+        for (const Notification::Shown& notice : Notification::Open()) {
+            if (notice.text == Text(kOutOfDate)) {
+                return notice.anchorName.ToUtf8() == "工具条EX_患者_管理区_患者档案";
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(toldOutOfDate, 2 * kReconnectMs)) << "not told out of date";
     shot("list-out-of-date");
-    EXPECT_TRUE(control("分组框EX_患者_顶部提示框").GetVisual());
     EXPECT_EQ(listRows(), 0);
     EXPECT_EQ(clinic->Received("outpatient_4000").size(), 2U);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, kReconnectMs));

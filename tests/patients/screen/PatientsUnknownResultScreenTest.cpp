@@ -86,7 +86,8 @@ protected:
 
     // The form prepared and sent; the clinic stores it and its reply is lost on the way, the connection kept. Once
     // the button shows it waits the bound is shortened, and the box telling the result unknown is answered by its
-    // button. With `leave`, the person goes to the home page meanwhile: the box brings the patients page back.
+    // button. With `leave`, the person goes to the home page meanwhile: the box is read there, and the person goes
+    // back to the patients page by its button.
     void sendAndLoseTheReply(const UnknownCase& unknown, bool leave)
     {
         openPatientsPage();
@@ -117,12 +118,18 @@ protected:
         PressGuard::SetReplyBound(m_bound);
         ASSERT_NE(told.find("的结果未知"), std::string::npos) << told;
         EXPECT_EQ(told.find("重试"), std::string::npos) << told;
-        EXPECT_EQ(pageBehindBox, page().Index()) << "the box is not read over the patients page";
-        EXPECT_TRUE(listInView) << "the box is not read over the list it names";
+        EXPECT_EQ(pageBehindBox, leave ? 0 : page().Index()) << "the box is not read where the person is";
+        EXPECT_TRUE(leave || listInView) << "the list it names went out of view";
+        if (leave) {
+            clickPage(page().Index());
+            ASSERT_TRUE(eventually([&] { return window->CurrentPage() == page().Index(); }));
+        }
         EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), m_connection)
             << "the connection was not made again";
         // Once the connection is back, the list shows what the clinic stored, and the form what was sent.
-        EXPECT_TRUE(eventually([&] { return window->ServerConnected() && listed(unknown.form); }));
+        // The list is refreshed where it stands: the packages of a binding sent from the profile are there when the
+        // person turns to them.
+        EXPECT_TRUE(eventually([&] { return window->ServerConnected() && listed(unknown.form, false); }));
         expectEditable(unknown.form);
     }
 

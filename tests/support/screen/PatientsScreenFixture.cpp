@@ -164,10 +164,10 @@ bool PatientsScreenFixture::taken(Form form)
     return false;
 }
 
-bool PatientsScreenFixture::listed(Form form)
+bool PatientsScreenFixture::listed(Form form, bool inView)
 {
     PatientsPage& p = page();
-    const bool packagesShown = p.patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 2;
+    const bool packagesShown = !inView || p.patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 2;
     switch (form) {
     case Form::NewFile:
         return GridInspector::RowCount(p.patientListGrid) == 21 && p.profile.Mode() == Text("新增")

@@ -47,7 +47,8 @@ protected:
     // What the page shows once the clinic's reply to the prepared form has been taken.
     bool taken(Form form);
     // What the page shows once the list the prepared form's request lands in has come again, the form as typed.
-    bool listed(Form form);
+    // `inView`: the packages' tab is the one shown, as well.
+    bool listed(Form form, bool inView = true);
 
     // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives
     // after them.

@@ -457,7 +457,8 @@ TEST_F(BackOfficeTemplatesScreen, ALostFormulaListIsAskedAgainOnceThenToldOutOfD
     clinic->DropOneReply("outpatient_9001");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(outOfDate).empty(); }, 10000))
         << "the list lost twice was not told";
-    EXPECT_EQ(noticesSaying(outOfDate).front(), l.formulaListGrid.LayoutName().ToUtf8());
+    // Over the search box above the list, clear of its rows.
+    EXPECT_EQ(noticesSaying(outOfDate).front(), l.formulaSearchBox.LayoutName().ToUtf8());
     EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received("outpatient_9001").size() > asked + 2; }, 3000))
         << "the list was asked a third time";
     EXPECT_EQ(GridInspector::RowCount(l.formulaListGrid), static_cast<int>(l.formulaRows.Count()) + 1);
