@@ -1,4 +1,5 @@
 #include "common/exui/ExuiInspector.h"
+#include "common/exui/TabPanelEx.h"
 #include "core/Requests.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -74,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // The clinic stores and the connection drops before its reply: the box says the result is unknown and is answered by
-// its button; the list the request lands in shows what the clinic stored once the desk has reconnected, the form
-// still holds what was typed, and nothing is sent again without a new press.
+// its button; the list the request lands in shows what the clinic stored once the desk has reconnected, the person
+// stays on the part of the file they were on, the form still holds what was typed, and nothing is sent again without
+// a new press.
 TEST_P(PatientsPressScreen, ALostReplyIsToldUnknownAndItsListShowsWhatWasStored)
 {
     const HeldCase& held = GetParam();
@@ -84,13 +86,15 @@ TEST_P(PatientsPressScreen, ALostReplyIsToldUnknownAndItsListShowsWhatWasStored)
     prepare(held.form);
     ASSERT_FALSE(HasFatalFailure());
     clinic->DropConnectionInsteadOfReply(held.type);
+    const int64_t detailPage = page().patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt();
 
     const std::string text = answerBox([&] { clickDrawn(centreOf(sendButton(held.form))); });
     ASSERT_FALSE(text.empty()) << "nothing was told";
     EXPECT_NE(text.find("的结果未知"), std::string::npos) << text;
     EXPECT_EQ(text.find("重试"), std::string::npos) << text;
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(held.form); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(held.form, false); }, 20000));
+    EXPECT_EQ(page().patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), detailPage);
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received(held.type).size(), 1U);
