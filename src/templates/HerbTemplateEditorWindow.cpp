@@ -9,6 +9,10 @@
 #include "shell/api/SearchAnswer.h"
 #include "templates/TemplateGridText.h"
 
+#include <QCloseEvent>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,6 +41,31 @@ const char* const kTisaneButtonNames[] = {"按钮Ex_编辑_煎法_先煎",
                                           "按钮Ex_编辑_煎法_打粉",
                                           "按钮Ex_编辑_煎法_另包",
                                           "按钮Ex_编辑_煎法_自备"};
+
+// Runs `close` in place of a close of the watched window while `stepsAside` says so; the close is then refused.
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(std::function<bool()> stepsAside, std::function<void()> close)
+        : m_stepsAside(std::move(stepsAside))
+        , m_close(std::move(close))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !m_stepsAside()) {
+            return QObject::eventFilter(watched, event);
+        }
+        event->ignore();
+        m_close();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_stepsAside;
+    std::function<void()> m_close;
+};
 
 } // namespace
 
@@ -85,13 +114,22 @@ E::HerbTemplateEditorWindow(std::function<int32_t()> readTaskbarThickness)
     registerActions();
     m_replies.Add("outpatient_template_1002", this, &E::OnReply_outpatient_template_1002);
     m_replies.Add("outpatient_template_1003", this, &E::OnReply_outpatient_template_1003);
-    AnswerUnsavedTyping(editorWindowBox, [this] { return HoldsUnsavedTyping(); });
+    // A formula in doubt is not dropped by a close: the editor steps aside with it (onWindowCreated), so Escape has
+    // nothing to ask.
+    AnswerUnsavedTyping(editorWindowBox, [this] { return HoldsUnsavedTyping() && !m_keptInDoubt; });
     m_herbSearch.OnNoAnswer(*this, [this] { showSearchUnanswered(); });
 }
 
 E::~HerbTemplateEditorWindow()
 {
     CloseWindow();
+}
+
+void E::CloseWindow()
+{
+    m_closingForGood = true;
+    TemplateWindow::CloseWindow();
+    m_closingForGood = false;
 }
 
 void E::registerActions()
@@ -142,11 +180,18 @@ void E::askAboutKeptFormula()
         openOrRaise(Text(kLayoutPath), Text("方剂编辑窗口无法打开"));
         return;
     default:
-        TopWidget()->hide();
-        if (onShowLibrary) {
-            onShowLibrary();
-        }
+        stepAside();
         return;
+    }
+}
+
+void E::stepAside()
+{
+    if (QWidget* top = TopWidget(); top != nullptr && top->isVisible()) {
+        top->hide();
+    }
+    if (onShowLibrary) {
+        onShowLibrary();
     }
 }
 
@@ -201,6 +246,12 @@ void E::onWindowCreated()
             onFormulaSaved();
         }
     });
+    // The box of an unknown 添加方剂 tells the person to look in the library's list, behind the editor: closed to look
+    // there, the editor steps aside with the formula, and the library's 添加方剂 brings it back and asks about it.
+    m_closeWatch =
+        std::make_unique<CloseWatch>([this] { return m_keptInDoubt && !m_closingForGood && IsInFront(); },
+                                     [this] { QTimer::singleShot(0, openingContext(), [this] { stepAside(); }); });
+    TopWidget()->installEventFilter(m_closeWatch.get());
     editorTaskbarThickness = m_taskbarThickness ? m_taskbarThickness() : 0;
     SetAttribute_AdvancedGridEx(formulaFieldGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbLineGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
@@ -228,6 +279,7 @@ void E::onWindowClosing()
     }
     m_addGuard.reset();
     m_formHold.reset();
+    m_closeWatch.reset();
     unsubscribe(editorSubscriptionIndex);
 }
 

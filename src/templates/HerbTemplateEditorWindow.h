@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QObject;
 class ServerReply;
 
 // The template editor: adds one formula (its five fields, its herbs with their quantities and its usage) to
@@ -45,6 +46,8 @@ public:
     void OpenEditor();
     // Open and drawn, in front of the library: not stepped aside.
     bool IsInFront() const;
+    // Closes the editor for good, whatever it holds (the library closing takes it along).
+    void CloseWindow();
 
     // --- layout and grids (templates/editor_layout.cpp) -----------------------------------------------------
     void InitGrids();
@@ -73,8 +76,9 @@ public:
     // Asks again for the list of formulas of the chosen categories, where a new formula lands: after the server
     // took one, and when whether it did is unknown.
     std::function<void()> onFormulaSaved;
-    // Asked about a formula whose adding is in doubt, the person chose to look in the library first: the editor has
-    // stepped aside as typed, and the library's list is to come in front and be asked for again.
+    // Holding a formula whose adding is in doubt, the editor was closed, or the person asked about it chose to look in
+    // the library first: the editor has stepped aside as typed, and the library's list is to come in front and be
+    // asked for again.
     std::function<void()> onShowLibrary;
     // An answer to 添加方剂 that is not the one on its way (told unknown, or sent before the editor was last closed):
     // it changes nothing of the editor, and is the library's to tell.
@@ -171,6 +175,8 @@ private:
     // its button says the formula is being added; then everything typed is there to edit again.
     void holdForm();
     void letFormGo();
+    // The editor goes behind the library as typed, and the library's list comes in front, asked for again.
+    void stepAside();
 
     std::function<int32_t()> m_taskbarThickness;
     // One 添加方剂, one formula: the guard of this opening, and the hold of its form.
@@ -187,4 +193,8 @@ private:
     uint64_t m_changesSaved = 0;
     // The formula the form holds was sent by a 添加方剂 whose result is unknown, and has not been sent again since.
     bool m_keptInDoubt = false;
+    // Closed by the code for good: not stepped aside, whatever the form holds.
+    bool m_closingForGood = false;
+    // Turns the person's close of an editor holding a formula in doubt into a step aside.
+    std::unique_ptr<QObject> m_closeWatch;
 };

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-// 添加方剂 whose answer is lost on the network: the result is unknown, and the editor steps aside for the library's
-// list with the formula as it was typed. The library's 添加方剂 brings it back in front, where a box asks what becomes
-// of the formula kept: 保留这个方剂 keeps it whole, 清空表单 gives an empty form, 取消 puts it aside again (asked once
-// more at the next opening). Pictures: <size>-FormulaEditorKept-<case>-*.png.
+// 添加方剂 whose answer is lost on the network: the result is unknown, and the editor stays in front with the formula
+// as it was typed while the library's list is asked for again behind it. Closed to look in that list, the editor steps
+// aside with the formula; the library's 添加方剂 brings it back in front, where a box asks what becomes of the formula
+// kept: 保留这个方剂 keeps it whole, 清空表单 gives an empty form, 取消 puts it aside again (asked once more at the
+// next opening). Pictures: <size>-FormulaEditorKept-<case>-*.png.
 
 namespace {
 
@@ -96,14 +97,37 @@ TEST_P(FormulaEditorKept, ReopenedAfterAnUnknownAddTheEditorAsksWhatBecomesOfThe
 
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->DropOneReply(kSaveType);
+    const size_t listsBefore = clinic->Received("outpatient_9001").size();
+    bool boxOverTheEditor = false;
     const BoxAnswer unknown(
-        {}, [&](QPoint at) { clickDrawn(at); }, "确定");
+        [&](QMessageBox& box) {
+            boxOverTheEditor = e.TopWidget()->frameGeometry().contains(box.frameGeometry().center());
+            shot("unknown-box");
+        },
+        [&](QPoint at) { clickDrawn(at); },
+        "确定");
     clickDrawn(centreOf(e.addFormulaButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return unknown.Answered() && drawnKitBox() == nullptr; }, 15000))
         << "no box was shown";
     ASSERT_EQ(unknown.Title(), "操作结果未知");
-    // The clinic stored it: the library's list, in front, shows it.
+    EXPECT_TRUE(boxOverTheEditor) << "the box was not read over the editor";
+    // The person stays in the editor with what was typed; the list is asked for again behind it, and shows what the
+    // clinic stored.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
+    EXPECT_TRUE(e.IsInFront());
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "失答方");
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
+    EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsBefore; }))
+        << "the list was not asked for again";
     ASSERT_TRUE(eventually([&] { return listed("失答方") == 1; })) << listed("失答方");
+
+    // Closed by Escape to look in the list: nothing is asked, the editor steps aside with the formula, and the library
+    // comes in front with the keyboard.
+    pressInActiveWindow(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !e.TopWidget()->isVisible(); })) << "the editor did not step aside";
+    EXPECT_TRUE(e.IsWindowOpen());
+    EXPECT_TRUE(eventually([&] { return coveredPoints(l.formulaListGrid) == 0; }));
+    shot("library-in-front");
 
     reopenAndAnswer(k.answer, "asked");
     ASSERT_FALSE(HasFatalFailure());

@@ -82,11 +82,13 @@ TEST_F(FormulaEditorKeys, AddFormulaPressedThriceWhileTheClinicIsSlowAddsOneForm
     EXPECT_TRUE(eventually([&] { return clinic->Received(kSaveType).size() == 2; }));
 }
 
-// 添加方剂 whose answer the clinic holds past the bound: the box says the result is unknown over the library's list,
-// which has come in front of the editor and, asked for again once the desk has made its connection again, shows the
-// formula the clinic stored. The library's 添加方剂 brings the editor back as it was typed; the doctor adds a source
-// and presses 添加方剂 again. That press gets its own answer: no second "unknown", and nothing said of the first press.
-TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndTheNextPressGetsItsOwnAnswer)
+// 添加方剂 whose answer the clinic holds past the bound: the box says the result is unknown over the editor, which
+// stays in front with the formula as typed, while the library's list behind it is asked for again once the desk has
+// made its connection again, and shows the formula the clinic stored. Closed by Escape to look there, the editor steps
+// aside with the formula and the library comes in front; its 添加方剂 brings the editor back as it was typed; the
+// doctor adds a source and presses 添加方剂 again. That press gets its own answer: no second "unknown", and nothing
+// said of the first press.
+TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPressGetsItsOwnAnswer)
 {
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
@@ -100,20 +102,19 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndTheNextPressGetsI
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->HoldReplies(kSaveType);
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
-    int listCoveredUnderTheBox = -2;
+    const size_t listsBefore = clinic->Received("outpatient_9001").size();
+    int editorCoveredUnderTheBox = -2;
     std::string coveredBy;
-    bool boxOverTheLibrary = false;
-    size_t listsAskedUnderTheBox = 0;
+    bool boxOverTheEditor = false;
     const BoxAnswer answer(
         [&](QMessageBox& box) {
-            // What the person reads the box over: the library's list in front, the box inside the library's window.
+            // What the person reads the box over: the editor with the formula, the box inside the editor's window.
             // The window manager's title bar over the box is no widget of the program: it is left out as the box is.
             const QRect boxDrawn = box.frameGeometry().adjusted(-8, -48, 8, 8);
-            static_cast<void>(eventually([&] { return coveredPoints(l.formulaListGrid, boxDrawn) == 0; }));
-            listCoveredUnderTheBox = coveredPoints(l.formulaListGrid, boxDrawn, &coveredBy);
-            boxOverTheLibrary = l.TopWidget()->frameGeometry().contains(box.frameGeometry().center());
-            listsAskedUnderTheBox = clinic->Received("outpatient_9001").size();
-            shot("unknown-box-over-the-library");
+            static_cast<void>(eventually([&] { return coveredPoints(e.categoryCaptionLabel, boxDrawn) == 0; }));
+            editorCoveredUnderTheBox = coveredPoints(e.categoryCaptionLabel, boxDrawn, &coveredBy);
+            boxOverTheEditor = e.TopWidget()->frameGeometry().contains(box.frameGeometry().center());
+            shot("unknown-box-over-the-editor");
         },
         [&](QPoint at) { clickDrawn(at); },
         "确定");
@@ -124,16 +125,30 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaShowsTheLibraryAndTheNextPressGetsI
     EXPECT_EQ(answer.Title(), "操作结果未知");
     EXPECT_NE(answer.Text().find("添加方剂的结果未知"), std::string::npos) << answer.Text();
     EXPECT_NE(answer.Text().find("方剂模版的方剂列表"), std::string::npos) << answer.Text();
-    EXPECT_EQ(listCoveredUnderTheBox, 0) << "the library's list is hidden behind the box's window: " << coveredBy;
-    EXPECT_TRUE(boxOverTheLibrary);
+    EXPECT_EQ(editorCoveredUnderTheBox, 0) << "the editor is hidden behind the box's window: " << coveredBy;
+    EXPECT_TRUE(boxOverTheEditor);
 
-    // The connection made again, the list asked for on it: it stays in front and shows the formula the clinic stored.
+    // The person stays in the editor, with the keyboard and what was typed.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget())) << "the editor does not have the keyboard";
+    EXPECT_TRUE(e.IsInFront());
+    EXPECT_EQ(coveredPoints(e.addFormulaButton), 0);
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "慢点方");
+    EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
+
+    // The connection made again, the list asked for on it behind the editor: it shows the formula the clinic stored.
     EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection);
-    EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsAskedUnderTheBox; }))
-        << "the list was not asked for once the box was read";
+    EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsBefore; }))
+        << "the list was not asked for again";
+    EXPECT_TRUE(eventually([&] { return listed("慢点方") == 1; })) << listed("慢点方");
+    shot("editor-in-front");
+
+    // Escape to look in the list: nothing typed is dropped, so nothing is asked; the editor steps aside and the
+    // library's list comes in front with the keyboard.
+    pressInActiveWindow(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !e.TopWidget()->isVisible(); })) << "the editor did not step aside";
+    ASSERT_TRUE(e.IsWindowOpen());
     EXPECT_TRUE(eventually([&] { return coveredPoints(l.formulaListGrid) == 0; }))
         << coveredPoints(l.formulaListGrid) << " points of the library's list are covered";
-    EXPECT_TRUE(eventually([&] { return listed("慢点方") == 1; })) << listed("慢点方");
     shot("library-in-front");
 
     // Escape closes the library and the editor standing aside with it: it asks first, and 取消 keeps both.
@@ -203,16 +218,24 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIs
         << "no box was shown";
     ASSERT_EQ(answer.Title(), "操作结果未知");
 
-    // Back in the editor, the formula kept, and out of it by Escape, the formula given up.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
-    const BoxAnswer kept(
-        {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
+    // The doctor stays in the editor; Escape steps it aside with the formula, and the library's 添加方剂 brings it back
+    // asking about it: emptied, the form holds nothing typed, and Escape closes the editor without a word.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget())) << "the editor does not have the keyboard";
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "迟答方");
+    pressInActiveWindow(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !e.TopWidget()->isVisible(); })) << "the editor did not step aside";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget())) << "the library in front does not have the keyboard";
+    const BoxAnswer emptied(
+        {}, [&](QPoint at) { clickDrawn(at); }, "清空表单");
     clickDrawn(centreOf(l.newFormulaButton));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emptied.Answered() && drawnKitBox() == nullptr; }, 10000));
+    EXPECT_EQ(emptied.Title(), "添加结果未知");
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
-    EXPECT_EQ(pressAndAnswer(Qt::Key_Escape, "确定"), kCloseQuestion);
+    EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "");
+    pressInActiveWindow(Qt::Key_Escape);
     ASSERT_TRUE(eventually([&] { return !e.IsWindowOpen(); }));
     ASSERT_TRUE(l.IsLibraryOpen());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget())) << "the library in front does not have the keyboard";
     EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
 
     // The held answer went with the old connection.

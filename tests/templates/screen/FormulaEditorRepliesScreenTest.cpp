@@ -173,8 +173,8 @@ TEST_F(FormulaEditorReplies, AFormulaBeingAddedTakesNoTypingAndARefusalLeavesItT
 
 // 添加方剂 whose answer is lost on the network (the connection kept), or comes as a frame that cannot be read: the
 // result is unknown (for a lost answer, at the bound), the desk makes its connection again, the library's list is asked
-// for on the new one and shows the formula the clinic stored, and the editor is as it was typed. The next 添加方剂 gets
-// its own answer, with no second "unknown" and no word of the first.
+// for on the new one behind the editor and shows the formula the clinic stored, and the editor stays in front as it
+// was typed. The next 添加方剂 gets its own answer, with no second "unknown" and no word of the first.
 TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGetsItsOwnAnswer)
 {
     openEditor();
@@ -233,13 +233,10 @@ TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGets
             << "the list was not asked for once the connection was back";
         EXPECT_TRUE(eventually([&] { return listed(c.formula) == 1; })) << listed(c.formula);
 
-        // Back in the editor, the formula kept: as it was typed.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget()));
-        const BoxAnswer kept(
-            {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
-        clickDrawn(centreOf(l.newFormulaButton));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
+        // The person stays in the editor, with the keyboard and the formula as it was typed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget())) << "the editor does not have the keyboard";
+        EXPECT_TRUE(e.IsInFront());
+        EXPECT_GT(coveredPoints(l.formulaListGrid), 0) << "the library came in front of the editor";
         EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), c.formula);
         EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
         EXPECT_EQ(cellText(e.herbLineGrid, 0, 0, 1), "30");
