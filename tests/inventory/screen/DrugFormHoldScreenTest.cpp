@@ -131,6 +131,7 @@ TEST_F(KeptNewDrug, SurvivesTheEditingOfAnotherDrug)
     enterNewDrug();
     ASSERT_FALSE(HasFatalFailure());
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+    const size_t lists = clinic->Received("outpatient_6001").size();
     clinic->DropOneReply("outpatient_6000");
     Told told;
     answerWhenTold(told, "told-unknown");
@@ -140,8 +141,11 @@ TEST_F(KeptNewDrug, SurvivesTheEditingOfAnotherDrug)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
         5000));
-    waitForCatalogue(2);
+    // Refreshed where it stands, unsearched on its first page: the clinic added the drug, and the catalogue counts it.
+    waitForRefreshedCatalogue(lists, 51, "共 51 个品种");
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(textOf(page().drugSearchEdit), "");
+    EXPECT_EQ(window->CurrentPage(), page().Index());
 
     openNewDrugForm("保留这个药品", "first-reopening");
     ASSERT_TRUE(form().drugFormWindow.GetVisual());

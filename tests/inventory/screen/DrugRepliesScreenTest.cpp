@@ -97,6 +97,7 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
     enterDrugToSave(c.change);
     ASSERT_FALSE(HasFatalFailure());
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+    const size_t lists = clinic->Received("outpatient_6001").size();
     clinic->HoldReplies(c.type);
     Told told;
     answerWhenTold(told, "told-unknown");
@@ -108,8 +109,11 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
         5000))
         << "the connection was not made again";
-    waitForCatalogue(2);
+    // Refreshed where it stands: 甘草 as searched for its change; unsearched for a new drug, which the clinic added
+    // and the catalogue counts.
+    waitForRefreshedCatalogue(lists, c.change ? 2 : 51, c.change ? "共 1 个品种" : "共 51 个品种");
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(textOf(page().drugSearchEdit), c.change ? "甘草" : "");
     // The held reply went with the old connection: nothing brings it now.
     clinic->ReleaseHeld();
 

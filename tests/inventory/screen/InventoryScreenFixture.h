@@ -79,6 +79,17 @@ protected:
             5000));
     }
 
+    // The catalogue asked again where it stands after a save in doubt (`asked` lists asked before its press), and
+    // answered: its search and page as the person left them, its count of drugs the clinic's own now.
+    void waitForRefreshedCatalogue(size_t asked, int rows, const char* count)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6001").size() > asked; }, 5000))
+            << "the catalogue was not asked again";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(page().drugCountLabel) == count; }, 5000))
+            << textOf(page().drugCountLabel);
+        waitForCatalogue(rows);
+    }
+
     void openReceiptList()
     {
         clickAt(ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库")));

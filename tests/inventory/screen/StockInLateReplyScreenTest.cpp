@@ -148,6 +148,10 @@ struct ElsewhereCase
     // The inventory tab the list stands on: 0 the catalogue, 1 the receipts.
     int tab;
     const char* list;
+    // What the list refreshed where it stands shows of the entry the clinic stored: its rows, and the catalogue's
+    // count of drugs (none for the receipts).
+    int rows;
+    const char* count;
 };
 
 class ListInDoubtInView : public InventoryScreen, public testing::WithParamInterface<ElsewhereCase>
@@ -156,38 +160,69 @@ class ListInDoubtInView : public InventoryScreen, public testing::WithParamInter
 
 } // namespace
 
-// The stock keeper goes to another page while the request waits; when its result turns unknown, the inventory page
-// comes to the front on the list the box names, so that the box is read over that list.
-TEST_P(ListInDoubtInView, TheBoxIsReadOverItsListAfterThePersonLeftThePage)
+// The stock keeper goes to another page while the request waits; when its result turns unknown, the box is read on
+// the page the person went to, who is left there, and the list it names is asked again where it stands, unseen: back
+// on the inventory page, the list shows what became of the entry, on the tab it stood on, nothing left held.
+TEST_P(ListInDoubtInView, TheBoxIsReadWhereThePersonWentAndItsListIsRefreshedInPlace)
 {
     const ElsewhereCase& c = GetParam();
     PressGuard::SetReplyBound(kShortBound);
     InventoryPage& p = page();
     enter(c.what);
     ASSERT_FALSE(HasFatalFailure());
+    const char* listType = c.tab == 0 ? "outpatient_6001" : "outpatient_6008";
+    const size_t asked = clinic->Received(listType).size();
     clinic->HoldReplies(c.type);
     clickBox(c.button);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
 
     Told told;
-    answerWhenTold(told, "box-over-list");
+    answerWhenTold(told, "box-where-the-person-is");
     clickAt(ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("患者")));
-    ASSERT_NE(window->CurrentPage(), p.Index());
+    const int32_t elsewhere = window->CurrentPage();
+    ASSERT_NE(elsewhere, p.Index());
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
     expectUnknown(told, c.list);
-    EXPECT_EQ(window->CurrentPage(), p.Index());
-    EXPECT_EQ(p.inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), c.tab);
+    EXPECT_EQ(window->CurrentPage(), elsewhere) << "the person was moved off their page";
     const AdvancedGridEx& list = c.tab == 0 ? p.drugCatalogueGrid : p.receiptListGrid;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && !list.GetDisabled(); }, 5000));
+    // Asked again and answered while the person is away, the page's tab as it stood.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return clinic->Received(listType).size() > asked && list.GetItemCount() == c.rows && !list.GetDisabled()
+                   && (c.count == nullptr || textOf(p.drugCountLabel) == c.count);
+        },
+        5000))
+        << list.GetItemCount() << " " << textOf(p.drugCountLabel);
+    EXPECT_EQ(p.inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), c.tab);
+    EXPECT_EQ(window->CurrentPage(), elsewhere);
+    shot("still-elsewhere");
+
+    clickAt(ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("库存")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, 5000));
+    EXPECT_EQ(p.inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), c.tab);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list.GetVisual() && !list.GetDisabled() && list.GetItemCount() == c.rows; }, 5000));
     EXPECT_TRUE(drawnWhole(list));
+    if (c.tab == 1) {
+        EXPECT_EQ(cellText(p.receiptListGrid, 1, 1), TextMember(lastReceipt(), "id"));
+    }
+    shot("list-back-on-the-page");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStoringPress,
     ListInDoubtInView,
     testing::Values(
-        ElsewhereCase{"StockIn", Storing::StockIn, "outpatient_6004", "按钮EX_库存_入库_确认入库", 1, "入库单列表"},
-        ElsewhereCase{"NewDrug", Storing::NewDrug, "outpatient_6000", "按钮EX_库存_药品_新增", 0, "药品目录"},
         ElsewhereCase{
-            "DrugDeletion", Storing::DrugDeletion, "outpatient_6005", "按钮EX_库存_药品_确认删除", 0, "药品目录"}),
+            "StockIn", Storing::StockIn, "outpatient_6004", "按钮EX_库存_入库_确认入库", 1, "入库单列表", 5, nullptr},
+        ElsewhereCase{
+            "NewDrug", Storing::NewDrug, "outpatient_6000", "按钮EX_库存_药品_新增", 0, "药品目录", 51, "共 51 个品种"},
+        ElsewhereCase{"DrugDeletion",
+                      Storing::DrugDeletion,
+                      "outpatient_6005",
+                      "按钮EX_库存_药品_确认删除",
+                      0,
+                      "药品目录",
+                      1,
+                      "共 0 个品种"}),
     [](const testing::TestParamInfo<ElsewhereCase>& info) { return std::string(info.param.name); });
