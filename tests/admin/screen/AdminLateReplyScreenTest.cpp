@@ -468,6 +468,8 @@ struct AwayCase
     List list;
     const char* addButton;
     Typed typed;
+    // The list the box names, where the entry would land.
+    const char* listNamed;
 };
 
 // A case reads by its name in the test log.
@@ -477,8 +479,18 @@ void PrintTo(const AwayCase& c, std::ostream* out)
 }
 
 const AwayCase kAwayCases[] = {
-    {"Department", "outpatient_8000", List::Departments, "按钮EX_管理_诊所设置_新增科室", {kDepartmentName, "妇科"}},
-    {"OtherFee", "outpatient_8008", List::OtherFees, "按钮EX_管理_诊疗项目_新增其他项目", {kFeeName, "包装费"}},
+    {"Department",
+     "outpatient_8000",
+     List::Departments,
+     "按钮EX_管理_诊所设置_新增科室",
+     {kDepartmentName, "妇科"},
+     "科室列表"},
+    {"OtherFee",
+     "outpatient_8008",
+     List::OtherFees,
+     "按钮EX_管理_诊疗项目_新增其他项目",
+     {kFeeName, "包装费"},
+     "收费项目列表"},
 };
 
 class AdminUnknownAway : public AdminLate, public testing::WithParamInterface<AwayCase>
@@ -487,39 +499,64 @@ class AdminUnknownAway : public AdminLate, public testing::WithParamInterface<Aw
 
 } // namespace
 
-// The person sends an entry and goes to the home page; when its result becomes unknown the box is read over the
-// management page, the list it names in view.
-TEST_P(AdminUnknownAway, TheBoxShowsTheListItNamesAfterThePersonLeftThePage)
+// The person sends an entry and goes to the home page; when its result becomes unknown they stay there, with the one
+// box naming the list, and the list is asked for again where it stands and shows the entry the clinic stored. Going
+// back by clicks they find it there, and the editor over it as typed.
+TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefreshedOnGoingBack)
 {
     const AwayCase& c = GetParam();
     openList(c.list);
     ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& grid = gridOf(c.list);
+    const int rows = rowsAtStart(c.list);
     clickDrawn(centreOf(c.addButton));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editorOf(c.list).panel)); }));
     typeInto(c.typed.box, c.typed.text);
-    shortenReplyBound(1500ms);
-    clinic->HoldReplies(c.type);
+    lose(Loss::Held, c.type);
     clickDrawn(centreOf(editorOf(c.list).save));
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; })) << "nothing was sent";
     clickDrawn(barItem(window->mainNavBar, 0));
     ASSERT_TRUE(eventually([&] { return window->CurrentPage() == 0; }));
+    const size_t listsAsked = clinic->Received(listTypeOf(c.list)).size();
 
     int pageBehind = -1;
-    bool listShown = false;
+    bool listOnScreen = true;
     const BoxRead box = readAndAnswerBox(8000, [&] {
         pageBehind = window->CurrentPage();
         QTest::qWait(300);
-        listShown = ExuiInspector::IsShown(gridOf(c.list));
+        listOnScreen = ExuiInspector::IsOnScreen(grid);
         ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-away-result-unknown");
     });
     EXPECT_EQ(box.title, "操作结果未知");
-    EXPECT_EQ(pageBehind, 8);
-    EXPECT_TRUE(listShown);
-    // Once the box is answered the editor is over its list as typed, to be edited again.
-    EXPECT_TRUE(ExuiInspector::IsShown(control(editorOf(c.list).panel)));
+    EXPECT_NE(box.text.find(c.listNamed), std::string::npos) << box.text;
+    EXPECT_EQ(pageBehind, 0) << "moved off the page the person was on";
+    EXPECT_FALSE(listOnScreen);
+
+    // The list is asked for again on the connection made anew, and shows the entry where it stands, out of view.
+    expectConnectedAgain(Loss::Held);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([&] { return clinic->Received(listTypeOf(c.list)).size() > listsAsked; }))
+        << "the list was not asked for again";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid.GetItemCount() == rows + 2 && cellText(grid, rows + 1, 0) == c.typed.text; }, 15000))
+        << "rows shown: " << grid.GetItemCount() - 1;
+    EXPECT_EQ(window->CurrentPage(), 0);
+    // One box told it: nothing more is raised, nor said of the first request.
+    expectNothingMoreTold();
+
+    // Back by the bars: the list shows the stored entry, and the editor lies over it as typed.
+    turnToList(c.list);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 2; }))
+        << "rows shown: " << grid.GetItemCount() - 1;
+    EXPECT_EQ(window->CurrentPage(), 8);
+    EXPECT_TRUE(ExuiInspector::IsOnScreen(grid));
+    EXPECT_EQ(cellText(grid, rows + 1, 0), c.typed.text);
+    EXPECT_TRUE(ExuiInspector::IsOnScreen(control(editorOf(c.list).panel)));
     EXPECT_EQ(ExuiInspector::TextOf(control(c.typed.box)).ToUtf8(), c.typed.text);
     EXPECT_TRUE(ExuiInspector::IsEnabled(control(c.typed.box)));
-    clinic->ReleaseHeld();
+    ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-away-back-at-the-list");
+    EXPECT_EQ(clinic->Received(c.type).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, AdminUnknownAway, testing::ValuesIn(kAwayCases), [](const auto& info) {

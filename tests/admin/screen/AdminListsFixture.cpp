@@ -59,6 +59,16 @@ void AdminListsFixture::openList(List list)
 {
     logInAsOwner();
     ASSERT_FALSE(HasFatalFailure());
+    turnToList(list);
+    ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& grid = gridOf(list);
+    const int rows = rowsAtStart(list);
+    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 1 && ExuiInspector::IsShown(grid); }))
+        << "rows shown: " << grid.GetItemCount() - 1;
+}
+
+void AdminListsFixture::turnToList(List list)
+{
     clickDrawn(barItem(window->mainNavBar, 8));
     ManagementPage& p = page();
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.managementPages); }));
@@ -75,10 +85,6 @@ void AdminListsFixture::openList(List list)
         clickDrawn(barItem(p.feeKindNavBar, 2));
         break;
     }
-    AdvancedGridEx& grid = gridOf(list);
-    const int rows = rowsAtStart(list);
-    ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows + 1 && ExuiInspector::IsShown(grid); }))
-        << "rows shown: " << grid.GetItemCount() - 1;
 }
 
 QPoint AdminListsFixture::rowButton(List list, int row, int element)

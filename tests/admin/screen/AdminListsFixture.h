@@ -33,6 +33,9 @@ protected:
     AdvancedGridEx& gridOf(List list) const;
     // Logs in, opens the management page and clicks through to the list; waits until it shows its rows.
     void openList(List list);
+    // From another page, back to the management page and by its bars to the list: entering the page lays its lists
+    // out afresh, header rows only, and the list's bar item asks for its rows.
+    void turnToList(List list);
     // The rows the sample clinic lists at the start.
     static int rowsAtStart(List list);
     // The list's last column holds the edit and delete buttons of each row.

@@ -169,6 +169,20 @@ protected:
         }
     }
 
+    // The page says its queue may be out of date over the action bar, where the page's notices lie, clear of the
+    // queue's rows; the words stay until the queue is answered.
+    bool toldOutOfDate() const
+    {
+        const std::string actionBar =
+            GetParam().charging ? "分组框EX_收费_中间_操作区域" : "分组框EX_药房_中间_操作区域";
+        for (const Notification::Shown& notice : Notification::Open()) {
+            if (notice.text.ToUtf8() == "列表可能不是最新的，请稍后再进入本页") {
+                return notice.anchorName.ToUtf8() == actionBar;
+            }
+        }
+        return false;
+    }
+
 private:
     // A queue not answered within 1.5 s is given up: the real bound is 8 s.
     LookUpBoundShortened m_bound{std::chrono::milliseconds(1500)};
@@ -187,20 +201,7 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
     if (lost.loss == Loss::ReplyDroppedTwice) {
         // Asked again and not answered either: the page says its list may be out of date, and what it draws is still
         // the list a click acts on.
-        const std::string told = "列表可能不是最新的，请稍后再进入本页";
-        // Over the action bar, where the page's notices lie, clear of the queue's rows, and until it is answered.
-        const std::string actionBar = lost.charging ? "分组框EX_收费_中间_操作区域" : "分组框EX_药房_中间_操作区域";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const Notification::Shown& notice : Notification::Open()) {
-                    if (notice.text.ToUtf8() == told) {
-                        return notice.anchorName.ToUtf8() == actionBar;
-                    }
-                }
-                return false;
-            },
-            15000))
-            << "not told out of date";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toldOutOfDate(); }, 15000)) << "not told out of date";
         EXPECT_EQ(clinic->Received(d.queueType).size(), 3U) << "entered, pressed, and asked again once";
         EXPECT_GE(RequestsInFlight::OnTheConnection().Connection(), connection + 2);
         shot("queue-out-of-date");
@@ -246,9 +247,7 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
     const Desk d = desk();
     pressAndLoseTheQueue(d);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shown(d.noticeLabel).find("列表可能不是最新的") != std::string::npos; }, 15000))
-        << "notice: " << window->noticeText.ToUtf8();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldOutOfDate(); }, 15000)) << "not told out of date";
     ASSERT_EQ(statusOf(d, d.row), d.before);
 
     const size_t asked = clinic->Received(d.queueType).size();
@@ -258,6 +257,7 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
         [&] { return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0; },
         10000));
     shot("row-clicked-queue-on-its-way");
+    EXPECT_TRUE(toldOutOfDate()) << "the notice went before the queue was answered";
     if (lost.charging) {
         ChargePage& c = charge();
         EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual()) << "stamped 待收 from the old row";
@@ -288,6 +288,7 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
         EXPECT_FALSE(p.dispenseButton.GetVisual());
         EXPECT_FALSE(p.notDispensedStamp.GetVisual());
     }
+    EXPECT_FALSE(toldOutOfDate()) << "the notice stays over a queue answered since";
     // The row stays the open one, drawn as picked.
     EXPECT_EQ(d.queue->GetAttribute(AdvancedGridEx::kAttributeCurrentRow).ToInt(), d.row);
     shot("stamped-by-its-own-answer");
