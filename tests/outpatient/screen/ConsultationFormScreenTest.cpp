@@ -539,8 +539,11 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::RowCount(list) == 1; }, 5000));
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, 3000));
+    // An Enter that came before the answer to "zzz" waits for it, and the "q" after it with it.
     typeKeys("q");
-    EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "zzzq");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8() == "zzzq"; }, 5000))
+        << herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
+    EXPECT_TRUE(herb.Widget()->hasFocus());
 }
 
 // Two herbs typed into the tiles with their doses, then the keys go on to 剂数 as a person clicks there: neither
