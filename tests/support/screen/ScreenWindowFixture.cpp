@@ -3,6 +3,7 @@
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/ExuiWindow.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/WindowBoxEx.h"
 #include "common/platform/ProgramFolder.h"
@@ -70,6 +71,9 @@ void ScreenWindowFixture::SetUp()
 
 void ScreenWindowFixture::TearDown()
 {
+    // Keys kept for an answer still on its way would be given to the next test's window: a test that ends while an
+    // Enter waits lets it be taken, or given up at its search's bound, first.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, 10000)) << "keys still wait at the end";
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }
