@@ -100,7 +100,6 @@ ChargePage::ChargePage(PageHost& host)
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
     // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
     m_queue.TellOutOfDateOver(chargeWorkArea);
-    m_queue.OnOutOfDate([this] { m_queueOutOfDate = true; });
 }
 
 ChargePage::~ChargePage() = default;
@@ -228,7 +227,6 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     for (const QueueRow& row : *rows) {
         chargeQueueRows.Add(row.rowText);
     }
-    m_queueOutOfDate = false;
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
     m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -279,7 +277,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeTitleLabel, LabelEx::kText, Text("病历编号：") + chargeRecordNumber);
 
     DeskSheet::RecolourQueue(chargeQueueGrid, row, QueueDesk::Charge);
-    if (m_queueOutOfDate) {
+    if (m_queue.ToldOutOfDate()) {
         // A queue that may be out of date may show a status the visit has left (a bill settled since would be
         // offered for charging again): the sheet takes no stamp and offers neither 收费 nor 退费 until the queue
         // asked now gives the visit's own.

@@ -147,8 +147,6 @@ private:
     // The charge queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_2000"};
     void askForQueue();
-    // The queue was told out of date and has not been answered since: the statuses it shows may be stale.
-    bool m_queueOutOfDate = false;
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and

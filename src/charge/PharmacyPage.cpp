@@ -71,7 +71,6 @@ PharmacyPage::PharmacyPage(PageHost& host)
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
     m_queue.TellOutOfDateOver(pharmacyWorkArea);
-    m_queue.OnOutOfDate([this] { m_queueOutOfDate = true; });
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -184,7 +183,6 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     for (const QueueRow& row : *rows) {
         dispensingQueueRows.Add(row.rowText);
     }
-    m_queueOutOfDate = false;
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
     m_queue.Done(reply);
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -239,7 +237,7 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     setText(dispensingTitleLabel, LabelEx::kText, Text("发药编号：") + dispensingRecordNumber);
 
     DeskSheet::RecolourQueue(pharmacyQueueGrid, row, QueueDesk::Pharmacy);
-    if (m_queueOutOfDate) {
+    if (m_queue.ToldOutOfDate()) {
         // A queue that may be out of date may show a status the visit has left (herbs handed out since would be
         // offered again): the sheet takes no stamp and offers no 发药 until the queue asked now gives the visit's own.
         stampDispensingStatus(Text());

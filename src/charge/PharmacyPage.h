@@ -116,8 +116,6 @@ private:
     // The dispensing queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_3000"};
     void askForQueue();
-    // The queue was told out of date and has not been answered since: the statuses it shows may be stale.
-    bool m_queueOutOfDate = false;
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();
