@@ -267,7 +267,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
-    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
+    chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ReplyGenderEntry(visit.GetString("gender")));
     // A package lookup still on its way was asked for the visit picked before.
     m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
 

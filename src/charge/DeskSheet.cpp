@@ -1,7 +1,6 @@
 #include "charge/DeskSheet.h"
 
 #include "common/JsonObject.h"
-#include "common/Number.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "core/AppGlobals.h"
@@ -133,12 +132,6 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
         setText(grid, 0, c, 0, columns[c].header, columns[c].colour);
     }
     grid.UnlockUpdate();
-}
-
-int32_t GenderEntry(const Text& code)
-{
-    const Text trimmed = code.Trimmed();
-    return trimmed.IsEmpty() ? -1 : Number::ToInteger(Number::ParseLeading(trimmed));
 }
 
 void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows)

@@ -31,10 +31,6 @@ void BuildSheetHeader(AdvancedGridEx& grid, int32_t boxWidth, int32_t nameNumera
 // patient of that record number when the queue does not hold the visit.
 Text PatientOfVisit(const TextArray& rows, const Text& recordNumber);
 
-// The gender combo's entry of a visit row's "gender" code: its leading number; none for a row without a gender, which
-// read as 0 would show 男.
-int32_t GenderEntry(const Text& code);
-
 // Refills a queue with its visits; no row stays picked.
 void FillQueue(AdvancedGridEx& grid, const std::vector<QueueRow>& rows);
 // The queue row of the visit of that record number; none for an empty number or a visit the queue does not hold.

@@ -229,7 +229,7 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
     setText(dispensingNameEdit, EditBoxEx::kText, visit.GetString("name"));
     setText(dispensingAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(dispensingPhoneEdit, EditBoxEx::kText, visit.GetString("phone_number"));
-    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, DeskSheet::GenderEntry(visit.GetString("gender")));
+    dispensingGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ReplyGenderEntry(visit.GetString("gender")));
 
     // Until its own sheet comes, the visit shows its header only: nothing of the prescription shown before stays.
     emptySheet();

@@ -88,3 +88,9 @@ int32_t ReplyInt32(const Text& number)
     return static_cast<int32_t>(std::clamp<int64_t>(
         number.ToInt64(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
+
+int32_t ReplyGenderEntry(const Text& code)
+{
+    const Text trimmed = code.Trimmed();
+    return trimmed.IsEmpty() ? -1 : ReplyInt32(trimmed);
+}

@@ -74,3 +74,7 @@ bool ReplySucceeded(const ServerReply& reply);
 // The leading integer of a number a reply writes as text, held to the range of int32_t (a server may write any
 // number of digits): every count, index and choice read from a reply is range-checked here before arithmetic.
 int32_t ReplyInt32(const Text& number);
+
+// The gender box's entry of a reply's "gender" code: its leading number; none (-1) for a record without a gender,
+// which read as 0 would show, and a save would send, 男.
+int32_t ReplyGenderEntry(const Text& code);

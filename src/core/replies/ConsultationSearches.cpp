@@ -142,9 +142,7 @@ std::optional<PatientDetail> ParsePatientDetail(const ServerReply& reply)
     const JsonObject& row = reply.json;
     PatientDetail detail;
     detail.name = row.GetString("name");
-    // Details without a gender show none: read as 0 they would show, and the visit's save would send, 男.
-    const Text gender = row.GetString("gender").Trimmed();
-    detail.genderEntry = gender.IsEmpty() ? -1 : ReplyInt32(gender);
+    detail.genderEntry = ReplyGenderEntry(row.GetString("gender"));
     detail.age = row.GetString("age");
     detail.phoneNumber = row.GetString("phone_number");
     detail.address = row.GetString("address");

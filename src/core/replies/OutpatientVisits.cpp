@@ -29,8 +29,7 @@ VisitEntry ParseVisitEntry(const Text& text)
     entry.status = row.GetString("reception_status_data");
     entry.timeAppointment = row.GetString("time_appointment");
     entry.visitKindIndex = leadingInt(row.GetString("Initial"));
-    // A visit without a gender shows none: read as 0 it would show, and the visit's save would send, 男.
-    entry.genderIndex = entry.gender.Trimmed().IsEmpty() ? -1 : leadingInt(entry.gender);
+    entry.genderIndex = ReplyGenderEntry(entry.gender);
     return entry;
 }
 

@@ -125,9 +125,7 @@ std::optional<PatientProfile> ParsePatientProfile(const ServerReply& reply)
     PatientProfile profile;
     profile.patientId = data.GetString("patient_id");
     profile.name = data.GetString("name");
-    // A file without a gender shows none: read as 0 it would show, and a change would save, 男.
-    const Text gender = data.GetString("gender").Trimmed();
-    profile.genderIndex = gender.IsEmpty() ? -1 : ReplyInt32(gender);
+    profile.genderIndex = ReplyGenderEntry(data.GetString("gender"));
     profile.age = data.GetString("age");
     profile.phoneNumber = data.GetString("phone_number");
     profile.idCardNumber = data.GetString("id_card_number");
