@@ -1,7 +1,6 @@
 #include "admin/FeeListsPart.h"
 
 #include "admin/AdminGrids.h"
-#include "admin/LateReplyNotice.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
@@ -620,7 +619,7 @@ void FeeListsPart::lateReply(const ServerReply& reply, bool done, FeeList list)
     if (done) {
         AskList(list);
     }
-    ShowLateReplyNotice(Of(list).hint, reply, done);
+    PressGuard::TellLate(reply, done);
 }
 
 // The list a change lands in is the one its reply names; a reply that names none lands in the list of the editor it

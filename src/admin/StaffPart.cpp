@@ -1,7 +1,6 @@
 #include "admin/StaffPart.h"
 
 #include "admin/AdminGrids.h"
-#include "admin/LateReplyNotice.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RowCaches.h"
@@ -141,12 +140,12 @@ void StaffPart::AskStaff()
 
 // A reply that is not the one its guard waits for answers a request whose result the person was told is unknown (or
 // none of this desk's): it touches no editor and no box, only the list that shows what the clinic did.
-void StaffPart::lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (StaffPart::*askList)())
+void StaffPart::lateReply(const ServerReply& reply, bool done, void (StaffPart::*askList)())
 {
     if (done) {
         (this->*askList)();
     }
-    ShowLateReplyNotice(hint, reply, done);
+    PressGuard::TellLate(reply, done);
 }
 
 void StaffPart::RegisterActions(ControlActionTable& actions)
@@ -372,7 +371,7 @@ void StaffPart::OnReply_outpatient_8000(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_departmentSave.End(reply, done)) {
-        lateReply(reply, done, departmentHint, &StaffPart::AskDepartments);
+        lateReply(reply, done, &StaffPart::AskDepartments);
         return;
     }
     m_departmentHold.LetGo();
@@ -403,7 +402,7 @@ void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_departmentDelete.End(reply, done)) {
-        lateReply(reply, done, departmentHint, &StaffPart::AskDepartments);
+        lateReply(reply, done, &StaffPart::AskDepartments);
         return;
     }
     if (!done) {
@@ -559,7 +558,7 @@ void StaffPart::OnReply_outpatient_8004(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_staffSave.End(reply, done)) {
-        lateReply(reply, done, staffHint, &StaffPart::AskStaff);
+        lateReply(reply, done, &StaffPart::AskStaff);
         return;
     }
     m_staffHold.LetGo();
@@ -587,7 +586,7 @@ void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)
 {
     const bool done = AdminReplySucceeded(reply);
     if (!m_staffDelete.End(reply, done)) {
-        lateReply(reply, done, staffHint, &StaffPart::AskStaff);
+        lateReply(reply, done, &StaffPart::AskStaff);
         return;
     }
     if (!done) {

@@ -112,7 +112,7 @@ private:
     void refillStaffDepartments();
     // The list a department's or a member's request lands in, in view and asked for again.
     // `hint` heads the list: the notice lies there, clear of the editor over the list.
-    void lateReply(const ServerReply& reply, bool done, ExuiControl& hint, void (StaffPart::*askList)());
+    void lateReply(const ServerReply& reply, bool done, void (StaffPart::*askList)());
 
     PageHost& m_host;
     // The row texts the open delete boxes were opened for; empty when none is open.

@@ -488,11 +488,9 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     const Text settled = reply.request ? reply.request->record : Text();
     if (!m_settlement.End(reply, status.has_value())) {
         // The late reply of a settlement told unknown: the checkout, the sheet and what was typed stay as they are;
-        // the queue shows what the clinic did, and the notice says it.
+        // the queue shows what the clinic did, and the person is told it.
         askForQueue();
-        if (const std::optional<Text> late = PressGuard::LateNotice(reply, status.has_value())) {
-            host().ShowNotice(*late, 3);
-        }
+        PressGuard::TellLate(reply, status.has_value());
         return;
     }
     m_settling.LetGo();

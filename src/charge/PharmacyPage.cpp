@@ -426,11 +426,9 @@ void PharmacyPage::OnReply_outpatient_3002(const ServerReply& reply)
     const Text dispensed = reply.request ? reply.request->record : Text();
     if (!m_dispensing.End(reply, taken)) {
         // The late reply of a dispensing told unknown: no sheet or confirmation changes; the queue shows what the
-        // clinic did, and the notice says it.
+        // clinic did, and the person is told it.
         askForQueue();
-        if (const std::optional<Text> late = PressGuard::LateNotice(reply, taken)) {
-            host().ShowNotice(*late, 4);
-        }
+        PressGuard::TellLate(reply, taken);
         return;
     }
     if (dispensed.IsEmpty() || dispensed != dispensingRecordNumber) {

@@ -19,7 +19,8 @@ std::optional<Text> LateResultText(std::string_view type, bool done)
     if (request == nullptr) {
         return std::nullopt;
     }
-    const std::string what = "先前结果未知的" + std::string(request->action);
+    const std::string action(request->action);
+    const std::string what = "先前结果未知的" + action;
     return Text::FromUtf8(done ? what + "，诊所已经办理，" + std::string(request->list) + "已刷新。"
-                               : what + "，诊所没有办理。");
+                               : what + "，诊所没有办理，可以重新" + action + "。");
 }

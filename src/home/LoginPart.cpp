@@ -405,9 +405,8 @@ void LoginPart::OnReply_register(const ServerReply& reply)
     // A sign-up told unknown, answered late: the forms hold what was typed since, perhaps another sign-up, so the
     // answer says what became of the earlier one and changes neither form.
     if (!onTime && reply.request && reply.request->resultUnknown) {
-        const std::optional<Text> late = PressGuard::LateNotice(reply, done);
-        if (prompt && late) {
-            m_host.ShowPrompt(done, *late);
+        if (prompt) {
+            PressGuard::TellLate(reply, done);
         }
         return;
     }

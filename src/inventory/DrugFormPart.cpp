@@ -471,11 +471,9 @@ void DrugFormPart::showStatus(bool success, const Text& message)
     drugStatusLabel.SetVisual(true);
 }
 
-void DrugFormPart::tellWithoutForm(const std::optional<Text>& what)
+void DrugFormPart::tellWithoutForm(const Text& what)
 {
-    if (what) {
-        Notification::PopUp(m_noticeAnchor, Text(), *what, Text(), 1, kLateNoticeMs);
-    }
+    Notification::PopUp(m_noticeAnchor, Text(), what, Text(), 1, kLateNoticeMs);
     m_reloadDrugList();
 }
 
@@ -483,7 +481,8 @@ bool DrugFormPart::formTakes(
     const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
 {
     if (!onTime) {
-        tellWithoutForm(PressGuard::LateNotice(reply, done));
+        PressGuard::TellLate(reply, done);
+        m_reloadDrugList();
         return false;
     }
     if (!m_showsSent) {

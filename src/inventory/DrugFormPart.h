@@ -133,7 +133,7 @@ private:
     void clearContents();
     // A save's reply whose form is no longer shown (the form closed or holding another drug, or the save told
     // unknown): the catalogue shows what the clinic did and a notice says it; no form changes.
-    void tellWithoutForm(const std::optional<Text>& what);
+    void tellWithoutForm(const Text& what);
     // Whether a save's reply (`onTime`: the one the form's save waits for) acts on the form: only while the form still
     // shows the drug sent. Otherwise it is told without the form, the late one as such, and the catalogue refreshed.
     bool formTakes(const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText);

@@ -692,9 +692,7 @@ void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
     const bool deleted = ReplyState(reply) == Text("1");
     if (!m_deleting.End(reply, deleted)) {
         // A deletion told unknown: the box open now asks about what the person chose since, and stays.
-        if (const std::optional<Text> text = PressGuard::LateNotice(reply, deleted)) {
-            Notification::PopUp(inventorySubNavBar, Text(), *text, Text(), 1, kLateNoticeMs);
-        }
+        PressGuard::TellLate(reply, deleted);
         reloadDrugList();
         return;
     }

@@ -619,9 +619,7 @@ void StockInPart::lateBooking(const ServerReply& reply, bool booked)
             emptyLines();
         }
     }
-    if (const std::optional<Text> text = PressGuard::LateNotice(reply, booked)) {
-        Notification::PopUp(m_noticeAnchor, Text(), *text, Text(), 1, 4000);
-    }
+    PressGuard::TellLate(reply, booked);
     if (booked && m_booked) {
         m_booked();
     }

@@ -339,8 +339,7 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     }
     // The list shows the visit as the clinic now has it.
     askWaitingList(false);
-    if (const std::optional<Text> late = PressGuard::LateNotice(reply, finished)) {
-        host().ShowNotice(*late, 2);
+    if (PressGuard::TellLate(reply, finished) || PressGuard::IsLate(reply)) {
         return;
     }
     // Only a finished visit goes to the charge desk; otherwise the doctor keeps the record open to try again.

@@ -178,9 +178,11 @@ void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& 
             ResetConsultationForm();
             RecordDraft::Forget(number);
             // A finish told unknown that the list shows done is told in the words of every late result.
-            host().ShowNotice(toldUnknown ? PressGuard::LateNotice("outpatient_1007", true).value_or(Text())
-                                          : Text("完成接诊，请到收费处进行收费！"),
-                              2);
+            if (toldUnknown) {
+                PressGuard::FoundOf("outpatient_1007", true);
+            } else {
+                host().ShowNotice(Text("完成接诊，请到收费处进行收费！"), 2);
+            }
             return;
         }
     }

@@ -350,9 +350,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
 
 void PatientPackagesPart::lateReply(const ServerReply& reply, bool done)
 {
-    if (const std::optional<Text> text = PressGuard::LateNotice(reply, done)) {
-        m_host.ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
-    }
+    PressGuard::TellLate(reply, done);
     if (done && m_askList) {
         m_askList();
     }

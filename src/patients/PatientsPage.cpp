@@ -650,9 +650,7 @@ void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
     if (stored) {
         askPatientList();
     }
-    if (const std::optional<Text> text = PressGuard::LateNotice(reply, stored)) {
-        host().ShowNotice(*text, kPatientsNotice, kLateReplyNoticeMs);
-    }
+    PressGuard::TellLate(reply, stored);
 }
 
 void PatientsPage::OnReply_outpatient_4001(const ServerReply& reply)

@@ -1,4 +1,6 @@
 #include "common/exui/ExuiOperations.h"
+#include "common/exui/Notification.h"
+#include "core/LateReplyText.h"
 #include "shell/MainWindow.h"
 #include "shell/NoticePanels.h"
 
@@ -11,6 +13,7 @@
 
 NoticePanels::NoticePanels(MainWindow& window)
     : m_window(window)
+    , m_lateResults([this](const Text& text) { tellOnPageShown(text); })
 {
     // Each panel lies over its page's work area, which the shell knows only by its layout name.
     const auto set = [](Panel& panel, ExuiControl& box, ExuiControl& icon, ExuiControl& label, const char* anchor) {
@@ -72,6 +75,32 @@ NoticePanels::Panel* NoticePanels::panelFor(int32_t mode)
     }
 }
 
+void NoticePanels::tellOnPageShown(const Text& text)
+{
+    // The pages with a panel: 门诊, 收费, 药房, 患者.
+    int32_t mode = 0;
+    switch (m_window.CurrentPage()) {
+    case 1:
+        mode = 2;
+        break;
+    case 2:
+        mode = 3;
+        break;
+    case 3:
+        mode = 4;
+        break;
+    case 4:
+        mode = 41;
+        break;
+    default:
+        break;
+    }
+    if (mode != 0 && Show(text, mode, kLateReplyNoticeMs)) {
+        return;
+    }
+    Notification::PopUp(m_window.pageContainer, Text(), text, kLateReplyNoticeMs, Notification::Placement::Top);
+}
+
 void NoticePanels::setOpacity(Panel& panel, int32_t alpha)
 {
     ControlSetTransparency(*panel.box, alpha);
@@ -94,7 +123,8 @@ void NoticePanels::stop(Panel& panel)
 bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> shownMs)
 {
     Panel* found = panelFor(mode);
-    if (found == nullptr) {
+    // A notice without words would show its icon alone.
+    if (found == nullptr || text.IsEmpty()) {
         return false;
     }
     Panel& panel = *found;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "shell/api/PressGuard.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,10 @@ class QVariantAnimation;
 class MainWindow;
 
 // The four notice panels of the main window (outpatient, charge, pharmacy, patients), each a box with an icon
-// and a text laid over the top of its page's work area. A notice fades the three in, holds and fades them out;
-// a loading notice stays until it is faded out. All of it runs on the UI thread, by animation and timer.
+// and a text laid over the top of its page's work area. They also tell, on the page shown, what became of a result
+// told unknown once its box is closed (a page without a panel shows it at the top of the page). A notice fades the
+// three in, holds and fades them out; a loading notice stays until it is faded out. All of it runs on the UI thread, by
+// animation and timer.
 class NoticePanels
 {
 public:
@@ -45,6 +48,8 @@ private:
     };
 
     Panel* panelFor(int32_t mode);
+    // What became of a result told unknown, once the box that told it is closed: on the page the person is on.
+    void tellOnPageShown(const Text& text);
     void setOpacity(Panel& panel, int32_t alpha);
     void stop(Panel& panel);
     void fadeOut(Panel& panel, int32_t durationMs);
@@ -53,4 +58,5 @@ private:
     std::array<Panel, 4> m_panels;
     int32_t m_fadeMs = 255;
     int32_t m_holdMs = 1000;
+    PressGuard::Place m_lateResults;
 };

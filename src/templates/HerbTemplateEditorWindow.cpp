@@ -272,7 +272,7 @@ void E::onWindowClosing()
     // person did not see.
     if (m_addGuard && m_addGuard->Pending()) {
         RequestsInFlight::OnTheConnection().MarkResultUnknown("outpatient_template_1003", m_addSentAfter);
-        PressGuard::NoteResultUnknown("outpatient_template_1003");
+        PressGuard::NoteResultUnknown("outpatient_template_1003", m_addSentAfter);
         if (onFormulaSaved) {
             onFormulaSaved();
         }

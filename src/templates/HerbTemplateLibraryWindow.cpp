@@ -118,6 +118,12 @@ void HerbTemplateLibraryWindow::OpenLibrary()
 void HerbTemplateLibraryWindow::onWindowCreated()
 {
     subscribe(librarySubscriber, librarySubscriptionIndex);
+    m_latePlace = std::make_unique<PressGuard::Place>([this](const Text& text) {
+        ExuiControl& anchor = templateEditor.IsInFront()
+                                  ? static_cast<ExuiControl&>(templateEditor.categoryCaptionLabel)
+                                  : static_cast<ExuiControl&>(formulaListGrid);
+        Notification::PopUp(Text("方剂模版"), text, Text(), 1, anchor, kNoticeMs);
+    });
     SetAttribute_AdvancedGridEx(formulaListGrid, AdvancedGridEx::kAttributeDisplayStyle, 3);
     SetAttribute_AdvancedGridEx(herbGrid, AdvancedGridEx::kAttributeDisplayStyle, 7);
     SetAttribute_AdvancedGridEx(herbGrid, AdvancedGridEx::kAttributeScrollBars, 1);
@@ -253,6 +259,7 @@ void HerbTemplateLibraryWindow::onWindowClosing()
     templateEditor.CloseWindow();
     stopHover();
     m_fadeTimer.reset();
+    m_latePlace.reset();
     unsubscribe(librarySubscriptionIndex);
 }
 
@@ -346,16 +353,13 @@ void HerbTemplateLibraryWindow::OnReply_outpatient_template_1003(const ServerRep
 void HerbTemplateLibraryWindow::lateFormulaReply(const ServerReply& reply)
 {
     const FormulaSaved saved = ParseFormulaSaved(reply);
-    const std::optional<Text> told = PressGuard::LateNotice(reply, saved.succeeded);
+    const bool told = PressGuard::TellLate(reply, saved.succeeded);
     // An answer to no press of this desk, or to one still awaited, has nothing to tell.
     if (!IsWindowOpen() || !told) {
         return;
     }
-    // The list shows what the clinic stored; a notice says what it did, over the window in front.
+    // The list shows what the clinic stored.
     sendFormulaListWhenBothChosen();
-    ExuiControl& anchor = templateEditor.IsInFront() ? static_cast<ExuiControl&>(templateEditor.categoryCaptionLabel)
-                                                     : static_cast<ExuiControl&>(formulaListGrid);
-    Notification::PopUp(Text("添加方剂"), *told, Text(), 1, anchor, kNoticeMs);
 }
 
 void HerbTemplateLibraryWindow::formulaNotRead()

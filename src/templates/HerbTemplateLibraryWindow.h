@@ -13,6 +13,7 @@
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
 #include "shell/api/ListRequest.h"
+#include "shell/api/PressGuard.h"
 #include "shell/api/RecordLookUp.h"
 #include "shell/api/TemplateLibraryWindow.h"
 #include "templates/HerbTemplateEditorWindow.h"
@@ -154,4 +155,6 @@ private:
     std::vector<LaidOut> m_laidOut;
     std::unique_ptr<QTimer> m_hoverTimer;
     std::unique_ptr<QTimer> m_fadeTimer;
+    // While the library is open the person works in it: what becomes of a result told unknown is told here.
+    std::unique_ptr<PressGuard::Place> m_latePlace;
 };

@@ -25,7 +25,7 @@ TEST(LateReplyText, OnlyAReplyToARequestToldUnknownTellsWhatTheClinicDid)
         {"refused",
          RequestOnItsWay{2, "outpatient_6004", Text(), true, {}},
          false,
-         "先前结果未知的入库，诊所没有办理。"},
+         "先前结果未知的入库，诊所没有办理，可以重新入库。"},
         {"in time", RequestOnItsWay{3, "outpatient_8000", Text(), false, {}}, true, std::nullopt},
         {"asked by nobody", std::nullopt, true, std::nullopt},
         {"a look-up", RequestOnItsWay{4, "outpatient_2001", Text("MZ-1"), true, {}}, true, std::nullopt},

@@ -699,7 +699,7 @@ TEST_F(TemplateLibrary, ALateAddFormulaAnswerIsToldInTheOneWording)
         {"refused",
          R"({"type":"outpatient_template_1003","state":"0"})",
          true,
-         "先前结果未知的添加方剂，诊所没有办理。"},
+         "先前结果未知的添加方剂，诊所没有办理，可以重新添加方剂。"},
         {"unasked", R"({"type":"outpatient_template_1003","state":"1","name":"迟答方"})", false, nullptr},
     };
     for (const Case& c : cases) {

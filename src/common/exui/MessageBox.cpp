@@ -5,9 +5,12 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -65,6 +68,42 @@ void keepTitleWhole(QMessageBox& box, const QString& title)
                   std::max(1, grid->columnCount()));
 }
 
+// The kit's box open now and in front, other than `box`: a box opened while another is open lies over it.
+QWidget* boxInFront(const QMessageBox& box)
+{
+    QWidget* front = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != &box && widget->isVisible() && widget->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            front = widget;
+        }
+    }
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal != nullptr && modal != &box && modal->objectName() == QLatin1String(MessageBox::kObjectName)) {
+        front = modal;
+    }
+    return front;
+}
+
+// A box opened while another is open lies clear of it, below it (or above it, where the screen ends), so that
+// both can be read and the one under keeps its buttons in sight once the one in front is closed.
+void placeClearOf(QMessageBox& box, const QWidget& under)
+{
+    const QRect other = under.frameGeometry();
+    const QScreen* screen = under.screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QRect frame = box.frameGeometry();
+    constexpr int kGap = 8;
+    int top = other.bottom() + 1 + kGap;
+    if (area.isValid() && top + frame.height() > area.bottom() + 1) {
+        top = std::max(area.top(), other.top() - kGap - frame.height());
+    }
+    const int left =
+        std::clamp(other.left(),
+                   area.isValid() ? area.left() : other.left(),
+                   area.isValid() ? std::max(area.left(), area.right() + 1 - frame.width()) : other.left());
+    box.move(left, top);
+}
+
 int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, QMessageBox** open = nullptr)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -85,6 +124,14 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, Q
     keepTitleWhole(box, toQ(title));
     if (open != nullptr) {
         *open = &box;
+    }
+    // Once shown, so that its size is known.
+    if (QPointer<QWidget> under = boxInFront(box)) {
+        QTimer::singleShot(0, &box, [&box, under] {
+            if (under) {
+                placeClearOf(box, *under);
+            }
+        });
     }
     box.exec();
     if (open != nullptr) {

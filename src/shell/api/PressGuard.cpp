@@ -50,77 +50,140 @@ Text notSentText(const StoringRequest& request)
                           + "。");
 }
 
-// A result told unknown whose fate has not been told yet, with the box that told it.
-struct Untold
+} // namespace
+
+struct PressGuard::ResultInDoubt
 {
     std::string type;
+    // The request is the first of its type sent after this one.
+    uint64_t sentAfter = 0;
+    // The box that told it unknown; none where no box told it.
     std::shared_ptr<MessageBox::Words> box;
+    // What became of it has been told (by a list or by its late reply): nothing more is told of it.
+    bool told = false;
 };
-
-std::vector<Untold>& untold()
-{
-    static std::vector<Untold> results;
-    return results;
-}
-
-} // namespace
 
 namespace {
 
-// What became of a result told unknown of `type`: in the open box that told it unknown, its words replaced, or else
-// the words for the page's notice.
-std::optional<Text> tell(std::string_view type, bool done)
+using ResultInDoubt = PressGuard::ResultInDoubt;
+
+// Results told unknown, oldest first: those whose late reply may still come. Few are ever in doubt at once; the
+// oldest go first past this many.
+constexpr size_t kResultsKept = 32;
+
+std::vector<std::shared_ptr<ResultInDoubt>>& resultsInDoubt()
 {
-    std::optional<Text> text = LateResultText(type, done);
-    std::vector<Untold>& results = untold();
-    const auto found =
-        std::find_if(results.begin(), results.end(), [&](const Untold& result) { return result.type == type; });
-    if (found == results.end()) {
-        return text;
-    }
-    const std::shared_ptr<MessageBox::Words> box = found->box;
-    results.erase(found);
-    // The box keeps its title: its words now say what became of the result it told unknown.
-    if (text && box && box->Change(box->Title(), *text)) {
-        return std::nullopt;
-    }
-    return text;
+    static std::vector<std::shared_ptr<ResultInDoubt>> results;
+    return results;
 }
 
-// The types whose result told unknown a list has shown done: their late reply, should it still come, has nothing
-// more to tell.
-std::vector<std::string>& toldByList()
+void keep(const std::shared_ptr<ResultInDoubt>& result)
 {
-    static std::vector<std::string> types;
-    return types;
+    std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
+    if (results.size() >= kResultsKept) {
+        results.erase(results.begin());
+    }
+    results.push_back(result);
+}
+
+std::vector<std::function<void(const Text&)>*>& places()
+{
+    static std::vector<std::function<void(const Text&)>*> made;
+    return made;
+}
+
+// Once only: in the box that told it unknown while that box is open, else on the page the person is on.
+void tell(ResultInDoubt& result, bool done)
+{
+    if (result.told) {
+        return;
+    }
+    result.told = true;
+    const std::optional<Text> text = LateResultText(result.type, done);
+    if (!text) {
+        return;
+    }
+    // The box keeps its title: its words now say what became of the result it told unknown.
+    if (result.box && result.box->Change(result.box->Title(), *text)) {
+        return;
+    }
+    if (!places().empty()) {
+        (*places().back())(*text);
+    }
 }
 
 } // namespace
 
-std::optional<Text> PressGuard::LateNotice(std::string_view type, bool done)
+void PressGuard::Found(bool done)
 {
-    toldByList().emplace_back(type);
-    return tell(type, done);
+    if (m_inDoubt) {
+        tell(*m_inDoubt, done);
+        m_inDoubt.reset();
+    }
 }
 
-void PressGuard::NoteResultUnknown(std::string_view type)
+bool PressGuard::InDoubt() const
 {
-    std::erase(toldByList(), std::string(type));
-    untold().push_back({std::string(type), nullptr});
+    return m_inDoubt && !m_inDoubt->told;
 }
 
-std::optional<Text> PressGuard::LateNotice(const ServerReply& reply, bool done)
+void PressGuard::FoundOf(std::string_view type, bool done)
+{
+    std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
+    for (auto it = results.rbegin(); it != results.rend(); ++it) {
+        if ((*it)->type == type && !(*it)->told) {
+            tell(**it, done);
+            return;
+        }
+    }
+}
+
+bool PressGuard::TellLate(const ServerReply& reply, bool done)
 {
     if (!reply.request || !reply.request->resultUnknown) {
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::string>& told = toldByList();
-    const auto found = std::find(told.begin(), told.end(), reply.request->type);
-    if (found != told.end()) {
-        told.erase(found);
-        return std::nullopt;
+    // The request the reply answers is the first of its type sent after its entry's mark: the entry with the newest
+    // mark before it.
+    std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
+    auto found = results.end();
+    for (auto it = results.begin(); it != results.end(); ++it) {
+        if ((*it)->type == reply.request->type && (*it)->sentAfter < reply.request->id
+            && (found == results.end() || (*found)->sentAfter < (*it)->sentAfter)) {
+            found = it;
+        }
     }
-    return tell(reply.request->type, done);
+    if (found == results.end()) {
+        // Its entry has gone with the oldest: it is told all the same.
+        ResultInDoubt untold;
+        untold.type = reply.request->type;
+        tell(untold, done);
+        return true;
+    }
+    const std::shared_ptr<ResultInDoubt> result = *found;
+    results.erase(found);
+    const bool untold = !result->told;
+    tell(*result, done);
+    return untold;
+}
+
+void PressGuard::NoteResultUnknown(std::string_view type, uint64_t sentAfter)
+{
+    auto result = std::make_shared<ResultInDoubt>();
+    result->type = std::string(type);
+    result->sentAfter = sentAfter;
+    keep(result);
+}
+
+PressGuard::Place::Place(std::function<void(const Text&)> tell)
+    : m_tell(std::move(tell))
+{
+    places().push_back(&m_tell);
+}
+
+PressGuard::Place::~Place()
+{
+    std::erase(places(), &m_tell);
 }
 
 PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
@@ -272,8 +335,11 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
     std::shared_ptr<MessageBox::Words> box;
     if (m_request != nullptr) {
         box = std::make_shared<MessageBox::Words>(Text("操作结果未知"), unknownResultText(*m_request, cause));
-        std::erase(toldByList(), std::string(m_request->type));
-        untold().push_back({std::string(m_request->type), box});
+        m_inDoubt = std::make_shared<ResultInDoubt>();
+        m_inDoubt->type = std::string(m_request->type);
+        m_inDoubt->sentAfter = m_sentAfter;
+        m_inDoubt->box = box;
+        keep(m_inDoubt);
     }
     // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
     // box is read; the buttons stay shut until the box has been read.

@@ -28,8 +28,9 @@ struct StoringRequest;
 // whether the clinic stored it: the guard refreshes the list it would land in where that list stands (again once the
 // connection is back), tells the person in a box on the page they are on that the result is unknown and which list
 // shows it, and only then takes presses again. The person keeps their page, the sheet or form they opened and the
-// row they chose: nothing is shown or picked for them. What becomes of the request, learnt late (LateNotice), is
-// told once: in that box while it is open, its words replaced, or else in the page's notice. A reply that did not come
+// row they chose: nothing is shown or picked for them. What becomes of the request, learnt from the list (Found) or
+// from its late reply (TellLate), is told once, through that result's own entry: in that box while it is open, its
+// words replaced, or else on the page the person is on. A reply that did not come
 // in time leaves the order of the connection's replies in doubt, so the guard has the connection ended and made again
 // (core/RequestsInFlight.h): nothing sent later is ever paired with it.
 //
@@ -88,17 +89,39 @@ public:
         NoReply,
     };
 
-    // What became of a request of `type` whose result the person was told is unknown, as a list shows it, found late.
-    // Told once: while the box that said it was unknown is open, that box now says it and nothing is returned; once
-    // the box is closed, the words returned are for the page's notice. The late reply of that request, should it still
-    // come, then tells nothing more.
-    static std::optional<Text> LateNotice(std::string_view type, bool done);
-    // The same from the late reply of a request told unknown; none for any other reply, and none when a list has told
-    // it already.
-    static std::optional<Text> LateNotice(const ServerReply& reply, bool done);
-    // A request of `type` whose result is unknown without a guard's box, such as one still on its way when its
-    // window closed: what becomes of it is told by LateNotice, in the page's notice.
-    static void NoteResultUnknown(std::string_view type);
+    // The list asked for again after this guard's result was told unknown now shows what became of it: `done`, the
+    // clinic did it; otherwise it did not, and the press may be made again. Told once, through that result's own entry:
+    // in the box that told it unknown, its words replaced, while that box is open; once it is closed, on the page the
+    // person is on (Place). Nothing when no result of this guard waits to be found out, or its late reply told it.
+    void Found(bool done);
+    // The newest result of this guard told unknown waits to be found out: the page looks for it in its list.
+    bool InDoubt() const;
+    // The same for the newest result of `type` told unknown, whichever guard or window sent it: for a list whose
+    // page no longer holds the guard (a window closed while its request was on its way).
+    static void FoundOf(std::string_view type, bool done);
+    // The late reply of a request told unknown tells what became of it, through that request's own entry, unless a
+    // list has told it already. True when it told something now; false for any other reply, which tells nothing.
+    static bool TellLate(const ServerReply& reply, bool done);
+    // A request of `type`, the first of its type sent after request `sentAfter`, whose result is unknown without a
+    // guard's box (still on its way when its window closed): what becomes of it is told on the page the person is on.
+    static void NoteResultUnknown(std::string_view type, uint64_t sentAfter);
+
+    // A result told unknown, until what became of it has been told (kept in PressGuard.cpp).
+    struct ResultInDoubt;
+
+    // A window the person works in, from its opening to its closing: what becomes of a result told unknown, once the
+    // box that told it is closed, is told by the place made last (the main window, a window opened over it).
+    class Place
+    {
+    public:
+        explicit Place(std::function<void(const Text&)> tell);
+        ~Place();
+        Place(const Place&) = delete;
+        Place& operator=(const Place&) = delete;
+
+    private:
+        std::function<void(const Text&)> m_tell;
+    };
 
     // How long a request may go without a reply before its result counts as unknown.
     static std::chrono::milliseconds ReplyBound();
@@ -135,4 +158,6 @@ private:
     bool m_awaitingReconnection = false;
     // Checks posted to the UI thread hold this, so that a guard gone with its page is never called back.
     std::shared_ptr<bool> m_alive;
+    // The newest result of this guard told unknown.
+    std::shared_ptr<ResultInDoubt> m_inDoubt;
 };

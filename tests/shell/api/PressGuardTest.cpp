@@ -13,11 +13,16 @@
 #include "core/ServerReply.h"
 #include "inventory/InventoryPage.h"
 #include "patients/PatientsPage.h"
+#include "shell/MainWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -606,4 +611,133 @@ TEST_F(PressGuardWithoutReply, AGuardWithItsOwnRefreshRunsItInsteadOfShowingTheL
     ASSERT_TRUE(server.WaitForConnections(2));
     ASSERT_TRUE(WaitFor([&] { return refreshed == 1; })) << "the refresh did not run after the reconnect";
     EXPECT_EQ(listsShown, 1);
+}
+
+namespace {
+
+std::string labelText(const LabelEx& label)
+{
+    return label.GetAttribute(LabelEx::kText).ToText().ToUtf8();
+}
+
+// The kit's message box open now, if any.
+QMessageBox* openBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String(MessageBox::kObjectName)) {
+            return qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The person has gone to 药房 and closed the box before the list showed what became of the settlement: the page they
+// are on says it, once, and the 收费 page's panel says nothing.
+TEST_F(PressGuardWithoutReply, AResultFoundOutOnceItsBoxIsClosedIsToldOnThePageThePersonIsOn)
+{
+    PressGuard guard(*window, {&button()});
+    guard.OnResultUnknown([this] { ++listsShown; });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    window->ShowPage(3);
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(guard.InDoubt());
+
+    guard.Found(true);
+    EXPECT_EQ(labelText(window->noticeLabelPharmacy), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
+    EXPECT_TRUE(window->noticePanelPharmacy.GetVisual());
+    EXPECT_FALSE(window->noticePanelCharge.GetVisual());
+    EXPECT_FALSE(guard.InDoubt());
+
+    // Told once: the list answered again says nothing more.
+    window->noticeLabelPharmacy.SetAttribute(LabelEx::kText, Text());
+    guard.Found(false);
+    EXPECT_EQ(labelText(window->noticeLabelPharmacy), "");
+}
+
+// A second settlement told unknown while the first was never found out: the list found afterwards is told in the
+// second one's box, still open, and not in a notice behind it.
+TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTheNewestResultsOwn)
+{
+    PressGuard guard(*window, {&button()});
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    window->ShowPage(2);
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-1");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    ASSERT_EQ(told.size(), 1u);
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+
+    // The second box is the real one, and stays open until the list has been found.
+    MessageBox::SetTestAnswerer(nullptr);
+    std::string before;
+    std::string after;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMessageBox* box = openBox();
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        look.stop();
+        before = box->text().toStdString();
+        guard.Found(false);
+        after = box->text().toStdString();
+        box->buttons().front()->click();
+    });
+    look.start();
+    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    send("MZ-2");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy() && !after.empty(); }, 10000));
+    EXPECT_NE(before.find("收费的结果未知"), std::string::npos) << before;
+    EXPECT_EQ(after, "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    EXPECT_FALSE(window->noticePanelCharge.GetVisual()) << "the result was told behind its own box as well";
+}
+
+// Each late reply tells its own request's result, once; a result a list told already tells nothing more.
+TEST_F(PressGuardWithoutReply, ALateReplyTellsItsOwnRequestsResultOnce)
+{
+    window->ShowPage(2);
+    // Past every request taken so far, so that no result of an earlier test is nearer.
+    const uint64_t base = RequestsInFlight::OnTheConnection().LastId() + 1000;
+    PressGuard::NoteResultUnknown("outpatient_2002", base + 10);
+    PressGuard::NoteResultUnknown("outpatient_2002", base + 20);
+    const auto late = [base](uint64_t id) {
+        ServerReply reply;
+        RequestOnItsWay request;
+        request.id = base + id;
+        request.type = "outpatient_2002";
+        request.resultUnknown = true;
+        reply.request = request;
+        return reply;
+    };
+    EXPECT_TRUE(PressGuard::TellLate(late(21), true));
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
+    EXPECT_TRUE(PressGuard::TellLate(late(11), false));
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    EXPECT_FALSE(PressGuard::TellLate(late(11), true)) << "a result was told twice";
+
+    PressGuard::NoteResultUnknown("outpatient_2002", base + 30);
+    PressGuard::FoundOf("outpatient_2002", true);
+    window->noticeLabelCharge.SetAttribute(LabelEx::kText, Text());
+    EXPECT_FALSE(PressGuard::TellLate(late(31), false)) << "the list told it already";
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "");
+
+    ServerReply onTime = late(40);
+    onTime.request->resultUnknown = false;
+    EXPECT_FALSE(PressGuard::TellLate(onTime, true));
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "");
+    ServerReply unasked = late(40);
+    unasked.request.reset();
+    EXPECT_FALSE(PressGuard::TellLate(unasked, true));
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "");
 }
