@@ -160,10 +160,9 @@ bool PressGuard::TellLate(const ServerReply& reply, bool done)
         tell(untold, done);
         return true;
     }
-    const std::shared_ptr<ResultInDoubt> result = *found;
-    results.erase(found);
-    const bool untold = !result->told;
-    tell(*result, done);
+    // The entry stays, told, so that nothing more is told of it.
+    const bool untold = !(*found)->told;
+    tell(**found, done);
     return untold;
 }
 
