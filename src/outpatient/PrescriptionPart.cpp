@@ -79,12 +79,6 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
         }
         return 0;
     });
-    actions.Add(ControlEventKind::EditBoxFocusChanged, doseCountEdit, [this](const ControlEventArgs& args) {
-        if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
-            m_doseGuard.Begin();
-        }
-        return 0;
-    });
     actions.Add(ControlEventKind::EditBoxTextChanged, doseCountEdit, [this](const ControlEventArgs&) {
         m_doseGuard.Changed();
         RefreshPrescriptionTotal();
