@@ -385,7 +385,10 @@ bool ChargePage::takeDiscount()
 {
     CheckoutPanel& c = checkout;
     const Text typed = textOf(c.discountCombo, ComboBoxEx::kText);
-    if (const std::optional<Text> refusal = discountRefusal(typed)) {
+    // The digits typed straight on after a refused point are its fraction: ".5" is never a discount of 5.
+    const std::optional<Text> refusal =
+        c.discountCombo.DigitsAfterARefusedPoint() ? discountRefusal(Text(".")) : discountRefusal(typed);
+    if (refusal) {
         c.ShowNotice(*refusal);
         // The box goes back to the discount the amounts show, so that what it reads is what is charged; a key
         // refused as it is typed is taken back alone, the caret and selection as they were, for the keys after it.

@@ -268,8 +268,10 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
     chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ReplyGenderEntry(visit.GetString("gender")));
-    // A package lookup still on its way was asked for the visit picked before.
+    // A package lookup still on its way was asked for the visit picked before; one still waiting for its turn is
+    // never sent.
     m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
+    m_packages.Done();
 
     // Until its own sheet comes, the visit shows its header only: nothing of the visit shown before stays.
     emptySheet();
@@ -323,6 +325,7 @@ void ChargePage::askForSheet()
 void ChargePage::withdrawSheet()
 {
     chargeRecordNumber = Text();
+    m_packages.Done();
     DeskSheet::WithdrawSheet(
         chargeQueueGrid,
         QueueDesk::Charge,

@@ -197,6 +197,8 @@ void ConsultationPickers::RegisterActions(ControlActionTable& actions)
         return 0;
     });
     actions.Add(K::PictureBoxClicked, herbPickerCloseButton, [this](const ControlEventArgs&) {
+        // Closed by the person (its close or Escape), the list leaves the tile as it was before the typing.
+        m_prescription.LeaveHerbTile(false);
         m_prescription.herbEntryEdit.SetVisual(false);
         m_prescription.herbPickerGrid.SetVisual(false);
         return 0;

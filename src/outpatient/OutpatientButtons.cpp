@@ -50,6 +50,8 @@ bool confirmed(const char* text)
 
 OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
 {
+    // The prescription goes as its tiles show it: a herb name typed and not taken is none.
+    prescription.LeaveHerbTile();
     ConsultationTexts texts;
     texts.patient = BuildPatientJson(
         consultation.currentPatientId,
@@ -265,8 +267,10 @@ int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
     if (!openRecordShown()) {
         return 0;
     }
-    // The visit is finished as the form stands: a fee search left open is no item and closes.
+    // The visit is finished as the form stands: a fee search left open is no item and closes, and so does a herb
+    // name typed and not taken.
     fees.CloseEntry();
+    prescription.LeaveHerbTile();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
     // The age goes without the blanks around it: blanks alone are no age.
     const Text age = textOf(form.patientAgeBox, EditBoxEx::kText).Trimmed();
@@ -507,6 +511,10 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
         actions.Add(K::EditBoxFocusChanged, *entry.box, [this, entry](const ControlEventArgs& args) {
             if (args.values[0] != ExuiCommonEvent::kFocusReceived) {
                 return 0;
+            }
+            // The herb tile being named is left as it stands in the prescription.
+            if (entry.box != &prescription.herbEntryEdit) {
+                prescription.LeaveHerbTile();
             }
             for (ExuiControl* control : entry.hidden) {
                 control->SetVisual(false);

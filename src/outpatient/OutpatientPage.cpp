@@ -247,6 +247,7 @@ void OutpatientPage::ResetConsultationForm()
     pickers.Forget();
     m_finishUnknown = Text();
     ConsultationState& s = consultation;
+    s.ForgetSearches();
     s.currentRecordNumber = Text();
     s.loadedRecordNumber = Text();
     s.draftTroubleTold = Text();

@@ -42,6 +42,10 @@ bool RecordLookUp::Answers(const ServerReply& reply) const
 
 void RecordLookUp::Done()
 {
+    // Not sent yet, the look-up is never sent: nobody waits for it now.
+    if (m_onItsWay && m_requestId != 0) {
+        RequestsInFlight::OnTheConnection().Withdraw(m_requestId);
+    }
     m_onItsWay = false;
     m_watch.Stop();
 }

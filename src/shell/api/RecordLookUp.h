@@ -32,7 +32,8 @@ public:
     // The reply is the answer for the record asked for last, while it is awaited: the reply to that request, or one
     // to an earlier request for the same record.
     bool Answers(const ServerReply& reply) const;
-    // The answer has come, or the page no longer waits for it (another page of the record, a closed form).
+    // The answer has come, or the page no longer waits for it (another page of the record, a closed form): a look-up
+    // still waiting for its turn is never sent.
     void Done();
     bool OnItsWay() const { return m_onItsWay; }
     // The record asked for last.

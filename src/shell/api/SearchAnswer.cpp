@@ -68,6 +68,11 @@ bool SearchAnswer::KeepEnter()
 
 void SearchAnswer::Forget()
 {
+    // A text still waiting for its turn is never sent; the answer to one on its way is paired with it all the same,
+    // and offers nothing here.
+    if (m_asked != 0) {
+        RequestsInFlight::OnTheConnection().Withdraw(m_asked);
+    }
     m_asked = 0;
     m_shown = 0;
     m_unanswered = false;

@@ -36,7 +36,8 @@ public:
     bool Answers(const ServerReply& reply) const;
     // The list now shows the answer to the text in its box.
     void Shown();
-    // The box asks nothing now (it was emptied, or its list closed): no answer is offered.
+    // The box asks nothing now (it was emptied, its list closed, or its form left): no answer is offered, and the
+    // text waiting for its turn, if any, is never sent. An answer already on its way opens nothing and says nothing.
     void Forget();
     // A pick from the list may go: it shows the answer to the text now in its box.
     bool Current() const { return m_asked != 0 && m_shown == m_asked; }

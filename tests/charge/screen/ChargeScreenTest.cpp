@@ -562,6 +562,40 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
 }
 
+// 折扣 typed as ".5" or ".85" over all of it: the point is refused, and the digits typed straight after it with it, so
+// that the discount is never 5 or 8 and the bill never halves; a point after a digit is a discount's own ("9.5").
+TEST_F(ChargeScreen, TheDigitsAfterARefusedPointAreRefusedWithIt)
+{
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    payByWeChat();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = shown("组合框EX_收费_折扣");
+    const std::string saving = shown("标签Ex_收费_优惠金额");
+    ASSERT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+    for (const char* typed : {".5", ".85"}) {
+        SCOPED_TRACE(typed);
+        typeInto("组合框EX_收费_折扣", typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver("折扣只能填写数字，请重新填写！", "分组框EX_26"); }, 2000));
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), before);
+        EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), saving);
+        if (std::string(typed) == ".5") {
+            shot("checkout-discount-point-refused");
+        }
+    }
+
+    typeInto("组合框EX_收费_折扣", "9.5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, 2000));
+    typeInto("编辑框EX_收费_实收金额", "79.90");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
+}
+
 namespace {
 
 // One step of a cashier at the checkout: a payment method clicked, or keys typed over what a box holds.

@@ -57,6 +57,49 @@ protected:
         patient = *sentPatient;
         record = *sentRecord;
     }
+
+    // 何秀珍's visit open with one herb of 2.40 a dose: 黄芪 20 g in the first tile.
+    void oneHerbOf240()
+    {
+        openHerVisit();
+        ASSERT_FALSE(HasFatalFailure());
+        OutpatientPage& p = page();
+        AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+        const auto herbName = [&] {
+            const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, 0, 0, 0);
+            return at ? GridInspector::MouseTarget(tiles)->mapToGlobal(*at) : QPoint(-1, -1);
+        };
+        scrollFormTo([&] { return QRect(herbName(), QSize(1, 1)); });
+        ASSERT_GE(herbName().x(), 0) << "the first tile's name is not drawn";
+        clickAt(herbName());
+        EditBoxEx& herb = p.prescription.herbEntryEdit;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+        typeText("黄芪");
+        AdvancedGridEx& list = p.prescription.herbPickerGrid;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
+                       && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
+            },
+            5000));
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
+        typeKeys("20");
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+        ASSERT_EQ(shown("标签EX_门诊_处方总金额"), "¥  2.40 元");
+    }
+
+    // The doses box clicked where it is drawn, the keys in it.
+    void clickTheDoses()
+    {
+        scrollFormTo(kDoses);
+        clickAt(onScreen(kDoses).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+    }
+
+    static constexpr const char* kDoses = "编辑框EX_门诊_方剂数量";
 };
 
 } // namespace
@@ -88,44 +131,14 @@ TEST_F(ConsultationCounts, TheAgeIsTheTextTyped)
 
 TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
 {
-    openHerVisit();
+    oneHerbOf240();
     ASSERT_FALSE(HasFatalFailure());
-    OutpatientPage& p = page();
-
-    // One herb of 2.40 a dose.
-    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
-    const auto herbName = [&] {
-        const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, 0, 0, 0);
-        return at ? GridInspector::MouseTarget(tiles)->mapToGlobal(*at) : QPoint(-1, -1);
-    };
-    scrollFormTo([&] { return QRect(herbName(), QSize(1, 1)); });
-    ASSERT_GE(herbName().x(), 0) << "the first tile's name is not drawn";
-    clickAt(herbName());
-    EditBoxEx& herb = p.prescription.herbEntryEdit;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
-    typeText("黄芪");
-    AdvancedGridEx& list = p.prescription.herbPickerGrid;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
-                   && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
-        },
-        5000));
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
-    typeKeys("20");
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
     const char* const total = "标签EX_门诊_处方总金额";
-    ASSERT_EQ(shown(total), "¥  2.40 元");
-
-    const char* const doses = "编辑框EX_门诊_方剂数量";
+    const char* const doses = kDoses;
     const char* const notWhole = "剂数只能填写整数，请重新填写！";
     const char* const notANumber = "剂数只能填写数字，请重新填写！";
-    scrollFormTo(doses);
-    clickAt(onScreen(doses).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+    clickTheDoses();
+    ASSERT_FALSE(HasFatalFailure());
     // The ways a person types a figure, one after another in the box.
     const struct
     {
@@ -235,6 +248,86 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
     saveByOpeningTheNext(patient, record);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(TextMember(record, "project_2_number"), "5");
+}
+
+// A point refused where nothing stands before it (first in the box, over all of it selected): the digits typed
+// straight after it are its fraction and are refused with it, so that .25 doses never become 25 nor .5 become 5;
+// neither is shown, priced nor saved.
+TEST_F(ConsultationCounts, TheDigitsAfterARefusedPointAreRefusedWhereverItStands)
+{
+    oneHerbOf240();
+    ASSERT_FALSE(HasFatalFailure());
+    const char* const total = "标签EX_门诊_处方总金额";
+    const char* const notANumber = "剂数只能填写数字，请重新填写！";
+    clickTheDoses();
+    ASSERT_FALSE(HasFatalFailure());
+    const struct
+    {
+        const char* what;
+        std::function<void()> typing;
+        const char* box;
+        const char* total;
+        const char* refusal;
+    } steps[] = {
+        {"8 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("8");
+         },
+         "8",
+         "¥  19.20 元",
+         nullptr},
+        {".25 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys(".25");
+         },
+         "8",
+         "¥  19.20 元",
+         notANumber},
+        {"a digit more, straight on", [&] { typeKeys("5"); }, "8", "¥  19.20 元", notANumber},
+        {".5 in the box emptied",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             pressKey(Qt::Key_Backspace);
+             typeKeys(".5");
+         },
+         "",
+         "¥  2.40 元",
+         notANumber},
+        // Another key ends the refused figure, in an empty box too.
+        {"backspace, then 3",
+         [&] {
+             pressKey(Qt::Key_Backspace);
+             typeKeys("3");
+         },
+         "3",
+         "¥  7.20 元",
+         nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const Notification::Shown& open : Notification::Open()) {
+            Notification::Close(open.handle);
+        }
+        step.typing();
+        EXPECT_EQ(shown(kDoses), step.box);
+        EXPECT_EQ(shown(total), step.total);
+        EXPECT_EQ(lastNotice(), step.refusal != nullptr ? step.refusal : "");
+        if (std::string(step.what) == ".25 over all") {
+            shot("doses-point-first-refused");
+        }
+    }
+
+    Json::Value patient;
+    Json::Value record;
+    saveByOpeningTheNext(patient, record);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TextMember(record, "project_2_number"), "3");
+    for (const Json::Value& save : sentFor("MZ20261217010")) {
+        const Json::Value sent = ParseJsonObject(TextMember(save, "data")).value_or(Json::Value());
+        EXPECT_EQ(TextMember(sent, "project_2_number"), "3") << CompactJson(save);
+    }
 }
 
 // The box reads 8; all of it selected and "-" typed over it: the minus is refused alone, the 8 stays selected, and

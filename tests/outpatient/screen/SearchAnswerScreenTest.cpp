@@ -8,6 +8,7 @@
 #include "support/screen/OutpatientScreenFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -303,6 +304,7 @@ protected:
 
     static constexpr const char* kHerVisit = "MZ20261217010";
     static constexpr const char* kWalkIn = "MZ20261217013";
+    static constexpr const char* kHerNeighbour = "MZ20261217011";
 };
 
 // The answer to the first text held back until the answer to the second has gone (the desk, which asks for one text
@@ -414,6 +416,45 @@ TEST_P(WalkInNameWithoutMatch, NoListCoversTheFormAndNoAnswerIsNotTold)
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "xyq");
 }
 
+// A search typed in one visit whose answers are still to come when the doctor picks another visit (every reply 4 s
+// late): the text waiting for its turn never leaves, and the answer on its way opens no list and says nothing over
+// the visit picked, also once every answer has had its time.
+class SearchesOfAVisitLeft : public SearchAnswerScreen
+{
+};
+
+TEST_P(SearchesOfAVisitLeft, NoListAndNoWordsOverTheNextVisit)
+{
+    const SearchCase& search = GetParam();
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    // The desk's own bound, longer than the clinic's delay: the answers come, late.
+    shortenLookUpBound(std::chrono::seconds(8));
+    constexpr int kLateMs = 4000;
+    const size_t asked = clinic->Received(search.type).size();
+    clinic->DelayReplies(std::chrono::milliseconds(kLateMs));
+    QElapsedTimer sinceTyped;
+    sinceTyped.start();
+    typeInBox(search.first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 3000));
+    // The second text waits for the answer to the first.
+    typeInBox(search.more);
+    const bool walkIn = search.box == Box::PatientName;
+    openVisit(walkIn ? kHeXiuzhen : kLinWanqing, walkIn ? kHerVisit : kHerNeighbour);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(sinceTyped.elapsed(), 2 * kLateMs) << "the next visit opened too late to tell";
+    // The first answer comes, then the second text's would have left and been answered, and its end been noticed.
+    const auto remaining = static_cast<int>(std::max<qint64>(0, 2 * kLateMs + 2500 - sinceTyped.elapsed()));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return list().GetVisual() || PickListNoAnswer::Shown(list()); }, remaining))
+        << "a list opened over the next visit";
+    shot("next-visit");
+    EXPECT_FALSE(list().GetVisual());
+    EXPECT_FALSE(PickListNoAnswer::Shown(list()));
+    EXPECT_EQ(clinic->Received(search.type).size(), asked + 1) << "the text typed in the visit left was sent";
+    EXPECT_TRUE(recordShown(walkIn ? kHerVisit : kHerNeighbour));
+    clinic->DelayReplies(std::chrono::milliseconds(0));
+}
+
 std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 {
     const std::string type = info.param.type;
@@ -423,6 +464,7 @@ std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesAnsweredInReverse, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesNotAnswered, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesNeverAnsweredWhileTypingAhead, testing::ValuesIn(kSearches), caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, SearchesOfAVisitLeft, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, WalkInNameWithoutMatch, testing::Values(kSearches[1]), caseName);
 
 } // namespace
