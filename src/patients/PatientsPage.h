@@ -143,6 +143,12 @@ private:
     // read is told, and nothing of it stays shown or awaited, so that the row can be picked again.
     void fileRead();
     void fileNotRead();
+    // 建档 pressed while the picked patient's file is on its way: the file is left unread.
+    void leaveLoadingFile();
+    // The file's look-ups are no longer awaited, and the profile waits for none.
+    void stopLoadingFile();
+    // No patient is picked, and no file's lists are shown.
+    void unpick();
     // The record view's look-up was not answered: the view closes, and the page says so.
     void recordNotRead();
 

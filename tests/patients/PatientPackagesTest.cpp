@@ -567,7 +567,9 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
     EXPECT_FALSE(box.bindWindow.GetVisual());
     EXPECT_TRUE(boxes.empty());
 
+    // Her file whole (the profile and the visits), then a new file typed over it.
     showProfile();
+    page().OnReply_outpatient_4004(read(Text(R"({"type":"outpatient_4004","state":"1","data":""})")));
     press(p.newFileButton);
     press(p.profile.bindPackageButton);
     ASSERT_TRUE(box.bindWindow.GetVisual());

@@ -656,6 +656,33 @@ TEST_F(PatientsPageTest, ANewFileIsNeverSavedOverThePickedPatient)
     EXPECT_EQ(form.Mode(), Text("保存"));
 }
 
+// A file left for a new one before it is whole (its profile come, its visits not): nothing of it stays shown, its
+// patient is no longer picked, and its visits coming late fill nothing.
+TEST_F(PatientsPageTest, ANewFileStartedBeforeAFileIsWholeLeavesNoneOfIt)
+{
+    openWithList();
+    PatientsPage& p = page();
+    pick(0);
+    p.OnReply_outpatient_4002(
+        replyOf("outpatient_4002",
+                profileText({{"patient_id", "P1"},
+                             {"name", "张三"},
+                             {"packages_id", "138"},
+                             {"package_description", R"({"ID":"K01","project_name":"推拿十次卡"}&&&)"}})));
+    ASSERT_EQ(GridInspector::RowCount(p.patientPackageGrid), 2);
+    click(p.newFileButton);
+    EXPECT_EQ(p.profile.Mode(), Text("新增"));
+    EXPECT_EQ(GridInspector::RowCount(p.patientPackageGrid), 1);
+    EXPECT_TRUE(patientPackageRows.empty());
+    EXPECT_TRUE(p.selectedPatientId.IsEmpty());
+    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), -1);
+    p.OnReply_outpatient_4004(
+        replyOf("outpatient_4004",
+                Text(R"({"time_appointment":"2026-01-02 09:00:00","doctor":"沈济仁","medical_record_number":"MZ1"})")));
+    EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 1);
+    EXPECT_EQ(RequestsInFlight::OnTheConnection().Count(), 0U);
+}
+
 TEST_F(PatientsPageTest, TheSearchHintLiesOverTheEmptyBoxOnly)
 {
     openWithList();
