@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The patient's age and the number of doses on the consultation form, typed by a doctor on the real screen
 // against the scripted clinic: the age is the text typed ("1岁半", "4.5"); a number of doses that is no whole
@@ -366,4 +367,103 @@ TEST_F(ConsultationCounts, DigitsAfterARefusedMinusAreTaken)
     saveByOpeningTheNext(patient, record);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(TextMember(record, "project_2_number"), "237");
+}
+
+// A fee item's quantity is a count, typed in the box over its cell: what is no whole number is refused key by key as
+// the doses are, told in a notice over the fee items, and neither shown in the row, summed into the visit's total nor
+// saved; a whole number is all three.
+TEST_F(ConsultationCounts, AFeeQuantityThatIsNoWholeNumberIsRefused)
+{
+    openHerVisit();
+    ASSERT_FALSE(HasFatalFailure());
+    OutpatientPage& p = page();
+    addFee("挂号");
+    ASSERT_FALSE(HasFatalFailure());
+    AdvancedGridEx& items = p.fees.itemGrid;
+    ASSERT_EQ(GridInspector::ElementText(items, 1, 1, 0).ToUtf8(), "医生挂号费");
+    const char* const total = "编辑框EX_门诊_接诊_收费金额";
+    const char* const quantityBox = "编辑框EX_门诊_输入_诊疗项目";
+    ASSERT_EQ(shown(total), "30.00");
+    // The quantity of the row clicked where it is drawn: the box opens over it, the keys in it.
+    scrollFormTo([&] { return QRect(cellOnScreen(items, 1, 2), QSize(1, 1)); }, "the fee row's quantity");
+    clickAt(cellOnScreen(items, 1, 2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus()
+                   && p.consultation.itemCellColumn == 2;
+        },
+        3000));
+    ASSERT_EQ(shown(quantityBox), "1");
+    const char* const notANumber = "数量只能填写数字，请重新填写！";
+    const char* const notWhole = "数量只能填写整数，请重新填写！";
+    const struct
+    {
+        const char* what;
+        std::function<void()> typing;
+        // The box, the row's quantity cell under it, and the visit's total.
+        const char* box;
+        const char* total;
+        const char* refusal;
+    } steps[] = {
+        {"abc over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("abc");
+         },
+         "1",
+         "30.00",
+         notANumber},
+        {".5 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys(".5");
+         },
+         "1",
+         "30.00",
+         notANumber},
+        {"2 over all",
+         [&] {
+             pressKey(Qt::Key_A, Qt::ControlModifier);
+             typeKeys("2");
+         },
+         "2",
+         "60.00",
+         nullptr},
+        {"a point and a digit after the 2", [&] { typeKeys(".5"); }, "2", "60.00", notWhole},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const Notification::Shown& open : Notification::Open()) {
+            Notification::Close(open.handle);
+        }
+        step.typing();
+        EXPECT_EQ(shown(quantityBox), step.box);
+        EXPECT_EQ(GridInspector::ElementText(items, 1, 2, 0).ToUtf8(), step.box);
+        EXPECT_EQ(shown(total), step.total);
+        if (step.refusal != nullptr) {
+            EXPECT_EQ(lastNotice(), step.refusal);
+            const std::vector<QRect> drawn = noticesOver(step.refusal, "分组框EX_诊疗项目标题");
+            EXPECT_FALSE(drawn.empty()) << "the refusal is not drawn over the fee items";
+            // The box being typed in stays in sight beside the refusal.
+            for (const QRect& notice : drawn) {
+                EXPECT_FALSE(notice.intersects(onScreen(quantityBox))) << "the refusal covers the box";
+            }
+        } else {
+            EXPECT_EQ(lastNotice(), "");
+        }
+        if (std::string(step.what) == ".5 over all") {
+            shot("fee-quantity-refused");
+        }
+    }
+
+    const Json::Value save = saveAndLeave("MZ20261217010");
+    ASSERT_FALSE(HasFailure());
+    const Json::Value record = ParseJsonObject(TextMember(save, "data")).value_or(Json::Value());
+    const std::string items1 = TextMember(record, "project_1");
+    const std::optional<Json::Value> item = ParseJsonObject(items1.substr(0, items1.find('|')));
+    ASSERT_TRUE(item.has_value()) << items1;
+    EXPECT_EQ(TextMember(*item, "1"), "医生挂号费");
+    EXPECT_EQ(TextMember(*item, "2"), "2");
+    const Json::Value amounts = ParseJsonObject(TextMember(save, "amount_details")).value_or(Json::Value());
+    EXPECT_EQ(TextMember(amounts, "charge_amount"), "60.00");
 }
