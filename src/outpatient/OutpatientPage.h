@@ -208,7 +208,8 @@ private:
     // One freeze of the list ends; the last one draws the rows the list holds.
     void thawWaitingList();
     void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
-    void followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries);
+    // True when the form has followed the list.
+    bool followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries);
     // The list asked after a result of `guard` was told unknown shows what became of it: told once, in its box or on
     // the page the person is on.
     void findOut(PressGuard& guard,
@@ -283,6 +284,8 @@ private:
     // The form shows its visit finished (the 待收 bar) as of the request taken last then: only a list asked after it
     // can show the visit back in consultation.
     uint64_t m_finishedAsOf = 0;
+    // A refused 修改 has been told, until the list asked with it has come.
+    bool m_refusalShown = false;
     // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
     PressGuard m_barPress{host(),
                           {&finishConsultationButton,

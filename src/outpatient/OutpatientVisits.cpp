@@ -34,6 +34,7 @@ constexpr uint32_t kGreenText = 0xFF008000;
 constexpr uint32_t kWhiteText = 0xFFFFFFFF;
 
 const Text kInConsultation("正在接诊");
+const Text kBackToWaitingRefused("诊所没有办理修改病历，待诊列表已刷新，请以列表中这一病历的状态为准。");
 const Text kWaiting("待诊");
 
 // The colour of a status in the waiting list; false for a status the list does not show.
@@ -166,7 +167,11 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
         m_waitingRowsDrawn = false;
     }
     if (entries && reply.request) {
-        followVisitBackInConsultation(reply, *entries);
+        // Shown again over the stamp the form now takes, which would lie over it.
+        if (followVisitBackInConsultation(reply, *entries) && std::exchange(m_refusalShown, false)) {
+            host().ShowNotice(kBackToWaitingRefused, 2);
+        }
+        m_refusalShown = false;
         findOut(m_receiving, m_receiveSent, reply, *entries);
         findOut(m_barPress, m_barSent, reply, *entries);
     }
@@ -195,19 +200,20 @@ void OutpatientPage::findOut(PressGuard& guard,
 // The visit the form shows finished (under the bar of a visit to be paid) that a list asked since shows back in
 // consultation, as a 修改 told unknown and done after all leaves it: the form follows, as a click on its row would
 // open it now, and keeps what it holds.
-void OutpatientPage::followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries)
+bool OutpatientPage::followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries)
 {
     if (!openRecordShown() || !backToWaitingButton.GetVisual() || reply.request->id <= m_finishedAsOf) {
-        return;
+        return false;
     }
     for (const VisitEntry& entry : entries) {
         if (entry.recordNumber == consultation.currentRecordNumber
             && (entry.status == kWaiting || entry.status == kInConsultation)) {
             pickedVisitStatus = kInConsultation;
             ArrangeActionBar(kInConsultation);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 // A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
@@ -596,7 +602,8 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
     if (!ReplySucceeded(reply)) {
         // The clinic has the visit in another state than to be paid (put back already, or settled): the list shows
         // which, and the form follows it where the visit is back in consultation.
-        host().ShowNotice(Text("诊所没有办理修改病历，待诊列表已刷新，请以列表中这一病历的状态为准。"), 2);
+        host().ShowNotice(kBackToWaitingRefused, 2);
+        m_refusalShown = true;
         return;
     }
     // The visit the request named opens for consultation only while the form still shows it: as it now is, with the

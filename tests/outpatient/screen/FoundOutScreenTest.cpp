@@ -85,6 +85,21 @@ protected:
         clickButton("按钮EX_门诊_提示框_确认完成接诊");
     }
 
+    // Whether `upper` is drawn over `lower`: of their ancestors that are siblings, upper's comes later in the stacking
+    // order.
+    static bool drawnOver(const QWidget* upper, const QWidget* lower)
+    {
+        for (const QWidget* a = upper; a != nullptr; a = a->parentWidget()) {
+            for (const QWidget* b = lower; b != nullptr; b = b->parentWidget()) {
+                if (a != b && a->parentWidget() != nullptr && a->parentWidget() == b->parentWidget()) {
+                    const QObjectList& order = a->parentWidget()->children();
+                    return order.indexOf(a) > order.indexOf(b);
+                }
+            }
+        }
+        return false;
+    }
+
     // The kit's boxes open now, the one in front last.
     static std::vector<QMessageBox*> openBoxes()
     {
@@ -152,11 +167,14 @@ TEST_F(OutpatientFoundOut, ARefusedBackToWaitingSaysSoAndTheFormFollowsTheList)
     });
     pressBackToWaiting();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inConsultation(kHisVisit); }, 5000)) << "the form did not follow the list";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return noticeShows("诊所没有办理修改病历，待诊列表已刷新，请以列表中这一病历的状态为准。"); }, 5000))
         << "the refusal was not said: " << shown("标签EX_195");
+    // The notice lies over the stamp the form took meanwhile: its words are read whole.
+    EXPECT_TRUE(drawnOver(window->noticePanelOutpatient.Widget(), page().inConsultationStamp.Widget()))
+        << "the stamp covers the notice";
     shot("refused");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inConsultation(kHisVisit); }, 5000)) << "the form did not follow the list";
 }
 
 // A deletion whose reply the clinic holds, and a new visit whose connection closes instead of its reply: both results
