@@ -20,7 +20,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace PageTemplates;
 
@@ -468,7 +470,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_settling.Hold(Text("正在收费…"));
-    m_settledVisit = chargeRecordNumber;
+    settlementSent(status);
     // Nothing is deducted from a package by this settlement.
     m_pendingDeduction.reset();
     Request_outpatient_2002(chargeRecordNumber,
@@ -482,6 +484,17 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
                             Text());
     askForQueue();
     return 0;
+}
+
+// The settlement about to go: its visit, and what its queue row shows once the clinic has taken it (the status it
+// sets, and what the visit has received).
+void ChargePage::settlementSent(const Text& status)
+{
+    m_settledVisit = chargeRecordNumber;
+    m_settlementSent.emplace(chargeRecordNumber,
+                             QueuePressOutcome::RowOf(chargeQueueRows, chargeRecordNumber),
+                             std::vector<std::string>{"reception_status_data", "actual_received_amount"},
+                             status);
 }
 
 void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)

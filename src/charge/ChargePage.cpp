@@ -94,6 +94,9 @@ ChargePage::ChargePage(PageHost& host)
     m_settlement.OnResultUnknown([this] {
         // What was typed is there to edit again when the checkout is opened on the same bill.
         m_settling.LetGo();
+        if (m_settlementSent) {
+            m_settlementSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
+        }
         showChargeList();
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
@@ -229,6 +232,13 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     }
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
     m_queue.Done(reply);
+    // A settlement told unknown, found out in the queue asked since: told once, in its box or where the person is.
+    if (m_settlementSent && m_settlement.InDoubt() && reply.request && m_settlementSent->Shows(reply.request->id)) {
+        if (const std::optional<bool> done = m_settlementSent->Outcome(*rows)) {
+            m_settlement.Found(*done);
+            m_settlementSent.reset();
+        }
+    }
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/replies/ChargeReplies.h"
@@ -18,7 +19,9 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace PageTemplates;
 
@@ -67,7 +70,12 @@ void foldBar(PharmacyPage& p, int32_t sheetTop, int32_t sheetHeight)
 PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
 {
-    m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
+    m_dispensing.OnResultUnknown([this] {
+        if (m_dispensingSent) {
+            m_dispensingSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
+        }
+        showPharmacyList();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
     m_queue.TellOutOfDateOver(pharmacyWorkArea);
@@ -185,6 +193,13 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     }
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
     m_queue.Done(reply);
+    // A dispensing told unknown, found out in the queue asked since: told once, in its box or where the person is.
+    if (m_dispensingSent && m_dispensing.InDoubt() && reply.request && m_dispensingSent->Shows(reply.request->id)) {
+        if (const std::optional<bool> done = m_dispensingSent->Outcome(*rows)) {
+            m_dispensing.Found(*done);
+            m_dispensingSent.reset();
+        }
+    }
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }
@@ -402,6 +417,10 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_dispensedVisit = dispensingRecordNumber;
+    m_dispensingSent.emplace(dispensingRecordNumber,
+                             QueuePressOutcome::RowOf(dispensingQueueRows, dispensingRecordNumber),
+                             std::vector<std::string>{"reception_status_data"},
+                             Text("已发药"));
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }

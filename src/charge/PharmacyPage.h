@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charge/QueuePressOutcome.h"
 #include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
@@ -19,6 +20,7 @@
 #include "shell/api/PressGuard.h"
 
 #include <cstdint>
+#include <optional>
 
 class ServerReply;
 
@@ -122,6 +124,9 @@ private:
     bool m_restampOpenVisit = false;
     // The visit of the dispensing sent last: only its confirmation steps aside when its result is unknown.
     Text m_dispensedVisit;
+    // What the dispensing sent last leaves in the queue: once its result is told unknown, the queue asked after it is
+    // read for what became of it.
+    std::optional<QueuePressOutcome> m_dispensingSent;
 
     // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
     // dispensing is asked for anew.

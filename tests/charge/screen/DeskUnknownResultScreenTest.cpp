@@ -154,9 +154,13 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
         << "no box told the result";
     EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
-    // The cause: a frame that could not be read, or no reply within the bound.
+    // The cause: a frame that could not be read, or no reply within the bound; or, where the queue asked again on the
+    // new connection came before the box was drawn, what it shows the clinic did.
     const char* cause = u.fault == Fault::Unreadable ? "与诊所的连接出了差错，已重新连接" : "诊所 2 秒内没有答复";
-    EXPECT_NE(m_boxTexts.front().find(cause), std::string::npos) << m_boxTexts.front();
+    const char* found = u.charging ? "先前结果未知的收费，诊所已经办理，收费列表已刷新。"
+                                   : "先前结果未知的发药，诊所已经办理，药房列表已刷新。";
+    EXPECT_TRUE(m_boxTexts.front().find(cause) != std::string::npos || m_boxTexts.front() == found)
+        << m_boxTexts.front();
     // The box was read where the person was: a person who went to the other desk's page stays there.
     EXPECT_EQ(window->CurrentPage(), u.leaves ? away : page);
 
