@@ -211,6 +211,33 @@ TEST_F(ReplyPairing, AKeptEnterWaitsOneBoundCountedFromItHoweverItsTextIsAskedAg
     EXPECT_TRUE(herbs.Unanswered());
 }
 
+// A look-up that loads a form for the person keeps the input while it is on its way: until its answer, or until it is
+// given up at its bound, after the page has been told.
+TEST_F(ReplyPairing, ALookUpThatLoadsAFormKeepsTheInputUntilItsAnswerOrItsBound)
+{
+    RecordLookUp sheet(*window, "outpatient_2001", RecordLookUp::Input::Kept);
+    ASSERT_TRUE(sheet.Ask(Text("MR1"), [] { Request_outpatient_2001(Text("MR1")); }));
+    EXPECT_TRUE(KeyHold::KeysWait());
+    ASSERT_TRUE(sheet.Answers(sheetOf("MR1")));
+    sheet.Done();
+    EXPECT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }));
+
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(300));
+    bool keysWaitedWhenTold = false;
+    sheet.OnNoAnswer([&] { keysWaitedWhenTold = KeyHold::KeysWait(); });
+    ASSERT_TRUE(sheet.Ask(Text("MR2"), [] { Request_outpatient_2001(Text("MR2")); }));
+    EXPECT_TRUE(KeyHold::KeysWait());
+    ASSERT_TRUE(WaitFor([&] { return !sheet.OnItsWay(); }, 5000));
+    EXPECT_TRUE(keysWaitedWhenTold);
+    EXPECT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }));
+
+    // A look-up that does not load a form for the person leaves the input as it is.
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }, 5000));
+    RecordLookUp history(*window, "outpatient_1012");
+    ASSERT_TRUE(history.Ask(Text("P1"), [] { Request_outpatient_1012(Text("P1")); }));
+    EXPECT_FALSE(KeyHold::KeysWait());
+}
+
 TEST_F(ReplyPairing, AHeldFormLetsGoOfExactlyWhatItHeld)
 {
     auto& page = PageOf<ChargePage>(*window);
