@@ -39,7 +39,7 @@ DrugFormPart::DrugFormPart(PageHost& host,
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_refreshCatalogue(std::move(refreshCatalogue))
     , m_save(host, {&drugSaveButton})
-    , m_detail(host, "outpatient_6006")
+    , m_detail(host, "outpatient_6006", RecordLookUp::Input::Kept)
     , m_duplicateCheck(host, "outpatient_6002")
 {
     m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });

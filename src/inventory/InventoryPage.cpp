@@ -83,7 +83,7 @@ InventoryPage::InventoryPage(PageHost& host)
     , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture, inventorySubNavBar)
     , m_receiptList(
           host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture, inventorySubNavBar)
-    , m_receiptDetail(host, "outpatient_6009")
+    , m_receiptDetail(host, "outpatient_6009", RecordLookUp::Input::Kept)
 {
     AddPart(drugForm);
     AddPart(stockIn);

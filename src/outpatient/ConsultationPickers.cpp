@@ -66,8 +66,8 @@ ConsultationPickers::ConsultationPickers(PageHost& host,
     , m_patientEditPanel(patientEditPanel)
     , m_patientListBox(&form.patientNameBox)
     , m_askHistory(std::move(askHistory))
-    , m_patientLoad(host, "outpatient_1006")
-    , m_addressLoad(host, "outpatient_1016")
+    , m_patientLoad(host, "outpatient_1006", RecordLookUp::Input::Kept)
+    , m_addressLoad(host, "outpatient_1016", RecordLookUp::Input::Kept)
     , m_detailsHold({&profileNameBox,
                      &form.profileGenderCombo,
                      &profileAgeBox,

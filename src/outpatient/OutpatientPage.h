@@ -274,7 +274,7 @@ private:
     // came back meanwhile.
     std::chrono::steady_clock::time_point m_receivedAt;
     // The record of the visit picked now, from its pick until it is in the form.
-    RecordLookUp m_recordLoad{host(), "outpatient_1008"};
+    RecordLookUp m_recordLoad{host(), "outpatient_1008", RecordLookUp::Input::Kept};
     // The form and the patient panel while the action bar's press that sends them is on its way.
     FormHold m_formHold{&outpatientScrollBox, &patientEditPanel};
     // What 接诊 and the action bar's press sent last: once a result of theirs is told unknown, the waiting list asked

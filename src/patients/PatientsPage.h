@@ -181,9 +181,9 @@ private:
     // either.
     ListRequest m_patientList{host(), "outpatient_4000"};
     // The picked patient's profile and visits, and the record the record view shows.
-    RecordLookUp m_profileLookUp{host(), "outpatient_4002"};
-    RecordLookUp m_visitsLookUp{host(), "outpatient_4004"};
-    RecordLookUp m_recordLookUp{host(), "outpatient_4005"};
+    RecordLookUp m_profileLookUp{host(), "outpatient_4002", RecordLookUp::Input::Kept};
+    RecordLookUp m_visitsLookUp{host(), "outpatient_4004", RecordLookUp::Input::Kept};
+    RecordLookUp m_recordLookUp{host(), "outpatient_4005", RecordLookUp::Input::Kept};
     // A pick's file is on its way; the name its row shows, for the notice when it is not read.
     bool m_fileLoading = false;
     Text m_pickedName;

@@ -6,6 +6,7 @@
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
@@ -604,6 +605,8 @@ TEST_F(PatientsPageTest, TheDashOfAnEmptyFieldIsNeverSaved)
         "outpatient_4002",
         profileText(
             {{"patient_id", "P1"}, {"name", "张三"}, {"gender", "1"}, {"age", "40"}, {"phone_number", "138"}})));
+    // The file whole: what is typed from now on is taken at once.
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
     for (const EditBoxEx* box :
          {&form.idCardBox, &form.weightBox, &form.addressBox, &form.allergiesBox, &form.historyBox, &form.notesBox}) {
         EXPECT_EQ(textOf(*box), Text("-")) << box->LayoutName().ToUtf8();
@@ -780,6 +783,10 @@ TEST_F(PatientsPageTest, TheSearchFoldsTheOtherRowsAndTheKeysWalkTheShownOnes)
     ASSERT_TRUE(server.WaitForFrameCount(before + 2));
     EXPECT_EQ(typesSince(before), (std::vector<std::string>{"outpatient_4002", "outpatient_4004"}));
     EXPECT_EQ(p.selectedPatientId, Text("P2"));
+    // The keys after it wait for the file, and are served once it has come whole.
+    p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P2"}, {"name", "李四"}})));
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return !KeyHold::KeysWait(); }));
     ExuiTestDriver::PressKey(grid, Qt::Key_Up);
     EXPECT_EQ(GridInspector::CurrentRow(grid), 1);
 

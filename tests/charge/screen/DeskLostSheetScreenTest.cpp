@@ -181,13 +181,14 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         ASSERT_FALSE(HasFatalFailure());
     }
 
-    // Past the bound the page says so in its notice, and leaves no visit open: nothing stays greyed or loading.
+    // Past the bound the page says so in its notice, and leaves no visit open: nothing stays greyed or loading. (The
+    // notice of the first loss, told before the next visit's click was served, may still be read meanwhile.)
     const std::string told = std::string("没有读到") + lostPatient;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const ExuiControl& panel = control(d.noticePanel);
             return shown(d.noticeLabel).find(told) != std::string::npos && panel.GetVisual()
-                   && panel.GetTransparency() == 255;
+                   && panel.GetTransparency() == 255 && d.sheet->LockCount() == 0 && control(d.hint).GetVisual();
         },
         10000))
         << "notice: " << window->noticeText.ToUtf8();

@@ -138,10 +138,10 @@ TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoP
     EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
 }
 
-// Two visits clicked while the clinic holds the sheets back: the second's sheet waits until the first one's has been
-// answered, showing its header only, held and taking no press; the first one's sheet, once it comes, fills nothing
-// and enters no print data; the second's then leaves and shows whole, and the sheet is not left frozen.
-TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
+// Two visits clicked while the clinic holds the sheets back: the second click waits until the first one's sheet has
+// been answered, the page showing the first's header only, held and taking no press; once that sheet has come, the
+// second click is served and its sheet shows whole with its own print data, and the sheet is not left frozen.
+TEST_F(DeskRecordScreen, ALaterPickWaitsForTheSheetOnItsWay)
 {
     ChargePage& c = charge();
     openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
@@ -149,11 +149,12 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
     clinic->HoldReplies("outpatient_2001");
     clickRow(c.chargeQueueGrid, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    const std::string first = shown("编辑框EX_收费_患者姓名");
     const size_t asked = clinic->Received("outpatient_2001").size();
     clickRow(c.chargeQueueGrid, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_患者姓名") == "黄文斌"; }, 5000));
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), first) << "the second click did not wait for the first's sheet";
     EXPECT_EQ(clinic->Received("outpatient_2001").size(), asked) << "a second sheet left before the first's answer";
     EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
     EXPECT_GT(c.chargeDetailGrid.LockCount(), 0);
@@ -162,7 +163,11 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+        [&] {
+            return shown("编辑框EX_收费_患者姓名") == "黄文斌" && c.chargeDetailGrid.GetItemCount() > 1
+                   && c.chargeDetailGrid.LockCount() == 0;
+        },
+        10000));
     EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "338.10");
     EXPECT_EQ(shown("标签EX_收费_欠费金额"), "欠费金额：-38.50");
     EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
@@ -170,7 +175,7 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
     EXPECT_TRUE(PrintData.Contains(Text("MZ20261217004")));
     EXPECT_FALSE(PrintData.Contains(Text("MZ20261217008")));
     EXPECT_FALSE(PrintData.Contains(Text("MZ20261217007")));
-    shot("charge-sheet-overtaken");
+    shot("later-pick-served");
 }
 
 // 李建国's herbs are on the pharmacy's sheet when the pharmacist clicks 朱永康, whose sheet the clinic is slow to

@@ -258,11 +258,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLookUp,
                                          LostCase{"ReceiptUnreadable", "outpatient_6009", Loss::Unreadable}),
                          [](const testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
-// With the clinic slow to send a drug, the form shows none of the drug shown before, takes no typing and saves
-// nothing. A drug picked while the one picked before is still on its way waits for it: the reply for the drug no
-// longer picked fills nothing, whether it comes first (in order) or the clinic's answer to it is given up at its bound
-// and the drug picked last is answered on the connection made again; the drug picked last fills the form when its own
-// reply comes.
+// With the clinic slow to send a drug, the form shows none of the drug shown before. A drug picked while the one picked
+// before is still on its way waits for it (the clicks wait): the drug on its way fills the form when it comes, or is
+// given up at its bound and told; then the clicks are served, and the drug picked last fills the form when its own
+// reply comes, the one before it filling nothing more.
 TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
 {
     const bool newestFirst = GetParam().newestFirst;
@@ -285,35 +284,33 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
     }
     EXPECT_NE(textOf(form().drugIdLabel), "H0001");
     shot("form-while-the-drug-comes");
-    // A person clicks the name box and types: the keys reach no box of the form.
-    clickBox("编辑框EX_库存_新增药品_通用名称");
-    ScreenKeys::Type(QStringLiteral("某药"));
-    for (const ExuiControl* box : contentBoxes()) {
-        EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " took typing";
-    }
-    clickBox("按钮EX_库存_药品_新增");
-    allArrived();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(clinic->Received("outpatient_6007").empty());
-    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
 
-    // Another drug picked before the first one's reply: it waits for that reply, which, when it comes, fills
-    // nothing.
-    clickBox("按钮EX_库存_药品_取消新增药品");
+    // Another drug picked before the first one's reply (the form closed first, where it stands over the catalogue,
+    // when it shows that drug): the clicks wait for that reply, and nothing more is asked for meanwhile.
     const size_t asked = clinic->Received("outpatient_6006").size();
+    if (!newestFirst) {
+        clickBox("按钮EX_库存_药品_取消新增药品");
+    }
     editRow(3);
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6006").size(), asked) << "a second drug left while one was on its way";
-    EXPECT_TRUE(form().drugStatusBox.GetVisual()) << "the drug picked does not show that it is being read";
-    EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
+    EXPECT_TRUE(form().drugStatusBox.GetVisual()) << "the drug on its way does not show that it is being read";
+    EXPECT_EQ(textOf(form().drugIdLabel), "H0002") << "the click did not wait for the drug on its way";
+    for (const ExuiControl* box : contentBoxes()) {
+        EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " shows the last drug's";
+    }
+    EXPECT_TRUE(clinic->Received("outpatient_6007").empty());
+    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     if (newestFirst) {
-        // The first reply is given up at its bound; the drug picked last leaves on the connection made again, and its
-        // reply comes first and is typed into. The one picked before comes after it, on a connection ended.
+        // The first drug is given up at its bound: the form steps aside and says so. Then the click is served: the drug
+        // picked last leaves on the connection made again, and its reply comes first and is typed into. The one picked
+        // before comes after it, on a connection ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && clinic->HeldCount() == 2; },
             10000));
+        EXPECT_NE(noticeHolding("没有读到"), "") << "the drug given up was not told";
         clinic->ReleaseNewestHeld();
         ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
         typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
@@ -324,7 +321,6 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
         EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
         EXPECT_EQ(textOf(form().drugOriginEdit), "内蒙古");
         EXPECT_EQ(textOf(form().effectEdit), "调和诸药");
-        EXPECT_EQ(noticeHolding("没有读到"), "") << "the drug no longer picked was told";
         shot("picked-last");
         return;
     }

@@ -16,8 +16,8 @@
 // A walk-in's patient picked by a doctor on the real screen, after another picked before in the same visit: the
 // recipient boxes of 快递到家 show the address of the patient picked now, or nothing, from the pick on, whether her
 // stored address comes late, never or she has none; the boxes take no typing while it is on its way; and the save
-// sends one patient's address id only with that patient's address. The pictures are
-// <size>-PatientPicked...-<state>.png.
+// sends one patient's address id only with that patient's address; what is pressed while it is on its way waits for it.
+// The pictures are <size>-PatientPicked...-<state>.png.
 
 namespace {
 
@@ -137,7 +137,8 @@ protected:
 };
 
 // 王芳 taken and an address of hers chosen; then 张秀英, whose stored address is held back by the clinic: from the
-// pick on the boxes show nothing of 王芳's and take no typing; a save meanwhile sends nothing of 王芳's address.
+// pick on the boxes show nothing of 王芳's and take no typing; 保存退出 pressed meanwhile waits for the address, and
+// once it is given up at its bound the save sends nothing of 王芳's address.
 TEST_F(PatientPicked, AnAddressOnItsWayShowsNothingOfThePatientBefore)
 {
     openWalkInForDelivery();
@@ -155,15 +156,12 @@ TEST_F(PatientPicked, AnAddressOnItsWayShowsNothingOfThePatientBefore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1016").size() == asked + 1; }, 5000));
     EXPECT_EQ(recipient(), "||");
     EXPECT_FALSE(recipientTakesKeys());
-    scrollFormTo("编辑框EX_门诊_收件人");
     shot("address-on-its-way");
-    // Keys into the recipient box go nowhere while the address is on its way.
-    clickBox("编辑框EX_门诊_收件人");
-    typeKeys("99");
-    EXPECT_EQ(recipient(), "||");
 
+    const size_t saves = clinic->Received("outpatient_1009").size();
     const Json::Value save = saveAndLeave(kWalkIn);
     ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(clinic->Received("outpatient_1009").size(), saves + 1);
     expectOnePatientsAddress(save, kWangStreet);
     clinic->ReleaseHeld();
 }

@@ -126,14 +126,14 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     typeKeys("l");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     EXPECT_FALSE(listShows("黄芪"));
-    pickWithKeys();
-    EXPECT_EQ(herbNames().size(), 1u) << herbNames().back();
     doubleClickAt(firstRow);
     QCoreApplication::processEvents();
     EXPECT_EQ(herbNames().size(), 1u) << herbNames().back();
     shot("earlier-list-not-offered");
-    // The Enter, kept for the answer to hl, takes its first row when it comes, in the list the double click went to.
+    // The answer to hl, once it has come, is taken with Enter.
     clinic->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄连"); }, 5000)) << "the answer to hl is not listed";
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, 5000)) << "the answer to hl is not taken";
     EXPECT_EQ(herbNames().back(), "黄连");
     enterDose("3");

@@ -203,13 +203,11 @@ TEST_F(RecordLookUpScreen, ARecordOfAnotherVisitThanAskedFillsNothing)
     mixedUp["state"] = "1";
     mixedUp["data"] = CompactJson(herRecord);
     clinic->SendUnasked(mixedUp);
-    waitForTheListAgain();
-    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
-    EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "alphaten"));
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kLinVisit));
-    EXPECT_NE(p.consultation.loadedRecordNumber, Text(kLinVisit));
 
+    // Her own record follows the other one on the connection: once it is shown, the other one has been read, and
+    // had it been taken for hers, hers would have filled nothing over it.
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, 5000)) << "her own record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");

@@ -105,15 +105,20 @@ TEST_F(RecordWithoutNumberScreen, EachPickShowsItsOwnRecordWhole)
     EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
     shot("second-pick-whole");
 
-    // 朱永康's record on its way when 陈静 is picked: hers waits, and the form shows that it loads, with her name and
-    // nothing of his; his answer fills nothing, and hers follows.
+    // 朱永康's record on its way when 陈静 is picked: her pick waits for his record, which does not come; once it has
+    // been given up at its bound her pick is served, and the form shows that hers loads, with her name and nothing of
+    // his; hers follows.
     clinic->HoldReplies("outpatient_1008");
     pick(kZhuYongkang);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
     QTest::qWait(400);
     pick(kChenJing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "陈静"; }, 3000));
-    EXPECT_EQ(clinic->Received("outpatient_1008").size(), 3u) << "her look-up did not wait for his";
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "朱永康") << "her pick did not wait for his record";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shown("编辑框EX_门诊_接诊_患者姓名") == "陈静" && clinic->Received("outpatient_1008").size() == 4;
+        },
+        static_cast<int>(kLookUpBound.count()) + 8000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在加载患者信息，请稍后......"); }, 3000))
         << "the notice reads " << shown("标签EX_195");
     EXPECT_TRUE(p.scrollRelayPanel.GetVisual());

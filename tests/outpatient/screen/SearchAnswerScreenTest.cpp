@@ -308,7 +308,8 @@ protected:
 };
 
 // The answer to the first text held back until the answer to the second has gone (the desk, which asks for one text
-// at a time, has then given the first up and asked for the text in the box on a connection made again).
+// at a time, has then given the first up and asked for the text in the box on a connection made again, where the
+// clinic holds its answer a while).
 class SearchesAnsweredInReverse : public SearchAnswerScreen
 {
 };
@@ -323,9 +324,13 @@ TEST_P(SearchesAnsweredInReverse, EnterTakesOnlyTheAnswerToTheTextInTheBox)
     typeInBox(search.first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
     typeInBox(search.more);
+    clinic->HoldReplies(search.type);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 2; }, kWithinBound))
+        << "the text in the box was not asked for on the connection made again";
     // An Enter now takes nothing yet: it is kept for the answer to the text in the box, and takes its first match.
     strayEnterTakesNothing();
     EXPECT_FALSE(listOffers(search.firstMatch));
+    clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, kWithinBound))
         << "the answer to the text in the box is not taken";
     shot("answer-to-the-box");

@@ -108,8 +108,9 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     ASSERT_TRUE(first.has_value());
     clickAt(*first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("张秀英"); }, 5000));
+    // The key is served once the patient's file has come whole.
     ScreenKeys::Press(Qt::Key_End);
-    ASSERT_EQ(GridInspector::CurrentRow(p.patientListGrid), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 20; }, 5000));
     const std::optional<QPoint> last = listRowOnScreen(20);
     ASSERT_TRUE(last.has_value()) << "the last patient is not drawn inside the list";
     const QRect lastRow(QPoint(onScreen("分组框EX_患者页面_左侧布局").left(), last->y() - 20), QSize(300, 40));
@@ -123,9 +124,9 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     EXPECT_EQ(p.selectedPatientId, Text("P1021"));
     // Up and Home move over the list as well.
     ScreenKeys::Press(Qt::Key_Up);
-    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), 19);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 19; }, 5000));
     ScreenKeys::Press(Qt::Key_Home);
-    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 0; }, 5000));
 }
 
 TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)

@@ -74,8 +74,9 @@ TEST_F(NewPatientFile, ANewFileShowsNoPackageAccountOfThePatientBefore)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("标签EX_患者_信息_套餐ID") == "13805710321"; }, 5000));
 
+    // The press is served once her file has come whole.
     clickBox("按钮EX_患者_左布局_建档");
-    ASSERT_EQ(page().profile.Mode(), Text("新增"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().profile.Mode() == Text("新增"); }, 5000));
     EXPECT_EQ(shown("标签EX_患者_信息_套餐ID"), "——");
     shot("new-file");
 

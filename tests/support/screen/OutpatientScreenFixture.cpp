@@ -2,7 +2,9 @@
 
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/MessageBox.h"
+#include "core/RequestsInFlight.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr const char* kOwner = "13800138000";
+// Kept input is served within the look-up bound of what it waits for, and a margin.
+const int kInputServedMs = static_cast<int>(RequestsInFlight::LookUpBound().count()) + 5000;
 
 } // namespace
 
@@ -70,8 +74,10 @@ void OutpatientScreenFixture::openVisit(int row, const char* number)
     clickAt(cellOnScreen(p.waitingListGrid, row, 0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
+            // What the person did while the record came (the click's own release) has been served too.
             return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
-                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0
+                   && !KeyHold::KeysWait();
         },
         10000))
         << "visit " << number << " did not open";
@@ -89,6 +95,8 @@ void OutpatientScreenFixture::scrollFormTo(const std::function<QRect()>& target,
     const QRect view = formView();
     std::optional<QRect> last;
     for (int notch = 0; notch < 40; ++notch) {
+        // A person looks once the form has taken what they did: a turn that waits behind kept input moves nothing yet.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, kInputServedMs)) << "input still waits";
         const QRect now = target();
         if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
             return;

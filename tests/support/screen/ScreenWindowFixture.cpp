@@ -12,6 +12,7 @@
 #include "core/PasswordEncryption.h"
 #include "shell/MainWindow.h"
 #include "support/screen/ScreenShots.h"
+#include "support/screen/XcbProperties.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 
@@ -244,9 +245,35 @@ void ScreenWindowFixture::doubleClickAt(QPoint global, const std::function<void(
 
 void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
-    QWidget* under = QApplication::widgetAt(global);
-    ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    ExuiTestDriver::TurnWheel(under, under->mapFromGlobal(global), notches);
+    ASSERT_NE(QApplication::widgetAt(global), nullptr) << "nothing drawn at " << global.x() << "," << global.y();
+    // To the window drawn there, as the window system hands it: the window passes it on to what it draws there.
+    QWindow* handle = windowAt(global);
+    ExuiTestDriver::TurnWheelInWindow(handle, handle->mapFromGlobal(QPointF(global)), notches);
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::closeByWindowManager()
+{
+    // What Alt+F4 or the close button of the title bar has the window manager do: it asks the program to close the
+    // window (WM_DELETE_WINDOW), which the window system hands the program as the window's close.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0) << "no connection to the display";
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window->TopWidget()->winId());
+    request.type = InternAtom(connection, "_NET_CLOSE_WINDOW");
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    // From the person's own tools (a pager, a task bar), as the window manager's own close is.
+    request.data.data32[1] = 2;
+    xcb_send_event(connection,
+                   0,
+                   root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
     QTest::qWait(0);
 }
 

@@ -72,6 +72,9 @@ protected:
     // The mouse wheel turned by `notches` over a point of the screen (positive: towards the person, so a page
     // shows what lies below): the widget drawn there gets it, and what does not take it passes it to its parents.
     void wheelAt(QPoint global, int notches);
+    // Closes the main window as the person does by Alt+F4 or the close button of its title bar: the window manager
+    // asks the program to close it.
+    void closeByWindowManager();
     // Types into an edit box the way an input method commits text.
     void type(const char* layoutName, const char* utf8);
     // Keys to the widget that has the focus, as the window system sends them: text the way an input method
