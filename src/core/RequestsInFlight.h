@@ -112,9 +112,10 @@ public:
     bool OnItsWay(std::string_view type, uint64_t afterId) const;
     // The newest request of `type` taken after `afterId` that waits for its turn or is on its way; 0 when none.
     uint64_t NewestPending(std::string_view type, uint64_t afterId) const;
-    // Whether the request of `id` waits for its turn or is on its way.
+    // Whether the look-up, list or search of `id` waits for its turn or is on its way.
     bool OnItsWay(uint64_t id) const;
-    // What became of the look-up, list or search of `id`; Dropped for one long forgotten.
+    // What became of the look-up, list or search of `id`; Dropped for one long forgotten. Its cost grows with the
+    // kinds of request, not with the storing requests on their way.
     RequestFate Fate(uint64_t id) const;
     // The requests waiting for their turn or on their way.
     size_t Count() const;
