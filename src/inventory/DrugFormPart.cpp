@@ -483,7 +483,11 @@ bool DrugFormPart::formTakes(
     const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
 {
     if (!onTime) {
-        tellWithoutForm(PressGuard::LateNotice(reply, done));
+        // A late reply refreshes the catalogue; one to a request this form did not send, whose result nobody was told
+        // is unknown, has nothing to tell or change.
+        if (PressGuard::IsLate(reply)) {
+            tellWithoutForm(PressGuard::LateNotice(reply, done));
+        }
         return false;
     }
     if (!m_showsSent) {
