@@ -54,7 +54,7 @@ TEST_F(AdminListReplies, TheListsAskedAtLogInAreAskedAgainWhenLost)
         [&] {
             return clinic->Received("outpatient_8001").size() == 2 && clinic->Received("outpatient_8005").size() == 2;
         },
-        10000))
+        lookUpPromisedMs()))
         << "departments asked " << clinic->Received("outpatient_8001").size() << " times, staff "
         << clinic->Received("outpatient_8005").size();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -62,7 +62,7 @@ TEST_F(AdminListReplies, TheListsAskedAtLogInAreAskedAgainWhenLost)
             return departmentRows.Count() == static_cast<size_t>(rowsAtStart(List::Departments))
                    && staffRows.Count() == static_cast<size_t>(rowsAtStart(List::Staff));
         },
-        5000))
+        lookUpPromisedMs()))
         << "departments " << departmentRows.Count() << ", staff " << staffRows.Count();
     EXPECT_TRUE(noticeAnchor(kOutOfDate).empty());
     shot("log-in-lists-asked-again");
@@ -83,7 +83,7 @@ TEST_F(AdminListReplies, ALostFeeListIsAskedAgainOnceThenToldOutOfDate)
     size_t asked = clinic->Received(kListType).size();
     clinic->DropOneReply(kListType);
     clickDrawn(barItem(p.feeKindNavBar, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.GetItemCount() == 3; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.GetItemCount() == 3; }, lookUpPromisedMs()))
         << "rows shown: " << cards.GetItemCount() - 1;
     EXPECT_EQ(cellText(cards, 1, 0), "推拿十次卡");
     EXPECT_EQ(clinic->Received(kListType).size(), asked + 2);
@@ -97,7 +97,7 @@ TEST_F(AdminListReplies, ALostFeeListIsAskedAgainOnceThenToldOutOfDate)
     clickDrawn(barItem(p.feeKindNavBar, 1));
     ASSERT_TRUE(eventually([&] { return clinic->Received(kListType).size() == asked + 1; }));
     clinic->DropOneReply(kListType);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeAnchor(kOutOfDate).empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeAnchor(kOutOfDate).empty(); }, lookUpPromisedMs()))
         << "the list lost twice was not told";
     EXPECT_EQ(noticeAnchor(kOutOfDate), p.fees.treatment.hint.LayoutName().ToUtf8());
     EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received(kListType).size() > asked + 2; }, 3000))

@@ -105,9 +105,9 @@ protected:
         } else {
             openVisit(3, *d.queue, *d.sheet, d.row);
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, lookUpPromisedMs()));
             clickAt(onScreen("按钮EX_药房_发药").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, lookUpPromisedMs()));
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(statusOf(d, d.row), d.before);
@@ -118,7 +118,7 @@ protected:
             clinic->DropOneReply(d.queueType);
         }
         clickAt(onScreen(lost.charging ? "按钮EX_收费_完成收费" : "按钮EX_药房_提示框_确认发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.queueType).size() > asked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.queueType).size() > asked; }, lookUpPromisedMs()));
         EXPECT_EQ(visitStatus(d.number), lost.charging ? "已收" : "已发药");
         if (lost.loss == Loss::ReplyDroppedTwice) {
             // The queue asked again on the new connection is lost too.
@@ -126,16 +126,18 @@ protected:
         }
         // The desk's own answer has come: the sheet is stamped with what the clinic did.
         if (lost.charging) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 1; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 1; }, lookUpPromisedMs()));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 1; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 1; }, lookUpPromisedMs()));
         }
         if (lost.loss != Loss::ConnectionClosed) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return lost.charging ? charge().chargePaidStamp.GetVisual() : pharmacy().dispensedStamp.GetVisual();
                 },
-                5000));
+                lookUpPromisedMs()));
             EXPECT_EQ(statusOf(d, d.row), d.before);
             shot("queue-on-its-way");
         }
@@ -150,7 +152,7 @@ protected:
             [&] {
                 return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0;
             },
-            10000));
+            lookUpPromisedMs()));
         if (GetParam().charging) {
             EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
         }
@@ -213,7 +215,7 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
         ASSERT_FALSE(HasFatalFailure());
         // Coming back to the page asks for the queue anew.
         clickPage(lost.charging ? 3 : 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, lookUpPromisedMs()));
         clickPage(d.page);
     }
 
@@ -255,7 +257,7 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
     clickRow(*d.queue, d.row);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0; },
-        10000));
+        lookUpPromisedMs()));
     shot("row-clicked-queue-on-its-way");
     EXPECT_TRUE(toldOutOfDate()) << "the notice went before the queue was answered";
     if (lost.charging) {
@@ -272,19 +274,19 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
     }
 
     // The click asked for the queue anew.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()))
         << "queues asked since the click: " << clinic->Received(d.queueType).size() - asked;
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(d, d.row) == d.after; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(d, d.row) == d.after; }, lookUpPromisedMs()));
     if (lost.charging) {
         ChargePage& c = charge();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, lookUpPromisedMs()));
         EXPECT_TRUE(c.refundButton.GetVisual());
         EXPECT_FALSE(c.checkoutButton.GetVisual());
         EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual());
     } else {
         PharmacyPage& p = pharmacy();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, lookUpPromisedMs()));
         EXPECT_FALSE(p.dispenseButton.GetVisual());
         EXPECT_FALSE(p.notDispensedStamp.GetVisual());
     }

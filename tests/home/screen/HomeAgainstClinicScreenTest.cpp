@@ -56,7 +56,8 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
 {
     showWindow();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !home().login.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); }, 5000));
+        [&] { return !home().login.clientVersionLabel.GetAttribute(LabelEx::kText).ToText().IsEmpty(); },
+        lookUpPromisedMs()));
 
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());
@@ -67,8 +68,9 @@ TEST_F(HomeAgainstClinicScreen, SmsLogInShowsTheClinicsDay)
             return home().homeVisitGrid.GetElementContent(0, 3, 2, ElementProperty::kText) == Text("12")
                    && home().homeVisitGrid.GetElementContent(1, 4, 2, ElementProperty::kText) == Text("38.5");
         },
-        5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, 5000));
+        lookUpPromisedMs()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, lookUpPromisedMs()));
     const QRect chart = revenueChart();
     const auto barsDrawn = [&](const QImage& p) {
         return CountRuns(p,
@@ -105,7 +107,7 @@ TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldNotReadOrOut
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());
     const BarChartEx& chart = home().revenueChart;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 24; }, 5000)) << chart.BarCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 24; }, lookUpPromisedMs())) << chart.BarCount();
     const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
     const char* outOfDate = "列表可能不是最新的，请稍后再进入本页";
     const char* notRead = "没有收到诊所的答复，没有读到这个列表，请稍后再选一次";
@@ -115,7 +117,7 @@ TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldNotReadOrOut
     size_t asked = clinic->Received("outpatient_101").size();
     clinic->DropOneReply("outpatient_101");
     clickBox("按钮EX_首页_营业数据_本年");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 12; }, 10000)) << chart.BarCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() == 12; }, lookUpPromisedMs())) << chart.BarCount();
     EXPECT_EQ(clinic->Received("outpatient_101").size(), asked + 2);
     EXPECT_EQ(TextMember(clinic->Received("outpatient_101").back(), "time"), "年");
     EXPECT_TRUE(noticesOver(outOfDate, area).empty());
@@ -124,7 +126,8 @@ TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldNotReadOrOut
     asked = clinic->Received("outpatient_101").size();
     clinic->DropOneReply("outpatient_101");
     clickBox("按钮EX_首页_营业数据_本月");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() == asked + 1; }, lookUpPromisedMs()));
     clinic->DropOneReply("outpatient_101");
     int barsBefore = 0;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -139,22 +142,23 @@ TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldNotReadOrOut
         << "the revenue was asked a third time";
     EXPECT_EQ(chart.BarCount(), 0);
     EXPECT_TRUE(noticesOver(outOfDate, area).empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(notRead).isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(notRead).isEmpty(); }, lookUpPromisedMs()));
     EXPECT_EQ(NoticeCover::Covered(notRead), "") << "the words cover what a person reads";
     shot("revenue-not-read");
 
     // The month asked again, and shown; asked once more and lost twice, its bars stay, told out of date.
     clickBox("按钮EX_首页_营业数据_本月");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return chart.BarCount() >= 28 && noticesOver(notRead, chartName).empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.BarCount() >= 28 && noticesOver(notRead, chartName).empty(); },
+                                lookUpPromisedMs()))
         << chart.BarCount();
     const int monthBars = chart.BarCount();
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_101", 0); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_101", 0); },
+                                lookUpPromisedMs()));
     asked = clinic->Received("outpatient_101").size();
     clinic->DropOneReply("outpatient_101");
     clickBox("按钮EX_首页_营业数据_本月");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_101").size() == asked + 1; }, lookUpPromisedMs()));
     clinic->DropOneReply("outpatient_101");
     bool barsWent = false;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -165,7 +169,7 @@ TEST_F(HomeAgainstClinicScreen, ALostRevenueIsAskedAgainOnceThenToldNotReadOrOut
         20000))
         << "the revenue shown, lost twice, was not told out of date";
     EXPECT_FALSE(barsWent) << "the bars of the month shown went";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(outOfDate).isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(outOfDate).isEmpty(); }, lookUpPromisedMs()));
     EXPECT_EQ(NoticeCover::Covered(outOfDate), "") << "the notice covers what a person reads";
     EXPECT_FALSE(NoticeCover::Drawn(outOfDate).intersects(
         QRect(chart.Widget()->mapToGlobal(QPoint(0, 0)), chart.Widget()->size())))

@@ -254,17 +254,18 @@ TEST_P(LostList, IsGivenBackAndShowsWhatWasSearched)
         // A header click is taken again.
         const size_t asked = clinic->Received(c.type).size();
         clickDrawn(gridElement(list, 0, InventoryPage::kNameColumn, 0));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return clinic->Received(c.type).size() > asked && givenBack(list, picture); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(c.type).size() > asked && givenBack(list, picture); },
+                                    lookUpPromisedMs()));
         EXPECT_EQ(TextMember(clinic->Received(c.type).back(), "sort_name"), "药品名");
         EXPECT_EQ(cellText(list, 1, InventoryPage::kNameColumn), "甘草");
         editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000)) << "the row drawn is not the row opened";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, lookUpPromisedMs()))
+            << "the row drawn is not the row opened";
     } else {
         EXPECT_EQ(cellText(list, 1, 1), "R2026120502");
         doubleClickAt(gridCell(list, 1, 1));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); },
+                                    lookUpPromisedMs()))
             << "the row drawn is not the receipt opened";
     }
 }
@@ -285,7 +286,7 @@ TEST_F(ListAnswers, TheOutOfDateNoticeStaysUntilTheListIsAnsweredAndCoversNoRow)
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding(kOutOfDate).empty(); }, 2 * kAfterTheBoundMs))
         << "the page never said its list may be out of date";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, lookUpPromisedMs()));
     EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
     EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(kOutOfDate))) << "the notice is not where a person sees it";
     EXPECT_EQ(list.GetItemCount(), rows);
@@ -388,7 +389,7 @@ TEST_P(ListNeverAnswered, IsGivenBackEmptyAndSaysItWasNotRead)
     EXPECT_TRUE(givenBack(list, picture));
     EXPECT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(textOf(control(searched.searchBox)), picked);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kNotRead).isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kNotRead).isEmpty(); }, lookUpPromisedMs()));
     EXPECT_EQ(NoticeCover::Covered(kNotRead), "") << "the words cover what a person reads";
     const QWidget* grid = GridInspector::MouseTarget(list);
     ASSERT_NE(grid, nullptr);

@@ -53,7 +53,7 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
     ASSERT_FALSE(HasFatalFailure());
     addFee("针灸");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, lookUpPromisedMs()));
     // Where her 主诉, the patient's name and the action bar's presses are drawn while her visit is open.
     scrollFormTo([&] { return QRect(moduleCell("主诉"), QSize(1, 1)); }, "主诉");
     const QPoint complaint = moduleCell("主诉");
@@ -63,8 +63,9 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
 
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kLinWanqing, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, 5000)) << "her visit was not saved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, lookUpPromisedMs()))
+        << "her visit was not saved";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "aaaa"));
     EXPECT_FALSE(gridHolds(p.fees.itemGrid, "针灸"));
@@ -92,7 +93,8 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kLinVisit));
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, 10000)) << "her record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, lookUpPromisedMs()))
+        << "her record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_EQ(moduleText("主诉"), Text());
     for (const char* typed : {"aaaa", "bbbb", "cccc"}) {
@@ -128,14 +130,15 @@ TEST_F(RecordLoadScreen, ARecordThatAnswersAnEarlierPickFillsNothing)
     OutpatientPage& p = page();
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kWuJunjie, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     clickAt(cellOnScreen(p.waitingListGrid, kZhengGuodong, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "郑国栋"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "郑国栋"; }, lookUpPromisedMs()));
     // His look-up waits for 吴俊杰's, which is on its way.
     EXPECT_EQ(clinic->Received("outpatient_1008").size(), 1u);
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, 10000)) << "his record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, lookUpPromisedMs()))
+        << "his record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     EXPECT_EQ(moduleText("主诉"), Text());
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "失眠"));
@@ -157,7 +160,7 @@ TEST_F(RecordLoadScreen, APatientsDetailsThatComeAfterAnotherPickFillNothing)
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_1006");
     clickBox("图片框EX_门诊_就诊_添加患者");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();
@@ -185,22 +188,22 @@ TEST_F(RecordLoadScreen, ADeliveryAddressThatComesAfterAnotherPickFillsNothing)
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, lookUpPromisedMs()));
     openVisit(12, "MZ20261217013");
     ASSERT_FALSE(HasFatalFailure());
     clickBox("编辑框EX_门诊_接诊_患者手机号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeKeys("138057103");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return p.form.patientSearchGrid.GetVisual() && GridInspector::RowCount(p.form.patientSearchGrid) == 2
                    && GridInspector::ElementText(p.form.patientSearchGrid, 1, 1, 0) == Text("张秀英");
         },
-        5000))
+        lookUpPromisedMs()))
         << "no list under the number";
     clinic->HoldReplies("outpatient_1016");
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();

@@ -306,7 +306,7 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
         clickDrawn(gridCell(l.formulaListGrid, 2, 0));
         ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9002").size() == asked + 1; }));
         if (c.toldNotRead) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, 10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, lookUpPromisedMs()))
                 << "the lost pick was not told";
             EXPECT_GE(std::chrono::steady_clock::now() - pickedAt, bound);
             EXPECT_EQ(noticesSaying(told).front(), l.formulaDetailGrid.LayoutName().ToUtf8());
@@ -314,7 +314,8 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
             EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
             shot(std::string("pick-told-") + c.name);
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }, 10000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }, lookUpPromisedMs()))
                 << joined(shownOf("四物汤"));
             EXPECT_EQ(clinic->Received("outpatient_9002").size(), asked + 2);
             EXPECT_TRUE(noticesSaying(told).empty());
@@ -358,7 +359,7 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
     clickDrawn(gridCell(l.formulaListGrid, 2, 0));
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
     clickDrawn(gridCell(l.formulaListGrid, 3, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.size() == 1; }, 10000)) << panels.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.size() == 1; }, lookUpPromisedMs())) << panels.size();
     EXPECT_EQ(shownOf("六味地黄丸").size(), wholeOf("六味地黄丸")) << joined(shownOf("六味地黄丸"));
     ASSERT_EQ(panels[0].front(), "六味地黄丸");
     EXPECT_FALSE(QTest::qWaitFor([&] { return panels.size() > 1; }, 1000)) << "四物汤's answer came";
