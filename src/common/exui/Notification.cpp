@@ -139,6 +139,8 @@ void show(int64_t handle,
         place.moveTop(anchorWidget->mapTo(host, QPoint(0, 0)).y());
     } else if (placement == Notification::Placement::Above) {
         place.moveBottom(anchorWidget->mapTo(host, QPoint(0, 0)).y() - 2);
+    } else if (placement == Notification::Placement::End) {
+        place.moveRight(anchorWidget->mapTo(host, QPoint(anchorWidget->width() - 1, 0)).x());
     }
     place.moveLeft(std::clamp(place.left(), 0, std::max(0, host->width() - place.width())));
     place.moveTop(std::clamp(place.top(), 0, std::max(0, host->height() - place.height())));
