@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/DeskScreenFixture.h"
+#include "support/screen/NoticeCover.h"
 #include "support/ui/BoundsShortened.h"
 
 #include <QTest>
@@ -25,6 +26,12 @@
 // clicks on the real screen: once the desk has connected again the queue shows the visit as the clinic holds it, or,
 // lost a second time, the page says its list may be out of date; the rows drawn are always the rows a click opens.
 // Pictures: <size>-<test>-<case>-<state>.png.
+
+namespace {
+
+constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页";
+
+} // namespace
 
 namespace {
 
@@ -171,15 +178,14 @@ protected:
         }
     }
 
-    // The page says its queue may be out of date over the action bar, where the page's notices lie, clear of the
-    // queue's rows; the words stay until the queue is answered.
+    // The page says its queue may be out of date across the top of the column right of the sheet, clear of the
+    // queue's rows and of the sheet's boxes and buttons; the words stay until the queue is answered.
     bool toldOutOfDate() const
     {
-        const std::string actionBar =
-            GetParam().charging ? "分组框EX_收费_中间_操作区域" : "分组框EX_药房_中间_操作区域";
+        const std::string rightColumn = GetParam().charging ? "分组框EX_收费_右侧布局" : "分组框EX_药房_右侧布局";
         for (const Notification::Shown& notice : Notification::Open()) {
-            if (notice.text.ToUtf8() == "列表可能不是最新的，请稍后再进入本页") {
-                return notice.anchorName.ToUtf8() == actionBar;
+            if (notice.text.ToUtf8() == kOutOfDate) {
+                return notice.anchorName.ToUtf8() == rightColumn;
             }
         }
         return false;
@@ -206,6 +212,9 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
         ASSERT_TRUE(QTest::qWaitFor([&] { return toldOutOfDate(); }, 15000)) << "not told out of date";
         EXPECT_EQ(clinic->Received(d.queueType).size(), 3U) << "entered, pressed, and asked again once";
         EXPECT_GE(RequestsInFlight::OnTheConnection().Connection(), connection + 2);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+        EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
+        EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(kOutOfDate)));
         shot("queue-out-of-date");
         expectRowsAreTheCache(d);
         ASSERT_FALSE(HasFatalFailure());
@@ -260,6 +269,7 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
         lookUpPromisedMs()));
     shot("row-clicked-queue-on-its-way");
     EXPECT_TRUE(toldOutOfDate()) << "the notice went before the queue was answered";
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers the open sheet";
     if (lost.charging) {
         ChargePage& c = charge();
         EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual()) << "stamped 待收 from the old row";
