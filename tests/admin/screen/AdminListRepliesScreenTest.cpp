@@ -5,6 +5,7 @@
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/NoticeCover.h"
 #include "support/ui/BoundsShortened.h"
 
 #include <QTest>
@@ -103,6 +104,8 @@ TEST_F(AdminListReplies, ALostFeeListIsAskedAgainOnceThenToldOutOfDate)
     EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received(kListType).size() > asked + 2; }, 3000))
         << "the list was asked a third time";
     EXPECT_EQ(GridInspector::RowCount(treatments), static_cast<int>(FeeRows(FeeList::Treatment).Count()) + 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
     shot("fee-list-out-of-date");
 
     clickDrawn(barItem(p.feeKindNavBar, 1));
