@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/screen/NoticeCover.h"
 #include "support/screen/OutpatientScreenFixture.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,8 @@ TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
     EXPECT_EQ(clinic->Received("outpatient_1001").size(), asked + 2);
     EXPECT_EQ(list.LockCount(), 0);
     EXPECT_EQ(GridInspector::RowCount(list), 12);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn("列表可能不是最新的").isEmpty(); }, 2000));
+    EXPECT_EQ(NoticeCover::Covered("列表可能不是最新的"), "") << "the notice covers what a person reads";
     shot("list-out-of-date");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));

@@ -50,6 +50,25 @@ QRect rowsDrawn(const AdvancedGridEx& grid)
     return rows & seen(view);
 }
 
+// Whether what the window system finds at some point of `part` (on the screen, under the notice, which takes no
+// click) is `widget` or lies inside it: a control another one covers, or one a panel hides, is not read there.
+bool foundIn(const QWidget* widget, const QRect& part)
+{
+    if (part.isEmpty()) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const QPoint at(part.left() + (part.width() - 1) * i / 2, part.top() + (part.height() - 1) * j / 2);
+            const QWidget* hit = QApplication::widgetAt(at);
+            if (hit != nullptr && (hit == widget || widget->isAncestorOf(hit))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void lookAt(const QWidget* widget, const QRect& notice, std::vector<std::string>& covered)
 {
     const ExuiControl* control = ExuiControl::FromWidget(widget);
@@ -62,13 +81,13 @@ void lookAt(const QWidget* widget, const QRect& notice, std::vector<std::string>
     }
     switch (control->Type()) {
     case ControlType::AdvancedGridEx:
-        if (rowsDrawn(static_cast<const AdvancedGridEx&>(*control)).intersects(notice)) {
+        if (foundIn(widget, rowsDrawn(static_cast<const AdvancedGridEx&>(*control)) & notice)) {
             covered.push_back(nameOf(*control) + " rows");
         }
         return;
     case ControlType::ToolBarEx:
         for (const QAbstractButton* item : widget->findChildren<const QAbstractButton*>()) {
-            if (item->isVisible() && seen(item).intersects(notice)) {
+            if (item->isVisible() && foundIn(item, seen(item) & notice)) {
                 covered.push_back(nameOf(*control) + " item " + item->text().toStdString());
             }
         }
@@ -80,13 +99,15 @@ void lookAt(const QWidget* widget, const QRect& notice, std::vector<std::string>
     case ControlType::RadioBoxEx:
     case ControlType::CalendarBoxEx:
     case ControlType::PageNavigBarEx:
-        covered.push_back(nameOf(*control));
+        if (foundIn(widget, shown & notice)) {
+            covered.push_back(nameOf(*control));
+        }
         return;
     case ControlType::LabelEx:
         if (const auto* label = qobject_cast<const QLabel*>(widget); label != nullptr && !label->text().isEmpty()) {
             const QRect text = label->contentsRect().intersected(label->fontMetrics().boundingRect(
                 label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, label->text()));
-            if (QRect(label->mapToGlobal(text.topLeft()), text.size()).intersected(shown).intersects(notice)) {
+            if (foundIn(widget, QRect(label->mapToGlobal(text.topLeft()), text.size()) & shown & notice)) {
                 covered.push_back(nameOf(*control) + " text " + label->text().toStdString());
             }
         }
