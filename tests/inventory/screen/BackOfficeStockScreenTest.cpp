@@ -151,9 +151,10 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     clickBox("按钮EX_库存_药品_新增");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return TextMember(clinicHerb("紫苏叶"), "effect") == "行气宽中"; }, lookUpPromisedMs()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("图片框EX_库存_药品_关闭新增")) != 0; },
-                                lookUpPromisedMs()));
-    clickBox("图片框EX_库存_药品_关闭新增");
+    // The change answered closes the form by itself and asks for the catalogue: a click on the status box's close
+    // would land, once the answer has come, on whatever the form covered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.drugForm.drugFormWindow.GetVisual(); }, lookUpPromisedMs()))
+        << "the form of the change answered is still open";
     waitForCatalogue(2);
 
     clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2);
