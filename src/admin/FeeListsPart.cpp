@@ -210,7 +210,8 @@ FeeListsPart::FeeListsPart(PageHost& host)
     // The delete box closed when its deletion left.
     m_delete.OnResultUnknown([this] { AskList(m_deleted); });
     for (FeeListControls* controls : m_lists) {
-        m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(controls->hint);
+        m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(
+            controls->hint, Text(), Notification::Placement::End);
     }
 }
 

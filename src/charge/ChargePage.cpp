@@ -101,8 +101,9 @@ ChargePage::ChargePage(PageHost& host)
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
-    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
-    m_queue.TellOutOfDateOver(chargeWorkArea);
+    // Across the title band of the column right of the sheet, beside its title: the action bar holds the sheet's
+    // boxes and buttons, and is hidden while no sheet is open.
+    m_queue.TellOutOfDateOver(rightColumn, Text(), Notification::Placement::Top);
 }
 
 ChargePage::~ChargePage() = default;

@@ -4,6 +4,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
@@ -28,6 +29,7 @@ using namespace PageTemplates;
 namespace {
 
 constexpr int32_t kLeftWidth = 310;
+constexpr int32_t kRightWidth = 465;
 constexpr int32_t kBarHeight = 50;
 constexpr int32_t kScrollBarRoom = 20;
 constexpr int32_t kConfirmWidth = 330;
@@ -77,8 +79,9 @@ PharmacyPage::PharmacyPage(PageHost& host)
         showPharmacyList();
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
-    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
-    m_queue.TellOutOfDateOver(pharmacyWorkArea);
+    // Across the top of the column right of the sheet: the action bar holds the sheet's buttons, and is hidden while no
+    // sheet is open.
+    m_queue.TellOutOfDateOver(rightColumn, Text(), Notification::Placement::Top);
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -153,6 +156,7 @@ void PharmacyPage::FillPharmacyPage()
     // The sheet starts one pixel above the bottom of the bar as the layout sized it.
     dispensingScrollBox.SetRect(wl - 1, kBarHeight - 1, sw - 2 * wl - wl / 2, columnHeight - 51);
     pharmacyWorkArea.SetRect(wl - 1, 0, dispensingScrollBox.GetWidth(), kBarHeight);
+    rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, columnHeight);
     closeSheetButton.SetLeft(pharmacyWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
     printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
     dispenseButton.SetLeft(printButton.GetLeft() - dispenseButton.GetWidth() - 15);

@@ -51,6 +51,8 @@ public:
 
     // The left column.
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_药房_左侧布局"};
+    // The column right of the sheet, empty but for what the page says there.
+    Bound<GroupBoxEx> rightColumn{this, "分组框EX_药房_右侧布局"};
     Bound<GroupBoxEx> searchBar{this, "分组框EX_36"};
     Bound<EditBoxEx> searchBox{this, "编辑框EX_药房_左布局_搜索内容"};
     Bound<ButtonEx> searchButton{this, "按钮EX_药房_左布局_搜索"};

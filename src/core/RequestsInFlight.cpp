@@ -412,7 +412,12 @@ bool RequestsInFlight::OnItsWay(uint64_t id) const
 RequestFate RequestsInFlight::Fate(uint64_t id) const
 {
     const std::lock_guard lock(m_mutex);
+    // A look-up, list or search is one of its kind on its way and one waiting: the look costs the number of kinds,
+    // however many storing requests are on their way.
     for (const auto& [type, ofType] : m_byType) {
+        if (!ofType.oneAtATime) {
+            continue;
+        }
         if (ofType.waiting && ofType.waiting->request.id == id) {
             return RequestFate::Pending;
         }

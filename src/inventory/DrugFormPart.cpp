@@ -481,8 +481,11 @@ bool DrugFormPart::formTakes(
     const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
 {
     if (!onTime) {
-        PressGuard::TellLate(reply, done);
-        m_reloadDrugList();
+        // A late reply to a request whose result was told unknown says what became of it, and the catalogue is asked
+        // again; one to a request this form did not send, or one already told, has nothing to tell or change.
+        if (PressGuard::TellLate(reply, done)) {
+            m_reloadDrugList();
+        }
         return false;
     }
     if (!m_showsSent) {

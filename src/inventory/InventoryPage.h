@@ -147,6 +147,8 @@ private:
     // Asks for the page `drugListPage` (`receiptListPage`) of what the search box holds, the list held meanwhile.
     void askDrugPage(bool showPicture, const Text& sortName, const Text& order);
     void askReceiptPage(bool showPicture);
+    static Text listPick(const Text& search, int32_t page, const Text& sortName, const Text& order);
+    void emptyDrugList();
     void fillDrugList(const ServerReply& reply);
     void fillReceiptList(const ServerReply& reply);
     void clearReceiptDetail();

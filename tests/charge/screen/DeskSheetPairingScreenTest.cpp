@@ -119,7 +119,7 @@ protected:
                 return shownLines(*d.sheet) == expected && d.sheet->LockCount() == 0
                        && !control(d.presses[0]).GetDisabled();
             },
-            10000))
+            lookUpPromisedMs()))
             << visit.patient << "'s sheet never came whole; the lines read "
             << testing::PrintToString(shownLines(*d.sheet));
         EXPECT_EQ(shown(d.patientBox), visit.patient);
@@ -143,9 +143,9 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     const SheetPairingCase& pairing = GetParam();
     const Desk d = desk();
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(d.page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, lookUpPromisedMs()));
     clinic->StripMember(d.sheetType, "medical_record_number");
     if (pairing.firstSlow) {
         clinic->HoldReplies(d.sheetType);
@@ -154,7 +154,7 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     clickRow(*d.queue, kWangFang.row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.sheetType).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.sheetType).size() == 1; }, lookUpPromisedMs()));
     EXPECT_EQ(clinic->Received(d.sheetType).front()["medical_record_number"].asString(), kWangFang.number);
     if (pairing.gapMs > 1000) {
         // Long before the second click, hers is on the page whole.

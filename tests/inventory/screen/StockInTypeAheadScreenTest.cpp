@@ -80,13 +80,13 @@ TEST_P(StockInTypeAhead, EachDrugIsTakenWithItsOwnQuantityAndPrice)
     ASSERT_FALSE(HasFatalFailure());
     StockInPart& s = page().stockIn;
     clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品" : "编辑框EX_库存_入库_入库搜索药品");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
 
     clinic->DelayReplies(std::chrono::milliseconds(GetParam()));
     typeAtAPersonsPace("GC\n1000\n12\nDG\n200\n30\n");
     const std::vector<Line> typed{{"甘草", "1000", "12"}, {"当归", "200", "30"}};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines() == typed; }, 10000)) << printed(shownLines());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines() == typed; }, lookUpPromisedMs())) << printed(shownLines());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()))
         << "the keys did not come back to the search box";
     EXPECT_TRUE(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty())
         << s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
@@ -96,7 +96,8 @@ TEST_P(StockInTypeAhead, EachDrugIsTakenWithItsOwnQuantityAndPrice)
     clinic->DelayReplies(std::chrono::milliseconds(0));
     const size_t bookings = clinic->Received("outpatient_6004").size();
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == bookings + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == bookings + 1; },
+                                lookUpPromisedMs()));
     const std::vector<Line> booked = bookedLines(clinic->Received("outpatient_6004").back());
     const std::vector<Line> perGram{{"甘草", "1000", "0.01200"}, {"当归", "200", "0.03000"}};
     EXPECT_EQ(booked, perGram) << printed(booked);

@@ -39,7 +39,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     Told told;
     answerWhenTold(told, "told-unknown");
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "入库单列表");
     ASSERT_EQ(clinic->Received("outpatient_6004").size(), 1u);
     const std::string booked = TextMember(lastReceipt(), "id");
@@ -73,7 +73,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u);
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(ExuiInspector::TextOf(s.stockInResultLabel), Text("恭喜您，药品入库成功！"));
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 2u);
 }
@@ -94,7 +94,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     Told told;
     answerWhenTold(told, "told-unknown-drug");
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "药品目录");
     ASSERT_FALSE(clinicRecord("herbs", "name", "紫苏叶").isNull());
     EXPECT_EQ(ExuiInspector::TextOf(form.drugStatusLabel).ToUtf8().find("重新保存"), std::string::npos);
@@ -128,13 +128,14 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     answerWhenTold(asked, "kept-drug-named", "保留这个药品");
     clickBox("按钮EX_库存_药品_操作_建档");
     clickBox("按钮EX_库存_药品_新建药品");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000)) << "the kept drug came back unnamed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, lookUpPromisedMs()))
+        << "the kept drug came back unnamed";
     EXPECT_NE(asked.text.find("紫苏叶"), std::string::npos) << asked.text;
     ASSERT_TRUE(form.drugFormWindow.GetVisual());
     EXPECT_EQ(form.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("紫苏叶"));
     EXPECT_EQ(form.acronymEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("ZSY"));
     EXPECT_EQ(form.drugCostEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("30"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.duplicateLabel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.duplicateLabel.GetVisual(); }, lookUpPromisedMs()));
     shot("form-kept");
     clickBox("按钮EX_库存_药品_新增");
     ASSERT_FALSE(Notification::Open().empty());
@@ -158,13 +159,13 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     Told told;
     answerWhenTold(told, "told-no-reply");
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_TRUE(s.bookButton.GetDisabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "入库单列表");
     EXPECT_NE(told.text.find("没有答复"), std::string::npos) << told.text;
     EXPECT_FALSE(s.bookButton.GetDisabled()) << "确认入库 stays shut";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, lookUpPromisedMs()))
         << "the receipt list does not show the booked receipt";
     EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), TextMember(lastReceipt(), "id"));
     allArrived();
@@ -176,9 +177,9 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     ASSERT_TRUE(s.stockInWindow.GetVisual());
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == 2; }, lookUpPromisedMs()));
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(ExuiInspector::TextOf(s.stockInResultLabel), Text("恭喜您，药品入库成功！"));
 }
 
@@ -243,7 +244,8 @@ TEST_P(SlowClinic, ThreePressesWhileTheReplyIsHeldSendOneRequest)
     EXPECT_EQ(clinic->HeldCount(), 1u);
 
     clinic->ReleaseHeld();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered(c.what); }, 5000)) << "the held reply was not taken";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered(c.what); }, lookUpPromisedMs()))
+        << "the held reply was not taken";
     EXPECT_EQ(clinic->Received(c.type).size(), 1u);
 }
 

@@ -54,7 +54,7 @@ protected:
                 }
                 return sentPatient.has_value() && sentRecord.has_value();
             },
-            5000));
+            lookUpPromisedMs()));
         patient = *sentPatient;
         record = *sentRecord;
     }
@@ -74,7 +74,7 @@ protected:
         ASSERT_GE(herbName().x(), 0) << "the first tile's name is not drawn";
         clickAt(herbName());
         EditBoxEx& herb = p.prescription.herbEntryEdit;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
         typeText("黄芪");
         AdvancedGridEx& list = p.prescription.herbPickerGrid;
         ASSERT_TRUE(QTest::qWaitFor(
@@ -82,13 +82,13 @@ protected:
                 return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
                        && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
             },
-            5000));
+            lookUpPromisedMs()));
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
+            QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
         typeKeys("20");
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
         ASSERT_EQ(shown("标签EX_门诊_处方总金额"), "¥  2.40 元");
     }
 
@@ -97,7 +97,7 @@ protected:
     {
         scrollFormTo(kDoses);
         clickAt(onScreen(kDoses).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     }
 
     static constexpr const char* kDoses = "编辑框EX_门诊_方剂数量";
@@ -341,7 +341,7 @@ TEST_F(ConsultationCounts, DigitsAfterARefusedMinusAreTaken)
     const char* const doses = "编辑框EX_门诊_方剂数量";
     scrollFormTo(doses);
     clickAt(onScreen(doses).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.doseCountEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     pressKey(Qt::Key_A, Qt::ControlModifier);
     typeKeys("8");
     ASSERT_EQ(shown(doses), "8");
@@ -355,7 +355,7 @@ TEST_F(ConsultationCounts, DigitsAfterARefusedMinusAreTaken)
     typeKeys("2");
     EXPECT_EQ(shown(doses), "2");
     // The refusal has gone by the time the next digit comes.
-    ASSERT_TRUE(QTest::qWaitFor([] { return Notification::Open().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Notification::Open().empty(); }, lookUpPromisedMs()));
     typeKeys("3");
     pressKey(Qt::Key_Right);
     typeKeys("7");

@@ -43,13 +43,14 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
     ASSERT_FALSE(HasFatalFailure());
     addFee("针灸");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, lookUpPromisedMs()));
     const QPoint saveAndLeave = onScreen("按钮EX_门诊_保存退出接诊").center();
 
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kLinWanqing, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, 5000)) << "her visit was not saved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, lookUpPromisedMs()))
+        << "her visit was not saved";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "aaaa"));
     EXPECT_FALSE(gridHolds(p.fees.itemGrid, "针灸"));
@@ -68,7 +69,7 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kLinVisit));
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()))
         << "保存退出 was not served once her record came";
     EXPECT_EQ(answerer.Texts().size(), 1u);
     const Json::Value save = clinic->Received("outpatient_1009").back();
@@ -94,7 +95,7 @@ TEST_F(RecordLoadScreen, APickMadeWhileARecordIsOnItsWayWaitsForIt)
     OutpatientPage& p = page();
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kWuJunjie, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     clickAt(cellOnScreen(p.waitingListGrid, kZhengGuodong, 0));
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "吴俊杰");
     EXPECT_EQ(clinic->Received("outpatient_1008").size(), 1u);
@@ -104,7 +105,8 @@ TEST_F(RecordLoadScreen, APickMadeWhileARecordIsOnItsWayWaitsForIt)
                                 static_cast<int>(kShortBound.count()) + 8000));
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, 10000)) << "his record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, lookUpPromisedMs()))
+        << "his record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     EXPECT_EQ(moduleText("主诉"), Text());
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "失眠"));
@@ -126,7 +128,7 @@ TEST_F(RecordLoadScreen, APatientsDetailsThatComeAfterAnotherPickFillNothing)
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_1006");
     clickBox("图片框EX_门诊_就诊_添加患者");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();
@@ -154,22 +156,22 @@ TEST_F(RecordLoadScreen, ADeliveryAddressThatComesAfterAnotherPickFillsNothing)
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, lookUpPromisedMs()));
     openVisit(12, "MZ20261217013");
     ASSERT_FALSE(HasFatalFailure());
     clickBox("编辑框EX_门诊_接诊_患者手机号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeKeys("138057103");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return p.form.patientSearchGrid.GetVisual() && GridInspector::RowCount(p.form.patientSearchGrid) == 2
                    && GridInspector::ElementText(p.form.patientSearchGrid, 1, 1, 0) == Text("张秀英");
         },
-        5000))
+        lookUpPromisedMs()))
         << "no list under the number";
     clinic->HoldReplies("outpatient_1016");
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();

@@ -86,11 +86,12 @@ protected:
             clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
-                10000));
+                lookUpPromisedMs()));
             openVisit(12, kWalkIn);
             ASSERT_FALSE(HasFatalFailure());
             clickAt(onScreen("编辑框EX_门诊_接诊_患者姓名").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
             pressKey(Qt::Key_A, Qt::ControlModifier);
             return;
         }
@@ -109,22 +110,24 @@ protected:
                     return p.prescription.herbEntryEdit.GetVisual()
                            && p.prescription.herbEntryEdit.Widget()->hasFocus();
                 },
-                3000));
+                lookUpPromisedMs()));
         } else if (search.box == Box::FeeItem) {
             AdvancedGridEx& fees = p.fees.itemGrid;
             const int entry = GridInspector::RowCount(fees) - 1;
             scrollFormTo([&] { return QRect(cellOnScreen(fees, entry, 1), QSize(1, 1)); }, "the fee entry row");
             clickAt(cellOnScreen(fees, entry, 1));
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
+                [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+                lookUpPromisedMs()));
         } else {
             scrollFormTo("组合框EX_门诊_取药方式");
             pickFromCombo("组合框EX_门诊_取药方式", "快递到家");
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, lookUpPromisedMs()));
             scrollFormTo("编辑框EX_门诊_搜索快递地址");
             clickAt(onScreen("编辑框EX_门诊_搜索快递地址").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
         }
     }
 
@@ -233,7 +236,7 @@ protected:
     void takeWithEnter()
     {
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, 3000)) << "Enter took nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, lookUpPromisedMs())) << "Enter took nothing";
         giveTheHerbItsDose();
     }
 
@@ -245,10 +248,10 @@ protected:
                 [&] {
                     return p.consultation.herbCellElement == 1 && p.prescription.herbEntryEdit.Widget()->hasFocus();
                 },
-                3000));
+                lookUpPromisedMs()));
             typeKeys("6");
             pressKey(Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
         }
     }
 
@@ -322,7 +325,7 @@ TEST_P(SearchesAnsweredInReverse, EnterTakesOnlyTheAnswerToTheTextInTheBox)
     const size_t asked = clinic->Received(search.type).size();
     clinic->SwapNextTwoReplies(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     typeInBox(search.more);
     clinic->HoldReplies(search.type);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 2; }, kWithinBound))
@@ -355,15 +358,15 @@ TEST_P(SearchesNotAnswered, TheListSaysSoAndTypingAgainAsksAgain)
     const size_t asked = clinic->Received(search.type).size();
     clinic->DropOneReply(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listTellsNoAnswer(); }, kWithinBound))
         << "the list does not say that no answer came";
     shot("no-answer");
     strayEnterTakesNothing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
 
     typeInBox(search.more);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, lookUpPromisedMs()))
         << "typing again does not offer the answer";
     EXPECT_FALSE(PickListNoAnswer::Shown(list()));
     takeWithEnter();
@@ -385,7 +388,7 @@ TEST_P(SearchesNeverAnsweredWhileTypingAhead, TheListSaysSoAndTheKeptKeysAreInTh
     const size_t asked = clinic->Received(search.type).size();
     clinic->HoldReplies(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     pressKey(Qt::Key_Return);
     typeInBox(search.more);
     EXPECT_EQ(boxText(), search.first) << "the keys after the Enter did not wait for its answer";
@@ -409,7 +412,8 @@ TEST_P(WalkInNameWithoutMatch, NoListCoversTheFormAndNoAnswerIsNotTold)
     ASSERT_FALSE(HasFatalFailure());
     const size_t asked = clinic->Received("outpatient_1004").size();
     typeText("xyq");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1004").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1004").size() == asked + 1; }, lookUpPromisedMs()));
     // Past the search's bound: what would say that no answer came has had its time.
     EXPECT_FALSE(QTest::qWaitFor([&] { return list().GetVisual(); }, static_cast<int>(kLookUpBound.count()) + 1500))
         << "a list covers the form";

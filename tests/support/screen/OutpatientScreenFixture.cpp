@@ -65,7 +65,8 @@ void OutpatientScreenFixture::openOutpatientPage()
 {
     openPageAs(kOwner, "门诊");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, lookUpPromisedMs()));
 }
 
 void OutpatientScreenFixture::openVisit(int row, const char* number)
@@ -79,7 +80,7 @@ void OutpatientScreenFixture::openVisit(int row, const char* number)
                    && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0
                    && !KeyHold::KeysWait();
         },
-        10000))
+        lookUpPromisedMs()))
         << "visit " << number << " did not open";
 }
 
@@ -123,7 +124,7 @@ void OutpatientScreenFixture::feeSearchShown(const char* search)
                    && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
                    && GridInspector::CurrentRow(list) == 1;
         },
-        5000))
+        lookUpPromisedMs()))
         << "no pick list for " << search;
 }
 
@@ -141,13 +142,14 @@ void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
     scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
     clickAt(cellOnScreen(modules, row, 1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000))
+        [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); },
+        lookUpPromisedMs()))
         << caption;
     typeText(text);
     ASSERT_EQ(GridInspector::ElementText(modules, row, 1, 0).ToUtf8(), text) << caption;
     if (p.form.symptomPickPanel.GetVisual()) {
         clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
     }
 }
 
@@ -159,13 +161,15 @@ void OutpatientScreenFixture::addFee(const char* search)
     const int entry = rows - 1;
     scrollFormTo([&] { return QRect(cellOnScreen(grid, entry, 1), QSize(1, 1)); }, "the fee entry row");
     clickAt(cellOnScreen(grid, entry, 1));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+                        lookUpPromisedMs()))
         << "no entry box on the fee row";
     feeSearchShown(search);
     ASSERT_FALSE(HasFatalFailure());
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, lookUpPromisedMs()))
+        << search;
 }
 
 Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
@@ -173,7 +177,7 @@ Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
     const size_t saves = clinic->Received("outpatient_1009").size();
     BoxAnswerer confirm(*this, "确认");
     clickAt(onScreen("按钮EX_门诊_保存退出接诊").center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()))
         << "no save came";
     EXPECT_EQ(confirm.Texts().size(), 1u);
     const std::vector<Json::Value> received = clinic->Received("outpatient_1009");
@@ -238,5 +242,5 @@ bool OutpatientScreenFixture::noticeShows(const std::string& text) const
 void OutpatientScreenFixture::waitForTheListAgain()
 {
     clickPage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, lookUpPromisedMs()));
 }

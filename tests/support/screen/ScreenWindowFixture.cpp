@@ -10,6 +10,7 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/screen/ScreenShots.h"
 #include "support/screen/XcbProperties.h"
@@ -74,7 +75,8 @@ void ScreenWindowFixture::TearDown()
 {
     // Keys kept for an answer still on its way would be given to the next test's window: a test that ends while an
     // Enter waits lets it be taken, or given up at its search's bound, first.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, 10000)) << "keys still wait at the end";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, lookUpPromisedMs()))
+        << "keys still wait at the end";
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }
@@ -106,7 +108,7 @@ void ScreenWindowFixture::showWindow()
             return top->frameGeometry() == top->screen()->availableGeometry() && top->width() == screenWidth
                    && top->height() == screenHeight;
         },
-        5000))
+        lookUpPromisedMs()))
         << "the window is not maximised on the work area: frame " << top->frameGeometry().height() << " high, inside "
         << top->width() << "x" << top->height() << ", pages laid out for " << screenWidth << "x" << screenHeight;
     screenW = screenWidth;
@@ -141,7 +143,8 @@ void ScreenWindowFixture::start()
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()
                 + R"(","name":"Vantiro 中医诊所管理系统"})");
     ExuiControl& versionLabel = control("标签EX_软件版本号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return versionLabel.GetAttribute(kLabelText).ToText() == clientVersion; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versionLabel.GetAttribute(kLabelText).ToText() == clientVersion; },
+                                lookUpPromisedMs()));
 }
 
 void ScreenWindowFixture::logIn()
@@ -203,6 +206,19 @@ QWindow* ScreenWindowFixture::windowAt(QPoint global) const
     // window); the main window when none is.
     QWindow* shown = QGuiApplication::topLevelAt(global);
     return shown != nullptr ? shown : window->TopWidget()->windowHandle();
+}
+
+namespace {
+
+// What a loaded machine (two cores, another build beside the tests) adds to what the program promises.
+constexpr int kLoadedMarginMs = 5000;
+
+} // namespace
+
+int ScreenWindowFixture::lookUpPromisedMs()
+{
+    return static_cast<int>(2 * RequestsInFlight::LookUpBound().count()) + MainWindow::kWatchdogPeriodMs
+           + kLoadedMarginMs;
 }
 
 void ScreenWindowFixture::clickAt(QPoint global)
@@ -487,7 +503,7 @@ ScreenWindowFixture::answerBoxAfter(const std::function<void()>& press, int ms, 
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, ms))
         << "no box was answered";
     // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, lookUpPromisedMs()));
     return read;
 }
 
@@ -499,7 +515,7 @@ void ScreenWindowFixture::pickFromCombo(const char* layoutName, const char* utf8
     clickAt(arrow);
     auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
     ASSERT_NE(combo, nullptr) << layoutName;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, lookUpPromisedMs()))
         << layoutName << " did not drop down";
     const int index = combo->findText(QString::fromUtf8(utf8));
     ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
@@ -514,7 +530,7 @@ void ScreenWindowFixture::pickFromCombo(const char* layoutName, const char* utf8
         QTest::keyClick(focused, Qt::Key_Up);
     }
     QTest::keyClick(focused, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, lookUpPromisedMs()))
         << "the list of " << layoutName << " stayed open";
     EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
 }

@@ -31,6 +31,12 @@ class MainWindow;
 // holds them. Pages add their own scripted steps on top (see logIn()).
 class ScreenWindowFixture : public testing::Test
 {
+public:
+    // How long a wait for what a look-up, list or search brings may last, as the program promises it: the one of its
+    // kind ahead of it, then its own answer, each within the look-up bound, and a connection made again in between
+    // (the watchdog's period); with a margin for a loaded machine.
+    static int lookUpPromisedMs();
+
 protected:
     ScreenWindowFixture();
     ~ScreenWindowFixture() override;

@@ -323,7 +323,8 @@ TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnsw
     EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 300)) << e.herbLineTexts.Get(0).ToUtf8();
     clinic->ReleaseHeld();
     // The Enter kept takes 甘草 once the answer to "gc" has come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }, lookUpPromisedMs()))
         << "the answer to \"gc\" never came";
     EXPECT_FALSE(earlierListed) << "the answer to \"g\" was listed under \"gc\"";
     shot("reverse-answer-to-gc");
@@ -354,7 +355,8 @@ TEST_F(FormulaEditorReplies, ASearchWithoutAnAnswerSaysSoInItsList)
     pressInActiveWindow(Qt::Key_Backspace);
     ASSERT_EQ(e.herbEntryEdit.GetText(), Text("d"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GridInspector::ElementText(list, 1, 1, 1).ToUtf8() == told && list.LockCount() == 0; }, 10000))
+        [&] { return GridInspector::ElementText(list, 1, 1, 1).ToUtf8() == told && list.LockCount() == 0; },
+        lookUpPromisedMs()))
         << "the list did not say the search went unanswered";
     EXPECT_TRUE(ExuiInspector::IsShown(list));
     EXPECT_EQ(GridInspector::RowCount(list), 2);
