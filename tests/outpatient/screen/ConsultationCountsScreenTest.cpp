@@ -84,8 +84,8 @@ protected:
             },
             lookUpPromisedMs()));
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); },
+                                    lookUpPromisedMs()));
         typeKeys("20");
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
@@ -97,7 +97,8 @@ protected:
     {
         scrollFormTo(kDoses);
         clickAt(onScreen(kDoses).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); },
+                                    lookUpPromisedMs()));
     }
 
     static constexpr const char* kDoses = "编辑框EX_门诊_方剂数量";
