@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRect>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +68,28 @@ protected:
 private:
     QWidget* m_panel;
 };
+
+// A notice across the top band of its anchor ends short of the controls drawn in that band (an area's buttons beside
+// its title): it moves left of the first of them it would cover, as far as the anchor's left.
+void keepClearOfTheBandsControls(QRect& place, const QWidget& anchor, const QWidget& host)
+{
+    constexpr int kGap = 6;
+    const int anchorLeft = anchor.mapTo(&host, QPoint(0, 0)).x();
+    int clearBefore = place.right() + 1;
+    for (const QWidget* child : anchor.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() || child->height() > 2 * place.height() || child->width() >= anchor.width() / 2) {
+            continue;
+        }
+        const QRect drawn(child->mapTo(&host, QPoint(0, 0)), child->size());
+        if (drawn.intersects(place)) {
+            clearBefore = std::min(clearBefore, drawn.left() - kGap);
+        }
+    }
+    if (clearBefore <= place.right()) {
+        place.moveRight(clearBefore - 1);
+        place.moveLeft(std::max(place.left(), anchorLeft));
+    }
+}
 
 bool onUiThread()
 {
@@ -137,6 +160,7 @@ void show(int64_t handle,
     place.moveCenter(centre);
     if (placement == Notification::Placement::Top) {
         place.moveTop(anchorWidget->mapTo(host, QPoint(0, 0)).y());
+        keepClearOfTheBandsControls(place, *anchorWidget, *host);
     } else if (placement == Notification::Placement::Above) {
         place.moveBottom(anchorWidget->mapTo(host, QPoint(0, 0)).y() - 2);
     } else if (placement == Notification::Placement::End) {

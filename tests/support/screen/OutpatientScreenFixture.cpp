@@ -103,10 +103,27 @@ void OutpatientScreenFixture::scrollFormTo(const std::function<QRect()>& target,
             return;
         }
         last = now;
-        // Over the strip between the panels and the form's own bar, where nothing of the form takes the wheel.
-        wheelAt(QPoint(view.right() - 17, view.center().y()), now.top() > view.top() + 10 ? 1 : -1);
+        // Over the strip between the panels and the form's own bar, where nothing of the form takes the wheel, at a
+        // height where the form is drawn: not under an open pick list.
+        wheelAt(formWheelPoint(), now.top() > view.top() + 10 ? 1 : -1);
     }
     ADD_FAILURE() << "the form does not scroll " << what << " into view";
+}
+
+QPoint OutpatientScreenFixture::formWheelPoint() const
+{
+    const QRect view = formView();
+    const QWidget* form = control("滚动布局框EX_门诊_中间布局").Widget();
+    for (int y = view.center().y(); y > view.top() + 10; y -= 30) {
+        for (const int at : {y, view.bottom() - (y - view.top())}) {
+            const QPoint point(view.right() - 17, at);
+            const QWidget* under = QApplication::widgetAt(point);
+            if (under != nullptr && (under == form || form->isAncestorOf(under))) {
+                return point;
+            }
+        }
+    }
+    return QPoint(view.right() - 17, view.center().y());
 }
 
 void OutpatientScreenFixture::scrollFormTo(const char* layoutName)

@@ -55,6 +55,8 @@ protected:
     void scrollFormTo(const std::function<QRect()>& target, const std::string& what = "its part");
     // The same for the control of that layout name.
     void scrollFormTo(const char* layoutName);
+    // Where a turn of the wheel reaches the form itself: the strip beside its bar, at a height no pick list covers.
+    QPoint formWheelPoint() const;
 
     // Types a fee search where the keys are and waits until its pick list shows the first match picked, as a person
     // reads it before taking it.
