@@ -211,6 +211,9 @@ void E::showLibraryAfterUnknown()
 {
     letFormGo();
     m_keptInDoubt = true;
+    if (onFormulaInDoubt) {
+        onFormulaInDoubt();
+    }
     // The box that follows tells the person to look in the library's list: the editor stays in front with all that
     // was typed, and the list is asked for again behind it, where it stands.
     if (onFormulaSaved) {
@@ -218,10 +221,39 @@ void E::showLibraryAfterUnknown()
     }
 }
 
+// Told through the entry of this opening's 添加方剂 while it waits; otherwise the editor closed while it was on its
+// way, and its entry is the newest of the type.
+void E::FormulaFound(bool done)
+{
+    if (m_addGuard && m_addGuard->InDoubt()) {
+        m_addGuard->Found(done);
+    } else {
+        PressGuard::FoundOf("outpatient_template_1003", done);
+    }
+    if (!IsWindowOpen() || !m_keptInDoubt) {
+        return;
+    }
+    // The form holds the formula sent, whatever was typed since: it is no longer in doubt. Added and not changed
+    // since, it is the clinic's as after its answer: 添加方剂 does not send it again until it is changed, and an
+    // editor that stood aside with it goes, nothing of it lost. Not added, it is there to be added again.
+    m_keptInDoubt = false;
+    if (!done || m_changes != m_changesSent) {
+        return;
+    }
+    m_changesSaved = m_changesSent;
+    if (!IsInFront()) {
+        CloseWindow();
+        return;
+    }
+    m_foundAdded = true;
+    addFormulaButton.SetDisabled(true);
+}
+
 void E::onWindowCreated()
 {
     subscribe(editorSubscriber, editorSubscriptionIndex);
     m_keptInDoubt = false;
+    m_foundAdded = false;
     m_changes = 0;
     m_changesSent = 0;
     m_changesSaved = 0;
@@ -273,7 +305,9 @@ void E::onWindowClosing()
     if (m_addGuard && m_addGuard->Pending()) {
         RequestsInFlight::OnTheConnection().MarkResultUnknown("outpatient_template_1003", m_addSentAfter);
         PressGuard::NoteResultUnknown("outpatient_template_1003", m_addSentAfter);
-        if (onFormulaSaved) {
+        if (onFormulaInDoubt) {
+            onFormulaInDoubt();
+        } else if (onFormulaSaved) {
             onFormulaSaved();
         }
     }

@@ -83,6 +83,13 @@ public:
     // An answer to 添加方剂 that is not the one on its way (told unknown, or sent before the editor was last closed):
     // it changes nothing of the editor, and is the library's to tell.
     std::function<void(const ServerReply&)> onLateFormulaReply;
+    // A 添加方剂 leaves with the formula's name and source (`shown`), and its result becomes unknown: the library looks
+    // in its list for what became of it.
+    std::function<void(const TextArray& shown)> onFormulaSent;
+    std::function<void()> onFormulaInDoubt;
+    // The library's list shows what became of the 添加方剂 in doubt: told in its box (or, its editor gone, where the
+    // person is), and a form that still holds the formula as sent follows.
+    void FormulaFound(bool done);
     // The form holds something typed that the clinic has not taken: Escape asks before it closes the editor.
     bool HoldsUnsavedTyping() const { return m_changes != m_changesSaved; }
     // Takes row `row` of the search list as the herb of the current cell.
@@ -195,6 +202,8 @@ private:
     bool m_keptInDoubt = false;
     // Closed by the code for good: not stepped aside, whatever the form holds.
     bool m_closingForGood = false;
+    // The form holds a formula the clinic is known to hold, found so in the list: not added again until changed.
+    bool m_foundAdded = false;
     // Turns the person's close of an editor holding a formula in doubt into a step aside.
     std::unique_ptr<QObject> m_closeWatch;
 };

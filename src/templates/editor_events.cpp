@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +50,9 @@ void E::notice(const Text& title, const Text& text, const Text& buttons, ExuiCon
 void E::formChanged()
 {
     ++m_changes;
+    if (std::exchange(m_foundAdded, false)) {
+        addFormulaButton.SetDisabled(false);
+    }
     if (m_addGuard) {
         m_addGuard->Release();
     }
@@ -500,7 +504,7 @@ void E::storeQuantity()
 
 int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
 {
-    if (m_addGuard && m_addGuard->Busy()) {
+    if ((m_addGuard && m_addGuard->Busy()) || m_foundAdded) {
         return 0;
     }
     formulaFieldValues.Clear();
@@ -527,6 +531,9 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     holdForm();
     m_keptInDoubt = false;
     m_addSentAfter = RequestsInFlight::OnTheConnection().LastId();
+    if (onFormulaSent) {
+        onFormulaSent(TextArray{formulaFieldValues.Get(0), formulaFieldValues.Get(1)});
+    }
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;
@@ -585,6 +592,9 @@ int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
     formulaFieldEdit.SetVisual(false);
     // An empty form, for the next formula.
     m_changesSaved = m_changes;
+    if (std::exchange(m_foundAdded, false)) {
+        addFormulaButton.SetDisabled(false);
+    }
     if (m_addGuard) {
         m_addGuard->Release();
     }

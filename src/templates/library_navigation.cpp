@@ -43,6 +43,7 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     deleteRowsBelowHeader(formulaListGrid);
     formulaListGrid.UnlockUpdate();
     formulaRows.Clear();
+    m_listedPair = Text();
     // The formula shown belonged to the old pair: its fields and herbs go with the list, and an answer still on its
     // way for it fills nothing.
     m_formulaLookUp.Done();
@@ -86,6 +87,7 @@ void M::sendFormulaListWhenBothChosen()
 {
     if (!templateTopCategoryId.IsEmpty() && !templateLeftCategoryId.IsEmpty()) {
         // Asked again, the list is asked for the pair it was asked for first; a pair chosen since asks for its own.
+        m_askedPair = templateTopCategoryId + Text("-") + templateLeftCategoryId;
         m_formulaList.Ask(
             [top = templateTopCategoryId, left = templateLeftCategoryId] { Request_outpatient_9001(top, left); });
     }
@@ -169,14 +171,25 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
     formulaListGrid.LockUpdate();
     deleteRowsBelowHeader(formulaListGrid);
     formulaRows = ParseFormulaList(reply);
+    std::vector<ListedRow> listed;
     for (const Text& row : formulaRows) {
         const FormulaListEntry entry = ParseFormulaListEntry(row);
         const int32_t r = formulaListGrid.InsertItem(-1, 1, 0, 40);
         TemplateGridText::Write(formulaListGrid, r, 0, 0, entry.name, kGrey);
         TemplateGridText::Write(formulaListGrid, r, 1, 1, entry.source, kGrey);
+        listed.push_back({entry.id, {entry.name, entry.source}});
     }
     formulaListGrid.UnlockUpdate();
     m_formulaList.Done(reply);
+    // The answer is to the list asked for last: the pair asked for then.
+    m_listedPair = m_askedPair;
+    if (m_addLookout.Watching() && m_listedPair == m_sentPair) {
+        const ListOutcome outcome = m_addLookout.Read(reply, listed, true);
+        if (outcome != ListOutcome::Unknown) {
+            m_addLookout.Forget();
+            templateEditor.FormulaFound(outcome == ListOutcome::Done);
+        }
+    }
 }
 
 void M::OnReply_outpatient_9002(const ServerReply& reply)
