@@ -2,13 +2,16 @@
 #include "core/LoginSession.h"
 #include "support/TestFrames.h"
 #include "support/clinic/ClinicJson.h"
+#include "support/clinic/ClinicState.h"
 
 #include <chrono>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 // The faults the clinic can play for the desk's tests: a member left out of its replies, two replies of one type
-// answered in reverse, and every reply late.
+// answered in reverse, every reply late, and a request lost before the clinic acts on it.
 
 namespace {
 
@@ -20,6 +23,17 @@ protected:
         ClinicFixture::SetUp();
         startClinic();
         logInBySms(kOwner);
+    }
+
+    // A new visit for a doctor as its own frame, on the connection `to`.
+    static void askNewVisit(ClinicTestClient& to)
+    {
+        Json::Value request;
+        request["type"] = "outpatient_1000";
+        request["account"] = LoginSession::account.ToUtf8();
+        request["password"] = LoginSession::password.ToUtf8();
+        request["doctor"] = "张医生";
+        ASSERT_TRUE(to.SendBytes(FrameFromJson(CompactJson(request))));
     }
 
     // A formula's look-up as its own frame: two of them reach the clinic whatever the desk's pairing would wait for.
@@ -110,4 +124,28 @@ TEST_F(ClinicFaults, DelayedRepliesLeaveTheirDelayAfterTheirRequestsInTheirOrder
     clinic->DelayReplies(std::chrono::milliseconds(0));
     askFormula("FM03");
     EXPECT_EQ(formulaName(next()), "六味地黄丸");
+}
+
+TEST_F(ClinicFaults, ALostRequestClosesItsConnectionBeforeTheClinicActsOnIt)
+{
+    const auto visits = [&] {
+        size_t count = 0;
+        clinic->Inspect([&](const ClinicState& state) { count = state.Data().Root()["visits"].size(); });
+        return count;
+    };
+    const size_t before = visits();
+    clinic->LoseRequest("outpatient_1000");
+    askNewVisit(*client);
+    EXPECT_TRUE(client->WaitForClose());
+    EXPECT_EQ(clinic->Received("outpatient_1000").size(), 1u) << "the clinic did receive it";
+    EXPECT_EQ(visits(), before) << "the clinic acted on the lost request";
+
+    // Once: the next one, on a new connection, is acted on.
+    ClinicTestClient again(clinic->Port());
+    ASSERT_TRUE(again.Connected());
+    askNewVisit(again);
+    const std::optional<Json::Value> reply = again.Next();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(member(*reply, "state"), "1");
+    EXPECT_EQ(visits(), before + 1);
 }

@@ -265,6 +265,11 @@ void ClinicServer::handleFrame(uint64_t id, const std::vector<uint8_t>& body)
         print("未知请求，未应答：" + describe(*request));
         return;
     }
+    if (m_notActing.erase(type) != 0) {
+        print("未处理 " + type + "，连接 #" + std::to_string(id) + " 在处理前断开");
+        m_connections.at(id).closing = true;
+        return;
+    }
     ClinicExchange exchange(*this, id, *request);
     if (entry->access == ClinicAccess::LoggedIn
         && !m_state->Accepts(TextMember(*request, "account"), TextMember(*request, "password"))) {
@@ -423,6 +428,12 @@ void ClinicServer::DropOneReply(const std::string& requestType)
 {
     std::lock_guard lock(m_mutex);
     m_losing.insert(requestType);
+}
+
+void ClinicServer::LoseRequest(const std::string& requestType)
+{
+    std::lock_guard lock(m_mutex);
+    m_notActing.insert(requestType);
 }
 
 void ClinicServer::UnreadableInsteadOfReply(const std::string& requestType)

@@ -85,6 +85,9 @@ public:
     // A network that loses one reply: the clinic acts on the next request of the type at once and its reply never
     // leaves; the connection stays open, and the replies after it come as usual. Once.
     void DropOneReply(const std::string& requestType);
+    // A network that fails before the clinic acts: the next request of the type is received (Received lists it) but
+    // never acted on, its connection closed instead, once. The result is unknown at the desk and nothing was done.
+    void LoseRequest(const std::string& requestType);
     // A reply that arrives unreadable: in place of the next reply to a request of the type, once, the connection
     // carries a frame whose body is no JSON at all (the clinic has acted on the request all the same).
     void UnreadableInsteadOfReply(const std::string& requestType);
@@ -174,6 +177,7 @@ private:
     std::set<std::string> m_holding;
     std::set<std::string> m_dropping;
     std::set<std::string> m_losing;
+    std::set<std::string> m_notActing;
     std::set<std::string> m_garbling;
     std::vector<HeldReply> m_held;
     std::map<std::string, std::set<std::string>> m_stripping;

@@ -1,0 +1,550 @@
+#include "common/exui/AdvancedGridEx.h"
+#include "common/exui/GridInspector.h"
+#include "outpatient/OutpatientPage.h"
+#include "shell/MainWindow.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
+#include "support/screen/ResultFoundOut.h"
+#include "support/screen/ScreenKeys.h"
+#include "support/ui/PageOf.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// For each storing press: the connection closes while it is on its way, after the clinic acted on it or before, and
+// "操作结果未知" is read where the person is. Once the list asked again shows what the clinic did, that one thing is
+// said: in the box while it is open, its title kept; the box closed first, on the page the person is on then. The
+// press went once. Pictures: <size>-TheBoxOrThePageSaysWhatBecameOfIt-<row>-<state>.png.
+
+TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
+{
+    const FoundOutCase& row = GetParam();
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    run(row.reach);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t sent = clinic->Received(row.type).size();
+    if (row.done) {
+        clinic->DropConnectionInsteadOfReply(row.type);
+    } else {
+        clinic->LoseRequest(row.type);
+    }
+    // The list asked again is held until the box has been read (and, closed first, until the person has gone on).
+    clinic->HoldReplies(row.listType);
+
+    // The boxes are modal: they are read and answered from a timer that runs inside their loop. A box of the press's
+    // own (its confirmation) is the press's to answer.
+    struct Seen
+    {
+        std::string told;
+        std::string last;
+        std::string lastTitle;
+        int page = -1;
+        std::chrono::steady_clock::time_point deadline;
+        bool answered = false;
+        std::vector<std::string> others;
+    } seen;
+    bool pressing = true;
+    QPointer<QMessageBox> unknownBox;
+    const auto answer = [&](QMessageBox& box) {
+        const QList<QPushButton*> buttons = box.findChildren<QPushButton*>();
+        if (buttons.size() != 1) {
+            ADD_FAILURE() << "the box has " << buttons.size() << " buttons";
+            box.close();
+        } else {
+            clickAt(buttons.front()->mapToGlobal(buttons.front()->rect().center()));
+        }
+        seen.answered = true;
+    };
+    QTimer reader;
+    reader.setInterval(20);
+    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        QMessageBox* box = BoxAnswerer::OpenBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        const bool unknown = box->windowTitle() == QStringLiteral("操作结果未知");
+        if (unknownBox.isNull() && unknown && !seen.answered) {
+            unknownBox = box;
+            seen.told = box->text().toStdString();
+            seen.page = window->CurrentPage();
+            seen.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(foundOutWithinMs());
+            shot(std::string(row.name) + "-told-unknown");
+            if (row.boxClosedFirst) {
+                answer(*box);
+            } else {
+                clinic->ReleaseHeld();
+            }
+            return;
+        }
+        if (box != unknownBox) {
+            if (!pressing) {
+                // Any other box: noted and closed, so that the test goes on.
+                seen.others.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+                box->close();
+            }
+            return;
+        }
+        seen.last = box->text().toStdString();
+        seen.lastTitle = box->windowTitle().toStdString();
+        if (!seen.answered && seen.last == row.words) {
+            shot(std::string(row.name) + "-box-found-out");
+            answer(*box);
+        } else if (!seen.answered && std::chrono::steady_clock::now() > seen.deadline) {
+            // The test's waits run inside the box's loop: it is closed when the words do not come in time.
+            shot(std::string(row.name) + "-box-never-changed");
+            answer(*box);
+        }
+    });
+    reader.start();
+
+    run(row.press);
+    pressing = false;
+    const int pageAtPress = window->CurrentPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(row.type).size() > sent; }, 5000))
+        << row.type << " was not sent";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return seen.answered && BoxAnswerer::OpenBox() == nullptr; }, foundOutWithinMs() + 5000))
+        << "the box was not answered; it told: " << seen.told << "; it read last: " << seen.last;
+    EXPECT_NE(seen.told.find("的结果未知"), std::string::npos) << seen.told;
+
+    if (row.boxClosedFirst) {
+        run(row.then);
+        ASSERT_FALSE(HasFatalFailure());
+        const int page = window->CurrentPage();
+        clinic->ReleaseHeld();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageSays(row.words); }, foundOutWithinMs()))
+            << "the page the person is on did not say: " << row.words;
+        shot(std::string(row.name) + "-page-says");
+        EXPECT_EQ(window->CurrentPage(), page) << "the person was moved";
+    } else {
+        EXPECT_TRUE(seen.last == row.words) << "the box read: " << seen.last;
+        EXPECT_TRUE(seen.lastTitle == "操作结果未知") << "the box did not keep its title: " << seen.lastTitle;
+        EXPECT_FALSE(pageSays(row.words)) << "told twice: in the box and on the page";
+    }
+    if (row.follows) {
+        row.follows(*this);
+    }
+    reader.stop();
+    EXPECT_TRUE(seen.others.empty()) << seen.others.front();
+    EXPECT_EQ(seen.page, pageAtPress) << "the box was not read where the person was";
+    EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << row.type << " went more than once";
+}
+
+// --- the outpatient page, the charge desk and the pharmacy --------------------------------------------------------
+
+namespace {
+
+using namespace Person;
+
+constexpr const char* kWaitingList = "高级表格Ex_门诊_待诊表";
+constexpr const char* kModules = "高级表格Ex_门诊_病历信息表";
+constexpr const char* kChargeQueue = "高级表格Ex_收费_待收费表";
+constexpr const char* kPharmacyQueue = "高级表格Ex_药房_待发药表";
+constexpr const char* kImages = "高级表格Ex_病历图像表";
+constexpr const char* kTongue = "http://127.0.0.1:9/record-images/tongue.png";
+constexpr const char* kPulse = "http://127.0.0.1:9/record-images/pulse.png";
+
+OutpatientPage& outpatient(ResultFoundOutScreen& t)
+{
+    return PageOf<OutpatientPage>(*t.window);
+}
+
+// The day's list drawn on the outpatient page: twelve visits.
+PersonStep OutpatientPageShown()
+{
+    return WaitFor("the waiting list", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 12; });
+}
+
+// A click on the waiting list's row where it is drawn, and the visit's record in the form under its status's bar.
+PersonStep OpenVisit(int row, const char* number)
+{
+    return [=](ResultFoundOutScreen& t) {
+        t.clickCell(kWaitingList, row);
+        OutpatientPage& p = outpatient(t);
+        t.waitFor(
+            [&] {
+                return p.consultation.loadedRecordNumber == Text(number)
+                       && GridInspector::RowCount(p.form.recordModuleGrid) > 0
+                       && (p.inConsultationStamp.GetVisual() || p.awaitingPaymentStamp.GetVisual());
+            },
+            std::string("visit ") + number + " did not open",
+            10000);
+    };
+}
+
+// The record module of that caption clicked where it is drawn (the form turned by the wheel until it is) and `text`
+// typed; a symptom panel that opens is closed as a person closes it.
+PersonStep WriteModule(const char* caption, const char* text)
+{
+    return [=](ResultFoundOutScreen& t) {
+        OutpatientPage& p = outpatient(t);
+        AdvancedGridEx& modules = p.form.recordModuleGrid;
+        int row = -1;
+        for (int r = 0; r < GridInspector::RowCount(modules); ++r) {
+            if (GridInspector::ElementText(modules, r, 0, 0) == Text(caption)) {
+                row = r;
+            }
+        }
+        ASSERT_GE(row, 0) << "no module " << caption;
+        const QRect view = t.onScreen("滚动布局框EX_门诊_中间布局");
+        for (int notch = 0; notch < 20; ++notch) {
+            const std::optional<QPoint> at = GridInspector::CellPoint(modules, row, 1);
+            const QPoint global = at ? GridInspector::MouseTarget(modules)->mapToGlobal(*at) : QPoint();
+            if (at && view.contains(global) && global.y() < view.center().y()) {
+                break;
+            }
+            t.wheelAt(QPoint(view.right() - 17, view.center().y()), 1);
+        }
+        t.clickCell(kModules, row, 1);
+        t.waitFor([&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); },
+                  std::string("no box on ") + caption,
+                  3000);
+        t.typeText(text);
+        if (p.form.symptomPickPanel.GetVisual()) {
+            t.clickAt(t.onScreen("按钮Ex_门诊_关闭辅助输入").center());
+            t.waitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, "the symptom panel stays", 2000);
+        }
+    };
+}
+
+std::string rowStatus(ResultFoundOutScreen& t, const char* grid, int row)
+{
+    return t.cellText(grid, row, 0, 3);
+}
+
+// 何秀珍's waiting visit open, with what a finish needs.
+std::vector<PersonStep> herVisitToFinish()
+{
+    return {GoTo("门诊"),
+            OutpatientPageShown(),
+            OpenVisit(9, "MZ20261217010"),
+            WriteModule("主诉", "头痛三天"),
+            WriteModule("诊断", "感冒")};
+}
+
+std::vector<PersonStep> finishPressed()
+{
+    return {Click("按钮EX_门诊_完成接诊"),
+            WaitFor("the finish confirmation",
+                    [](ResultFoundOutScreen& t) { return outpatient(t).finishConfirmBox.GetVisual(); }),
+            Click("按钮EX_门诊_提示框_确认完成接诊")};
+}
+
+// 郑国栋's visit open (age 37), his age typed over as 38: what the list shows once a save is stored.
+std::vector<PersonStep> hisAgeChanged()
+{
+    return {GoTo("门诊"),
+            OutpatientPageShown(),
+            OpenVisit(11, "MZ20261217012"),
+            Click("编辑框EX_门诊_接诊_患者年龄"),
+            Key(Qt::Key_A, Qt::ControlModifier),
+            Keys("38")};
+}
+
+// 吴俊杰's finished visit (待收) open.
+std::vector<PersonStep> hisFinishedVisit()
+{
+    return {GoTo("门诊"), OutpatientPageShown(), OpenVisit(6, "MZ20261217007")};
+}
+
+// The charge desk with 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and 84.10 received.
+std::vector<PersonStep> hisCheckout()
+{
+    return {GoTo("收费"),
+            WaitFor("the charge queue", [](ResultFoundOutScreen& t) { return t.rowCount(kChargeQueue) == 8; }),
+            ClickCell(kChargeQueue, 6),
+            WaitFor("his sheet", [](ResultFoundOutScreen& t) { return t.rowCount("高级表格EX_收费_收费明细") > 1; }),
+            Click("按钮EX_收费_收费"),
+            WaitFor("the checkout",
+                    [](ResultFoundOutScreen& t) {
+                        return t.control("信息框_收费_弹窗_收费").GetVisual()
+                               && !t.clinic->Received("outpatient_2003").empty();
+                    }),
+            [](ResultFoundOutScreen& t) {
+                auto& grid = dynamic_cast<AdvancedGridEx&>(t.control("高级表格EX_收费_收费方式"));
+                const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, 1, 0);
+                ASSERT_TRUE(at.has_value());
+                t.clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+            },
+            WaitFor("微信支付", [](ResultFoundOutScreen& t) { return t.shown("按钮EX_收费_提示方式") == "微信支付"; }),
+            Click("编辑框EX_收费_实收金额"),
+            Key(Qt::Key_A, Qt::ControlModifier),
+            Keys("84.10"),
+            WaitFor("84.10 received",
+                    [](ResultFoundOutScreen& t) { return t.shown("编辑框EX_收费_实收金额") == "84.10"; })};
+}
+
+// The pharmacy with 朱永康's paid visit open.
+std::vector<PersonStep> hisHerbs()
+{
+    return {GoTo("药房"),
+            WaitFor("the pharmacy queue", [](ResultFoundOutScreen& t) { return t.rowCount(kPharmacyQueue) == 8; }),
+            ClickCell(kPharmacyQueue, 5),
+            WaitFor("his sheet and 发药", [](ResultFoundOutScreen& t) {
+                return t.rowCount("高级表格EX_药房_发药明细表") > 1 && t.control("按钮EX_药房_发药").GetVisual();
+            })};
+}
+
+std::vector<PersonStep> dispensePressed()
+{
+    return {Click("按钮EX_药房_发药"),
+            WaitFor("the dispensing confirmation",
+                    [](ResultFoundOutScreen& t) { return t.control("信息框_药房_发药提示").GetVisual(); }),
+            Click("按钮EX_药房_提示框_确认发药")};
+}
+
+// 何秀珍's visit with two images (the clinic's image host gives none of their pictures), open on the 影像资料 sub-page.
+std::vector<PersonStep> herImages()
+{
+    return {[](ResultFoundOutScreen& t) {
+                t.clinic->Change([](ClinicState& state) {
+                    for (Json::Value& visit : state.Data().Root()["visits"]) {
+                        if (visit["medical_record_number"].asString() == "MZ20261217010") {
+                            visit["images"] = std::string(kTongue) + "|" + kPulse;
+                        }
+                    }
+                });
+            },
+            GoTo("门诊"),
+            OutpatientPageShown(),
+            OpenVisit(9, "MZ20261217010"),
+            [](ResultFoundOutScreen& t) {
+                const QPoint item =
+                    ScreenKeys::BarItem(t.control("工具条EX_门诊_辅助导航"), QStringLiteral("影像资料"));
+                ASSERT_GE(item.x(), 0);
+                t.clickAt(item);
+            },
+            WaitFor("her two image cards", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 2; })};
+}
+
+// The first card's bin clicked where it is drawn, and the deletion confirmed.
+std::vector<PersonStep> firstImageDeleted()
+{
+    return {[](ResultFoundOutScreen& t) {
+                auto& grid = dynamic_cast<AdvancedGridEx&>(t.control(kImages));
+                const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, 0, 3);
+                ASSERT_TRUE(at.has_value()) << "the bin is not drawn";
+                t.clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
+            },
+            WaitFor("the deletion asked",
+                    [](ResultFoundOutScreen& t) { return t.control("信息框_门诊_删除图片").GetVisual(); }),
+            Click("按钮EX_门诊_提示框_确认删除图片")};
+}
+
+// The list as it now is, once told.
+PersonStep Listed(const char* what, std::function<bool(ResultFoundOutScreen&)> shows)
+{
+    return WaitFor(what, std::move(shows), 5000);
+}
+
+std::vector<FoundOutCase> deskRows()
+{
+    return {
+        {"receive_done",
+         "outpatient_1000",
+         "outpatient_1001",
+         true,
+         {GoTo("门诊"), OutpatientPageShown()},
+         {Click("按钮EX_门诊_左布局_接诊")},
+         false,
+         {},
+         "先前结果未知的接诊，诊所已经办理，待诊列表已刷新。",
+         Listed("the new visit listed", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 13; })},
+        {"receive_not_done",
+         "outpatient_1000",
+         "outpatient_1001",
+         false,
+         {GoTo("门诊"), OutpatientPageShown()},
+         {Click("按钮EX_门诊_左布局_接诊")},
+         false,
+         {},
+         "先前结果未知的接诊，诊所没有办理，可以重新接诊。",
+         Listed("no new visit", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 12; })},
+        {"delete_done",
+         "outpatient_1003",
+         "outpatient_1001",
+         true,
+         {GoTo("门诊"), OutpatientPageShown(), OpenVisit(11, "MZ20261217012")},
+         {ClickAnswering("按钮EX_门诊_删除患者", "确认")},
+         false,
+         {},
+         "先前结果未知的删除就诊记录，诊所已经办理，待诊列表已刷新。",
+         Listed("his visit gone", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 11; })},
+        {"delete_not_done_box_closed",
+         "outpatient_1003",
+         "outpatient_1001",
+         false,
+         {GoTo("门诊"), OutpatientPageShown(), OpenVisit(11, "MZ20261217012")},
+         {ClickAnswering("按钮EX_门诊_删除患者", "确认")},
+         true,
+         {},
+         "先前结果未知的删除就诊记录，诊所没有办理，可以重新删除就诊记录。",
+         Listed("his visit listed", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 12; })},
+        // Told unknown on 门诊, the box closed, the doctor gone to 药房 before the list came: said on 药房.
+        {"finish_done_box_closed_on_pharmacy",
+         "outpatient_1007",
+         "outpatient_1001",
+         true,
+         herVisitToFinish(),
+         finishPressed(),
+         true,
+         {GoTo("药房")},
+         "先前结果未知的完成接诊，诊所已经办理，待诊列表已刷新。",
+         {}},
+        {"finish_not_done",
+         "outpatient_1007",
+         "outpatient_1001",
+         false,
+         herVisitToFinish(),
+         finishPressed(),
+         false,
+         {},
+         "先前结果未知的完成接诊，诊所没有办理，可以重新完成接诊。",
+         // Her visit stays open in consultation, what was typed in it kept.
+         Listed("her visit still open",
+                [](ResultFoundOutScreen& t) {
+                    const OutpatientPage& p = outpatient(t);
+                    return p.consultation.currentRecordNumber == Text("MZ20261217010")
+                           && p.finishConsultationButton.GetVisual() && rowStatus(t, kWaitingList, 9) == "正在接诊";
+                })},
+        {"save_done",
+         "outpatient_1009",
+         "outpatient_1001",
+         true,
+         hisAgeChanged(),
+         {ClickAnswering("按钮EX_门诊_保存退出接诊", "确认")},
+         false,
+         {},
+         "先前结果未知的保存病历，诊所已经办理，待诊列表已刷新。",
+         {}},
+        {"save_not_done_box_closed_on_charge",
+         "outpatient_1009",
+         "outpatient_1001",
+         false,
+         hisAgeChanged(),
+         {ClickAnswering("按钮EX_门诊_保存退出接诊", "确认")},
+         true,
+         {GoTo("收费")},
+         "先前结果未知的保存病历，诊所没有办理，可以重新保存病历。",
+         {}},
+        // The form follows: his visit in consultation again, as on time.
+        {"back_to_waiting_done",
+         "outpatient_1010",
+         "outpatient_1001",
+         true,
+         hisFinishedVisit(),
+         {ClickAnswering("按钮EX_门诊_修改", "确认")},
+         false,
+         {},
+         "先前结果未知的修改病历，诊所已经办理，待诊列表已刷新。",
+         Listed("his visit open in consultation, no 待收费 stamp",
+                [](ResultFoundOutScreen& t) {
+                    const OutpatientPage& p = outpatient(t);
+                    return p.consultation.loadedRecordNumber == Text("MZ20261217007")
+                           && p.finishConsultationButton.GetVisual() && p.consultationOpenButton.GetVisual()
+                           && !p.backToWaitingButton.GetVisual() && !p.scrollRelayPanel.GetVisual()
+                           && p.inConsultationStamp.GetVisual() && !p.awaitingPaymentStamp.GetVisual()
+                           && rowStatus(t, kWaitingList, 6) == "正在接诊";
+                })},
+        {"back_to_waiting_not_done",
+         "outpatient_1010",
+         "outpatient_1001",
+         false,
+         hisFinishedVisit(),
+         {ClickAnswering("按钮EX_门诊_修改", "确认")},
+         false,
+         {},
+         "先前结果未知的修改病历，诊所没有办理，可以重新修改病历。",
+         Listed("his visit still to be paid, 修改 offered again",
+                [](ResultFoundOutScreen& t) {
+                    const OutpatientPage& p = outpatient(t);
+                    return p.consultation.loadedRecordNumber == Text("MZ20261217007")
+                           && p.backToWaitingButton.GetVisual() && !p.finishConsultationButton.GetVisual()
+                           && p.awaitingPaymentStamp.GetVisual() && rowStatus(t, kWaitingList, 6) == "待收";
+                })},
+        {"image_delete_done",
+         "outpatient_1019",
+         "outpatient_1008",
+         true,
+         herImages(),
+         firstImageDeleted(),
+         false,
+         {},
+         "先前结果未知的删除病历图片，诊所已经办理，影像资料列表已刷新。",
+         Listed("one image left", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 1; })},
+        {"image_delete_not_done_box_closed",
+         "outpatient_1019",
+         "outpatient_1008",
+         false,
+         herImages(),
+         firstImageDeleted(),
+         true,
+         {},
+         "先前结果未知的删除病历图片，诊所没有办理，可以重新删除病历图片。",
+         Listed("both images listed", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 2; })},
+        {"charge_done",
+         "outpatient_2002",
+         "outpatient_2000",
+         true,
+         hisCheckout(),
+         {Click("按钮EX_收费_完成收费")},
+         false,
+         {},
+         "先前结果未知的收费，诊所已经办理，收费列表已刷新。",
+         Listed("his visit paid", [](ResultFoundOutScreen& t) { return rowStatus(t, kChargeQueue, 6) == "已收"; })},
+        {"charge_not_done_box_closed_on_outpatient",
+         "outpatient_2002",
+         "outpatient_2000",
+         false,
+         hisCheckout(),
+         {Click("按钮EX_收费_完成收费")},
+         true,
+         {GoTo("门诊")},
+         "先前结果未知的收费，诊所没有办理，可以重新收费。",
+         {}},
+        {"dispense_done_box_closed_on_charge",
+         "outpatient_3002",
+         "outpatient_3000",
+         true,
+         hisHerbs(),
+         dispensePressed(),
+         true,
+         {GoTo("收费")},
+         "先前结果未知的发药，诊所已经办理，药房列表已刷新。",
+         {}},
+        {"dispense_not_done",
+         "outpatient_3002",
+         "outpatient_3000",
+         false,
+         hisHerbs(),
+         dispensePressed(),
+         false,
+         {},
+         "先前结果未知的发药，诊所没有办理，可以重新发药。",
+         Listed("his herbs still to go",
+                [](ResultFoundOutScreen& t) { return rowStatus(t, kPharmacyQueue, 5) == "已收"; })},
+    };
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Desk, ResultFoundOutScreen, testing::ValuesIn(deskRows()), FoundOutCaseName());
