@@ -342,18 +342,19 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
         keep(m_inDoubt);
     }
     // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
-    // box is read; the buttons stay shut until the box has been read.
+    // box is read, and so is it again once the connection is back, however long the box stays open; the buttons stay
+    // shut until the box has been read.
     if (m_showList) {
         m_showList();
+    }
+    if (awaitReconnection) {
+        watchReconnection();
     }
     if (box) {
         MessageBox::Show(box, Text("确定"));
     }
     if (m_state == State::Free) {
         setButtonsDisabled(false);
-    }
-    if (awaitReconnection) {
-        watchReconnection();
     }
 }
 
