@@ -225,35 +225,37 @@ void E::showLibraryAfterUnknown()
 // way, and its entry is the newest of the type.
 void E::FormulaFound(bool done)
 {
-    if (m_addGuard && m_addGuard->InDoubt()) {
-        m_addGuard->Found(done);
-    } else {
-        PressGuard::FoundOf("outpatient_template_1003", done);
-    }
-    if (!IsWindowOpen() || !m_keptInDoubt) {
-        return;
-    }
     // The form holds the formula sent, whatever was typed since: it is no longer in doubt. Added and not changed
     // since, it is the clinic's as after its answer: 添加方剂 does not send it again until it is changed, and an
     // editor that stood aside with it goes, nothing of it lost. Not added, it is there to be added again.
+    const bool holdsIt = IsWindowOpen() && m_keptInDoubt;
+    const bool taken = holdsIt && done && m_changes == m_changesSent;
+    if (m_addGuard && m_addGuard->InDoubt()) {
+        if (taken) {
+            m_addGuard->FoundTaken();
+        } else {
+            m_addGuard->Found(done);
+        }
+    } else {
+        PressGuard::FoundOf("outpatient_template_1003", done);
+    }
+    if (!holdsIt) {
+        return;
+    }
     m_keptInDoubt = false;
-    if (!done || m_changes != m_changesSent) {
+    if (!taken) {
         return;
     }
     m_changesSaved = m_changesSent;
     if (!IsInFront()) {
         CloseWindow();
-        return;
     }
-    m_foundAdded = true;
-    addFormulaButton.SetDisabled(true);
 }
 
 void E::onWindowCreated()
 {
     subscribe(editorSubscriber, editorSubscriptionIndex);
     m_keptInDoubt = false;
-    m_foundAdded = false;
     m_changes = 0;
     m_changesSent = 0;
     m_changesSaved = 0;

@@ -202,8 +202,6 @@ private:
     bool m_keptInDoubt = false;
     // Closed by the code for good: not stepped aside, whatever the form holds.
     bool m_closingForGood = false;
-    // The form holds a formula the clinic is known to hold, found so in the list: not added again until changed.
-    bool m_foundAdded = false;
     // Turns the person's close of an editor holding a formula in doubt into a step aside.
     std::unique_ptr<QObject> m_closeWatch;
 };

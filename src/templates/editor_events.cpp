@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -50,9 +49,6 @@ void E::notice(const Text& title, const Text& text, const Text& buttons, ExuiCon
 void E::formChanged()
 {
     ++m_changes;
-    if (std::exchange(m_foundAdded, false)) {
-        addFormulaButton.SetDisabled(false);
-    }
     if (m_addGuard) {
         m_addGuard->Release();
     }
@@ -504,7 +500,7 @@ void E::storeQuantity()
 
 int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
 {
-    if ((m_addGuard && m_addGuard->Busy()) || m_foundAdded) {
+    if (m_addGuard && m_addGuard->Busy()) {
         return 0;
     }
     formulaFieldValues.Clear();
@@ -592,9 +588,6 @@ int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
     formulaFieldEdit.SetVisual(false);
     // An empty form, for the next formula.
     m_changesSaved = m_changes;
-    if (std::exchange(m_foundAdded, false)) {
-        addFormulaButton.SetDisabled(false);
-    }
     if (m_addGuard) {
         m_addGuard->Release();
     }
