@@ -7,6 +7,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TestFrames.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -60,7 +61,8 @@ inline std::vector<uint8_t> frameBatch(const std::string& replyJson)
 }
 
 // Sends batches of `replyJson` and waits for each with `wait`, which returns false when the batch did not arrive
-// in time; `rate` gets the frames per second.
+// in time; `rate` gets the frames per second, the best of the runs that lasted a second or more (a shorter one is the
+// library finding how many batches fill its time): work beside a run on a shared machine slows it, never speeds it.
 template <typename Wait>
 // `ask`, when given, sends the requests a batch answers before the batch leaves, as the desk asks before the clinic
 // answers; false when they could not leave.
@@ -99,7 +101,9 @@ void runBatches(benchmark::State& state,
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started - askingTime;
     state.SetItemsProcessed(static_cast<int64_t>(target));
     state.SetBytesProcessed(static_cast<int64_t>(target * (kBodyBytes + 4)));
-    rate = static_cast<double>(target) / elapsed.count();
+    if (elapsed.count() >= 1.0) {
+        rate = std::max(rate, static_cast<double>(target) / elapsed.count());
+    }
 }
 
 // Counts frames parsed on a reader's thread; the benchmark thread waits until a batch is through.

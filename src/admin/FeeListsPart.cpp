@@ -223,7 +223,8 @@ FeeListsPart::FeeListsPart(PageHost& host)
         AskList(m_deleted);
     });
     for (FeeListControls* controls : m_lists) {
-        m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(controls->hint);
+        m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(
+            controls->hint, Text(), Notification::Placement::End);
     }
 }
 

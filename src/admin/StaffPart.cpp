@@ -132,9 +132,9 @@ StaffPart::StaffPart(PageHost& host)
     , m_departmentList(host, "outpatient_8001")
     , m_staffList(host, "outpatient_8005")
 {
-    // Over the line that heads each list, clear of its rows and of the editor over it.
-    m_departmentList.TellOutOfDateOver(departmentHint);
-    m_staffList.TellOutOfDateOver(staffHint);
+    // Over the right end of the line that heads each list, past its words, clear of its rows and of the editor over it.
+    m_departmentList.TellOutOfDateOver(departmentHint, Text(), Notification::Placement::End);
+    m_staffList.TellOutOfDateOver(staffHint, Text(), Notification::Placement::End);
     // An editor keeps what was typed over the list, so that nothing is lost whatever the list shows, and takes
     // typing again; a delete box goes, so that the row it covered can be read. The list is refreshed where it
     // stands: a person who has gone to another page meanwhile stays there.

@@ -20,7 +20,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace PageTemplates;
 
@@ -385,7 +387,10 @@ bool ChargePage::takeDiscount()
 {
     CheckoutPanel& c = checkout;
     const Text typed = textOf(c.discountCombo, ComboBoxEx::kText);
-    if (const std::optional<Text> refusal = discountRefusal(typed)) {
+    // The digits typed straight on after a refused point are its fraction: ".5" is never a discount of 5.
+    const std::optional<Text> refusal =
+        c.discountCombo.DigitsAfterARefusedPoint() ? discountRefusal(Text(".")) : discountRefusal(typed);
+    if (refusal) {
         c.ShowNotice(*refusal);
         // The box goes back to the discount the amounts show, so that what it reads is what is charged; a key
         // refused as it is typed is taken back alone, the caret and selection as they were, for the keys after it.
@@ -465,7 +470,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_settling.Hold(Text("正在收费…"));
-    m_settledVisit = chargeRecordNumber;
+    settlementSent(status);
     // Nothing is deducted from a package by this settlement.
     m_pendingDeduction.reset();
     Request_outpatient_2002(chargeRecordNumber,
@@ -479,6 +484,17 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
                             Text());
     askForQueue();
     return 0;
+}
+
+// The settlement about to go: its visit, and what its queue row shows once the clinic has taken it (the status it
+// sets, and what the visit has received).
+void ChargePage::settlementSent(const Text& status)
+{
+    m_settledVisit = chargeRecordNumber;
+    m_settlementSent.emplace(chargeRecordNumber,
+                             QueuePressOutcome::RowOf(chargeQueueRows, chargeRecordNumber),
+                             std::vector<std::string>{"reception_status_data", "actual_received_amount"},
+                             status);
 }
 
 void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)

@@ -94,12 +94,16 @@ ChargePage::ChargePage(PageHost& host)
     m_settlement.OnResultUnknown([this] {
         // What was typed is there to edit again when the checkout is opened on the same bill.
         m_settling.LetGo();
+        if (m_settlementSent) {
+            m_settlementSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
+        }
         showChargeList();
     });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
-    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
-    m_queue.TellOutOfDateOver(chargeWorkArea);
+    // Across the title band of the column right of the sheet, beside its title: the action bar holds the sheet's
+    // boxes and buttons, and is hidden while no sheet is open.
+    m_queue.TellOutOfDateOver(rightColumn, Text(), Notification::Placement::Top);
 }
 
 ChargePage::~ChargePage() = default;
@@ -229,6 +233,13 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     }
     DeskSheet::FillQueue(chargeQueueGrid, *rows);
     m_queue.Done(reply);
+    // A settlement told unknown, found out in the queue asked since: told once, in its box or where the person is.
+    if (m_settlementSent && m_settlement.InDoubt() && reply.request && m_settlementSent->Shows(reply.request->id)) {
+        if (const std::optional<bool> done = m_settlementSent->Outcome(*rows)) {
+            m_settlement.Found(*done);
+            m_settlementSent.reset();
+        }
+    }
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }
@@ -268,8 +279,10 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
     setText(chargeAgeEdit, EditBoxEx::kText, visit.GetString("age"));
     setText(chargePhoneEdit, EditBoxEx::kText, chargePhoneNumber);
     chargeGenderCombo.SetAttribute(ComboBoxEx::kChosenIndex, ReplyGenderEntry(visit.GetString("gender")));
-    // A package lookup still on its way was asked for the visit picked before.
+    // A package lookup still on its way was asked for the visit picked before; one still waiting for its turn is
+    // never sent.
     m_picksAfter = RequestsInFlight::OnTheConnection().LastId();
+    m_packages.Done();
 
     // Until its own sheet comes, the visit shows its header only: nothing of the visit shown before stays.
     emptySheet();
@@ -323,6 +336,7 @@ void ChargePage::askForSheet()
 void ChargePage::withdrawSheet()
 {
     chargeRecordNumber = Text();
+    m_packages.Done();
     DeskSheet::WithdrawSheet(
         chargeQueueGrid,
         QueueDesk::Charge,

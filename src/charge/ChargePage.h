@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charge/CheckoutPanel.h"
+#include "charge/QueuePressOutcome.h"
 #include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/TextArray.h"
@@ -169,6 +170,10 @@ private:
     bool m_restampOpenVisit = false;
     // The visit of the settlement sent last: only its checkout and sheet step aside when its result is unknown.
     Text m_settledVisit;
+    // What the settlement sent last leaves in the queue: once its result is told unknown, the queue asked after it
+    // is read for what became of it.
+    std::optional<QueuePressOutcome> m_settlementSent;
+    void settlementSent(const Text& status);
 
     // Paying from a package.
     int32_t onPackageChosen(const ControlEventArgs& args);

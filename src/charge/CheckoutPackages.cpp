@@ -147,7 +147,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         return 0;
     }
     m_settling.Hold(Text("正在收费…"));
-    m_settledVisit = chargeRecordNumber;
+    settlementSent(status);
     TextArray packagesAfter = checkoutPackageRows;
     packagesAfter.Set(row, *deducted);
     m_pendingDeduction = PackageDeduction{row, *deducted, m_rowsLookup};

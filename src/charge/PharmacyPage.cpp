@@ -4,8 +4,10 @@
 #include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/replies/ChargeReplies.h"
@@ -18,13 +20,16 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace PageTemplates;
 
 namespace {
 
 constexpr int32_t kLeftWidth = 310;
+constexpr int32_t kRightWidth = 465;
 constexpr int32_t kBarHeight = 50;
 constexpr int32_t kScrollBarRoom = 20;
 constexpr int32_t kConfirmWidth = 330;
@@ -67,10 +72,16 @@ void foldBar(PharmacyPage& p, int32_t sheetTop, int32_t sheetHeight)
 PharmacyPage::PharmacyPage(PageHost& host)
     : Page(host, 3)
 {
-    m_dispensing.OnResultUnknown([this] { showPharmacyList(); });
+    m_dispensing.OnResultUnknown([this] {
+        if (m_dispensingSent) {
+            m_dispensingSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
+        }
+        showPharmacyList();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
-    // Over the action bar, where the page's notices lie, clear of the queue's and the sheet's rows.
-    m_queue.TellOutOfDateOver(pharmacyWorkArea);
+    // Across the top of the column right of the sheet: the action bar holds the sheet's buttons, and is hidden while no
+    // sheet is open.
+    m_queue.TellOutOfDateOver(rightColumn, Text(), Notification::Placement::Top);
 }
 
 PharmacyPage::~PharmacyPage() = default;
@@ -145,6 +156,7 @@ void PharmacyPage::FillPharmacyPage()
     // The sheet starts one pixel above the bottom of the bar as the layout sized it.
     dispensingScrollBox.SetRect(wl - 1, kBarHeight - 1, sw - 2 * wl - wl / 2, columnHeight - 51);
     pharmacyWorkArea.SetRect(wl - 1, 0, dispensingScrollBox.GetWidth(), kBarHeight);
+    rightColumn.SetRect(sw - kRightWidth, 0, kRightWidth, columnHeight);
     closeSheetButton.SetLeft(pharmacyWorkArea.GetWidth() - closeSheetButton.GetWidth() - 15);
     printButton.SetLeft(closeSheetButton.GetLeft() - printButton.GetWidth() - 15);
     dispenseButton.SetLeft(printButton.GetLeft() - dispenseButton.GetWidth() - 15);
@@ -185,6 +197,13 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     }
     DeskSheet::FillQueue(pharmacyQueueGrid, *rows);
     m_queue.Done(reply);
+    // A dispensing told unknown, found out in the queue asked since: told once, in its box or where the person is.
+    if (m_dispensingSent && m_dispensing.InDoubt() && reply.request && m_dispensingSent->Shows(reply.request->id)) {
+        if (const std::optional<bool> done = m_dispensingSent->Outcome(*rows)) {
+            m_dispensing.Found(*done);
+            m_dispensingSent.reset();
+        }
+    }
     if (!std::exchange(m_restampOpenVisit, false)) {
         return;
     }
@@ -402,6 +421,10 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_dispensedVisit = dispensingRecordNumber;
+    m_dispensingSent.emplace(dispensingRecordNumber,
+                             QueuePressOutcome::RowOf(dispensingQueueRows, dispensingRecordNumber),
+                             std::vector<std::string>{"reception_status_data"},
+                             Text("已发药"));
     Request_outpatient_3002(dispensingRecordNumber, address);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charge/QueuePressOutcome.h"
 #include "charge/SheetLookUp.h"
 #include "common/Text.h"
 #include "common/exui/AdvancedGridEx.h"
@@ -19,6 +20,7 @@
 #include "shell/api/PressGuard.h"
 
 #include <cstdint>
+#include <optional>
 
 class ServerReply;
 
@@ -49,6 +51,8 @@ public:
 
     // The left column.
     Bound<GroupBoxEx> leftColumn{this, "分组框EX_药房_左侧布局"};
+    // The column right of the sheet, empty but for what the page says there.
+    Bound<GroupBoxEx> rightColumn{this, "分组框EX_药房_右侧布局"};
     Bound<GroupBoxEx> searchBar{this, "分组框EX_36"};
     Bound<EditBoxEx> searchBox{this, "编辑框EX_药房_左布局_搜索内容"};
     Bound<ButtonEx> searchButton{this, "按钮EX_药房_左布局_搜索"};
@@ -122,6 +126,9 @@ private:
     bool m_restampOpenVisit = false;
     // The visit of the dispensing sent last: only its confirmation steps aside when its result is unknown.
     Text m_dispensedVisit;
+    // What the dispensing sent last leaves in the queue: once its result is told unknown, the queue asked after it is
+    // read for what became of it.
+    std::optional<QueuePressOutcome> m_dispensingSent;
 
     // A dispensing sent and not yet answered, or taken by the clinic: no press sends it again until a sheet's
     // dispensing is asked for anew.

@@ -4,7 +4,7 @@
 #include "shell/api/PageHost.h"
 
 SheetLookUp::SheetLookUp(PageHost& host, ExuiControl& grid, std::string_view type)
-    : m_lookUp(host, type)
+    : m_lookUp(host, type, RecordLookUp::Input::Kept)
     , m_grid(grid)
 {
     m_lookUp.OnNoAnswer([this] {

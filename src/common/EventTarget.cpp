@@ -1,11 +1,25 @@
 #include "common/EventTarget.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-// Deliveries in progress on this thread, per target: the owner's destructor does not wait for them.
-thread_local std::unordered_map<const EventTarget*, int64_t> t_deliveriesHere;
+// Deliveries in progress on this thread, per target: the owner's destructor does not wait for them. They nest a few
+// deep at most, so a short list kept between deliveries serves every frame without allocating.
+struct DeliveriesHere
+{
+    const EventTarget* target;
+    int64_t count;
+};
+thread_local std::vector<DeliveriesHere> t_deliveriesHere;
+
+std::vector<DeliveriesHere>::iterator deliveriesHere(const EventTarget* target)
+{
+    return std::find_if(t_deliveriesHere.begin(), t_deliveriesHere.end(), [target](const DeliveriesHere& here) {
+        return here.target == target;
+    });
+}
 
 } // namespace
 
@@ -38,8 +52,8 @@ void EventTarget::CloseForOwnerDestruction()
             return;
         }
         m_closed = true;
-        const auto here = t_deliveriesHere.find(this);
-        const int64_t mine = here == t_deliveriesHere.end() ? 0 : here->second;
+        const auto here = deliveriesHere(this);
+        const int64_t mine = here == t_deliveriesHere.end() ? 0 : here->count;
         m_idle.wait(lock, [&] { return m_inUse <= mine; });
         m_target = nullptr;
     }
@@ -53,7 +67,11 @@ bool EventTarget::Enter(void** target)
         return false;
     }
     // The entry may allocate: count the delivery only once it is recorded for this thread.
-    ++t_deliveriesHere[this];
+    if (const auto here = deliveriesHere(this); here != t_deliveriesHere.end()) {
+        ++here->count;
+    } else {
+        t_deliveriesHere.push_back({this, 1});
+    }
     ++m_inUse;
     *target = m_target;
     return true;
@@ -63,8 +81,9 @@ void EventTarget::Leave()
 {
     std::lock_guard lock(m_guard);
     --m_inUse;
-    if (--t_deliveriesHere[this] == 0) {
-        t_deliveriesHere.erase(this);
+    if (const auto here = deliveriesHere(this); here != t_deliveriesHere.end() && --here->count == 0) {
+        *here = t_deliveriesHere.back();
+        t_deliveriesHere.pop_back();
     }
     if (m_closed) {
         m_idle.notify_all();

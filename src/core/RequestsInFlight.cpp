@@ -391,6 +391,19 @@ uint64_t RequestsInFlight::NewestPending(std::string_view type, uint64_t afterId
     return newest > afterId ? newest : 0;
 }
 
+bool RequestsInFlight::Withdraw(uint64_t id)
+{
+    const std::lock_guard lock(m_mutex);
+    for (auto& [type, ofType] : m_byType) {
+        if (ofType.waiting && ofType.waiting->request.id == id) {
+            ofType.waiting.reset();
+            endLocked(id, RequestFate::Withdrawn);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RequestsInFlight::OnItsWay(uint64_t id) const
 {
     return Fate(id) == RequestFate::Pending;
@@ -399,7 +412,12 @@ bool RequestsInFlight::OnItsWay(uint64_t id) const
 RequestFate RequestsInFlight::Fate(uint64_t id) const
 {
     const std::lock_guard lock(m_mutex);
+    // A look-up, list or search is one of its kind on its way and one waiting: the look costs the number of kinds,
+    // however many storing requests are on their way.
     for (const auto& [type, ofType] : m_byType) {
+        if (!ofType.oneAtATime) {
+            continue;
+        }
         if (ofType.waiting && ofType.waiting->request.id == id) {
             return RequestFate::Pending;
         }

@@ -51,6 +51,8 @@ enum class RequestFate
     Overdue,
     // Its connection ended (or it could not leave) before its answer came.
     Dropped,
+    // Whoever asked for it gave it up while it waited for its turn (the form it was typed in is gone): it never left.
+    Withdrawn,
 };
 
 // The paired requests of the current connection.
@@ -112,9 +114,14 @@ public:
     bool OnItsWay(std::string_view type, uint64_t afterId) const;
     // The newest request of `type` taken after `afterId` that waits for its turn or is on its way; 0 when none.
     uint64_t NewestPending(std::string_view type, uint64_t afterId) const;
-    // Whether the request of `id` waits for its turn or is on its way.
+    // Whether the look-up, list or search of `id` waits for its turn or is on its way.
     bool OnItsWay(uint64_t id) const;
-    // What became of the look-up, list or search of `id`; Dropped for one long forgotten.
+    // Nobody waits any more for the look-up, list or search of `id` (the form it was typed in is gone). One waiting
+    // for its turn, or kept for a connection being made again, never leaves; one on its way stays on the list, so
+    // that its reply is still paired with it and the order of the connection kept. True when it was taken off.
+    bool Withdraw(uint64_t id);
+    // What became of the look-up, list or search of `id`; Dropped for one long forgotten. Its cost grows with the
+    // kinds of request, not with the storing requests on their way.
     RequestFate Fate(uint64_t id) const;
     // The requests waiting for their turn or on their way.
     size_t Count() const;

@@ -80,8 +80,11 @@ HomePage::HomePage(PageHost& host)
           [this] { showLoggedOut(); })
 {
     AddPart(login);
-    m_todayList.TellOutOfDateOver(todaySummaryArea);
-    m_revenueList.TellOutOfDateOver(revenueArea);
+    // Across the band of each area's title, clear of its tiles, its chart and its buttons.
+    m_todayList.TellOutOfDateOver(todaySummaryArea, Text(), Notification::Placement::Top);
+    m_revenueList.TellOutOfDateOver(revenueArea, Text(), Notification::Placement::Top);
+    // The chart shows the period asked last, or nothing: the bars of another period go as one is asked.
+    m_revenueList.ShowsOnePick(revenueChart, [this] { revenueChart.SetBars(Text(), {{}}); });
 }
 
 HomePage::~HomePage() = default;
@@ -190,7 +193,7 @@ void HomePage::FillHomePage()
 
 void HomePage::askRevenue(const Text& period)
 {
-    m_revenueList.Ask([period] { Request_outpatient_101(period); });
+    m_revenueList.AskFor(period, [period] { Request_outpatient_101(period); });
 }
 
 void HomePage::layoutDashboard()

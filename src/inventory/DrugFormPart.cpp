@@ -40,7 +40,7 @@ DrugFormPart::DrugFormPart(PageHost& host,
     , m_reloadDrugList(std::move(reloadDrugList))
     , m_refreshCatalogue(std::move(refreshCatalogue))
     , m_save(host, {&drugSaveButton})
-    , m_detail(host, "outpatient_6006")
+    , m_detail(host, "outpatient_6006", RecordLookUp::Input::Kept)
     , m_duplicateCheck(host, "outpatient_6002")
 {
     m_save.OnResultUnknown([this] {
@@ -510,8 +510,11 @@ bool DrugFormPart::formTakes(
     const ServerReply& reply, bool onTime, bool done, const char* doneText, const char* refusedText)
 {
     if (!onTime) {
-        PressGuard::TellLate(reply, done);
-        m_reloadDrugList();
+        // A late reply to a request whose result was told unknown says what became of it, and the catalogue is asked
+        // again; one to a request this form did not send, or one already told, has nothing to tell or change.
+        if (PressGuard::TellLate(reply, done)) {
+            m_reloadDrugList();
+        }
         return false;
     }
     if (!m_showsSent) {

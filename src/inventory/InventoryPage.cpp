@@ -80,10 +80,21 @@ void centre(ExuiControl& window, int32_t screenWidth, int32_t screenHeight)
 
 InventoryPage::InventoryPage(PageHost& host)
     : Page(host, 6)
-    , m_drugList(host, "outpatient_6001", "药品目录", drugCatalogueGrid, drugListLoadingPicture, inventorySubNavBar)
-    , m_receiptList(
-          host, "outpatient_6008", "入库单列表", receiptListGrid, receiptListLoadingPicture, inventorySubNavBar)
-    , m_receiptDetail(host, "outpatient_6009")
+    , m_drugList(host,
+                 "outpatient_6001",
+                 "药品目录",
+                 drugCatalogueGrid,
+                 drugListLoadingPicture,
+                 inventorySubNavBar,
+                 [this] { emptyDrugList(); })
+    , m_receiptList(host,
+                    "outpatient_6008",
+                    "入库单列表",
+                    receiptListGrid,
+                    receiptListLoadingPicture,
+                    inventorySubNavBar,
+                    [this] { InventoryGrids::ClearDataRows(receiptListGrid); })
+    , m_receiptDetail(host, "outpatient_6009", RecordLookUp::Input::Kept)
 {
     AddPart(drugForm);
     AddPart(stockIn);
@@ -457,8 +468,9 @@ void InventoryPage::askDrugPage(bool showPicture, const Text& sortName, const Te
     const Text search = textOf(drugSearchEdit, EditBoxEx::kText);
     const int32_t page = drugListPage;
     m_drugSearchAsked = search;
-    m_drugList.Ask(showPicture,
-                   [search, page, sortName, order] { Request_outpatient_6001(search, page, sortName, order); });
+    m_drugList.Ask(showPicture, listPick(search, page, sortName, order), [search, page, sortName, order] {
+        Request_outpatient_6001(search, page, sortName, order);
+    });
 }
 
 void InventoryPage::askReceiptPage(bool showPicture)
@@ -466,7 +478,22 @@ void InventoryPage::askReceiptPage(bool showPicture)
     const Text search = textOf(receiptSearchEdit, EditBoxEx::kText);
     const int32_t page = receiptListPage;
     m_receiptSearchAsked = search;
-    m_receiptList.Ask(showPicture, [search, page] { Request_outpatient_6008(search, page, Text(), Text("ASC")); });
+    m_receiptList.Ask(showPicture, listPick(search, page, Text(), Text("ASC")), [search, page] {
+        Request_outpatient_6008(search, page, Text(), Text("ASC"));
+    });
+}
+
+// A search, its page and its order are one pick of a list: the rows of any other are not shown under it.
+Text InventoryPage::listPick(const Text& search, int32_t page, const Text& sortName, const Text& order)
+{
+    return search + Text("\n") + Text::FromInt(page) + Text("\n") + sortName + Text("\n") + order;
+}
+
+// The rows of another search or page go, with the count of drugs that spoke of them.
+void InventoryPage::emptyDrugList()
+{
+    InventoryGrids::ClearDataRows(drugCatalogueGrid);
+    drugCountLabel.SetAttribute(LabelEx::kText, Text());
 }
 
 void InventoryPage::focusSearchBox(EditBoxEx& searchBox)

@@ -147,6 +147,8 @@ private:
     // Asks for the page `drugListPage` (`receiptListPage`) of what the search box holds, the list held meanwhile.
     void askDrugPage(bool showPicture, const Text& sortName, const Text& order);
     void askReceiptPage(bool showPicture);
+    static Text listPick(const Text& search, int32_t page, const Text& sortName, const Text& order);
+    void emptyDrugList();
     void fillDrugList(const ServerReply& reply);
     // What the catalogue now shows of a save or a deletion told unknown.
     void catalogueListed(const ServerReply& reply, const DrugList& list);

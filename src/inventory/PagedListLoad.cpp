@@ -11,7 +11,8 @@ PagedListLoad::PagedListLoad(PressGuardHost& host,
                              const char* title,
                              AdvancedGridEx& list,
                              PictureBoxEx& picture,
-                             ExuiControl& noticePlace)
+                             ExuiControl& noticePlace,
+                             std::function<void()> empty)
     : m_type(type)
     , m_list(list)
     , m_picture(picture)
@@ -19,11 +20,17 @@ PagedListLoad::PagedListLoad(PressGuardHost& host,
 {
     // Neither the request nor the one asked again after it was answered: the rows are those of an earlier answer.
     m_request.TellOutOfDateOver(noticePlace, Text(title));
+    m_request.ShowsOnePick(list, std::move(empty));
 }
 
-void PagedListLoad::Ask(bool showPicture, std::function<void()> send)
+void PagedListLoad::Ask(bool showPicture, const Text& pick, std::function<void()> send)
 {
-    m_list.LockUpdate();
+    // A list asked again as it stands keeps its rows, drawn as they were until the answer; asked for another search,
+    // page or order, its rows go now and it is drawn empty under the loading picture.
+    const bool keepsRows = m_request.Shows(pick);
+    if (keepsRows) {
+        m_list.LockUpdate();
+    }
     m_list.SetDisabled(true);
     if (showPicture) {
         m_picture.SetVisual(true);
@@ -31,7 +38,7 @@ void PagedListLoad::Ask(bool showPicture, std::function<void()> send)
     ++m_holds;
     const RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     const uint64_t before = inFlight.LastId();
-    m_request.Ask(std::move(send), [this] { release(); });
+    m_request.AskFor(pick, std::move(send), [this, keepsRows] { release(keepsRows); });
     m_newest = inFlight.NewestPending(m_type, before);
 }
 
@@ -41,9 +48,11 @@ bool PagedListLoad::Fills(const ServerReply& reply) const
     return reply.request && reply.request->id >= m_newest;
 }
 
-void PagedListLoad::release()
+void PagedListLoad::release(bool keptRows)
 {
-    m_list.UnlockUpdate();
+    if (keptRows) {
+        m_list.UnlockUpdate();
+    }
     if (--m_holds > 0) {
         return;
     }

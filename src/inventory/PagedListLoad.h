@@ -15,25 +15,32 @@ class ServerReply;
 
 // One of the inventory page's paged lists (the catalogue, the receipts) as the page asks the clinic for it. From
 // each request until it ends (its answer, its bound, or the end of its connection, whichever comes first) the list is
-// held: its redrawing suspended, the grid disabled and, for a search, a sort or another page, its loading picture
-// shown. A list not answered is asked again once; one not answered either says, over the list, that it may be out of
-// date. Only the answer to the list asked last fills the grid, so that the rows, the pager and what a click acts on
-// are of one request.
+// held: the grid disabled, its redrawing suspended while it keeps its rows, and, for a search, a sort or another page,
+// its loading picture shown. A list not answered is asked again once; one not answered either says, beside the list,
+// that it may be out of date. Only the answer to the list asked last fills the grid, so that the rows, the pager and
+// what a click acts on are of one request.
+//
+// The list shows the rows of the search, page and order asked last or none: asked for another, the rows of the one
+// before go at once, the list drawn empty while it is held, and a list lost twice stays empty and says, over its empty
+// rows, that it was not read.
 class PagedListLoad
 {
 public:
-    // `title` names the list in its notice, which lies over `noticePlace`, clear of the list's rows.
+    // `title` names the list in its notice, which lies over `noticePlace`, clear of the list's rows; `empty` takes
+    // the list's rows off, with what the page says of them.
     PagedListLoad(PressGuardHost& host,
                   std::string_view type,
                   const char* title,
                   AdvancedGridEx& list,
                   PictureBoxEx& picture,
-                  ExuiControl& noticePlace);
+                  ExuiControl& noticePlace,
+                  std::function<void()> empty);
     PagedListLoad(const PagedListLoad&) = delete;
     PagedListLoad& operator=(const PagedListLoad&) = delete;
 
-    // Holds the list and asks for it through `send`, which sends one request of the type with what it captured.
-    void Ask(bool showPicture, std::function<void()> send);
+    // Holds the list and asks for it through `send`, which sends one request of the type with what it captured:
+    // the search, page and order `pick` names.
+    void Ask(bool showPicture, const Text& pick, std::function<void()> send);
     // The reply answers a request of this list: whether or not it fills the list, Done ends its hold.
     bool Answers(const ServerReply& reply) const { return m_request.Answers(reply); }
     // The reply is the answer to the list asked last (or to that list asked again): the page fills the list from it.
@@ -44,7 +51,8 @@ public:
     bool Held() const { return m_holds > 0; }
 
 private:
-    void release();
+    // `keptRows`: the request held the drawing of the rows it kept.
+    void release(bool keptRows);
 
     std::string m_type;
     AdvancedGridEx& m_list;

@@ -252,6 +252,13 @@ void StockInPart::closeWindow()
 {
     stockInWindow.SetVisual(false);
     m_cover.SetVisual(false);
+    // The window waits for no search any more: none typed in it is sent, and its answer fills nothing. The list that
+    // waited for it gives way to the lines, and typing in the box asks again; a list answered stays as it is.
+    if (m_search.Waiting()) {
+        m_search.Forget();
+        stockInSearchGrid.SetVisual(false);
+        stockInGrid.SetVisual(true);
+    }
 }
 
 int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)

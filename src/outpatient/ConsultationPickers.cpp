@@ -66,8 +66,8 @@ ConsultationPickers::ConsultationPickers(PageHost& host,
     , m_patientEditPanel(patientEditPanel)
     , m_patientListBox(&form.patientNameBox)
     , m_askHistory(std::move(askHistory))
-    , m_patientLoad(host, "outpatient_1006")
-    , m_addressLoad(host, "outpatient_1016")
+    , m_patientLoad(host, "outpatient_1006", RecordLookUp::Input::Kept)
+    , m_addressLoad(host, "outpatient_1016", RecordLookUp::Input::Kept)
     , m_detailsHold({&profileNameBox,
                      &form.profileGenderCombo,
                      &profileAgeBox,
@@ -197,6 +197,8 @@ void ConsultationPickers::RegisterActions(ControlActionTable& actions)
         return 0;
     });
     actions.Add(K::PictureBoxClicked, herbPickerCloseButton, [this](const ControlEventArgs&) {
+        // Closed by the person (its close or Escape), the list leaves the tile as it was before the typing.
+        m_prescription.LeaveHerbTile(false);
         m_prescription.herbEntryEdit.SetVisual(false);
         m_prescription.herbPickerGrid.SetVisual(false);
         return 0;

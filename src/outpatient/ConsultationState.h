@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 // The open visit as the consultation form's parts share it: which visit and patient, the herb and fee-item
 // lines, the amounts, the prescription tile sizes and the cells the in-grid editors work on.
@@ -38,6 +39,14 @@ struct ConsultationState
         search.Ask(send);
         if (search.Unanswered() && searchUnanswered) {
             searchUnanswered(search);
+        }
+    }
+    // The visit is left: nothing typed into its searches is sent any more, and no answer to one opens a list or says
+    // anything over the next visit.
+    void ForgetSearches()
+    {
+        for (SearchAnswer* search : {&herbSearch, &patientSearch, &itemSearch, &addressSearch}) {
+            search->Forget();
         }
     }
     // The patient list answers the phone number's box, not the name's, and the text that box was searched for.

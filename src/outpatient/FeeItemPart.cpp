@@ -5,6 +5,7 @@
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/TypedAmount.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListKeys.h"
 #include "outpatient/PickListPlace.h"
@@ -308,7 +309,16 @@ void FeeItemPart::bringEntryIntoView()
 
 int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
 {
-    const Text text = itemEntryEdit.GetAttribute(EditBoxEx::kText).ToText();
+    Text text = itemEntryEdit.GetAttribute(EditBoxEx::kText).ToText();
+    // A quantity that is no whole number is refused where it is typed, the box showing again what it held: the row
+    // keeps the figure it had, and that is what is summed and saved. One that stands goes into the row without the
+    // blanks around it.
+    if (m_state.itemCellColumn == 2) {
+        if (!m_quantityGuard.Changed()) {
+            return 0;
+        }
+        text = TypedAmount::Value(text);
+    }
     // A name typed is a search, shown in the box over the row until an item is picked from its list: the row keeps
     // what it held, so a word left unpicked is never taken for an item (shown, sent, charged or printed).
     if (m_state.itemCellColumn != 1) {

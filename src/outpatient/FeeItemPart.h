@@ -6,6 +6,7 @@
 #include "common/exui/GroupBoxEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "outpatient/CountBoxGuard.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 
@@ -61,4 +62,7 @@ private:
     EditBoxEx& m_chargeBox;
     ScrollLayoutBoxEx& m_form;
     std::function<bool()> m_patientReady;
+    // The quantity typed into the entry box is a count: checked key by key, since the form is saved whenever the
+    // doctor moves on and a figure refused only at a save would already have been sent.
+    CountBoxGuard m_quantityGuard{itemEntryEdit, "数量", itemTitleBar};
 };

@@ -2,13 +2,16 @@
 // checks and confirmation, sending it back to waiting, saving and leaving, deleting, and the panels' close
 // buttons; the record-format panel, the right column's sub-navigation and the form's focus rules.
 #include "common/IniFile.h"
+#include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
+#include "core/RowCaches.h"
 #include "core/TypedAmount.h"
+#include "core/replies/OutpatientVisits.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PageTemplates.h"
@@ -50,6 +53,8 @@ bool confirmed(const char* text)
 
 OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
 {
+    // The prescription goes as its tiles show it: a herb name typed and not taken is none.
+    prescription.LeaveHerbTile();
     ConsultationTexts texts;
     texts.patient = BuildPatientJson(
         consultation.currentPatientId,
@@ -76,15 +81,16 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
     return texts;
 }
 
-void OutpatientPage::sendConsultationSave()
+OutpatientPage::ConsultationTexts OutpatientPage::sendConsultationSave()
 {
-    const ConsultationTexts texts = consultationTexts();
+    ConsultationTexts texts = consultationTexts();
     Request_outpatient_1009(consultation.currentRecordNumber,
                             texts.record,
                             texts.patient,
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
+    return texts;
 }
 
 void OutpatientPage::closeOpenVisit()
@@ -225,6 +231,11 @@ int32_t OutpatientPage::onReceive(const ControlEventArgs& /*args*/)
     }
     m_receivedAt = now;
     const Text doctor = textOf(form.doctorCombo, ComboBoxEx::kText);
+    std::vector<Text> listed;
+    for (size_t row = 0; row < visitRows.size(); ++row) {
+        listed.push_back(ParseVisitEntry(visitRows.Get(row)).recordNumber);
+    }
+    m_receiveSent = VisitPressOutcome::NewVisit(doctor, std::move(listed));
     if (!consultation.currentRecordNumber.IsEmpty()) {
         closeOpenVisit();
     }
@@ -265,8 +276,10 @@ int32_t OutpatientPage::onFinish(const ControlEventArgs& /*args*/)
     if (!openRecordShown()) {
         return 0;
     }
-    // The visit is finished as the form stands: a fee search left open is no item and closes.
+    // The visit is finished as the form stands: a fee search left open is no item and closes, and so does a herb
+    // name typed and not taken.
     fees.CloseEntry();
+    prescription.LeaveHerbTile();
     const Text name = textOf(form.patientNameBox, EditBoxEx::kText);
     // The age goes without the blanks around it: blanks alone are no age.
     const Text age = textOf(form.patientAgeBox, EditBoxEx::kText).Trimmed();
@@ -335,7 +348,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
                             texts.chargeAmount,
                             Text(),
                             texts.prescriptionAmount);
-    m_finishing = consultation.currentRecordNumber;
+    m_barSent = VisitPressOutcome::OnVisit("outpatient_1007", consultation.currentRecordNumber);
     holdForm("正在完成接诊，请稍后......");
     return 0;
 }
@@ -374,6 +387,7 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1010(consultation.currentRecordNumber);
+    m_barSent = VisitPressOutcome::OnVisit("outpatient_1010", consultation.currentRecordNumber);
     holdForm("正在将病历改回待诊，请稍后......");
     return 0;
 }
@@ -390,7 +404,22 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_savedAfter = RequestsInFlight::OnTheConnection().LastId();
-    sendConsultationSave();
+    const ConsultationTexts texts = sendConsultationSave();
+    // What its row shows of the save: the patient's and the doctor's fields, as sent and as listed now.
+    JsonObject patient;
+    patient.Parse(texts.patient);
+    const VisitPressOutcome::RowFields sent{patient.GetString("name"),
+                                            patient.GetString("age"),
+                                            patient.GetString("phone_number"),
+                                            patient.GetString("doctor")};
+    VisitPressOutcome::RowFields listed;
+    for (size_t row = 0; row < visitRows.size(); ++row) {
+        const VisitEntry entry = ParseVisitEntry(visitRows.Get(row));
+        if (entry.recordNumber == consultation.currentRecordNumber) {
+            listed = {entry.name, entry.age, entry.phoneNumber, entry.doctor};
+        }
+    }
+    m_barSent = VisitPressOutcome::Save(consultation.currentRecordNumber, sent, listed);
     holdForm("正在保存病历，请稍后......");
     askWaitingList(false);
     return 0;
@@ -413,6 +442,7 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);
+    m_barSent = VisitPressOutcome::OnVisit("outpatient_1003", consultation.currentRecordNumber);
     ResetConsultationForm();
     return 0;
 }
@@ -507,6 +537,10 @@ void OutpatientPage::registerFocus(ControlActionTable& actions)
         actions.Add(K::EditBoxFocusChanged, *entry.box, [this, entry](const ControlEventArgs& args) {
             if (args.values[0] != ExuiCommonEvent::kFocusReceived) {
                 return 0;
+            }
+            // The herb tile being named is left as it stands in the prescription.
+            if (entry.box != &prescription.herbEntryEdit) {
+                prescription.LeaveHerbTile();
             }
             for (ExuiControl* control : entry.hidden) {
                 control->SetVisual(false);

@@ -9,6 +9,7 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 #include "outpatient/PickListNoAnswer.h"
 #include "outpatient/RecordDraft.h"
@@ -45,16 +46,19 @@ OutpatientPage::OutpatientPage(PageHost& host)
     AddPart(images);
     // A new visit whose result is unknown is looked for in the list, refreshed where it stands: a person who has gone
     // to another page meanwhile stays there. The list was frozen for the press until the list asked then has come.
+    // What became of it is read in the lists asked from now on.
     m_receiving.OnResultUnknown([this] {
+        if (m_receiveSent) {
+            m_receiveSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
+        }
         askWaitingList(false);
         endReceiveHold();
     });
-    // What was typed before the press is there to edit again; a finish told unknown is looked for in the list.
+    // What was typed before the press is there to edit again; what the press did is looked for in the list.
     m_barPress.OnResultUnknown([this] {
         letFormGo();
-        if (!m_finishing.IsEmpty()) {
-            m_finishUnknown = m_finishing;
-            m_finishing = Text();
+        if (m_barSent) {
+            m_barSent->ToldUnknown(RequestsInFlight::OnTheConnection().LastId());
         }
         askWaitingList(false);
     });
@@ -245,8 +249,8 @@ void OutpatientPage::ResetConsultationForm()
     m_recordLoad.Done();
     history.Forget();
     pickers.Forget();
-    m_finishUnknown = Text();
     ConsultationState& s = consultation;
+    s.ForgetSearches();
     s.currentRecordNumber = Text();
     s.loadedRecordNumber = Text();
     s.draftTroubleTold = Text();
@@ -328,7 +332,6 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 {
     const bool onTime = m_barPress.End(reply);
     if (onTime) {
-        m_finishing = Text();
         letFormGo();
     }
     const bool finished = reply.json.GetString("state") == Text("1");
@@ -373,6 +376,8 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
     paidStamp.SetVisual(false);
     dispensedStamp.SetVisual(false);
     arrearsStamp.SetVisual(false);
+    pickedVisitStatus = Text("待收");
+    m_finishedAsOf = RequestsInFlight::OnTheConnection().LastId();
 }
 
 void OutpatientPage::BeforeClose()

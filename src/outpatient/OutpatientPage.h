@@ -22,6 +22,7 @@
 #include "outpatient/PrescriptionPart.h"
 #include "outpatient/RecordImagesPart.h"
 #include "outpatient/VisitHistoryPart.h"
+#include "outpatient/VisitPressOutcome.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormHold.h"
 #include "shell/api/ListRequest.h"
@@ -36,6 +37,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <vector>
 
 class ServerReply;
@@ -206,6 +208,14 @@ private:
     // One freeze of the list ends; the last one draws the rows the list holds.
     void thawWaitingList();
     void closeVisitFinishedElsewhere(const std::vector<VisitEntry>& entries);
+    // True when the form has followed the list.
+    bool followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries);
+    // The list asked after a result of `guard` was told unknown shows what became of it: told once, in its box or on
+    // the page the person is on.
+    void findOut(PressGuard& guard,
+                 std::optional<VisitPressOutcome>& sent,
+                 const ServerReply& reply,
+                 const std::vector<VisitEntry>& entries);
     // The waiting list's colours: the picked row white, the others by their status.
     void recolourWaitingList(int32_t picked);
     void showStamp(PictureBoxEx& stamp);
@@ -220,8 +230,8 @@ private:
         Text prescriptionAmount;
     };
     ConsultationTexts consultationTexts();
-    // Sends the open visit as the form shows it (outpatient_1009).
-    void sendConsultationSave();
+    // Sends the open visit as the form shows it (outpatient_1009), and gives what it sent.
+    ConsultationTexts sendConsultationSave();
     int32_t relayCoverScroll(const ControlEventArgs& args);
     int32_t closePopups(const ControlEventArgs& args);
     void buildListTemplates();
@@ -264,13 +274,18 @@ private:
     // came back meanwhile.
     std::chrono::steady_clock::time_point m_receivedAt;
     // The record of the visit picked now, from its pick until it is in the form.
-    RecordLookUp m_recordLoad{host(), "outpatient_1008"};
+    RecordLookUp m_recordLoad{host(), "outpatient_1008", RecordLookUp::Input::Kept};
     // The form and the patient panel while the action bar's press that sends them is on its way.
     FormHold m_formHold{&outpatientScrollBox, &patientEditPanel};
-    // The visit whose finish is on its way, and the one whose finish was told unknown while the form still holds it:
-    // the list that then shows it finished is told as a late result.
-    Text m_finishing;
-    Text m_finishUnknown;
+    // What 接诊 and the action bar's press sent last: once a result of theirs is told unknown, the waiting list asked
+    // after it is read for what became of it.
+    std::optional<VisitPressOutcome> m_receiveSent;
+    std::optional<VisitPressOutcome> m_barSent;
+    // The form shows its visit finished (the 待收 bar) as of the request taken last then: only a list asked after it
+    // can show the visit back in consultation.
+    uint64_t m_finishedAsOf = 0;
+    // A refused 修改 has been told, until the list asked with it has come.
+    bool m_refusalShown = false;
     // The action bar's storing presses and the finish confirmation: one of them on its way at a time.
     PressGuard m_barPress{host(),
                           {&finishConsultationButton,

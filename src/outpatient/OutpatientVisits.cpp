@@ -5,6 +5,7 @@
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
 #include "core/replies/RecordHistory.h"
@@ -16,7 +17,9 @@
 #include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 using namespace PageTemplates;
 
@@ -31,6 +34,7 @@ constexpr uint32_t kGreenText = 0xFF008000;
 constexpr uint32_t kWhiteText = 0xFFFFFFFF;
 
 const Text kInConsultation("正在接诊");
+const Text kBackToWaitingRefused("诊所没有办理修改病历，待诊列表已刷新，请以列表中这一病历的状态为准。");
 const Text kWaiting("待诊");
 
 // The colour of a status in the waiting list; false for a status the list does not show.
@@ -119,7 +123,8 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
         }
     }
     AdvancedGridEx& grid = waitingListGrid;
-    if (const auto entries = ParseVisitList(reply)) {
+    const auto entries = ParseVisitList(reply);
+    if (entries) {
         closeVisitFinishedElsewhere(*entries);
         grid.DeleteItem(-1, 0);
         visitRows.Clear();
@@ -161,6 +166,54 @@ void OutpatientPage::OnReply_outpatient_1001(const ServerReply& reply)
     if (grid.LockCount() > 0) {
         m_waitingRowsDrawn = false;
     }
+    if (entries && reply.request) {
+        // Shown again over the stamp the form now takes, which would lie over it.
+        if (followVisitBackInConsultation(reply, *entries) && std::exchange(m_refusalShown, false)) {
+            host().ShowNotice(kBackToWaitingRefused, 2);
+        }
+        m_refusalShown = false;
+        findOut(m_receiving, m_receiveSent, reply, *entries);
+        findOut(m_barPress, m_barSent, reply, *entries);
+    }
+}
+
+void OutpatientPage::findOut(PressGuard& guard,
+                             std::optional<VisitPressOutcome>& sent,
+                             const ServerReply& reply,
+                             const std::vector<VisitEntry>& entries)
+{
+    if (!sent || !guard.InDoubt() || !sent->Shows(reply.request->id)) {
+        return;
+    }
+    const std::optional<bool> done = sent->Outcome(entries);
+    if (!done) {
+        return;
+    }
+    // The clinic no longer has the visit, or has it finished: nothing of it is to be brought back.
+    if (*done && (sent->Type() == "outpatient_1003" || sent->Type() == "outpatient_1007")) {
+        RecordDraft::Forget(sent->Number());
+    }
+    guard.Found(*done);
+    sent.reset();
+}
+
+// The visit the form shows finished (under the bar of a visit to be paid) that a list asked since shows back in
+// consultation, as a 修改 told unknown and done after all leaves it: the form follows, as a click on its row would
+// open it now, and keeps what it holds.
+bool OutpatientPage::followVisitBackInConsultation(const ServerReply& reply, const std::vector<VisitEntry>& entries)
+{
+    if (!openRecordShown() || !backToWaitingButton.GetVisual() || reply.request->id <= m_finishedAsOf) {
+        return false;
+    }
+    for (const VisitEntry& entry : entries) {
+        if (entry.recordNumber == consultation.currentRecordNumber
+            && (entry.status == kWaiting || entry.status == kInConsultation)) {
+            pickedVisitStatus = kInConsultation;
+            ArrangeActionBar(kInConsultation);
+            return true;
+        }
+    }
+    return false;
 }
 
 // A visit the form holds in consultation that the clinic has finished (a finish whose result was unknown, or one
@@ -174,13 +227,13 @@ void OutpatientPage::closeVisitFinishedElsewhere(const std::vector<VisitEntry>& 
     const Text number = consultation.currentRecordNumber;
     for (const VisitEntry& entry : entries) {
         if (entry.recordNumber == number && leftConsultation(entry.status)) {
-            const bool toldUnknown = number == m_finishUnknown;
             ResetConsultationForm();
             RecordDraft::Forget(number);
-            // A finish told unknown that the list shows done is told in the words of every late result.
-            if (toldUnknown) {
-                PressGuard::FoundOf("outpatient_1007", true);
-            } else {
+            // A finish of this desk told unknown is told through its own entry (findOut), in the words of every
+            // result found out; one made elsewhere is told here.
+            const bool toldUnknown = m_barPress.InDoubt() && m_barSent && m_barSent->Type() == "outpatient_1007"
+                                     && m_barSent->Number() == number;
+            if (!toldUnknown) {
                 host().ShowNotice(Text("完成接诊，请到收费处进行收费！"), 2);
             }
             return;
@@ -505,6 +558,7 @@ void OutpatientPage::ArrangeActionBar(const Text& status)
         return;
     }
     if (status == Text("待收")) {
+        m_finishedAsOf = RequestsInFlight::OnTheConnection().LastId();
         cover(true);
         finishConsultationButton.SetVisual(false);
         consultationOpenButton.SetVisual(false);
@@ -544,18 +598,19 @@ void OutpatientPage::OnReply_outpatient_1010(const ServerReply& reply)
         return;
     }
     letFormGo();
+    askWaitingList(false);
     if (!ReplySucceeded(reply)) {
+        // The clinic has the visit in another state than to be paid (put back already, or settled): the list shows
+        // which, and the form follows it where the visit is back in consultation.
+        host().ShowNotice(kBackToWaitingRefused, 2);
+        m_refusalShown = true;
         return;
     }
-    askWaitingList(false);
-    // The visit the request named opens for consultation only while the form still shows it.
+    // The visit the request named opens for consultation only while the form still shows it: as it now is, with the
+    // stamp of a visit in consultation.
     if (!openRecordShown() || !reply.Answers(consultation.currentRecordNumber)) {
         return;
     }
-    finishConsultationButton.SetVisual(true);
-    consultationOpenButton.SetVisual(true);
-    deleteVisitButton.SetVisual(true);
-    backToWaitingButton.SetVisual(false);
-    scrollRelayPanel.SetVisual(false);
-    placeActionBar({&deleteVisitButton, &finishConsultationButton, &consultationOpenButton, &consultationTotalBox}, 10);
+    pickedVisitStatus = kInConsultation;
+    ArrangeActionBar(kInConsultation);
 }

@@ -79,12 +79,6 @@ void PrescriptionPart::RegisterActions(ControlActionTable& actions)
         }
         return 0;
     });
-    actions.Add(ControlEventKind::EditBoxFocusChanged, doseCountEdit, [this](const ControlEventArgs& args) {
-        if (args.values[0] == ExuiCommonEvent::kFocusReceived) {
-            m_doseGuard.Begin();
-        }
-        return 0;
-    });
     actions.Add(ControlEventKind::EditBoxTextChanged, doseCountEdit, [this](const ControlEventArgs&) {
         m_doseGuard.Changed();
         RefreshPrescriptionTotal();
@@ -143,6 +137,8 @@ void PrescriptionPart::buildTileColumns()
 
 void PrescriptionPart::ResetPrescriptionGrid()
 {
+    m_nameEntryOpen = false;
+    m_tileHeld = Text();
     AdvancedGridEx& grid = prescriptionGrid;
     grid.LockUpdate();
     grid.DeleteColumn(-1, 0);
@@ -181,6 +177,11 @@ void PrescriptionPart::showTile(int32_t row, int32_t column, const Text& herbLin
 {
     JsonObject herb;
     herb.Parse(herbLine);
+    // A line without its herb (its name box emptied) is no herb of the prescription, and its tile shows none.
+    if (herb.GetString("tcmname").IsEmpty()) {
+        showPlaceholder(row, column);
+        return;
+    }
     AdvancedGridEx& grid = prescriptionGrid;
     setText(grid, row, column, 0, herb.GetString("tcmname"), kBlack);
     setText(grid, row, column, 1, herb.GetString("qty"), kBlack);
@@ -225,6 +226,8 @@ void PrescriptionPart::AddHerbRows()
     }
     showPlaceholder(row, column);
     m_state.herbCellElement = 0;
+    // Every tile shows its line now: no name is being typed.
+    m_nameEntryOpen = false;
     herbEntryEdit.SetVisual(false);
     grid.SetItemSelected(row, column, row, column, 1);
     FitPanels();
@@ -301,6 +304,45 @@ void PrescriptionPart::SaveHerbDraft()
 
 // --- events -----------------------------------------------------------------------------------------------------
 
+void PrescriptionPart::openNameEntry()
+{
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    const bool hasLine = index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size();
+    m_tileHeld = hasLine ? m_state.herbLines[static_cast<size_t>(index)] : Text();
+    m_nameEntryOpen = true;
+}
+
+void PrescriptionPart::LeaveHerbTile(bool tell)
+{
+    if (!m_nameEntryOpen) {
+        return;
+    }
+    m_nameEntryOpen = false;
+    // No answer to what was typed there opens the list again.
+    m_state.herbSearch.Forget();
+    herbPickerGrid.SetVisual(false);
+    const Text typed = editText(herbEntryEdit);
+    const int32_t index = m_state.HerbIndex(m_state.herbCellRow, m_state.herbCellColumn);
+    if (!typed.IsEmpty() && index >= 0 && static_cast<size_t>(index) < m_state.herbLines.size()) {
+        m_state.herbLines[static_cast<size_t>(index)] = m_tileHeld;
+    }
+    JsonObject held;
+    held.Parse(m_tileHeld);
+    const Text heldName = held.GetString("tcmname");
+    // The tiles are drawn again from the lines the save sends.
+    AddHerbRows();
+    SaveHerbDraft();
+    if (tell && !typed.IsEmpty() && typed != heldName) {
+        Notification::PopUp(Text("门诊操作"),
+                            Text("（") + typed + "）没有选择药材，"
+                                + (heldName.IsEmpty() ? Text("没有加入处方") : Text("这一格仍是") + heldName),
+                            Text("确认"),
+                            1,
+                            prescriptionGrid,
+                            2000);
+    }
+}
+
 void PrescriptionPart::placeHerbEntry(int32_t left, int32_t width, const Text& text)
 {
     herbEntryEdit.SetRect(left, m_state.herbCellRow * kTileRowHeight + 1, width, kEntryHeight);
@@ -320,6 +362,11 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
     if (args.values[0] != AdvancedGridEx::kElementClickCode) {
         return 0;
     }
+    // The tile whose name was being typed is left first; it is drawn again as it now stands.
+    if (m_nameEntryOpen) {
+        LeaveHerbTile();
+        return onGridElement(args);
+    }
     m_state.herbCellRow = row;
     m_state.herbCellColumn = column;
     m_state.herbCellElement = element;
@@ -330,6 +377,7 @@ int32_t PrescriptionPart::onGridElement(const ControlEventArgs& args)
         placeHerbEntry(column * m_state.herbCellWidth + (column == 0 ? 1 : 0),
                        m_state.herbNameWidth,
                        clicked == Text("药名") ? Text() : clicked);
+        openNameEntry();
         break;
     case 1:
         if (name == Text("药名") || name.IsEmpty()) {
@@ -501,6 +549,7 @@ void PrescriptionPart::enterDose()
                               m_state.herbNameWidth,
                               kEntryHeight);
         herbEntryEdit.SetAttribute(EditBoxEx::kText, Text());
+        openNameEntry();
     } else {
         herbEntryEdit.SetVisual(false);
     }
@@ -530,7 +579,7 @@ void PrescriptionPart::pickHerb(int32_t row)
     }
     m_state.pickedHerbId = id;
     m_state.pickedHerbName = name;
-    setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);
+    // A refused pick leaves the tile as it was: the grid shows no herb that is not in the prescription.
     if (name.IsEmpty()) {
         Notification::PopUp(Text("门诊操作"), Text("请先选择要添加的药材"), Text("确认"), 1, prescriptionGrid, 2000);
         // The doctor goes on typing the name where it stands: the caret after what was typed (-1).
@@ -549,6 +598,7 @@ void PrescriptionPart::pickHerb(int32_t row)
             return;
         }
     }
+    setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 0, name, kBlack);
     JsonObject herb;
     herb.SetString("ID", id);
     herb.SetString("tcmname", name);

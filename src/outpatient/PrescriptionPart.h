@@ -41,6 +41,11 @@ public:
     int32_t DoseCount() const;
     // Height of the grid and of the panels around it after its rows changed.
     void FitPanels();
+    // The doctor leaves the tile whose herb name is being typed (another tile or box, the list closed, a save): text
+    // typed there and not taken from the list adds no herb and takes none away, so the tile and its line are again
+    // the herb it held before, or no herb; a box emptied leaves it without its herb. `tell` says so when typed text
+    // is dropped. Nothing while no name is being typed.
+    void LeaveHerbTile(bool tell = true);
 
     static constexpr int32_t kTileRowHeight = 60;
     // The herb pick list's rows, header included.
@@ -84,6 +89,8 @@ private:
     void showPlaceholder(int32_t row, int32_t column);
     void showVisitTotal();
     void placeHerbEntry(int32_t left, int32_t width, const Text& text);
+    // The name of the tile being filled is typed from now on: what the tile holds is kept for LeaveHerbTile.
+    void openNameEntry();
     int32_t onGridElement(const ControlEventArgs& args);
     int32_t onHerbEntryChanged(const ControlEventArgs& args);
     int32_t onHerbEntryKey(const ControlEventArgs& args);
@@ -95,6 +102,9 @@ private:
     EditBoxEx& m_chargeBox;
     ScrollLayoutBoxEx& m_form;
     const ByteBuffer& m_skin;
+    // The line of the tile whose name is being typed, as it stood when the typing began (empty: no herb).
+    Text m_tileHeld;
+    bool m_nameEntryOpen = false;
     // The number of doses takes a whole number only; a refusal is told over the usage row beside it.
     CountBoxGuard m_doseGuard{doseCountEdit, "剂数", usageGroup};
 };

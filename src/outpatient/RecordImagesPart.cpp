@@ -18,6 +18,8 @@
 #include "shell/api/PageTemplates.h"
 #include "shell/api/ReplyTable.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kImagesPage = 3;
@@ -307,6 +309,8 @@ int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
         return 0;
     }
     Request_outpatient_1019(m_consultation.currentRecordNumber, m_deleteUrl);
+    m_deletedRecord = m_consultation.currentRecordNumber;
+    m_deletedUrl = m_deleteUrl;
     return 0;
 }
 
@@ -335,5 +339,10 @@ bool RecordImagesPart::TakeAskedImages(const Text& images)
     }
     m_consultation.recordImageUrls = RecordImageLinks(images);
     FillRecordImageGrid();
+    // Asked for after a deletion's result was told unknown: the image listed or not tells what became of it.
+    if (m_deleting.InDoubt() && m_deletedRecord == m_consultation.currentRecordNumber && !m_deletedUrl.IsEmpty()) {
+        const TextArray& urls = m_consultation.recordImageUrls;
+        m_deleting.Found(std::find(urls.begin(), urls.end(), m_deletedUrl) == urls.end());
+    }
     return true;
 }

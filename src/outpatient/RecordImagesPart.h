@@ -107,5 +107,9 @@ private:
     Text m_imagesAskedFor;
     // The image the delete box was opened for: the one it deletes, wherever a list rebuilt meanwhile lists it.
     Text m_deleteUrl;
+    // The record and the image of the deletion sent last: once its result is told unknown, the record's images asked
+    // again show whether the clinic deleted it.
+    Text m_deletedRecord;
+    Text m_deletedUrl;
     RecordLookUp m_uploadLinkLoad{m_host, "outpatient_1017"};
 };

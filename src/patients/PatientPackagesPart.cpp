@@ -309,6 +309,7 @@ int32_t PatientPackagesPart::onOpenBinding(const ControlEventArgs& /*args*/)
     }
     m_bindingSending.LetGo();
     m_bindOpenings.Opened();
+    m_codeOpenings.Opened();
     setText(bindAccountEdit, EditBoxEx::kText, Text());
     setText(bindCodeEdit, EditBoxEx::kText, Text());
     setText(sendCodeButton, ButtonEx::kCaption, Text(kSendCodeCaption));
@@ -339,6 +340,7 @@ int32_t PatientPackagesPart::onSendCode(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_codePending = true;
+    m_codeOpenings.Sent();
     sendCodeButton.SetDisabled(true);
     const uint64_t ticket = ++m_codeTicket;
     m_host.PostToUiAfter(m_codeWaitMs, [this, ticket] {
@@ -470,6 +472,10 @@ void PatientPackagesPart::OnReply_outpatient_4007_code(const ServerReply& reply)
     // The answer frees the button whatever it says; a later wait of the code before belongs to no request.
     ++m_codeTicket;
     releaseCodeButton();
+    // The box the code was asked from is gone (closed, or opened anew for another binding): its answer says nothing.
+    if (!m_codeOpenings.HoldsSent() || !bindWindow.GetVisual()) {
+        return;
+    }
     const BindCodeReply parsed = ParseBindCodeReply(reply);
     if (parsed.state == Text("1")) {
         setText(sendCodeButton, ButtonEx::kCaption, Text("已发送"));

@@ -136,6 +136,8 @@ private:
     FormOpenings m_editOpenings;
     FormOpenings m_bindOpenings;
     FormOpenings m_deleteBoxOpenings;
+    // The binding box's opening the last code was asked from.
+    FormOpenings m_codeOpenings;
     bool m_codePending = false;
     uint64_t m_codeTicket = 0;
     int32_t m_codeWaitMs = kCodeWaitMs;

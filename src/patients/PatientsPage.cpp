@@ -449,6 +449,22 @@ void PatientsPage::fileRead()
     }
 }
 
+void PatientsPage::stopLoadingFile()
+{
+    m_fileLoading = false;
+    m_profileLookUp.Done();
+    m_visitsLookUp.Done();
+    profile.GiveUpProfile();
+}
+
+void PatientsPage::unpick()
+{
+    selectedPatientId = Text();
+    selectedRow = -1;
+    patientListGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
+    clearFileLists();
+}
+
 // A file is shown whole or not at all: what came of it goes with what did not, and the patient is no longer the one
 // picked, so that nothing acts on him and his row picked again asks the clinic again. A change typed meanwhile into
 // the profile that did come stays, to be saved; a profile asked again for its packages and not answered leaves the
@@ -456,21 +472,28 @@ void PatientsPage::fileRead()
 void PatientsPage::fileNotRead()
 {
     if (m_fileLoading) {
-        m_fileLoading = false;
-        m_profileLookUp.Done();
-        m_visitsLookUp.Done();
-        profile.GiveUpProfile();
+        stopLoadingFile();
         if (profile.Mode() != Text("保存")) {
             if (profile.Mode().IsEmpty()) {
                 profile.ResetPatientProfileForm();
             }
-            selectedPatientId = Text();
-            selectedRow = -1;
-            patientListGrid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
-            clearFileLists();
+            unpick();
         }
     }
     host().ShowNotice(Text("没有读到") + m_pickedName + Text("的患者资料，请再点一次。"), kPatientsNotice);
+}
+
+// A file not yet whole when the person leaves it for a new one is left as one not read, without a word: none of its
+// look-ups still waiting for their turn is sent, an answer on its way fills nothing, and its patient is no longer the
+// one picked. A file shown whole stays picked under the new one.
+void PatientsPage::leaveLoadingFile()
+{
+    if (!m_fileLoading) {
+        return;
+    }
+    stopLoadingFile();
+    unpick();
+    host().FadeOutNotice(40, 0);
 }
 
 int32_t PatientsPage::onSearchChanged(const ControlEventArgs& /*args*/)
@@ -576,6 +599,7 @@ void PatientsPage::showPackageList()
 
 int32_t PatientsPage::onNewFile(const ControlEventArgs& /*args*/)
 {
+    leaveLoadingFile();
     m_form.Opened();
     showDetailPage(0);
     profile.EnterAddMode();

@@ -144,6 +144,12 @@ private:
     // read is told, and nothing of it stays shown or awaited, so that the row can be picked again.
     void fileRead();
     void fileNotRead();
+    // 建档 pressed while the picked patient's file is on its way: the file is left unread.
+    void leaveLoadingFile();
+    // The file's look-ups are no longer awaited, and the profile waits for none.
+    void stopLoadingFile();
+    // No patient is picked, and no file's lists are shown.
+    void unpick();
     // The record view's look-up was not answered: the view closes, and the page says so.
     void recordNotRead();
 
@@ -185,9 +191,9 @@ private:
     // either.
     ListRequest m_patientList{host(), "outpatient_4000"};
     // The picked patient's profile and visits, and the record the record view shows.
-    RecordLookUp m_profileLookUp{host(), "outpatient_4002"};
-    RecordLookUp m_visitsLookUp{host(), "outpatient_4004"};
-    RecordLookUp m_recordLookUp{host(), "outpatient_4005"};
+    RecordLookUp m_profileLookUp{host(), "outpatient_4002", RecordLookUp::Input::Kept};
+    RecordLookUp m_visitsLookUp{host(), "outpatient_4004", RecordLookUp::Input::Kept};
+    RecordLookUp m_recordLookUp{host(), "outpatient_4005", RecordLookUp::Input::Kept};
     // A pick's file is on its way; the name its row shows, for the notice when it is not read.
     bool m_fileLoading = false;
     Text m_pickedName;

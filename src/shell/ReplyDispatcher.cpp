@@ -20,7 +20,8 @@ int32_t MainWindow::DispatchServerReply(const ByteBuffer& body)
     if (ReplyAnswersNoRequest(*reply)) {
         return 0;
     }
-    if (reply->type == Text("outpatient_1007")) {
+    static const Text kFinished("outpatient_1007");
+    if (reply->type == kFinished) {
         HandOver("ShowConsultationFinished", *reply);
         return 0;
     }

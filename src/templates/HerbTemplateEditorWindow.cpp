@@ -187,6 +187,12 @@ void E::askAboutKeptFormula()
 
 void E::stepAside()
 {
+    // Out of sight, the editor waits for no herb search: none typed in it is sent, and none opens its list. A list
+    // answered stays as it is, for the editor brought back.
+    if (m_herbSearch.Waiting()) {
+        m_herbSearch.Forget();
+        herbSearchGrid.SetVisual(false);
+    }
     if (QWidget* top = TopWidget(); top != nullptr && top->isVisible()) {
         top->hide();
     }
@@ -313,6 +319,7 @@ void E::onWindowClosing()
             onFormulaSaved();
         }
     }
+    m_herbSearch.Forget();
     m_addGuard.reset();
     m_formHold.reset();
     m_closeWatch.reset();

@@ -44,10 +44,16 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
     , m_formulaLookUp(*this, "outpatient_9002")
 {
     m_formulaLookUp.OnNoAnswer([this] { formulaNotRead(); });
-    // The category bars hold no rows; the formulas' notice lies over the search box above their list.
-    m_topCategories.TellOutOfDateOver(topCategoryBar, Text("方剂模版"));
-    m_leftCategories.TellOutOfDateOver(leftCategoryBar, Text("方剂模版"));
-    m_formulaList.TellOutOfDateOver(formulaSearchBox, Text("方剂模版"));
+    // The top categories' notice lies over the middle of their bar, right of their buttons; the formulas' over the
+    // same bar, above their list. The left categories are asked only once the top category's click has taken them
+    // off, and the formulas of another pair go as it is chosen: lost, each list says so over its empty rows.
+    m_topCategories.TellOutOfDateOver(topCategoryBar);
+    m_leftCategories.ShowsOnePick(leftCategoryScroll, [this] {
+        leftCategoryBar.DeleteButton(-1);
+        leftCategoryRows.Clear();
+    });
+    m_formulaList.TellOutOfDateOver(formulaListGrid, Text(), Notification::Placement::Above);
+    m_formulaList.ShowsOnePick(formulaListGrid, [this] { emptyFormulaList(); });
     // A formula saved in the editor is filed under the pair chosen here: the list of that pair is asked for
     // again, so that the new formula shows in it.
     templateEditor.onFormulaSaved = [this] {
@@ -165,6 +171,10 @@ void HerbTemplateLibraryWindow::onWindowCreated()
     formulaListGrid.UnlockUpdate();
     m_formulaLookUp.Done();
     ResetFormulaDetailGrid();
+    // Nothing of an earlier opening is shown, nor said.
+    m_topCategories.Emptied();
+    m_leftCategories.Emptied();
+    m_formulaList.Emptied();
 
     templateTopCategoryName = Text();
     templateLeftCategoryName = Text();
@@ -264,7 +274,7 @@ void HerbTemplateLibraryWindow::askLeftCategories(const Text& parentId)
         return;
     }
     m_leftAfterTop = Text();
-    m_leftCategories.Ask([parentId] { Request_outpatient_9000(parentId); });
+    m_leftCategories.AskFor(parentId, [parentId] { Request_outpatient_9000(parentId); });
 }
 
 bool HerbTemplateLibraryWindow::ofThisOpening(const ServerReply& reply) const

@@ -117,6 +117,8 @@ private:
     // A list asked again and not answered either: the window says that it may be out of date.
     void fillBar(ToolBarEx& bar, TextArray& cache, const TextArray& rows, uint32_t colour, int32_t width);
     void sendFormulaListWhenBothChosen();
+    // Takes the formulas off the list, and the one shown off the panel.
+    void emptyFormulaList();
     // An answer to a 添加方剂 whose result was told unknown, or that went before the editor was closed: the list is
     // asked for again and a notice says what the clinic did; no form changes.
     void lateFormulaReply(const ServerReply& reply);

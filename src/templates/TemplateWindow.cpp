@@ -4,6 +4,7 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ButtonEx.h"
 #include "common/exui/EditBoxEx.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/LabelEx.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/PictureBoxEx.h"
@@ -88,7 +89,7 @@ void TemplateWindow::CloseWindow()
 {
     if (WindowBoxEx* box = Box(); box != nullptr && m_open) {
         if (QWidget* top = TopWidget()) {
-            top->close();
+            KeyHold::CloseWindow(*top);
         }
     }
 }

@@ -584,6 +584,8 @@ int32_t E::OnContinueAddingClicked(const ControlEventArgs&)
     }
     herbLineTexts.Clear();
     BuildHerbLineGrid();
+    m_herbSearch.Forget();
+    herbSearchGrid.SetVisual(false);
     herbEntryEdit.SetVisual(false);
     formulaFieldEdit.SetVisual(false);
     // An empty form, for the next formula.

@@ -39,17 +39,9 @@ int32_t M::OnTopCategoryClicked(const ControlEventArgs& args)
     leftCategoryBar.DeleteButton(-1);
     leftCategoryRows.Clear();
     templateLeftCategoryName = Text();
-    formulaListGrid.LockUpdate();
-    deleteRowsBelowHeader(formulaListGrid);
-    formulaListGrid.UnlockUpdate();
-    formulaRows.Clear();
-    m_listedPair = Text();
-    // The formula shown belonged to the old pair: its fields and herbs go with the list, and an answer still on its
-    // way for it fills nothing.
-    m_formulaLookUp.Done();
-    ResetFormulaDetailGrid();
-    formulaHerbLines.Clear();
-    ResetHerbGrid();
+    m_leftCategories.Emptied();
+    emptyFormulaList();
+    m_formulaList.Emptied();
 
     for (int32_t i = 0; i < topCategoryBar.GetButtonCount(); ++i) {
         if (i == chosen) {
@@ -86,11 +78,28 @@ int32_t M::OnLeftCategoryClicked(const ControlEventArgs& args)
 void M::sendFormulaListWhenBothChosen()
 {
     if (!templateTopCategoryId.IsEmpty() && !templateLeftCategoryId.IsEmpty()) {
-        // Asked again, the list is asked for the pair it was asked for first; a pair chosen since asks for its own.
+        // Asked again, the list is asked for the pair it was asked for first; a pair chosen since asks for its own,
+        // and the formulas of the pair before go at once.
         m_askedPair = templateTopCategoryId + Text("-") + templateLeftCategoryId;
-        m_formulaList.Ask(
+        m_formulaList.AskFor(
+            templateTopCategoryId + Text("/") + templateLeftCategoryId,
             [top = templateTopCategoryId, left = templateLeftCategoryId] { Request_outpatient_9001(top, left); });
     }
+}
+
+void M::emptyFormulaList()
+{
+    formulaListGrid.LockUpdate();
+    deleteRowsBelowHeader(formulaListGrid);
+    formulaListGrid.UnlockUpdate();
+    formulaRows.Clear();
+    m_listedPair = Text();
+    // The formula shown was one of the rows that went: its fields and herbs go with them, and an answer still on its
+    // way for it fills nothing.
+    m_formulaLookUp.Done();
+    ResetFormulaDetailGrid();
+    formulaHerbLines.Clear();
+    ResetHerbGrid();
 }
 
 int32_t M::OnFormulaListClicked(const ControlEventArgs& args)
@@ -158,7 +167,7 @@ void M::OnReply_outpatient_9000(const ServerReply& reply)
         fillBar(leftCategoryBar, leftCategoryRows, list.rows, kGrey, kLeftButtonHeight);
         leftCategoryBar.SetHeight(kLeftButtonHeight * static_cast<int32_t>(list.rows.Count()) + 5);
     }
-    m_leftCategories.Done(reply);
+    m_leftCategories.Done(reply, namesItsParent && ofTheTopChosen);
 }
 
 // Only the list of the pair chosen now is shown: an answer for a pair chosen before, with the newer one waiting,

@@ -3,8 +3,10 @@
 #include "core/Requests.h"
 #include "support/clinic/ClinicJson.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // A visit through the clinic's whole day as the client's desks ask for it: finished by the doctor in this
 // session, charged with the lines and amounts the doctor left, settled, dispensed, and kept with what the three
@@ -106,4 +108,21 @@ TEST_F(ClinicDay, ASeededVisitHoldsWhatItsSheetsPrint)
     // A waiting visit has no record yet: the desks get no sheet for it.
     Request_outpatient_2001(kWaiting);
     EXPECT_EQ(member(next(), "state"), "0");
+}
+
+// A visit deleted keeps its number: the next new visit of the day is numbered after it, never with it.
+TEST_F(ClinicDay, ANewVisitNeverTakesTheNumberOfADeletedOne)
+{
+    Request_outpatient_1003("MZ20261217012");
+    EXPECT_EQ(member(next(), "state"), "1");
+    Request_outpatient_1000("沈济仁");
+    EXPECT_EQ(member(next(), "state"), "1");
+    Request_outpatient_1001();
+    std::vector<std::string> numbers;
+    for (const Json::Value& row : rowsOf(next())) {
+        numbers.push_back(member(row, "medical_record_number"));
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), "MZ20261217013");
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "MZ20261217012"), 0);
 }

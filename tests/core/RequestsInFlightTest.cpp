@@ -421,3 +421,53 @@ TEST(RequestsInFlight, ANewSinkKeepsNothingForTheConnectionALostOrderWasMakingAg
     send(requests, request("outpatient_1001"));
     EXPECT_EQ(second.frames.size(), 1u) << "a list waited for a connection that was never made";
 }
+
+// A search typed in a form that is gone: the text waiting for its turn never leaves, and the one on its way is still
+// paired with its reply, so that the replies after it keep their order.
+TEST(RequestsInFlight, AWithdrawnSearchNeverLeavesAndTheOneOnItsWayIsStillPaired)
+{
+    struct Case
+    {
+        const char* name;
+        // The connection is being made again (the order was lost) when the waiting search is withdrawn.
+        bool remaking;
+    };
+    for (const Case& c : {Case{"behind the one on its way", false}, Case{"kept for the next connection", true}}) {
+        SCOPED_TRACE(c.name);
+        RequestsInFlight requests;
+        Wire wire(requests);
+        const uint64_t onItsWay = send(requests, request("outpatient_1004", "name", "王"));
+        const uint64_t waiting = send(requests, request("outpatient_1004", "name", "王芳"));
+        const uint64_t herbs = send(requests, request("outpatient_1002", "conditions", "hq"));
+        if (c.remaking) {
+            requests.LoseOrder();
+            requests.ConnectionEnded();
+        }
+        wire.frames.clear();
+
+        EXPECT_TRUE(requests.Withdraw(waiting));
+        EXPECT_EQ(requests.Fate(waiting), RequestFate::Withdrawn);
+        EXPECT_FALSE(requests.Withdraw(waiting)) << "withdrawn once";
+        if (c.remaking) {
+            requests.ConnectionMade();
+            EXPECT_EQ(wire.frames, (std::vector<std::string>{"outpatient_1002 hq"}))
+                << "only what another form still waits for is asked again";
+            continue;
+        }
+        // On its way, it stays: its reply is paired with it, and nothing follows it onto the wire.
+        EXPECT_FALSE(requests.Withdraw(onItsWay));
+        EXPECT_EQ(requests.Fate(onItsWay), RequestFate::Pending);
+        const std::optional<RequestOnItsWay> answered = requests.PairReply(replyOf("outpatient_1004"));
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(answered->id, onItsWay);
+        EXPECT_TRUE(wire.frames.empty()) << "the withdrawn text never leaves";
+        EXPECT_FALSE(requests.PairReply(replyOf("outpatient_1004")).has_value());
+        // Answered, a request is not withdrawn; the next of the kind leaves at once.
+        EXPECT_FALSE(requests.Withdraw(onItsWay));
+        EXPECT_EQ(requests.Fate(onItsWay), RequestFate::Answered);
+        EXPECT_FALSE(requests.Withdraw(herbs));
+        send(requests, request("outpatient_1004", "name", "何"));
+        EXPECT_EQ(wire.frames.size(), 1u);
+        EXPECT_EQ(requests.Count(), 2u);
+    }
+}

@@ -7,11 +7,15 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
+#include "core/Requests.h"
+#include "core/RequestsInFlight.h"
 #include "inventory/PurchasingPage.h"
 #include "shell/MainWindow.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/MainWindowFixture.h"
 #include "support/ui/PageOf.h"
+
+#include <QTest>
 
 #include <array>
 #include <gtest/gtest.h>
@@ -270,6 +274,31 @@ TEST_F(InventoryPageTest, AnEditWhoseDrugDoesNotArriveClosesTheFormInsteadOfAddi
     EXPECT_FALSE(page().inventoryCover.GetVisual());
     EXPECT_EQ(CountOfType(server, "outpatient_6000"), 0u);
     EXPECT_EQ(CountOfType(server, "outpatient_6007"), 0u);
+}
+
+// Answers to drug changes the form did not send, and whose result nobody was told is unknown, change and tell nothing:
+// no catalogue is asked for, no notice is shown.
+TEST_F(InventoryPageTest, AChangeAnsweredThatTheFormDidNotSendTellsAndAsksNothing)
+{
+    window->mainNavBar.ChooseButton(6);
+    size_t from = server.FrameCount();
+    ASSERT_TRUE(request("outpatient_6001", from).has_value());
+    reply(R"({"type":"outpatient_6001","state":"1","Page":"0","data":""})");
+    ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
+    const size_t notices = Notification::Open().size();
+    for (const char* state : {"1", "0"}) {
+        SCOPED_TRACE(state);
+        const size_t before = server.FrameCount();
+        Request_outpatient_6007(Text("{}"));
+        ASSERT_TRUE(server.WaitForFrameCount(before + 1));
+        ASSERT_TRUE(RequestsInFlight::OnTheConnection().OnItsWay("outpatient_6007", 0));
+        from = server.FrameCount();
+        reply(std::string(R"({"type":"outpatient_6007","state":")") + state + R"("})");
+        ASSERT_TRUE(WaitFor([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_6007", 0); }));
+        QTest::qWait(300);
+        EXPECT_EQ(server.FrameCount(), from) << "the answer asked the clinic for something";
+        EXPECT_EQ(Notification::Open().size(), notices) << "the answer told something";
+    }
 }
 
 TEST_F(InventoryPageTest, AnEmptyReceiptIsRefusedAndThePurchasingSearchFindsNothing)

@@ -548,6 +548,57 @@ TEST_F(PackagesLoopback, TheCodeButtonWaitsForTheAnswerOrTheMinute)
     EXPECT_FALSE(box.CodeRequestPending());
 }
 
+// The answer to a code asked from a binding box that has been closed, or opened anew, since: it frees the button and
+// says nothing, neither over the page nor on the button of the box opened anew.
+TEST_F(PackagesLoopback, ACodeAnsweredAfterItsBoxWasLeftSaysNothing)
+{
+    PatientsPage& p = openPatientsPage();
+    PatientPackagesPart& box = p.packages;
+    std::vector<std::string> told;
+    MessageBox::SetTestAnswerer([&](const Text&, const Text& text, const TextArray&) {
+        told.push_back(text.ToUtf8());
+        return 0;
+    });
+    pickPatient();
+    ASSERT_FALSE(HasFatalFailure());
+    showProfile();
+    box.SetCodeWaitForTesting(60 * 1000);
+    const auto askCode = [&] {
+        const size_t codes = CountOfType(server, "outpatient_4007_code");
+        press(p.profile.bindPackageButton);
+        ASSERT_TRUE(box.bindWindow.GetVisual());
+        setText(box.bindAccountEdit, "13957183360");
+        press(box.sendCodeButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4007_code") == codes + 1; }, 5000));
+    };
+
+    // Closed: an unknown account is not told over the page.
+    askCode();
+    ASSERT_FALSE(HasFatalFailure());
+    press(box.bindCancelButton);
+    p.packages.OnReply_outpatient_4007_code(codeReply("3", ""));
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(box.CodeRequestPending());
+    EXPECT_FALSE(box.sendCodeButton.GetDisabled());
+
+    // Opened anew: the box's button still offers to send its own code.
+    askCode();
+    ASSERT_FALSE(HasFatalFailure());
+    press(box.bindCancelButton);
+    press(p.profile.bindPackageButton);
+    p.packages.OnReply_outpatient_4007_code(codeReply("1", ""));
+    EXPECT_EQ(textOf(box.sendCodeButton), "发送验证码");
+    EXPECT_TRUE(told.empty());
+
+    // The box it was asked from, still open, is told.
+    press(box.bindCancelButton);
+    askCode();
+    ASSERT_FALSE(HasFatalFailure());
+    p.packages.OnReply_outpatient_4007_code(codeReply("3", ""));
+    EXPECT_EQ(told, (std::vector<std::string>{"当前套餐账号未查询到，请输入正确的套餐账号！"}));
+    MessageBox::SetTestAnswerer({});
+}
+
 // The code and the binding go out under the patient's name and phone, which the profile shows: while the picked
 // patient's file is on its way the binding box does not open; with a new file typed over the profile, the code and
 // the binding send nothing, never the boxes' placeholders or the new file's name.
@@ -567,7 +618,9 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
     EXPECT_FALSE(box.bindWindow.GetVisual());
     EXPECT_TRUE(boxes.empty());
 
+    // Her file whole (the profile and the visits), then a new file typed over it.
     showProfile();
+    page().OnReply_outpatient_4004(read(Text(R"({"type":"outpatient_4004","state":"1","data":""})")));
     press(p.newFileButton);
     press(p.profile.bindPackageButton);
     ASSERT_TRUE(box.bindWindow.GetVisual());

@@ -6,6 +6,7 @@
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/LateReplyText.h"
@@ -604,6 +605,8 @@ TEST_F(PatientsPageTest, TheDashOfAnEmptyFieldIsNeverSaved)
         "outpatient_4002",
         profileText(
             {{"patient_id", "P1"}, {"name", "张三"}, {"gender", "1"}, {"age", "40"}, {"phone_number", "138"}})));
+    // The file whole: what is typed from now on is taken at once.
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
     for (const EditBoxEx* box :
          {&form.idCardBox, &form.weightBox, &form.addressBox, &form.allergiesBox, &form.historyBox, &form.notesBox}) {
         EXPECT_EQ(textOf(*box), Text("-")) << box->LayoutName().ToUtf8();
@@ -654,6 +657,33 @@ TEST_F(PatientsPageTest, ANewFileIsNeverSavedOverThePickedPatient)
     p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P1"}, {"name", "张三"}})));
     click(form.editPicture);
     EXPECT_EQ(form.Mode(), Text("保存"));
+}
+
+// A file left for a new one before it is whole (its profile come, its visits not): nothing of it stays shown, its
+// patient is no longer picked, and its visits coming late fill nothing.
+TEST_F(PatientsPageTest, ANewFileStartedBeforeAFileIsWholeLeavesNoneOfIt)
+{
+    openWithList();
+    PatientsPage& p = page();
+    pick(0);
+    p.OnReply_outpatient_4002(
+        replyOf("outpatient_4002",
+                profileText({{"patient_id", "P1"},
+                             {"name", "张三"},
+                             {"packages_id", "138"},
+                             {"package_description", R"({"ID":"K01","project_name":"推拿十次卡"}&&&)"}})));
+    ASSERT_EQ(GridInspector::RowCount(p.patientPackageGrid), 2);
+    click(p.newFileButton);
+    EXPECT_EQ(p.profile.Mode(), Text("新增"));
+    EXPECT_EQ(GridInspector::RowCount(p.patientPackageGrid), 1);
+    EXPECT_TRUE(patientPackageRows.empty());
+    EXPECT_TRUE(p.selectedPatientId.IsEmpty());
+    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), -1);
+    p.OnReply_outpatient_4004(
+        replyOf("outpatient_4004",
+                Text(R"({"time_appointment":"2026-01-02 09:00:00","doctor":"沈济仁","medical_record_number":"MZ1"})")));
+    EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 1);
+    EXPECT_EQ(RequestsInFlight::OnTheConnection().Count(), 0U);
 }
 
 TEST_F(PatientsPageTest, TheSearchHintLiesOverTheEmptyBoxOnly)
@@ -753,6 +783,10 @@ TEST_F(PatientsPageTest, TheSearchFoldsTheOtherRowsAndTheKeysWalkTheShownOnes)
     ASSERT_TRUE(server.WaitForFrameCount(before + 2));
     EXPECT_EQ(typesSince(before), (std::vector<std::string>{"outpatient_4002", "outpatient_4004"}));
     EXPECT_EQ(p.selectedPatientId, Text("P2"));
+    // The keys after it wait for the file, and are served once it has come whole.
+    p.OnReply_outpatient_4002(replyOf("outpatient_4002", profileText({{"patient_id", "P2"}, {"name", "李四"}})));
+    p.OnReply_outpatient_4004(replyOf("outpatient_4004", R"({"medical_record_number":"MZ3"})"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return !KeyHold::KeysWait(); }));
     ExuiTestDriver::PressKey(grid, Qt::Key_Up);
     EXPECT_EQ(GridInspector::CurrentRow(grid), 1);
 

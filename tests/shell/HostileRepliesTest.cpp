@@ -11,6 +11,7 @@
 #include "core/replies/RevenueChart.h"
 #include "home/HomePage.h"
 #include "outpatient/OutpatientPage.h"
+#include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/ui/ExuiTestDriver.h"
@@ -258,6 +259,19 @@ TEST_F(HostileReplyWindow, AnUnaskedFailureReplyShowsNothingAndTheConnectionKeep
 // replies are read and served.
 TEST_F(HostileReplyWindow, ABoxOpenedByAReplyWaitsWithoutHoldingTheConnection)
 {
+    // The patients page's binding box open with a code asked for, whose answer tells an account the clinic does not
+    // know in a box.
+    PatientsPage& patients = PageOf<PatientsPage>(*window);
+    patients.selectedPatientId = Text("P1");
+    PatientProfile profile;
+    profile.patientId = Text("P1");
+    profile.name = Text("赵丽华");
+    patients.profile.ShowProfile(profile);
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &patients.profile.bindPackageButton, {});
+    patients.packages.bindAccountEdit.SetAttribute(EditBoxEx::kText, Text("13957183360"));
+    window->ServeControlEvent(ControlEventKind::ButtonClicked, &patients.packages.sendCodeButton, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_4007_code") == 1; }, 5000));
+
     BoxWatch boxes;
     bool nextSent = false;
     bool servedWhileOpen = false;

@@ -57,7 +57,7 @@ void ComboBoxEx::onCreated()
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, context(), [this] {
         m_typedLine.Report([this] { raiseOwn(kTextChanged); });
     });
-    m_typedLine.Follow(combo->lineEdit(), context());
+    m_typedLine.Follow(combo->lineEdit(), context(), combo);
     // A choice from the list changes the text as typing does, so whoever follows the text hears it the same way.
     QObject::connect(combo, &QComboBox::activated, context(), [this](int index) {
         raiseOwn(kTextChanged);

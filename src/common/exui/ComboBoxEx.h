@@ -24,6 +24,9 @@ public:
     // Takes back the text typed now (called from the text-changed event of a key, paste or commit): the box shows
     // again the text, caret and selection it had before it, so that a refused key refuses only itself.
     void RefuseEdit();
+    // During the text-changed event: the edit only types digits straight on after a refused decimal point (see
+    // TypedLine): a box of numbers refuses them with it.
+    bool DigitsAfterARefusedPoint() const { return m_typedLine.DigitsAfterARefusedPoint(); }
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kFont = 13;

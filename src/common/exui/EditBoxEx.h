@@ -40,8 +40,9 @@ public:
     // box shows again the text, the caret and the selection it had before that key, paste or commit, so that a
     // refused key refuses only itself and the keys after it land where they would have without it.
     void RefuseEdit();
-    // Counts the carets moved and selections made in the box between edits.
-    uint64_t PlaceMoves() const { return m_typedLine.PlaceMoves(); }
+    // During the content-changed event: the edit only types digits straight on after a refused decimal point (see
+    // TypedLine): a box of numbers refuses them with it.
+    bool DigitsAfterARefusedPoint() const { return m_typedLine.DigitsAfterARefusedPoint(); }
 
     static constexpr int32_t kText = 8;
     static constexpr int32_t kStyle = 10;

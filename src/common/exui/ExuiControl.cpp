@@ -3,6 +3,7 @@
 #include "common/exui/ExuiFont.h"
 #include "common/exui/ExuiKeys.h"
 #include "common/exui/ExuiLayout.h"
+#include "common/exui/KeyHold.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -533,7 +534,7 @@ void ExuiControl::Destroy()
     }
     // Later, because the call may come from one of the widget's own event handlers.
     if (w->isWindow()) {
-        w->close();
+        KeyHold::CloseWindow(*w);
     } else {
         w->hide();
     }

@@ -91,7 +91,15 @@ void placeClearOf(QMessageBox& box, const QWidget& under)
     const QRect other = under.frameGeometry();
     const QScreen* screen = under.screen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
-    const QRect frame = box.frameGeometry();
+    // A box just shown may not know its window manager's frame yet: it has the frame of the box under it, and is
+    // placed by its inside, as a window whose frame is unknown is.
+    const bool frameKnown = box.frameGeometry() != box.geometry();
+    const QMargins margins = frameKnown ? QMargins()
+                                        : QMargins(under.geometry().left() - other.left(),
+                                                   under.geometry().top() - other.top(),
+                                                   other.right() - under.geometry().right(),
+                                                   other.bottom() - under.geometry().bottom());
+    const QRect frame = box.frameGeometry().marginsAdded(margins);
     constexpr int kGap = 8;
     int top = other.bottom() + 1 + kGap;
     if (area.isValid() && top + frame.height() > area.bottom() + 1) {
@@ -101,7 +109,7 @@ void placeClearOf(QMessageBox& box, const QWidget& under)
         std::clamp(other.left(),
                    area.isValid() ? area.left() : other.left(),
                    area.isValid() ? std::max(area.left(), area.right() + 1 - frame.width()) : other.left());
-    box.move(left, top);
+    box.move(left + margins.left(), top + margins.top());
 }
 
 int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, QMessageBox** open = nullptr)

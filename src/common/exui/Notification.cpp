@@ -101,7 +101,10 @@ void show(int64_t handle,
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // The notice is as wide as its text, up to a width that still fits the window; only a longer text wraps,
     // between words or between Chinese characters, at that width.
-    const int widest = std::clamp(host->width() - 4 * kMargin, 120, kMaxTextWidth);
+    const bool inAnchorsWidth =
+        placement == Notification::Placement::Within || placement == Notification::Placement::Above;
+    const int widest = inAnchorsWidth ? std::clamp(anchorWidget->width() - 2 * kMargin - 2, 60, kMaxTextWidth)
+                                      : std::clamp(host->width() - 4 * kMargin, 120, kMaxTextWidth);
     const auto addText = [&](const Text& shown, bool bold) {
         auto* label = new QLabel(panel);
         label->setTextFormat(Qt::PlainText);
@@ -134,6 +137,10 @@ void show(int64_t handle,
     place.moveCenter(centre);
     if (placement == Notification::Placement::Top) {
         place.moveTop(anchorWidget->mapTo(host, QPoint(0, 0)).y());
+    } else if (placement == Notification::Placement::Above) {
+        place.moveBottom(anchorWidget->mapTo(host, QPoint(0, 0)).y() - 2);
+    } else if (placement == Notification::Placement::End) {
+        place.moveRight(anchorWidget->mapTo(host, QPoint(anchorWidget->width() - 1, 0)).x());
     }
     place.moveLeft(std::clamp(place.left(), 0, std::max(0, host->width() - place.width())));
     place.moveTop(std::clamp(place.top(), 0, std::max(0, host->height() - place.height())));

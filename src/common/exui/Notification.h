@@ -21,11 +21,16 @@ public:
     PopUp(const Text& title, const Text& text, const Text& buttons, int32_t kind, ExuiControl& anchor, int32_t ms);
     static void Close(int64_t handle);
     static constexpr int32_t kUntilClosed = -1;
-    // Where a notice lies: centred over its anchor, or at the top of it, across the band its page's notices use.
+    // Where a notice lies: centred over its anchor; at the top of it, across the band its page's notices use; centred
+    // over it and no wider, its text wrapped to the anchor's width (words over an empty list); just above it, over
+    // the band beside it, centred over it and no wider; or over its right end (a line whose text starts at its left).
     enum class Placement
     {
         Centre,
         Top,
+        Within,
+        Above,
+        End,
     };
     static int64_t PopUp(ExuiControl& anchor, const Text& title, const Text& text, int32_t ms, Placement placement);
 

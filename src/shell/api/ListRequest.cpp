@@ -11,12 +11,25 @@ namespace {
 
 // How often a list that waits for the connection looks whether it is back.
 constexpr int32_t kConnectionLookMs = 200;
+// How long a list of another pick may take before it says that it is being read: an answer that comes sooner shows
+// its rows without the words flashing over them.
+constexpr int32_t kReadingSaidAfterMs = 400;
 
 } // namespace
 
 Text ListRequest::OutOfDateText()
 {
     return Text("列表可能不是最新的，请稍后再进入本页");
+}
+
+Text ListRequest::ReadingText()
+{
+    return Text("正在读取列表...");
+}
+
+Text ListRequest::NotReadText()
+{
+    return Text("没有收到诊所的答复，没有读到这个列表，请稍后再选一次");
 }
 
 ListRequest::ListRequest(PressGuardHost& host, std::string_view type)
@@ -29,24 +42,91 @@ ListRequest::~ListRequest()
 {
     *m_alive = false;
     upToDate();
+    sayOverPick(Text());
 }
 
-void ListRequest::TellOutOfDateOver(ExuiControl& place, Text title, bool atTop)
+void ListRequest::TellOutOfDateOver(ExuiControl& place, Text title, Notification::Placement placement)
 {
     m_outOfDatePlace = &place;
     m_outOfDateTitle = std::move(title);
-    m_outOfDateAtTop = atTop;
+    m_outOfDatePlacement = placement;
+}
+
+void ListRequest::ShowsOnePick(ExuiControl& words, std::function<void()> empty)
+{
+    m_pickWordsPlace = &words;
+    m_empty = std::move(empty);
+}
+
+bool ListRequest::AskFor(const Text& pick, std::function<void()> send, std::function<void()> release)
+{
+    m_askedPick = pick;
+    emptyOfOtherPicks();
+    const bool asked = Ask(std::move(send), std::move(release));
+    if (m_pickWordsPlace != nullptr && !ShowsThePickAsked()) {
+        m_host.PostToUiAfter(kReadingSaidAfterMs, [this, asks = m_asks, alive = m_alive] {
+            if (*alive && asks == m_asks) {
+                sayReadingWhereNothingElseDoes();
+            }
+        });
+    }
+    return asked;
+}
+
+void ListRequest::Emptied()
+{
+    m_shownPick.reset();
+    upToDate();
+    sayOverPick(Text());
+}
+
+void ListRequest::emptyOfOtherPicks()
+{
+    if (m_pickWordsPlace == nullptr || ShowsThePickAsked()) {
+        return;
+    }
+    if (m_empty) {
+        m_empty();
+    }
+    // What was said of the rows that went goes with them.
+    Emptied();
+}
+
+void ListRequest::sayOverPick(const Text& text)
+{
+    if (m_pickNotice != 0 && m_pickNoticeText == text) {
+        return;
+    }
+    if (m_pickNotice != 0) {
+        Notification::Close(m_pickNotice);
+        m_pickNotice = 0;
+    }
+    m_pickNoticeText = text;
+    if (!text.IsEmpty() && m_pickWordsPlace != nullptr) {
+        m_pickNotice = Notification::PopUp(
+            *m_pickWordsPlace, Text(), text, Notification::kUntilClosed, Notification::Placement::Within);
+    }
+}
+
+void ListRequest::sayReadingWhereNothingElseDoes()
+{
+    // A hold the page puts on the list says it is read (a loading picture, a list greyed); an answer shows its rows;
+    // a list not read says so.
+    if (m_pickWordsPlace == nullptr || ShowsThePickAsked() || m_asked == 0 || !m_holds.empty() || m_pickNotice != 0) {
+        return;
+    }
+    sayOverPick(ReadingText());
 }
 
 void ListRequest::tellOutOfDate()
 {
-    if (m_outOfDatePlace != nullptr && m_outOfDateNotice == 0) {
-        m_outOfDateNotice =
-            Notification::PopUp(*m_outOfDatePlace,
-                                m_outOfDateTitle,
-                                OutOfDateText(),
-                                Notification::kUntilClosed,
-                                m_outOfDateAtTop ? Notification::Placement::Top : Notification::Placement::Centre);
+    if (m_pickWordsPlace != nullptr && !ShowsThePickAsked()) {
+        // The rows shown would be another pick's: the list stays empty, and says it was not read.
+        emptyOfOtherPicks();
+        sayOverPick(NotReadText());
+    } else if (m_outOfDatePlace != nullptr && m_outOfDateNotice == 0) {
+        m_outOfDateNotice = Notification::PopUp(
+            *m_outOfDatePlace, m_outOfDateTitle, OutOfDateText(), Notification::kUntilClosed, m_outOfDatePlacement);
     }
     if (m_outOfDate) {
         m_outOfDate();
@@ -102,7 +182,7 @@ bool ListRequest::Answers(const ServerReply& reply) const
            });
 }
 
-void ListRequest::Done(const ServerReply& reply)
+void ListRequest::Done(const ServerReply& reply, bool filled)
 {
     if (!reply.request) {
         return;
@@ -110,6 +190,10 @@ void ListRequest::Done(const ServerReply& reply)
     if (reply.request->id == m_asked) {
         m_asked = 0;
         m_watch.Stop();
+        if (filled) {
+            m_shownPick = m_askedPick;
+            sayOverPick(Text());
+        }
     }
     // Answered, the list shows what the clinic holds now.
     upToDate();
@@ -129,6 +213,9 @@ void ListRequest::releaseEnded()
     });
     for (const std::function<void()>& release : releases) {
         release();
+    }
+    if (!releases.empty() && m_asked != 0) {
+        sayReadingWhereNothingElseDoes();
     }
 }
 
@@ -160,6 +247,7 @@ void ListRequest::askAgain()
     }
     m_askingAgain = true;
     m_watch.Watch(m_asked, [this] { ended(); });
+    sayReadingWhereNothingElseDoes();
 }
 
 void ListRequest::askAgainWhenConnected()
@@ -177,5 +265,6 @@ void ListRequest::askAgainWhenConnected()
         }
         m_askingAgain = true;
         m_watch.Watch(m_asked, [this] { ended(); });
+        sayReadingWhereNothingElseDoes();
     });
 }

@@ -169,10 +169,9 @@ bool PressGuard::TellLate(const ServerReply& reply, bool done)
         tell(untold, done);
         return true;
     }
-    const std::shared_ptr<ResultInDoubt> result = *found;
-    results.erase(found);
-    const bool untold = !result->told;
-    tell(*result, done);
+    // The entry stays, told, so that nothing more is told of it.
+    const bool untold = !(*found)->told;
+    tell(**found, done);
     return untold;
 }
 
@@ -351,8 +350,7 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
         keep(m_inDoubt);
     }
     // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
-    // box is read, and so is it again once the connection is back, however long the box stays open; the buttons stay
-    // shut until the box has been read.
+    // box is read, and so is it once the connection is back; the buttons stay shut until the box has been read.
     if (m_showList) {
         m_showList();
     }

@@ -3,9 +3,10 @@
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 
-RecordLookUp::RecordLookUp(PressGuardHost& host, std::string_view type)
+RecordLookUp::RecordLookUp(PressGuardHost& host, std::string_view type, Input input)
     : m_type(type)
     , m_watch(host)
+    , m_keepsInput(input == Input::Kept)
 {}
 
 bool RecordLookUp::Ask(const Text& record, const std::function<void()>& send)
@@ -17,18 +18,33 @@ bool RecordLookUp::Ask(const Text& record, const std::function<void()>& send)
     send();
     m_requestId = inFlight.NewestPending(m_type, before);
     m_onItsWay = m_requestId != 0;
-    if (m_onItsWay) {
-        m_watch.Watch(m_requestId, [this] {
-            if (!m_onItsWay) {
-                return;
-            }
-            m_onItsWay = false;
-            if (m_noAnswer) {
-                m_noAnswer();
-            }
-        });
+    if (!m_onItsWay) {
+        m_input.Release();
+        return false;
     }
-    return m_onItsWay;
+    if (m_keepsInput) {
+        // The person waits for the record at most its bound, counted once from the pick, even while it is asked again
+        // on a connection made again: then it is given up, and what waits goes to the page as that leaves it.
+        m_input.HoldAtMost(RequestsInFlight::LookUpBound(), [this] { giveUp(); });
+    }
+    m_watch.Watch(m_requestId, [this] {
+        giveUp();
+        // What was typed meanwhile goes to the page as the call above left it.
+        m_input.Release();
+    });
+    return true;
+}
+
+void RecordLookUp::giveUp()
+{
+    if (!m_onItsWay) {
+        return;
+    }
+    m_onItsWay = false;
+    m_watch.Stop();
+    if (m_noAnswer) {
+        m_noAnswer();
+    }
 }
 
 bool RecordLookUp::Answers(const ServerReply& reply) const
@@ -42,6 +58,12 @@ bool RecordLookUp::Answers(const ServerReply& reply) const
 
 void RecordLookUp::Done()
 {
+    // Not sent yet, the look-up is never sent: nobody waits for it now.
+    if (m_onItsWay && m_requestId != 0) {
+        RequestsInFlight::OnTheConnection().Withdraw(m_requestId);
+    }
     m_onItsWay = false;
     m_watch.Stop();
+    // Served once the caller has shown the answer: after it has returned.
+    m_input.Release();
 }

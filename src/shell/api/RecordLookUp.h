@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Text.h"
+#include "common/exui/KeyHold.h"
 #include "shell/api/RequestWatch.h"
 
 #include <cstdint>
@@ -18,10 +19,23 @@ class ServerReply;
 //
 // No look-up is waited for forever: one not answered within RequestsInFlight::LookUpBound(), or whose connection
 // ended on its way, is given up, and the page tells the person so and lets the record be picked again.
+//
+// A look-up that loads a form for the person (a visit, a sheet, a file, a drug), whose boxes wait for its answer
+// disabled or covered, keeps what the person types and clicks meanwhile (common/exui/KeyHold.h): it is served, in its
+// order, once the answer is in the form, or, the look-up given up, to the page as it then stands. Such a look-up is
+// given up at its bound counted once from the pick, even while it is asked again on a connection made again.
 class RecordLookUp
 {
 public:
-    RecordLookUp(PressGuardHost& host, std::string_view type);
+    enum class Input
+    {
+        // The person's input goes on as usual while the look-up is on its way.
+        Served,
+        // The person's input waits while the look-up is on its way.
+        Kept,
+    };
+
+    RecordLookUp(PressGuardHost& host, std::string_view type, Input input = Input::Served);
     RecordLookUp(const RecordLookUp&) = delete;
     RecordLookUp& operator=(const RecordLookUp&) = delete;
 
@@ -32,7 +46,8 @@ public:
     // The reply is the answer for the record asked for last, while it is awaited: the reply to that request, or one
     // to an earlier request for the same record.
     bool Answers(const ServerReply& reply) const;
-    // The answer has come, or the page no longer waits for it (another page of the record, a closed form).
+    // The answer has come, or the page no longer waits for it (another page of the record, a closed form): a look-up
+    // still waiting for its turn is never sent.
     void Done();
     bool OnItsWay() const { return m_onItsWay; }
     // The record asked for last.
@@ -43,6 +58,9 @@ public:
     void OnNoAnswer(std::function<void()> noAnswer) { m_noAnswer = std::move(noAnswer); }
 
 private:
+    // Runs the page's no-answer, once, if the look-up is still on its way.
+    void giveUp();
+
     std::string m_type;
     Text m_record;
     // The request sent by the last Ask (0 when it could not leave).
@@ -50,4 +68,7 @@ private:
     bool m_onItsWay = false;
     std::function<void()> m_noAnswer;
     RequestWatch m_watch;
+    bool m_keepsInput = false;
+    // The person's input while a look-up that keeps it is on its way.
+    KeyHold m_input;
 };

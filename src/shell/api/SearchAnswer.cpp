@@ -21,6 +21,17 @@ void SearchAnswer::OnNoAnswer(PressGuardHost& host, std::function<void()> noAnsw
 
 void SearchAnswer::Ask(const std::function<void()>& send)
 {
+    if (m_keptKeysBack && KeyHold::GivingBack()) {
+        // A key kept for the search that got no answer, given back into its box: the list goes on saying so, and the
+        // text it makes, typed before the person could read that, is not asked for. No answer to an earlier text is
+        // offered under it either.
+        m_watch.Stop();
+        m_asked = 0;
+        m_shown = 0;
+        m_unanswered = true;
+        return;
+    }
+    m_keptKeysBack = false;
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     const uint64_t before = inFlight.LastId();
     m_watch.Stop();
@@ -34,15 +45,21 @@ void SearchAnswer::Ask(const std::function<void()>& send)
         return;
     }
     m_watch.Watch(m_asked, [this] {
-        if (!Waiting()) {
-            return;
+        if (Waiting()) {
+            tellNoAnswer();
         }
-        m_unanswered = true;
-        if (m_noAnswer) {
-            m_noAnswer();
-        }
-        m_keys.Release();
     });
+}
+
+void SearchAnswer::tellNoAnswer()
+{
+    m_watch.Stop();
+    m_unanswered = true;
+    m_keptKeysBack = m_keys.Holding();
+    if (m_noAnswer) {
+        m_noAnswer();
+    }
+    m_keys.Release();
 }
 
 bool SearchAnswer::Answers(const ServerReply& reply) const
@@ -54,6 +71,7 @@ void SearchAnswer::Shown()
 {
     m_shown = m_asked;
     m_watch.Stop();
+    m_keptKeysBack = false;
     m_keys.Release();
 }
 
@@ -62,15 +80,29 @@ bool SearchAnswer::KeepEnter()
     if (!Waiting()) {
         return false;
     }
-    m_keys.Hold(Keyboard::kEnter);
+    // Counted once, from the Enter: a text asked again meanwhile (on a connection made again) adds no bound.
+    m_keys.HoldAtMost(
+        RequestsInFlight::LookUpBound(),
+        [this] {
+            if (Waiting()) {
+                tellNoAnswer();
+            }
+        },
+        Keyboard::kEnter);
     return true;
 }
 
 void SearchAnswer::Forget()
 {
+    // A text still waiting for its turn is never sent; the answer to one on its way is paired with it all the same,
+    // and offers nothing here.
+    if (m_asked != 0) {
+        RequestsInFlight::OnTheConnection().Withdraw(m_asked);
+    }
     m_asked = 0;
     m_shown = 0;
     m_unanswered = false;
+    m_keptKeysBack = false;
     m_watch.Stop();
     m_keys.Release();
 }

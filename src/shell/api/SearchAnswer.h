@@ -18,10 +18,13 @@ class ServerReply;
 // is never offered, and nothing is picked from the list (Enter, a click, a double click) until the answer to the text
 // now in the box has filled it. A search with no answer within its bound is told in its list.
 //
-// An Enter that comes while that answer is on its way is kept (KeepEnter): it and the keys typed after it wait, and
-// are given again once the answer has filled the list, so the Enter takes the row it would have taken had the answer
-// been there, and the keys after it go where that pick sends them (a dose, a quantity). When no answer comes, the
-// list says so first and the keys then go where the focus is, into the box: none is lost.
+// An Enter that comes while that answer is on its way is kept (KeepEnter): it and the input after it wait, and are
+// given again once the answer has filled the list, so the Enter takes the row it would have taken had the answer been
+// there, and the keys after it go where that pick sends them (a dose, a quantity). The keys wait at most the look-up
+// bound, counted once from the Enter, however often the text is asked again meanwhile (a connection made again). When
+// no answer comes, the list says so first and the keys then go where the focus is, into the box: none is lost. The
+// keys given back then were typed before the person could read the words: the list goes on saying that no answer
+// came, and nothing is asked for the text they make, until the person types again.
 class SearchAnswer
 {
 public:
@@ -36,7 +39,8 @@ public:
     bool Answers(const ServerReply& reply) const;
     // The list now shows the answer to the text in its box.
     void Shown();
-    // The box asks nothing now (it was emptied, or its list closed): no answer is offered.
+    // The box asks nothing now (it was emptied, its list closed, or its form left): no answer is offered, and the
+    // text waiting for its turn, if any, is never sent. An answer already on its way opens nothing and says nothing.
     void Forget();
     // A pick from the list may go: it shows the answer to the text now in its box.
     bool Current() const { return m_asked != 0 && m_shown == m_asked; }
@@ -52,6 +56,9 @@ public:
     bool Unanswered() const { return m_unanswered; }
 
 private:
+    // The search for the text in the box ended without an answer (its bound, the Enter's, its connection).
+    void tellNoAnswer();
+
     std::string m_type;
     // The request of the last search sent (0 when none, or it could not leave), and the one the list shows.
     uint64_t m_asked = 0;
@@ -59,6 +66,8 @@ private:
     bool m_unanswered = false;
     std::function<void()> m_noAnswer;
     RequestWatch m_watch;
-    // The keys typed from a kept Enter on; released after the watch above ends, whatever ends it.
+    // The keys typed from a kept Enter on; released after the watch above ends, whatever ends it, or at the bound.
     KeyHold m_keys;
+    // The keys kept for the search that got no answer are being given back: they ask nothing.
+    bool m_keptKeysBack = false;
 };

@@ -177,8 +177,9 @@ protected:
     void expectFoundDone(const char* type)
     {
         const std::string words = LateResultText(type, true)->ToUtf8();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShown(words.c_str()); }, 10000)) << "not told: " << words;
-        EXPECT_TRUE(QTest::qWaitFor([] { return !noticeShown(kLateNotice); }, 10000)) << "the words stay";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShown(words.c_str()); }, lookUpPromisedMs()))
+            << "not told: " << words;
+        EXPECT_TRUE(QTest::qWaitFor([] { return !noticeShown(kLateNotice); }, lookUpPromisedMs())) << "the words stay";
     }
 
     // Once the next press has had its own answer: no box tells a result unknown, though the bound passes, and

@@ -5,6 +5,7 @@
 #include "core/RowCaches.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/NoticeCover.h"
 #include "support/ui/BoundsShortened.h"
 
 #include <QTest>
@@ -54,7 +55,7 @@ TEST_F(AdminListReplies, TheListsAskedAtLogInAreAskedAgainWhenLost)
         [&] {
             return clinic->Received("outpatient_8001").size() == 2 && clinic->Received("outpatient_8005").size() == 2;
         },
-        10000))
+        lookUpPromisedMs()))
         << "departments asked " << clinic->Received("outpatient_8001").size() << " times, staff "
         << clinic->Received("outpatient_8005").size();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -62,7 +63,7 @@ TEST_F(AdminListReplies, TheListsAskedAtLogInAreAskedAgainWhenLost)
             return departmentRows.Count() == static_cast<size_t>(rowsAtStart(List::Departments))
                    && staffRows.Count() == static_cast<size_t>(rowsAtStart(List::Staff));
         },
-        5000))
+        lookUpPromisedMs()))
         << "departments " << departmentRows.Count() << ", staff " << staffRows.Count();
     EXPECT_TRUE(noticeAnchor(kOutOfDate).empty());
     shot("log-in-lists-asked-again");
@@ -83,7 +84,7 @@ TEST_F(AdminListReplies, ALostFeeListIsAskedAgainOnceThenToldOutOfDate)
     size_t asked = clinic->Received(kListType).size();
     clinic->DropOneReply(kListType);
     clickDrawn(barItem(p.feeKindNavBar, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.GetItemCount() == 3; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.GetItemCount() == 3; }, lookUpPromisedMs()))
         << "rows shown: " << cards.GetItemCount() - 1;
     EXPECT_EQ(cellText(cards, 1, 0), "推拿十次卡");
     EXPECT_EQ(clinic->Received(kListType).size(), asked + 2);
@@ -97,12 +98,14 @@ TEST_F(AdminListReplies, ALostFeeListIsAskedAgainOnceThenToldOutOfDate)
     clickDrawn(barItem(p.feeKindNavBar, 1));
     ASSERT_TRUE(eventually([&] { return clinic->Received(kListType).size() == asked + 1; }));
     clinic->DropOneReply(kListType);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeAnchor(kOutOfDate).empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeAnchor(kOutOfDate).empty(); }, lookUpPromisedMs()))
         << "the list lost twice was not told";
     EXPECT_EQ(noticeAnchor(kOutOfDate), p.fees.treatment.hint.LayoutName().ToUtf8());
     EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received(kListType).size() > asked + 2; }, 3000))
         << "the list was asked a third time";
     EXPECT_EQ(GridInspector::RowCount(treatments), static_cast<int>(FeeRows(FeeList::Treatment).Count()) + 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
     shot("fee-list-out-of-date");
 
     clickDrawn(barItem(p.feeKindNavBar, 1));

@@ -40,12 +40,12 @@ TEST_F(ManagementScreen, TheStaffListWithAMemberOpenForChange)
     showWindow();
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([] { return staffRows.Count() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return staffRows.Count() == 6; }, lookUpPromisedMs()));
 
     window->mainNavBar.ChooseButton(8);
     ManagementPage& p = page();
     p.clinicAdminNavBar.ChooseButton(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() == 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() == 7; }, lookUpPromisedMs()));
     ControlEventArgs args;
     args.values = {AdvancedGridEx::kElementClickCode, 2, 6, 1, 0, 0, 0, 0};
     window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.staff.staffGrid, args);

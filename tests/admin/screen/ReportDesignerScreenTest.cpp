@@ -100,7 +100,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         form->resize(std::min(1200, screenW), std::min(820, screenH - 40));
         ReportDesigner& designer = *window->reportDesigner->designer;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return designer.width() == form->contentsRect().width(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return designer.width() == form->contentsRect().width(); }, lookUpPromisedMs()));
         return window->reportDesigner.get();
     }
 };
@@ -154,7 +155,7 @@ TEST_F(ReportDesignerScreen, AChartSelectedInTheDesigner)
     QWindow* designerScreen = form->windowHandle();
     QTest::mouseClick(
         designerScreen, Qt::LeftButton, Qt::NoModifier, designerScreen->mapFromGlobal(chartOnScreen.center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return designer.canvas->SelectedControl() == chart; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer.canvas->SelectedControl() == chart; }, lookUpPromisedMs()));
     EXPECT_EQ(designer.Property(QStringLiteral("类型")), QStringLiteral("图表"));
 
     const auto chartDrawn = [&](const QImage& picture) {

@@ -61,7 +61,7 @@ TEST_F(TemplateButtonsScreen, NotYetOpenBoxesShowTheirTitleWhole)
     } buttons[] = {{"preview", "按钮EX_管理_模版设置_预览模版"}, {"centre", "按钮EX_管理_模版设置_模版中心"}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return control(b.button).Widget()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control(b.button).Widget()->isVisible(); }, lookUpPromisedMs()));
         // The box is modal: the click returns once it has been answered, so the test looks at it from a timer.
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -106,7 +106,7 @@ TEST_F(TemplateButtonsScreen, NotYetOpenBoxesShowTheirTitleWhole)
             box->close();
         });
         clickAt(onScreen(b.button).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && openBox() == nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && openBox() == nullptr; }, lookUpPromisedMs()));
     }
 }
 

@@ -50,13 +50,13 @@ protected:
     void openVisitInArrears()
     {
         showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
         clickPage(2);
         ChargePage& c = charge();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, lookUpPromisedMs()));
         clickRow(c.chargeQueueGrid, 3);
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
-                                    10000));
+                                    lookUpPromisedMs()));
     }
 
     // Clicks the payment method button in that cell of the checkout's grid.
@@ -72,7 +72,7 @@ protected:
     void payByWeChat()
     {
         clickMethod(0, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, lookUpPromisedMs()));
     }
 
     // A timed notice with that text drawn over the control of that layout name.
@@ -85,13 +85,13 @@ protected:
     void openVisit(int row)
     {
         showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
         clickPage(2);
         ChargePage& c = charge();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, lookUpPromisedMs()));
         clickRow(c.chargeQueueGrid, row);
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkoutButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
-                                    10000));
+                                    lookUpPromisedMs()));
     }
 
     // 收费 clicked where it is drawn; waits until the checkout is shown and its package lookup has answered.
@@ -104,7 +104,7 @@ protected:
             [&] {
                 return c.checkout.checkoutPopup.GetVisual() && clinic->Received("outpatient_2003").size() > lookups;
             },
-            5000));
+            lookUpPromisedMs()));
     }
 
     // Keys typed into an edit box or an editable combo, over what it holds, after a click into it.
@@ -165,17 +165,18 @@ protected:
 TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     window->mainNavBar.ChooseButton(2);
     AdvancedGridEx& queue = charge().chargeQueueGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, lookUpPromisedMs()));
 
     // A person clicks the fourth visit of the queue.
     const std::optional<QPoint> row = GridInspector::CellPoint(queue, 3, 0);
     ASSERT_TRUE(row.has_value());
     clickAt(GridInspector::MouseTarget(queue)->mapToGlobal(*row));
     AdvancedGridEx& sheet = charge().chargeDetailGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() == 11 && sheet.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet.GetItemCount() == 11 && sheet.LockCount() == 0; }, lookUpPromisedMs()));
     EXPECT_TRUE(charge().chargeArrearsStamp.GetVisual());
     EXPECT_FALSE(charge().chargeHintLabel.GetVisual());
 
@@ -196,7 +197,7 @@ TEST_F(ChargeScreen, AVisitInArrearsOpensOnTheChargePage)
 
     // The checkout pop-up over its filter, for what the visit still owes.
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(charge().checkout.receivableEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("38.50"));
     shot("charge-checkout");
 }
@@ -227,7 +228,7 @@ TEST_F(ChargeScreen, ANoticeLetsTheClicksUnderItThrough)
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under->objectName(), QStringLiteral("按钮EX_收费_收费"));
     clickAt(target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
 }
 
 TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
@@ -237,7 +238,7 @@ TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
     ChargePage& c = charge();
 
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_TRUE(c.checkout.checkoutFilter.GetVisual());
     EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-open"));
 
@@ -245,22 +246,22 @@ TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
     clickMethod(0, 2);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("支付宝"); },
-        2000));
+        lookUpPromisedMs()));
     clickMethod(0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(c.checkout.receivableCaption.GetAttribute(LabelEx::kText).ToText(), Text("套餐次数"));
     clickMethod(0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.paymentMethodButton.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.paymentMethodButton.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(c.checkout.paymentMethodButton.GetAttribute(ButtonEx::kCaption).ToText(), Text("微信支付"));
 
     // The close picture in its corner closes the pop-up and its cover.
     clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
 
     // Opened again, the methods answer keys: the keys start on 微信支付; Down, Left and Space choose 银行卡.
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     ASSERT_EQ(window->TopWidget()->focusWidget(), c.checkoutGrid.Widget());
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Left, Qt::Key_Space}) {
         pressKey(key);
@@ -269,42 +270,42 @@ TEST_F(ChargeScreen, TheCheckoutTakesItsClicks)
     EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout-keys"));
     // Escape closes it as the close picture does.
     pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
 }
 
 TEST_F(ChargeScreen, TheDispensingConfirmationTakesItsClicks)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(3);
     PharmacyPage& p = pharmacy();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 8; }, lookUpPromisedMs()));
     // The sixth visit is paid and waits for its herbs.
     clickRow(p.pharmacyQueueGrid, 5);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.LockCount() == 0; },
+                                lookUpPromisedMs()));
 
     // Cancelled first, then confirmed.
     clickAt(onScreen("按钮EX_药房_发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_TRUE(drawnAboveItsCover("信息框_药房_发药提示", "dispensing-confirmation"));
     clickAt(onScreen("按钮EX_药房_提示框_取消确认发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(p.dispensingFilter.GetVisual());
     EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
 
     // Escape cancels too, wherever the focus is.
     clickAt(onScreen("按钮EX_药房_发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(visitStatus("MZ20261217006"), "已收");
 
     clickAt(onScreen("按钮EX_药房_发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(p.dispensingFilter.GetVisual());
     EXPECT_TRUE(p.dispensedStamp.GetVisual());
     EXPECT_EQ(visitStatus("MZ20261217006"), "已发药");
@@ -317,9 +318,9 @@ TEST_F(ChargeScreen, TheDispensingConfirmationTakesItsClicks)
 TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().chargeQueueGrid.GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return charge().chargeQueueGrid.GetItemCount() == 8; }, lookUpPromisedMs()));
     LabelEx& hint = charge().searchHint;
     EditBoxEx& box = charge().searchBox;
     ASSERT_TRUE(hint.GetVisual());
@@ -335,7 +336,7 @@ TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
     shot("charge-search-hint");
 
     clickAt(hintRect.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.GetVisual(); }, lookUpPromisedMs()));
     // The keys go to the widget that holds the focus in the window (no window manager runs here to make the
     // window active, so the application's own focus widget stays empty).
     QWidget* boxWidget = box.Widget();
@@ -345,7 +346,7 @@ TEST_F(ChargeScreen, TheSearchHintGivesWayToTheBox)
             QWidget* focused = top->focusWidget();
             return focused && (focused == boxWidget || boxWidget->isAncestorOf(focused));
         },
-        5000))
+        lookUpPromisedMs()))
         << "the box takes the focus";
     QTest::keyClicks(top->focusWidget(), "138");
     EXPECT_EQ(box.GetAttribute(EditBoxEx::kText).ToText(), Text("138"));
@@ -405,7 +406,7 @@ TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
     JsonObject queue;
     queue.SetString("data", visit.ToText());
     serverSends(reply("outpatient_3000", queue));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() == 1; }, lookUpPromisedMs()));
 
     const std::optional<QPoint> row = GridInspector::CellPoint(p.pharmacyQueueGrid, 0, 0);
     ASSERT_TRUE(row.has_value());
@@ -420,11 +421,11 @@ TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
     sheet.SetString("data", record.ToText());
     serverSends(reply("outpatient_3001", sheet));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() == 2; }, 5000));
+        [&] { return p.dispenseButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() == 2; }, lookUpPromisedMs()));
 
     const auto dispense = [&](const char* state) {
         clickAt(onScreen("按钮EX_药房_发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
         const size_t from = server.FrameCount();
         clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
         ASSERT_TRUE(waitForRequest("outpatient_3002", from).has_value());
@@ -434,7 +435,7 @@ TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
     window->SetNoticeTimingForTesting(255, 60000);
     dispense("0");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(p.dispensingFilter.GetVisual());
     EXPECT_EQ(control("标签EX_194").GetAttribute(7).ToText(), Text("发药失败，请核对该患者的收费状态后重试！"));
     EXPECT_TRUE(control("分组框EX_药房_顶部提示框").GetVisual());
@@ -460,7 +461,7 @@ TEST_F(PharmacyRefusalScreen, ARefusedDispensingSaysSoAndLiftsTheCover)
     window->SetNoticeTimingForTesting(255, 1000);
     dispense("1");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(p.confirmBox.GetVisual());
     EXPECT_FALSE(p.dispenseButton.GetVisual());
 }
@@ -479,16 +480,17 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
     typeInto("编辑框EX_收费_实收金额", "50");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "-34.10"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "-34.10"; }, lookUpPromisedMs()));
     clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual() && settlements() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual() && settlements() == 1; },
+                                lookUpPromisedMs()));
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["unpaid_amount"].asString(), "-34.10");
     EXPECT_EQ(visitStatus("MZ20261217007"), "欠费");
     EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
     // The sheet shows what the clinic now holds: the visit owes 34.10.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shown("标签EX_收费_欠费金额") == "欠费金额：-34.10" && c.chargeDetailGrid.LockCount() == 0; },
-        5000));
+        lookUpPromisedMs()));
     shot("charge-part-paid");
 
     openCheckout();
@@ -501,9 +503,10 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "34.10");
     typeInto("编辑框EX_收费_实收金额", "34.10");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, lookUpPromisedMs()));
     clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 2; }, lookUpPromisedMs()));
     const Json::Value second = clinic->Received("outpatient_2002").back();
     EXPECT_EQ(second["actual_received_amount"].asString(), "34.10");
     EXPECT_EQ(second["payment_status"].asString(), "已收");
@@ -512,7 +515,7 @@ TEST_F(ChargeScreen, TheCheckoutOpenedAfterAPartPaymentAsksForWhatIsStillOwed)
     // The clinic holds both payments: the whole bill received once, not twice.
     EXPECT_EQ(clinicRecord("visits", "medical_record_number", "MZ20261217007")["actual_received_amount"].asString(),
               "84.10");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.arrearsLabel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.arrearsLabel.GetVisual(); }, lookUpPromisedMs()));
 }
 
 // 折扣 typed as 12 (or below 0) would raise the bill: the key that makes it so is refused with the reason, the box
@@ -545,7 +548,7 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
         // Never more than the bill, and the box reads the discount the amounts are worked out with.
         EXPECT_LE(std::stod(shown("编辑框EX_收费_应收金额")), 84.10);
         EXPECT_GE(std::stod(shown("标签Ex_收费_优惠金额")), 0.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.told, "分组框EX_26"); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.told, "分组框EX_26"); }, lookUpPromisedMs()));
         EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
         EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
         EXPECT_EQ(shown("编辑框EX_收费_应收金额"), t.receivable);
@@ -553,12 +556,47 @@ TEST_F(ChargeScreen, ADiscountOutsideZeroToTenIsRefused)
     shot("checkout-discount-refused");
 
     typeInto("组合框EX_收费_折扣", "9.5");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("标签Ex_收费_优惠金额"), "4.21");
     typeInto("编辑框EX_收费_实收金额", "79.90");
     clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, lookUpPromisedMs()));
     // Only the settlement with the discount taken reached the clinic.
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
+}
+
+// 折扣 typed as ".5" or ".85" over all of it: the point is refused, and the digits typed straight after it with it, so
+// that the discount is never 5 or 8 and the bill never halves; a point after a digit is a discount's own ("9.5").
+TEST_F(ChargeScreen, TheDigitsAfterARefusedPointAreRefusedWithIt)
+{
+    openVisit(6);
+    ASSERT_FALSE(HasFatalFailure());
+    ChargePage& c = charge();
+    openCheckout();
+    ASSERT_FALSE(HasFatalFailure());
+    payByWeChat();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = shown("组合框EX_收费_折扣");
+    const std::string saving = shown("标签Ex_收费_优惠金额");
+    ASSERT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+    for (const char* typed : {".5", ".85"}) {
+        SCOPED_TRACE(typed);
+        typeInto("组合框EX_收费_折扣", typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver("折扣只能填写数字，请重新填写！", "分组框EX_26"); }, 2000));
+        EXPECT_EQ(shown("组合框EX_收费_折扣"), before);
+        EXPECT_EQ(shown("编辑框EX_收费_应收金额"), "84.10");
+        EXPECT_EQ(shown("标签Ex_收费_优惠金额"), saving);
+        if (std::string(typed) == ".5") {
+            shot("checkout-discount-point-refused");
+        }
+    }
+
+    typeInto("组合框EX_收费_折扣", "9.5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "79.90"; }, 2000));
+    typeInto("编辑框EX_收费_实收金额", "79.90");
+    clickSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
     EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "79.90");
 }
 
@@ -626,14 +664,16 @@ TEST_P(CheckoutOrderScreen, TheSettlementSendsWhatTheCheckoutShows)
             const auto at = std::find_if(
                 std::begin(methods), std::end(methods), [&](const char* m) { return std::string(m) == step.text; });
             clickMethod(0, static_cast<int>(at - std::begin(methods)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == step.text; }, 2000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == step.text; }, lookUpPromisedMs()));
             // A method chosen anew waits for the amount received to be typed for it.
             EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
         } else {
             const char* box = step.kind == Received ? "编辑框EX_收费_实收金额" : "组合框EX_收费_折扣";
             typeInto(box, step.text);
             // Each box takes the number typed, as typed.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(box) == step.text; }, 2000)) << "it reads " << shown(box);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(box) == step.text; }, lookUpPromisedMs()))
+                << "it reads " << shown(box);
         }
         expectChangeFollowsTheBoxes();
     }
@@ -641,8 +681,8 @@ TEST_P(CheckoutOrderScreen, TheSettlementSendsWhatTheCheckoutShows)
     EXPECT_TRUE(drawnAboveItsCover("信息框_收费_弹窗_收费", "checkout"));
 
     clickSettle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return settlements() == 1 && !charge().checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settlements() == 1 && !charge().checkout.checkoutPopup.GetVisual(); },
+                                lookUpPromisedMs()));
     const Json::Value sent = clinic->Received("outpatient_2002").back();
     const char* const members[] = {"payment_method", "payment_status", "unpaid_amount", "actual_received_amount"};
     for (int i = 0; i < 4; ++i) {
@@ -694,7 +734,7 @@ TEST_F(ChargeScreen, TheDiscountBoxTakesTheNumberTypedAndItsListOnlyOffersChoice
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
     clickMethod(0, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, lookUpPromisedMs()));
     const struct
     {
         const char* typed;
@@ -711,9 +751,10 @@ TEST_F(ChargeScreen, TheDiscountBoxTakesTheNumberTypedAndItsListOnlyOffersChoice
         SCOPED_TRACE(t.typed);
         typeInto("组合框EX_收费_折扣", t.typed);
         if (t.why != nullptr) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.why, "分组框EX_26"); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(t.why, "分组框EX_26"); }, lookUpPromisedMs()));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == t.receivable; }, 2000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == t.receivable; }, lookUpPromisedMs()))
             << "receivable " << shown("编辑框EX_收费_应收金额") << ", the box reads " << shown("组合框EX_收费_折扣");
         EXPECT_EQ(shown("组合框EX_收费_折扣"), t.reads);
         EXPECT_EQ(shown("标签Ex_收费_优惠金额"), t.discount);
@@ -726,18 +767,19 @@ TEST_F(ChargeScreen, TheDiscountBoxTakesTheNumberTypedAndItsListOnlyOffersChoice
     ASSERT_TRUE(item.has_value());
     shot("checkout-discount-list");
     clickAt(*item);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "164.38"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "164.38"; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.8");
     clickBox("组合框EX_收费_折扣");
     pressKey(Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "149.44"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "149.44"; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("组合框EX_收费_折扣"), "8.0");
 
     typeInto("编辑框EX_收费_实收金额", "150");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.56"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.56"; }, lookUpPromisedMs()));
     shot("checkout-discount-chosen");
     clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, lookUpPromisedMs()));
     const Json::Value sent = clinic->Received("outpatient_2002").back();
     EXPECT_EQ(sent["payment_status"].asString(), "已收");
     EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");
@@ -755,12 +797,12 @@ TEST_F(ChargeScreen, PackageUsesAreWholeAndAtLeastOne)
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
     clickMethod(0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.paymentMethodButton.GetVisual(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, lookUpPromisedMs()));
     const std::optional<QPoint> first = openList("组合框EX_收费_选择套餐", 0);
     ASSERT_TRUE(first.has_value());
     clickAt(*first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, lookUpPromisedMs()));
     const struct
     {
         const char* uses;
@@ -772,14 +814,15 @@ TEST_F(ChargeScreen, PackageUsesAreWholeAndAtLeastOne)
         SCOPED_TRACE(r.uses);
         typeInto("编辑框EX_收费_实收金额", r.uses);
         clickSettle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(r.why, "分组框EX_26"); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticeOver(r.why, "分组框EX_26"); }, lookUpPromisedMs()));
         EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
         EXPECT_FALSE(c.SettlementPending());
     }
     shot("checkout-uses-refused");
     typeInto("编辑框EX_收费_实收金额", "1");
     clickSettle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && settlements() == 1; }, lookUpPromisedMs()));
     const Json::Value sent = clinic->Received("outpatient_2002").back();
     EXPECT_EQ(sent["actual_received_amount"].asString(), "1");
     EXPECT_EQ(sent["unpaid_amount"].asString(), "0.00");

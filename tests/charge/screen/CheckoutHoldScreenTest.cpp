@@ -48,8 +48,8 @@ TEST_F(CheckoutHold, ASettlementOnItsWayTakesNoTypingAndARefusalLeavesItToEdit)
     clinic->HoldReplies("outpatient_2002");
 
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_完成收费") == "正在收费…"; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_完成收费") == "正在收费…"; }, lookUpPromisedMs()))
         << shown("按钮EX_收费_完成收费");
 
     // Keys into the amount received, after a click into it: it keeps what was sent, and so does the change.
@@ -86,17 +86,17 @@ TEST_F(CheckoutHold, ASettlementOnItsWayTakesNoTypingAndARefusalLeavesItToEdit)
             return shown("按钮EX_收费_完成收费") == "完成收费" && c.checkout.receivedEdit.Widget()->isEnabled()
                    && !c.SettlementPending();
         },
-        5000));
+        lookUpPromisedMs()));
     EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual());
     EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
     EXPECT_EQ(shown("按钮EX_收费_提示方式"), "微信支付");
     shot("refused-to-edit");
     typeInto("编辑框EX_收费_实收金额", "100");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == "100"; }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == "100"; }, lookUpPromisedMs()))
         << shown("编辑框EX_收费_实收金额");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, lookUpPromisedMs()))
         << shown("编辑框EX_收费_找回金额");
     clickMethod(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "支付宝"; }, lookUpPromisedMs()));
     shot("edited-again");
 }

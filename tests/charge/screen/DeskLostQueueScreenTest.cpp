@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/DeskScreenFixture.h"
+#include "support/screen/NoticeCover.h"
 #include "support/ui/BoundsShortened.h"
 
 #include <QTest>
@@ -25,6 +26,12 @@
 // clicks on the real screen: once the desk has connected again the queue shows the visit as the clinic holds it, or,
 // lost a second time, the page says its list may be out of date; the rows drawn are always the rows a click opens.
 // Pictures: <size>-<test>-<case>-<state>.png.
+
+namespace {
+
+constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页";
+
+} // namespace
 
 namespace {
 
@@ -105,9 +112,9 @@ protected:
         } else {
             openVisit(3, *d.queue, *d.sheet, d.row);
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, lookUpPromisedMs()));
             clickAt(onScreen("按钮EX_药房_发药").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, lookUpPromisedMs()));
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(statusOf(d, d.row), d.before);
@@ -118,7 +125,7 @@ protected:
             clinic->DropOneReply(d.queueType);
         }
         clickAt(onScreen(lost.charging ? "按钮EX_收费_完成收费" : "按钮EX_药房_提示框_确认发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.queueType).size() > asked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.queueType).size() > asked; }, lookUpPromisedMs()));
         EXPECT_EQ(visitStatus(d.number), lost.charging ? "已收" : "已发药");
         if (lost.loss == Loss::ReplyDroppedTwice) {
             // The queue asked again on the new connection is lost too.
@@ -126,16 +133,18 @@ protected:
         }
         // The desk's own answer has come: the sheet is stamped with what the clinic did.
         if (lost.charging) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 1; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 1; }, lookUpPromisedMs()));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 1; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 1; }, lookUpPromisedMs()));
         }
         if (lost.loss != Loss::ConnectionClosed) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return lost.charging ? charge().chargePaidStamp.GetVisual() : pharmacy().dispensedStamp.GetVisual();
                 },
-                5000));
+                lookUpPromisedMs()));
             EXPECT_EQ(statusOf(d, d.row), d.before);
             shot("queue-on-its-way");
         }
@@ -150,7 +159,7 @@ protected:
             [&] {
                 return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0;
             },
-            10000));
+            lookUpPromisedMs()));
         if (GetParam().charging) {
             EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "84.10");
         }
@@ -169,15 +178,14 @@ protected:
         }
     }
 
-    // The page says its queue may be out of date over the action bar, where the page's notices lie, clear of the
-    // queue's rows; the words stay until the queue is answered.
+    // The page says its queue may be out of date across the top of the column right of the sheet, clear of the
+    // queue's rows and of the sheet's boxes and buttons; the words stay until the queue is answered.
     bool toldOutOfDate() const
     {
-        const std::string actionBar =
-            GetParam().charging ? "分组框EX_收费_中间_操作区域" : "分组框EX_药房_中间_操作区域";
+        const std::string rightColumn = GetParam().charging ? "分组框EX_收费_右侧布局" : "分组框EX_药房_右侧布局";
         for (const Notification::Shown& notice : Notification::Open()) {
-            if (notice.text.ToUtf8() == "列表可能不是最新的，请稍后再进入本页") {
-                return notice.anchorName.ToUtf8() == actionBar;
+            if (notice.text.ToUtf8() == kOutOfDate) {
+                return notice.anchorName.ToUtf8() == rightColumn;
             }
         }
         return false;
@@ -204,6 +212,9 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
         ASSERT_TRUE(QTest::qWaitFor([&] { return toldOutOfDate(); }, 15000)) << "not told out of date";
         EXPECT_EQ(clinic->Received(d.queueType).size(), 3U) << "entered, pressed, and asked again once";
         EXPECT_GE(RequestsInFlight::OnTheConnection().Connection(), connection + 2);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+        EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
+        EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(kOutOfDate)));
         shot("queue-out-of-date");
         expectRowsAreTheCache(d);
         ASSERT_FALSE(HasFatalFailure());
@@ -213,7 +224,7 @@ TEST_P(DeskLostQueueScreen, TheQueueIsRightAfterTheReconnectOrSaysItMayBeOutOfDa
         ASSERT_FALSE(HasFatalFailure());
         // Coming back to the page asks for the queue anew.
         clickPage(lost.charging ? 3 : 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, lookUpPromisedMs()));
         clickPage(d.page);
     }
 
@@ -255,9 +266,10 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
     clickRow(*d.queue, d.row);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shown(d.patientBox) == d.patient && d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0; },
-        10000));
+        lookUpPromisedMs()));
     shot("row-clicked-queue-on-its-way");
     EXPECT_TRUE(toldOutOfDate()) << "the notice went before the queue was answered";
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers the open sheet";
     if (lost.charging) {
         ChargePage& c = charge();
         EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual()) << "stamped 待收 from the old row";
@@ -272,19 +284,19 @@ TEST_P(DeskStaleQueueScreen, ARowClickedAfterTheQueueMayBeOutOfDateIsStampedByIt
     }
 
     // The click asked for the queue anew.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()))
         << "queues asked since the click: " << clinic->Received(d.queueType).size() - asked;
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(d, d.row) == d.after; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(d, d.row) == d.after; }, lookUpPromisedMs()));
     if (lost.charging) {
         ChargePage& c = charge();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, lookUpPromisedMs()));
         EXPECT_TRUE(c.refundButton.GetVisual());
         EXPECT_FALSE(c.checkoutButton.GetVisual());
         EXPECT_FALSE(c.chargeUnpaidStamp.GetVisual());
     } else {
         PharmacyPage& p = pharmacy();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, lookUpPromisedMs()));
         EXPECT_FALSE(p.dispenseButton.GetVisual());
         EXPECT_FALSE(p.notDispensedStamp.GetVisual());
     }

@@ -82,7 +82,7 @@ protected:
     {
         const size_t asked = clinic->Received(type).size();
         clickRow(queue, row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() > asked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() > asked; }, lookUpPromisedMs()));
         EXPECT_EQ(clinic->Received(type).back()["medical_record_number"].asString(), number);
     }
 
@@ -93,7 +93,7 @@ protected:
             [&] {
                 return d.sheet->GetItemCount() > 1 && d.sheet->LockCount() == 0 && !control(d.presses[0]).GetDisabled();
             },
-            5000))
+            lookUpPromisedMs()))
             << patient << "'s sheet never came whole";
         EXPECT_EQ(shown(d.patientBox), patient);
         for (const char* press : d.presses) {
@@ -133,9 +133,9 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     };
 
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(d.page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, lookUpPromisedMs()));
 
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     loseNextReply(d.sheetType);
@@ -149,7 +149,7 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
                 return RequestsInFlight::OnTheConnection().Connection() > connection
                        && clinic->Received(d.sheetType).size() == 2;
             },
-            10000));
+            lookUpPromisedMs()));
         EXPECT_EQ(clinic->Received(d.sheetType).back()["medical_record_number"].asString(), lostNumber);
         expectSheetTakesPresses(d, lostPatient);
         ASSERT_FALSE(HasFatalFailure());
@@ -166,10 +166,11 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
     if (lost.leavesThePage) {
         // Away while the bound passes; back, the page says what became of the visit.
         clickPage(lost.charging ? 3 : 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.sheet->LockCount() && control(d.hint).GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != d.page; }, lookUpPromisedMs()));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !d.sheet->LockCount() && control(d.hint).GetVisual(); }, lookUpPromisedMs()));
         clickPage(d.page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == d.page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == d.page; }, lookUpPromisedMs()));
     } else {
         // Picked next, before the lost one's bound: that visit waits for the bound and fills from its own reply.
         pickWhole(nextRow, nextNumber, nextPatient, "186.80");
@@ -181,15 +182,16 @@ TEST_P(DeskLostSheetScreen, ALostSheetNeverStopsThePageAndIsToldAndAskedAgain)
         ASSERT_FALSE(HasFatalFailure());
     }
 
-    // Past the bound the page says so in its notice, and leaves no visit open: nothing stays greyed or loading.
+    // Past the bound the page says so in its notice, and leaves no visit open: nothing stays greyed or loading. (The
+    // notice of the first loss, told before the next visit's click was served, may still be read meanwhile.)
     const std::string told = std::string("没有读到") + lostPatient;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const ExuiControl& panel = control(d.noticePanel);
             return shown(d.noticeLabel).find(told) != std::string::npos && panel.GetVisual()
-                   && panel.GetTransparency() == 255;
+                   && panel.GetTransparency() == 255 && d.sheet->LockCount() == 0 && control(d.hint).GetVisual();
         },
-        10000))
+        lookUpPromisedMs()))
         << "notice: " << window->noticeText.ToUtf8();
     shot("lost-sheet-told");
     EXPECT_NE(shown(d.noticeLabel).find("再点一次"), std::string::npos) << shown(d.noticeLabel);
@@ -247,24 +249,24 @@ TEST_F(DeskLostPackagesScreen, ALostPackageLookupIsToldAndTheCheckoutAsksAgain)
     ASSERT_FALSE(HasFatalFailure());
     clickMethod(0);
     const char* const told = "没有读到该患者的会员套餐。用套餐扣费，请关闭收费窗口后再点一次收费。";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(told, "分组框EX_26").empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(told, "分组框EX_26").empty(); }, lookUpPromisedMs()))
         << "the lost lookup was not told";
     shot("packages-not-read");
     EXPECT_EQ(c.checkout.packageCombo.ItemCount(), 0);
 
     clickAt(onScreen("图片框EX_收费_关闭收费窗口").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, lookUpPromisedMs()));
     EXPECT_FALSE(c.checkout.paymentMethodButton.GetVisual());
     choosePackage(0);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, lookUpPromisedMs()));
     typeInto("编辑框EX_收费_实收金额", "1");
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); },
+                                lookUpPromisedMs()));
     const std::vector<Json::Value> sent = clinic->Received("outpatient_2002");
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front()["payment_method"].asString(), "会员账号");

@@ -50,7 +50,7 @@ protected:
     {
         DeskScreenFixture::checkoutByWeChat("84.10");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, lookUpPromisedMs()));
     }
 
     // 赵丽华's visit in the checkout, paid from her first package (针灸, 2 uses) by one use.
@@ -62,9 +62,9 @@ protected:
         openCheckout();
         ASSERT_FALSE(HasFatalFailure());
         clickMethod(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, lookUpPromisedMs()));
         choosePackage(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "2（+0）"; }, lookUpPromisedMs()));
         typeInto("编辑框EX_收费_实收金额", "1");
     }
 
@@ -74,9 +74,9 @@ protected:
         PharmacyPage& p = pharmacy();
         openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 5);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, lookUpPromisedMs()));
         clickAt(onScreen("按钮EX_药房_发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     }
 };
 
@@ -136,7 +136,7 @@ TEST_P(HeldReplyScreen, ThreePressesWhileTheReplyIsHeldSendOne)
         }
     };
     press();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     for (int again = 0; again < 2; ++again) {
         // The spacing of the presses is what is tested here, not a wait for an outcome.
         QTest::qWait(700);
@@ -149,12 +149,14 @@ TEST_P(HeldReplyScreen, ThreePressesWhileTheReplyIsHeldSendOne)
     clinic->ReleaseHeld();
     if (held.desk == Desk::Dispense) {
         PharmacyPage& p = pharmacy();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.confirmBox.GetVisual(); },
+                                    lookUpPromisedMs()));
         EXPECT_FALSE(p.dispenseButton.GetVisual());
     } else {
         ChargePage& c = charge();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); },
+                            lookUpPromisedMs()));
         EXPECT_FALSE(c.SettlementPending());
     }
     EXPECT_EQ(clinic->Received(held.type).size(), 1U);
@@ -197,7 +199,8 @@ TEST_F(DeskPressScreen, ASettlementWhoseReplyIsLostIsToldUnknownAndTheQueueShows
     });
     watch.start();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !title.empty() && BoxAnswerer::OpenBox() == nullptr; }, lookUpPromisedMs()))
         << "no box told the result";
     watch.stop();
     EXPECT_EQ(title, "操作结果未知");
@@ -218,7 +221,8 @@ TEST_F(DeskPressScreen, ASettlementWhoseReplyIsLostIsToldUnknownAndTheQueueShows
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return queue.GetItemCount() == 8 && GridInspector::ElementText(queue, 6, 0, 3) == Text("已收"); }, 20000))
         << GridInspector::ElementText(queue, 6, 0, 3).ToUtf8();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkoutButton.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkoutButton.GetVisual(); },
+                                lookUpPromisedMs()));
     EXPECT_TRUE(c.refundButton.GetVisual());
     // The open visit's row stays marked in the queue it was picked in.
     EXPECT_EQ(GridInspector::CurrentRow(queue), 6);
@@ -250,7 +254,7 @@ TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
     ChargePage& c = charge();
     fillCheckout(2, "支付宝", "90");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "5.90"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "5.90"; }, lookUpPromisedMs()));
 
     // The desk asks for the queue and the sheet again; the clinic shows the visit unpaid.
     std::vector<std::string> told;
@@ -263,7 +267,7 @@ TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
 
     const size_t at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(shown("按钮EX_收费_提示方式"), "支付宝");
     EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "90");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "5.90");

@@ -88,7 +88,7 @@ TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoP
 
     clinic->HoldReplies("outpatient_2001");
     clickRow(c.chargeQueueGrid, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), "赵丽华");
     EXPECT_NE(shown("标签EX_收费_病历编号").find("MZ20261217008"), std::string::npos);
     EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
@@ -127,8 +127,9 @@ TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoP
 
     // Her sheet comes whole, and her checkout asks for her 186.80.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.chargeDetailGrid.GetItemCount() == 10 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargeDetailGrid.GetItemCount() == 10 && c.chargeDetailGrid.LockCount() == 0; },
+                        lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "186.80");
     EXPECT_EQ(shown("编辑框EX_收费_收货地址"), "");
     EXPECT_EQ(shown("标签EX_收费_剂数"), "剂数：6 剂");
@@ -138,22 +139,23 @@ TEST_F(DeskRecordScreen, AChargeSheetOnItsWayShowsOnlyThePickedHeaderAndTakesNoP
     EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
 }
 
-// Two visits clicked while the clinic holds the sheets back: the second's sheet waits until the first one's has been
-// answered, showing its header only, held and taking no press; the first one's sheet, once it comes, fills nothing
-// and enters no print data; the second's then leaves and shows whole, and the sheet is not left frozen.
-TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
+// Two visits clicked while the clinic holds the sheets back: the second click waits until the first one's sheet has
+// been answered, the page showing the first's header only, held and taking no press; once that sheet has come, the
+// second click is served and its sheet shows whole with its own print data, and the sheet is not left frozen.
+TEST_F(DeskRecordScreen, ALaterPickWaitsForTheSheetOnItsWay)
 {
     ChargePage& c = charge();
     openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_2001");
     clickRow(c.chargeQueueGrid, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
+    const std::string first = shown("编辑框EX_收费_患者姓名");
     const size_t asked = clinic->Received("outpatient_2001").size();
     clickRow(c.chargeQueueGrid, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_患者姓名") == "黄文斌"; }, 5000));
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shown("编辑框EX_收费_患者姓名"), first) << "the second click did not wait for the first's sheet";
     EXPECT_EQ(clinic->Received("outpatient_2001").size(), asked) << "a second sheet left before the first's answer";
     EXPECT_EQ(c.chargeDetailGrid.GetItemCount(), 1);
     EXPECT_GT(c.chargeDetailGrid.LockCount(), 0);
@@ -162,7 +164,11 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+        [&] {
+            return shown("编辑框EX_收费_患者姓名") == "黄文斌" && c.chargeDetailGrid.GetItemCount() > 1
+                   && c.chargeDetailGrid.LockCount() == 0;
+        },
+        lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_收费_收费金额"), "338.10");
     EXPECT_EQ(shown("标签EX_收费_欠费金额"), "欠费金额：-38.50");
     EXPECT_TRUE(c.chargeArrearsStamp.GetVisual());
@@ -170,7 +176,7 @@ TEST_F(DeskRecordScreen, ASheetOvertakenByALaterPickFillsNothing)
     EXPECT_TRUE(PrintData.Contains(Text("MZ20261217004")));
     EXPECT_FALSE(PrintData.Contains(Text("MZ20261217008")));
     EXPECT_FALSE(PrintData.Contains(Text("MZ20261217007")));
-    shot("charge-sheet-overtaken");
+    shot("later-pick-served");
 }
 
 // 李建国's herbs are on the pharmacy's sheet when the pharmacist clicks 朱永康, whose sheet the clinic is slow to
@@ -180,7 +186,7 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
     PharmacyPage& p = pharmacy();
     openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 2);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, lookUpPromisedMs()));
     const int herbs = p.pharmacyDetailGrid.GetItemCount();
     ASSERT_GT(herbs, 1);
     const std::vector<QRect> lines = lineBands(onScreen("高级表格EX_药房_发药明细表"));
@@ -188,7 +194,7 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
 
     clinic->HoldReplies("outpatient_3001");
     clickRow(p.pharmacyQueueGrid, 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_药房_患者姓名"), "朱永康");
     EXPECT_NE(shown("标签EX_药房_发药编号").find("MZ20261217006"), std::string::npos);
     EXPECT_EQ(p.pharmacyDetailGrid.GetItemCount(), 1);
@@ -216,13 +222,14 @@ TEST_F(DeskRecordScreen, ADispensingSheetOnItsWayShowsOnlyThePickedHeaderAndTake
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; }, 5000));
+        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; },
+        lookUpPromisedMs()));
     EXPECT_FALSE(shown("编辑框EX_药房_服药说明").empty());
     // Now 发药 asks, and 确认发药 dispenses 朱永康's visit.
     clickAt(onScreen("按钮EX_药房_发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, lookUpPromisedMs()));
     const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
@@ -238,7 +245,7 @@ TEST_F(DeskRecordScreen, TheRecipientBoxesTakeNoTypingWhileTheDispensingSheetIsO
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_3001");
     clickRow(p.pharmacyQueueGrid, 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     for (const char* box : {"编辑框EX_药房_收件人", "编辑框EX_药房_联系方式", "编辑框EX_药房_收货地址"}) {
         clickAt(onScreen(box).center());
         typeKeys("zz9");
@@ -249,13 +256,14 @@ TEST_F(DeskRecordScreen, TheRecipientBoxesTakeNoTypingWhileTheDispensingSheetIsO
 
     clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; }, 5000));
+        [&] { return p.pharmacyDetailGrid.GetItemCount() > 1 && p.pharmacyDetailGrid.LockCount() == 0; },
+        lookUpPromisedMs()));
     typeInto("编辑框EX_药房_收件人", "Zhu");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_药房_收件人") == "Zhu"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_药房_收件人") == "Zhu"; }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_药房_发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual(); }, lookUpPromisedMs()));
     const std::vector<Json::Value> sent = clinic->Received("outpatient_3002");
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front()["medical_record_number"].asString(), "MZ20261217006");
@@ -270,18 +278,19 @@ TEST_F(DeskRecordScreen, TheRecipientBoxesTakeNoTypingWhileTheChargeSheetIsOnIts
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_2001");
     clickRow(c.chargeQueueGrid, 6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     for (const char* box : {"编辑框EX_收费_收件人", "编辑框EX_收费_收件联系方式", "编辑框EX_收费_收货地址"}) {
         clickAt(onScreen(box).center());
         typeKeys("zz9");
         EXPECT_EQ(shown(box), "") << box << " took typing its sheet's answer writes over";
     }
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.chargeDetailGrid.GetItemCount() > 1 && c.chargeDetailGrid.LockCount() == 0; },
+                        lookUpPromisedMs()));
     EXPECT_TRUE(ExuiInspector::IsEnabled(c.recipientEdit));
     typeInto("编辑框EX_收费_收件人", "Wu");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_收件人") == "Wu"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_收件人") == "Wu"; }, lookUpPromisedMs()));
 }
 
 // 吴俊杰 pays 100 by 微信支付 and closes the checkout by Escape: opened again on his sheet, it holds what was chosen
@@ -291,20 +300,20 @@ TEST_F(DeskRecordScreen, EscapeInTheCheckoutKeepsTheAmountTyped)
     checkoutByWeChat("100");
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "15.90"; }, lookUpPromisedMs()));
     pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_FALSE(c.checkout.checkoutFilter.GetVisual());
     EXPECT_TRUE(clinic->Received("outpatient_2002").empty());
 
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "100");
     EXPECT_EQ(shown("按钮EX_收费_提示方式"), "微信支付");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "15.90");
     shot("checkout-kept-after-escape");
     clickAt(onScreen("按钮EX_收费_完成收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual(); }, lookUpPromisedMs()));
     const std::vector<Json::Value> sent = clinic->Received("outpatient_2002");
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent.front()["actual_received_amount"].asString(), "100");
@@ -344,7 +353,7 @@ TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked
                 [&] {
                     return !noticesOver("需要患者自备的药品，无法选中进行收费！", "高级表格EX_收费_收费明细").empty();
                 },
-                2000));
+                lookUpPromisedMs()));
         }
     }
     shot("charge-ticks");
@@ -381,7 +390,7 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     // The second settlement, from the checkout as the cashier left it, on the new connection.
     const BoxAnswerer unknown(*this, "确定");
     clickAt(onScreen("按钮EX_收费_收费").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
     const size_t at = server.FrameCount();
     clickAt(onScreen("按钮EX_收费_完成收费").center());
@@ -395,8 +404,8 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
 
     // Its own reply.
     serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); },
+                                lookUpPromisedMs()));
     EXPECT_FALSE(c.SettlementPending());
     EXPECT_TRUE(c.refundButton.GetVisual());
     EXPECT_EQ(window->noticeText, Text("完成收费，请到药房进行发药处理！"));

@@ -19,8 +19,9 @@
 
 // The charge desk and the pharmacy against a clinic whose sheets do not say which visit they are (the detail document
 // carries no "medical_record_number"), worked by clicks on the real screen: 王芳 is clicked, then 李建国, 0.4 s or
-// 10 s later, or while 王芳's sheet is still on its way; each pick shows its own sheet whole, and nothing of 王芳's
-// reaches 李建国's sheet or its print data. Pictures: <size>-<test>-<case>-<state>.png.
+// 10 s later, or while 王芳's sheet is still on its way (his click then waits for her sheet); each pick shows its own
+// sheet whole, and nothing of 王芳's reaches 李建国's sheet or its print data. Pictures:
+// <size>-<test>-<case>-<state>.png.
 
 namespace {
 
@@ -30,7 +31,7 @@ struct SheetPairingCase
     bool charging;
     // How long after the first click the second comes.
     int gapMs;
-    // The clinic is slow with 王芳's sheet: the second pick waits for its turn while hers is on its way.
+    // The clinic is slow with 王芳's sheet: the second click waits while hers is on its way.
     bool firstSlow;
 };
 
@@ -118,7 +119,7 @@ protected:
                 return shownLines(*d.sheet) == expected && d.sheet->LockCount() == 0
                        && !control(d.presses[0]).GetDisabled();
             },
-            10000))
+            lookUpPromisedMs()))
             << visit.patient << "'s sheet never came whole; the lines read "
             << testing::PrintToString(shownLines(*d.sheet));
         EXPECT_EQ(shown(d.patientBox), visit.patient);
@@ -142,9 +143,9 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     const SheetPairingCase& pairing = GetParam();
     const Desk d = desk();
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(d.page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.queue->GetItemCount() == 8; }, lookUpPromisedMs()));
     clinic->StripMember(d.sheetType, "medical_record_number");
     if (pairing.firstSlow) {
         clinic->HoldReplies(d.sheetType);
@@ -153,7 +154,7 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     clickRow(*d.queue, kWangFang.row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.sheetType).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(d.sheetType).size() == 1; }, lookUpPromisedMs()));
     EXPECT_EQ(clinic->Received(d.sheetType).front()["medical_record_number"].asString(), kWangFang.number);
     if (pairing.gapMs > 1000) {
         // Long before the second click, hers is on the page whole.
@@ -163,13 +164,13 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
     // The person's pace: the time between the two clicks is the case's, not a wait for the program.
     QTest::qWait(std::max(0, pairing.gapMs - static_cast<int>(sinceFirst.elapsed())));
     clickRow(*d.queue, kLiJianguo.row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(d.patientBox) == kLiJianguo.patient; }, 5000));
 
     if (pairing.firstSlow) {
-        // His sheet waits until hers has been answered: it has not left, and the page shows his header only, its
-        // grid held and its buttons greyed, as a sheet on its way does.
+        // His click waits until her sheet has been answered: his sheet has not been asked for, and the page shows her
+        // header only, its grid held and its buttons greyed, as a sheet on its way does.
         allArrived();
         ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(shown(d.patientBox), kWangFang.patient);
         EXPECT_EQ(clinic->Received(d.sheetType).size(), 1U);
         EXPECT_EQ(d.sheet->GetItemCount(), 1);
         EXPECT_GT(d.sheet->LockCount(), 0);
@@ -180,6 +181,7 @@ TEST_P(DeskSheetPairingScreen, EachPickShowsItsOwnSheetWhole)
         shot("second-pick-waits");
         clinic->ReleaseHeld();
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(d.patientBox) == kLiJianguo.patient; }, 10000));
 
     expectWhole(d, kLiJianguo);
     ASSERT_FALSE(HasFatalFailure());

@@ -125,9 +125,9 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     } else {
         openVisit(3, queue, sheet, firstRow);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().dispenseButton.GetVisual(); }, lookUpPromisedMs()));
         clickAt(onScreen("按钮EX_药房_发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pharmacy().confirmBox.GetVisual(); }, lookUpPromisedMs()));
         press = "按钮EX_药房_提示框_确认发药";
     }
     ASSERT_FALSE(HasFatalFailure());
@@ -145,18 +145,23 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     watchBoxesAndNotices();
     clickAt(onScreen(press).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == 1; }, lookUpPromisedMs()));
     const int away = u.charging ? 3 : 2;
     if (u.leaves) {
         clickPage(away);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() != page; }, lookUpPromisedMs()));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_boxTitles.empty() && BoxAnswerer::OpenBox() == nullptr; }, lookUpPromisedMs()))
         << "no box told the result";
     EXPECT_EQ(m_boxTitles.front(), "操作结果未知");
-    // The cause: a frame that could not be read, or no reply within the bound.
+    // The cause: a frame that could not be read, or no reply within the bound; or, where the queue asked again on the
+    // new connection came before the box was drawn, what it shows the clinic did.
     const char* cause = u.fault == Fault::Unreadable ? "与诊所的连接出了差错，已重新连接" : "诊所 2 秒内没有答复";
-    EXPECT_NE(m_boxTexts.front().find(cause), std::string::npos) << m_boxTexts.front();
+    const char* found = u.charging ? "先前结果未知的收费，诊所已经办理，收费列表已刷新。"
+                                   : "先前结果未知的发药，诊所已经办理，药房列表已刷新。";
+    EXPECT_TRUE(m_boxTexts.front().find(cause) != std::string::npos || m_boxTexts.front() == found)
+        << m_boxTexts.front();
     // The box was read where the person was: a person who went to the other desk's page stays there.
     EXPECT_EQ(window->CurrentPage(), u.leaves ? away : page);
 
@@ -164,7 +169,7 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     // it: the clinic took the press.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
-        10000));
+        lookUpPromisedMs()));
     if (u.fault == Fault::Held) {
         // Its connection is gone: the held reply never comes, and the clinic answers at once again.
         clinic->ReleaseHeld();
@@ -172,22 +177,22 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
     const char* taken = u.charging ? "已收" : "已发";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return queue.GetItemCount() == 8 && GridInspector::ElementText(queue, firstRow, 0, 3) == Text(taken); },
-        5000));
+        lookUpPromisedMs()));
     if (u.charging) {
         ChargePage& c = charge();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return c.chargePaidStamp.GetVisual() && c.refundButton.GetVisual() && !c.checkoutButton.GetVisual();
             },
-            5000));
+            lookUpPromisedMs()));
     } else {
         PharmacyPage& p = pharmacy();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.dispenseButton.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.dispenseButton.GetVisual(); },
+                                    lookUpPromisedMs()));
     }
     if (u.leaves) {
         clickPage(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == page; }, lookUpPromisedMs()));
     }
     shot("first-visit-as-the-clinic-holds-it");
 
@@ -207,21 +212,23 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
         openCheckout();
         ASSERT_FALSE(HasFatalFailure());
         clickMethod(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, lookUpPromisedMs()));
         typeInto("编辑框EX_收费_实收金额", u.received);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "0.00"; }, lookUpPromisedMs()));
         clickAt(onScreen("按钮EX_收费_完成收费").center());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); },
+                            lookUpPromisedMs()));
         EXPECT_TRUE(c.refundButton.GetVisual());
         EXPECT_FALSE(c.SettlementPending());
     } else {
         PharmacyPage& p = pharmacy();
         EXPECT_TRUE(p.dispenseButton.GetVisual());
         clickAt(onScreen("按钮EX_药房_发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
         clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.confirmBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispensedStamp.GetVisual() && !p.confirmBox.GetVisual(); },
+                                    lookUpPromisedMs()));
         EXPECT_FALSE(p.dispenseButton.GetVisual());
         EXPECT_FALSE(p.DispensingPending());
     }
@@ -231,7 +238,7 @@ TEST_P(UnknownResultScreen, TheNextPressGetsItsOwnAnswer)
         [&] {
             return window->noticeText.ToUtf8() == done && noticeBar.GetVisual() && noticeBar.GetTransparency() == 255;
         },
-        5000))
+        lookUpPromisedMs()))
         << window->noticeText.ToUtf8();
     shot("next-own-answer");
 

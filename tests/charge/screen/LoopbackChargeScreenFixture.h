@@ -102,7 +102,7 @@ protected:
         clickPage(2);
         answerQueue(at);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 1; }, lookUpPromisedMs()));
         const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 0, 0);
         ASSERT_TRUE(row.has_value());
         at = server.FrameCount();
@@ -114,7 +114,7 @@ protected:
                 return c.checkoutButton.GetVisual() && !c.checkoutButton.GetDisabled()
                        && c.chargeDetailGrid.LockCount() == 0;
             },
-            5000));
+            lookUpPromisedMs()));
     }
 
     // Opens the checkout with 收费 where it is drawn (the patient has no package), clicks the payment method drawn
@@ -124,13 +124,13 @@ protected:
         ChargePage& c = charge();
         const size_t from = server.FrameCount();
         clickAt(onScreen("按钮EX_收费_收费").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
         ASSERT_TRUE(waitForRequest("outpatient_2003", from).has_value());
         serverSends(R"({"type":"outpatient_2003","state":"1","packages_id":"","data":""})");
         const std::optional<QPoint> at = GridInspector::ElementPoint(c.checkoutGrid, 0, column, 0);
         ASSERT_TRUE(at.has_value());
         clickAt(GridInspector::MouseTarget(c.checkoutGrid)->mapToGlobal(*at));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == method; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == method; }, lookUpPromisedMs()));
         clickAt(onScreen("编辑框EX_收费_实收金额").center());
         typeKeys(received);
     }
@@ -145,11 +145,12 @@ protected:
         const size_t at = server.FrameCount();
         clickAt(onScreen("按钮EX_收费_完成收费").center());
         ASSERT_TRUE(waitForRequest("outpatient_2002", at).has_value());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; },
+                                    lookUpPromisedMs()))
             << "nothing was told";
         told = unknown.Texts();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.ConnectionCount() == 2 && !server.IsOpen(0); }, 10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.ConnectionCount() == 2 && !server.IsOpen(0); }, lookUpPromisedMs()))
             << "the desk did not connect again";
         ASSERT_TRUE(waitForRequestOn("outpatient_2000", 1));
         sendQueue();
@@ -160,7 +161,7 @@ protected:
                 return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0
                        && !c.checkoutButton.GetDisabled();
             },
-            5000));
+            lookUpPromisedMs()));
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -202,6 +203,32 @@ TEST_F(ExuiKit, NoticeShowsOverItsAnchorAndClosesOnTimeOrOnRequest)
     CloseNotificationBoxEx(held);
     EXPECT_TRUE(Notification::Open().empty());
     CloseNotificationBoxEx(timed);
+}
+
+// Words said over a list lie over it and no wider, their text wrapped to its width; a notice told beside a list lies
+// just above it, no wider either.
+TEST_F(ExuiKit, ANoticeWithinOrAboveItsAnchorIsNoWiderThanIt)
+{
+    QWidget* top = window.TopWidget();
+    const QWidget* anchor = window.nameEdit.Widget();
+    const QRect anchored(anchor->mapTo(top, QPoint(0, 0)), anchor->size());
+    for (const Notification::Placement placement : {Notification::Placement::Within, Notification::Placement::Above}) {
+        const bool within = placement == Notification::Placement::Within;
+        const Text words(within ? "没有收到诊所的答复，没有读到这个列表，请稍后再选一次" : "列表可能不是最新的");
+        const int64_t handle = Notification::PopUp(window.nameEdit, Text(), words, 60000, placement);
+        const QWidget* notice = top->findChild<QWidget*>(QStringLiteral("exuiNotification"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_LE(notice->width(), anchored.width());
+        EXPECT_GE(notice->x(), anchored.left());
+        EXPECT_LE(notice->geometry().right(), anchored.right());
+        if (within) {
+            EXPECT_LE(std::abs(notice->geometry().center().y() - anchored.center().y()), 1);
+        } else {
+            EXPECT_LT(notice->geometry().bottom(), anchored.top());
+        }
+        Notification::Close(handle);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A notice only tells: a click where it lies over its box reaches the box, which takes the caret.

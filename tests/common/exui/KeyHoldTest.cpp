@@ -5,16 +5,28 @@
 #include "common/exui/ExuiEvents.h"
 #include "common/exui/ExuiWindow.h"
 #include "common/exui/Keyboard.h"
+#include "common/exui/MessageBox.h"
 #include "support/ui/ExuiTestDriver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 // A person typing ahead of the screen: an Enter kept while its answer is on its way, and the keys after it, are
-// served in their order once the hold ends, each where the focus is by then, and each seen down by its handlers.
+// served in their order once the hold ends, each where the focus is by then, and each seen down by its handlers. A
+// click, a wheel turn or a window's close made meanwhile waits behind them; a modal box opened by a key served takes
+// its own keys, while those still waiting wait for it to close.
 
 namespace {
 
@@ -63,6 +75,9 @@ protected:
                     return 0;
                 }
                 ++entersServed;
+                if (onServedEnter) {
+                    onServedEnter();
+                }
                 window.recordEdit.SetFocus();
                 return 0;
             },
@@ -85,11 +100,21 @@ protected:
 
     static Text textOf(const EditBoxEx& box) { return box.GetAttribute(EditBoxEx::kText).ToText(); }
 
+    QWindow* topWindow() const { return window.TopWidget()->windowHandle(); }
+    // Where the box is drawn in the window.
+    QPoint inWindow(const EditBoxEx& box) const
+    {
+        const QWidget* widget = box.Widget();
+        return widget->mapTo(window.TopWidget(), widget->rect().center());
+    }
+
     TypingWindow window;
     EventRecorder recorder;
     KeyHold hold;
     bool keepNext = true;
     int entersServed = 0;
+    // Runs when the Enter kept in the name box is served, before it moves on to the record box.
+    std::function<void()> onServedEnter;
 };
 
 TEST_F(KeyHoldTest, AKeptEnterAndTheKeysAfterItAreServedInOrderWhereTheFocusGoes)
@@ -176,6 +201,150 @@ TEST_F(KeyHoldTest, AHoldBegunByAServedKeyKeepsTheRestWaitingAheadOfNewKeys)
     second.Release();
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return textOf(window.recordEdit) == Text("123"); }))
         << textOf(window.recordEdit).ToUtf8();
+}
+
+TEST_F(KeyHoldTest, AHoldAtMostItsBoundGivesTheKeysBackThereAfterItsWordsAreSaid)
+{
+    constexpr std::chrono::milliseconds kBound{300};
+    KeyHold bounded;
+    int told = 0;
+    bool keysWaitedWhenTold = false;
+    const auto start = std::chrono::steady_clock::now();
+    bounded.HoldAtMost(kBound, [&] {
+        ++told;
+        keysWaitedWhenTold = textOf(window.nameEdit) == Text("gc");
+    });
+    typeToFocus("x");
+    EXPECT_EQ(textOf(window.nameEdit), Text("gc"));
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return textOf(window.nameEdit) == Text("gcx"); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kBound);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(keysWaitedWhenTold) << "the keys came back before the words were said";
+    EXPECT_FALSE(bounded.Holding());
+
+    // Released before its bound: nothing is said at the bound, and a hold begun later has a bound of its own.
+    bounded.HoldAtMost(kBound, [&] { ++told; });
+    bounded.Release();
+    EXPECT_FALSE(ExuiTestDriver::WaitFor([&] { return told != 1; }, 2 * static_cast<int>(kBound.count())));
+    bounded.HoldAtMost(kBound, [&] { ++told; });
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return !bounded.Holding(); }));
+    EXPECT_EQ(told, 2);
+}
+
+// Notes what reaches the window: its close, and the texts of the boxes at that moment; the close is refused, so that
+// the window stays for the test.
+class CloseWatch : public QObject
+{
+public:
+    CloseWatch(QWidget* top, std::function<std::string()> texts)
+        : m_texts(std::move(texts))
+    {
+        top->installEventFilter(this);
+    }
+    std::vector<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close) {
+            return false;
+        }
+        seen.push_back("close " + m_texts());
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<std::string()> m_texts;
+};
+
+TEST_F(KeyHoldTest, AClickAWheelTurnAndAWindowsCloseWaitBehindTheKeptKeys)
+{
+    std::vector<std::string> seen;
+    const auto texts = [this] { return textOf(window.recordEdit).ToUtf8() + "|" + textOf(window.answerEdit).ToUtf8(); };
+    window.recordEdit.BindCommon(
+        ExuiCommonEvent::kWheel,
+        [&](void*, void*, int32_t, ExuiControl*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+            seen.push_back("wheel " + texts());
+            return 0;
+        },
+        recorder.holder);
+    CloseWatch closes(window.TopWidget(), texts);
+
+    // Enter kept, "1" for where it sends the focus, a click on the answer box, "3" for where that sends the focus, the
+    // wheel over the record box, and the window closed as the window system closes it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(hold.Holding());
+    typeToFocus("1");
+    QTest::mouseClick(topWindow(), Qt::LeftButton, Qt::NoModifier, inWindow(window.answerEdit));
+    typeToFocus("3");
+    ExuiTestDriver::TurnWheelInWindow(topWindow(), QPointF(inWindow(window.recordEdit)), 1);
+    window.TopWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entersServed, 0);
+    EXPECT_TRUE(window.nameEdit.Widget()->hasFocus()) << "the click was served before the keys";
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    EXPECT_TRUE(closes.seen.empty()) << closes.seen.front();
+    EXPECT_EQ(textOf(window.answerEdit), Text());
+
+    hold.Release();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !closes.seen.empty(); }));
+    EXPECT_EQ(entersServed, 1);
+    EXPECT_EQ(textOf(window.recordEdit), Text("1"));
+    EXPECT_EQ(textOf(window.answerEdit), Text("3"));
+    EXPECT_TRUE(window.answerEdit.Widget()->hasFocus());
+    EXPECT_EQ(seen, std::vector<std::string>{"wheel 1|3"});
+    EXPECT_EQ(closes.seen, std::vector<std::string>{"close 1|3"});
+    EXPECT_FALSE(KeyHold::KeysWait());
+}
+
+TEST_F(KeyHoldTest, ABoxOpenedByAServedKeyTakesItsOwnKeysWhileTheWaitingKeysWaitForIt)
+{
+    MessageBox::SetTestAnswerer({});
+    int answer = -1;
+    bool escaped = false;
+    Text recordWhileOpen("unseen");
+    // The Enter, served, asks through the kit's modal box before it moves on to the record box.
+    onServedEnter = [&] {
+        if (answer == -1) {
+            answer = MessageBox::Show(Text("输入"), Text("继续吗？"), Text("确定&&取消"));
+        }
+    };
+    QTimer reader;
+    reader.setInterval(20);
+    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || box->objectName() != QLatin1String(MessageBox::kObjectName) || !box->isVisible()) {
+            return;
+        }
+        if (QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box) {
+            // The window manager hands the box the keyboard.
+            box->activateWindow();
+            return;
+        }
+        reader.stop();
+        recordWhileOpen = textOf(window.recordEdit);
+        // Escape where the keys go now: the box's own focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        escaped = ExuiTestDriver::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+        if (!escaped) {
+            static_cast<QMessageBox*>(box)->buttons().front()->click();
+        }
+    });
+    reader.start();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(hold.Holding());
+    typeToFocus("1");
+    // An Enter typed ahead for the record box: given to the box, it would press its first button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    hold.Release();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return answer != -1 && !KeyHold::KeysWait(); }));
+    EXPECT_TRUE(escaped) << "the box did not take Escape";
+    EXPECT_EQ(answer, 1) << "a waiting key pressed the box's button";
+    EXPECT_EQ(recordWhileOpen, Text()) << "a waiting key was served while the box was open";
+    EXPECT_EQ(textOf(window.recordEdit), Text("1"));
+    EXPECT_EQ(entersServed, 1);
 }
 
 } // namespace

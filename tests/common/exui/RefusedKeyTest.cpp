@@ -168,6 +168,124 @@ TEST_P(RefusedKey, RefusesOnlyItself)
     EXPECT_EQ(digits.refused, refusals);
 }
 
+// A box of whole numbers, as the number of doses is: it refuses every text that is not digits only, and the digits
+// typed straight on after a refused decimal point, which are its fraction: taken, they would make another figure of
+// what was typed (.25 would be 25, 2.5 would be 25 once the 5 came).
+struct PointCase
+{
+    const char* what;
+    const char* start;
+    // The caret before the keys: -1 with the whole text selected.
+    int caret;
+    // As KeysCase's, and '^' the Home key.
+    const char* keys;
+    const char* box;
+    int refusals;
+};
+
+void PrintTo(const PointCase& keys, std::ostream* out)
+{
+    *out << keys.what;
+}
+
+const PointCase kPointCases[] = {
+    {".25 over the selection", "8", -1, ".25", "8", 3},
+    {".5 in an empty box", "", 0, ".5", "", 2},
+    {".85 over the selection", "10", -1, ".85", "10", 3},
+    {"2.5 in an empty box", "", 0, "2.5", "2", 2},
+    {"a point after a digit, its digit, then Home and a digit", "4", 1, ".5^1", "14", 2},
+    {"a point after a digit, its digit, then Right and a digit", "4", 1, ".5>7", "47", 2},
+    {"a point and a digit before the end", "12", 1, ".5", "12", 2},
+    {"a full-width point committed, then digits", "8", -1, "{。}25", "8", 3},
+    {"a point and its digit committed at once, then a digit", "3", 1, "{.5}7", "3", 2},
+    {"a point, backspace in the empty box, then a digit", "", 0, ".<5", "5", 1},
+    {"a point, a letter, then a digit", "2", 1, ".x5", "25", 2},
+    {"a minus over the selection, then digits", "8", -1, "-23", "23", 1},
+};
+
+class RefusedPoint : public testing::TestWithParam<std::tuple<Kind, PointCase>>
+{
+protected:
+    void SetUp() override
+    {
+        Text error;
+        ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
+        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
+        const Text start(std::get<1>(GetParam()).start);
+        if (std::get<0>(GetParam()) == Kind::EditBox) {
+            EditBoxEx& box = window.nameEdit;
+            edit = static_cast<QLineEdit*>(box.Widget());
+            digits.Watch(
+                box,
+                EditBoxEx::kTextChanged,
+                [&box] {
+                    return box.DigitsAfterARefusedPoint() ? Text(".")
+                                                          : GetAttribute_EditBoxEx(box, EditBoxEx::kText).ToText();
+                },
+                [&box] { box.RefuseEdit(); });
+            SetAttribute_EditBoxEx(box, EditBoxEx::kText, start);
+        } else {
+            ComboBoxEx& combo = window.genderCombo;
+            edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
+            digits.Watch(
+                combo,
+                ComboBoxEx::kTextChanged,
+                [&combo] {
+                    return combo.DigitsAfterARefusedPoint()
+                               ? Text(".")
+                               : GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText();
+                },
+                [&combo] { combo.RefuseEdit(); });
+            SetAttribute_ComboBoxEx(combo, ComboBoxEx::kText, start);
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    }
+
+    SampleWindow window;
+    DigitsOnly digits;
+    QLineEdit* edit = nullptr;
+};
+
+TEST_P(RefusedPoint, RefusesTheDigitsTypedStraightAfterIt)
+{
+    const PointCase& keys = std::get<1>(GetParam());
+    if (keys.caret < 0) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(edit->selectedText(), QString::fromUtf8(keys.start));
+    } else {
+        edit->setCursorPosition(keys.caret);
+    }
+    for (const char* key = keys.keys; *key != '\0'; ++key) {
+        if (*key == '{') {
+            const char* end = std::strchr(key, '}');
+            ASSERT_NE(end, nullptr);
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
+            QApplication::sendEvent(edit, &commit);
+            key = end;
+        } else if (*key == '>') {
+            QTest::keyClick(edit, Qt::Key_Right);
+        } else if (*key == '<') {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else if (*key == '^') {
+            QTest::keyClick(edit, Qt::Key_Home);
+        } else {
+            QTest::keyClicks(edit, QString(QChar(*key)));
+        }
+    }
+    EXPECT_EQ(edit->text().toStdString(), keys.box);
+    EXPECT_EQ(digits.refused, keys.refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes,
+                         RefusedPoint,
+                         testing::Combine(testing::Values(Kind::EditBox, Kind::Combo), testing::ValuesIn(kPointCases)),
+                         [](const testing::TestParamInfo<std::tuple<Kind, PointCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Kind::EditBox ? "EditBox" : "Combo")
+                                    + std::to_string(info.index % std::size(kPointCases));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Boxes,
                          RefusedKey,
                          testing::Combine(testing::Values(Kind::EditBox, Kind::Combo), testing::ValuesIn(kCases)),

@@ -263,7 +263,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     ASSERT_FALSE(HasFatalFailure());
     // The window has the keyboard, as a window manager gives it to the window a person works in.
     ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window->TopWidget()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control("编辑框EX_登录账号").Widget()->isVisible(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return control("编辑框EX_登录账号").Widget()->isVisible(); }, lookUpPromisedMs()));
     const QRect everything(0, 0, screenW, screenH);
 
     // --- log in by SMS code -------------------------------------------------------------------------------
@@ -345,7 +346,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
                 } else {
                     clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
                 }
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, 2000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !o.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
                 // Closed with Esc, the keys stay in the complaint.
                 EXPECT_EQ(GridInspector::ElementText(modules, row, 1, 0), Text(m.text)) << m.caption;
             }
@@ -371,7 +372,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
             scrollFormTo([&] { return QRect(cellOnScreen(items, entry, 1), QSize(1, 1)); });
             clickAt(cellOnScreen(items, entry, 1));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.fees.itemEntryEdit.GetVisual(); }, lookUpPromisedMs()));
         const int searches = received("outpatient_1014");
         step(
             std::string("fee-search-") + (std::string(searched) == "挂号" ? "registration" : "acupuncture"),
@@ -395,7 +396,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     AdvancedGridEx& tiles = o.prescription.prescriptionGrid;
     scrollFormTo([&] { return onScreen("高级表格EX_门诊_中药处方"); });
     clickAt(elementOnScreen(tiles, 0, 0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.prescription.herbEntryEdit.GetVisual(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.prescription.herbEntryEdit.GetVisual(); }, lookUpPromisedMs()));
     AdvancedGridEx& picker = o.prescription.herbPickerGrid;
     const auto herbSearch = [&](const char* name, const char* typed) {
         const int searches = received("outpatient_1002");
@@ -501,7 +502,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         everything,
         [&] { pressKey(Qt::Key_Return); },
         [&] { return !o.finishConfirmBox.GetVisual() && received("outpatient_1007") > emptyFinishes; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "待收"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "待收"; }, lookUpPromisedMs()));
 
     // --- 收费: the visit's lines and amount --------------------------------------------------------------------
     ChargePage& c = charge();
@@ -563,7 +564,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
         [&](const std::string& name, const char* combo, int row, const std::function<bool()>& chosen) {
             clickAt(comboArrow(combo));
             std::optional<QPoint> item;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (item = listItem(combo, row)).has_value(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (item = listItem(combo, row)).has_value(); }, lookUpPromisedMs()))
                 << "the list of " << combo << " does not open";
             shot(name + "-list-open");
             step(
@@ -637,7 +638,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-186.80");
     clickMethod("member-account", 0, 0, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.packageCombo.ItemCount() == 2; }, lookUpPromisedMs()));
     chooseFromList("member-package-chosen", "组合框EX_收费_选择套餐", 0, [&] {
         return shown("编辑框EX_收费_应收金额") == "2（+0）";
     });
@@ -718,7 +719,8 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     });
     // The notice over the bar, once it has faded in.
     ExuiControl& noticeBar = control("分组框EX_收费_顶部提示框");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeBar.GetVisual() && noticeBar.GetTransparency() == 255; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeBar.GetVisual() && noticeBar.GetTransparency() == 255; },
+                                lookUpPromisedMs()));
     QImage last;
     ScreenShots::WaitUntilShown(
         [&](const QImage& screen) { return std::exchange(last, screen) == screen; }, 2000, &last);
@@ -736,7 +738,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     const int emptySettlements = received("outpatient_2002");
     settle("empty-settled",
            [&] { return !c.checkout.checkoutPopup.GetVisual() && received("outpatient_2002") > emptySettlements; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "已收"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(kEmptyVisit) == "已收"; }, lookUpPromisedMs()));
     EXPECT_TRUE(consoleHas(std::string("settled ") + kEmptyVisit + ": 已收 by 免单"));
     // Nothing of the third patient's checkout, which was closed unpaid, reached the clinic.
     EXPECT_EQ(clinic->Received("outpatient_2002").size(), 3u);
@@ -794,7 +796,7 @@ TEST_F(ClinicDayScreen, TheWholeDay)
     for (QCheckBox* tick : {form.printRecordCheck, form.printPrescriptionCheck, form.printBillCheck}) {
         ASSERT_TRUE(everything.contains(tick->mapToGlobal(tick->rect().center())));
         clickAt(tick->mapToGlobal(tick->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tick->isChecked(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tick->isChecked(); }, lookUpPromisedMs()));
     }
     step(
         "sheets-printed",

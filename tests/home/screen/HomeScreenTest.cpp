@@ -161,7 +161,8 @@ TEST_F(HomeScreen, HomePageIsDrawnWholeAfterLogIn)
                == 30;
     };
     ASSERT_TRUE(ScreenShots::WaitUntilShown(barsDrawn, 10000, &picture)) << ScreenShots::Save(picture, "bars-missing");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, lookUpPromisedMs()));
     QTest::qWait(1200);
     picture = shot("home");
     EXPECT_TRUE(barsDrawn(picture));
@@ -216,12 +217,13 @@ TEST_F(HomeScreen, PromptAndTimedNoticeLookFinished)
     EXPECT_GT(CountPixels(picture, QRect(prompt.right(), prompt.top() + 20, 1, 200), frameColour), 190);
     EXPECT_GT(CountPixels(picture, QRect(prompt.left() + 20, prompt.top() + 100, 270, 60), Dark), 80);
     clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, lookUpPromisedMs()));
 
     // A refused log-in: the timed notice holds its text on one line, inside a framed box.
     type("编辑框EX_登录账号", "13800000000");
     clickAt(onScreen("按钮EX_登录账号").center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !Notification::Open().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Notification::Open().empty(); }, lookUpPromisedMs()));
     const auto* text = control("分组框EX_登录区域_账号")
                            .Widget()
                            ->window()

@@ -40,7 +40,7 @@ protected:
     void closePrompt()
     {
         clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, lookUpPromisedMs()));
     }
 
     // Asks for a log-in code by the mode switch and closes the prompt that says it was sent: the code the clinic
@@ -50,8 +50,9 @@ protected:
         const QRect mode = onScreen("标签EX_忘记密码");
         clickAt(mode.center() + QPoint(mode.width() / 4, 0));
         std::optional<std::string> sent;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (sent = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (sent = clinic->LogOnCode(kOwner)).has_value(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
         closePrompt();
         code = *sent;
     }
@@ -71,7 +72,7 @@ protected:
 TEST_F(LogInCredential, ASuccessWithoutACredentialLogsInWithThePrivateKeyFormOfTheCode)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("按钮EX_登录账号"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("按钮EX_登录账号"); }, lookUpPromisedMs()));
     type("编辑框EX_登录账号", kOwner);
     std::string code;
     askForACode(code);
@@ -85,16 +86,17 @@ TEST_F(LogInCredential, ASuccessWithoutACredentialLogsInWithThePrivateKeyFormOfT
     type("编辑框EX_登录密码", code.c_str());
     clickAt(onScreen("按钮EX_登录账号").center());
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000)) << textOf("标签EX_185");
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()))
+        << textOf("标签EX_185");
     EXPECT_EQ(LoginSession::account.ToUtf8(), kOwner);
     EXPECT_EQ(LoginSession::password.ToUtf8(), credential);
     EXPECT_EQ(IniFile::Read(ProgramFolder::Path() + "config/basic.ini", "account", "password", Text("<missing>")),
               Text());
     // What the desk asks as logged in carries the credential, and the clinic answers it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("工具条EX_综合导航"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("工具条EX_综合导航"); }, lookUpPromisedMs()));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !clinic->Received("outpatient_8001").empty() && !clinic->Received("outpatient_8005").empty(); },
-        5000));
+        lookUpPromisedMs()));
     EXPECT_FALSE(drawn(kPrompt)) << textOf("标签EX_185");
     shot("logged-in");
     EXPECT_EQ(refusals(), 0u);

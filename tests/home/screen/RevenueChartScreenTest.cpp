@@ -65,11 +65,11 @@ protected:
         for (const char* type : {"outpatient_100", "outpatient_101"}) {
             size_t answered = 0;
             while (inFlight.OnItsWay(type, 0)) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return received(type) > answered; }, 5000)) << type;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return received(type) > answered; }, lookUpPromisedMs())) << type;
                 serverSends(std::string(R"({"type":")") + type + R"(","state":"1","data":""})");
                 ++answered;
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !inFlight.OnItsWay(type, 0) || received(type) > answered; }, 5000))
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !inFlight.OnItsWay(type, 0) || received(type) > answered; },
+                                            lookUpPromisedMs()))
                     << type;
             }
         }

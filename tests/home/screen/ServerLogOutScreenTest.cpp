@@ -55,7 +55,7 @@ TEST_F(ServerLogOutScreen, TheHomePageSaysWhyAndTakesTheLogInAgain)
 {
     openPageAs(kOwner, "患者");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == kPatientsPage; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == kPatientsPage; }, lookUpPromisedMs()));
     const Text account = LoginSession::account;
     const Text password = LoginSession::password;
 
@@ -64,13 +64,13 @@ TEST_F(ServerLogOutScreen, TheHomePageSaysWhyAndTakesTheLogInAgain)
     logOut["state"] = "2";
     logOut["Clinic_ID"] = "C20261001";
     clinic->SendUnasked(logOut);
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 0; }, lookUpPromisedMs()));
     EXPECT_EQ(LoginSession::account, account);
     EXPECT_EQ(LoginSession::password, password);
 
     // The home page comes to the front with the prompt; the dashboard's figures and the navigation are gone, as
     // before log-in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("信息框_首页_提示框"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("信息框_首页_提示框"); }, lookUpPromisedMs()));
     EXPECT_EQ(window->CurrentPage(), kHomePage);
     EXPECT_EQ(shown("标签EX_185"), "账号密码错误，请重新输入");
     for (const char* box : kDashboard) {
@@ -81,7 +81,7 @@ TEST_F(ServerLogOutScreen, TheHomePageSaysWhyAndTakesTheLogInAgain)
 
     // Closed, the prompt leaves the log-in form as at start, the account still in its box.
     clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn("信息框_首页_提示框"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn("信息框_首页_提示框"); }, lookUpPromisedMs()));
     EXPECT_TRUE(drawn("分组框EX_登录区域_账号"));
     EXPECT_TRUE(drawn("按钮EX_登录账号"));
     EXPECT_EQ(shown("编辑框EX_登录账号"), kOwner);
@@ -94,23 +94,24 @@ TEST_F(ServerLogOutScreen, TheHomePageSaysWhyAndTakesTheLogInAgain)
     const QRect mode = onScreen("标签EX_忘记密码");
     clickAt(mode.center() + QPoint(mode.width() / 4, 0));
     std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("信息框_首页_提示框"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kOwner)).has_value(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("信息框_首页_提示框"); }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn("信息框_首页_提示框"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn("信息框_首页_提示框"); }, lookUpPromisedMs()));
     clickAt(onScreen("编辑框EX_登录密码").center());
     typeKeys(code->c_str());
     EXPECT_EQ(shown("编辑框EX_登录密码"), *code);
     clickAt(onScreen("按钮EX_登录账号").center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("工具条EX_综合导航"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("工具条EX_综合导航"); }, lookUpPromisedMs()));
     for (const char* box : kDashboard) {
         EXPECT_TRUE(drawn(box)) << box;
     }
     EXPECT_FALSE(drawn("分组框EX_登录区域_账号"));
     EXPECT_FALSE(drawn("信息框_首页_提示框"));
     EXPECT_EQ(LoginSession::account, account);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return control("窗口EX_1").Widget()->pos() == QPoint(0, 0); }, lookUpPromisedMs()));
     shot("logged-in-again");
 
     // The pages open again: the outpatient page with the day's waiting list.
@@ -118,8 +119,8 @@ TEST_F(ServerLogOutScreen, TheHomePageSaysWhyAndTakesTheLogInAgain)
     const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("门诊"));
     ASSERT_GE(item.x(), 0);
     clickAt(item);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == kOutpatientPage; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == kOutpatientPage; }, lookUpPromisedMs()));
     auto& waitingList = dynamic_cast<AdvancedGridEx&>(control("高级表格Ex_门诊_待诊表"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(waitingList) == 12; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(waitingList) == 12; }, lookUpPromisedMs()));
     shot("outpatient-again");
 }

@@ -60,7 +60,7 @@ protected:
     void typeOverHint(const char* hint, const char* text)
     {
         clickBox(hint);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, lookUpPromisedMs()));
         typeText(text);
     }
 
@@ -69,17 +69,18 @@ protected:
     void fillSignUpForm()
     {
         showWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("标签EX_注册账号"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("标签EX_注册账号"); }, lookUpPromisedMs()));
         clickBox("标签EX_注册账号");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, lookUpPromisedMs()));
         typeOverHint("标签EX_提示_注册机构名称", "杏林堂");
         typeOverHint("标签EX_提示_注册手机号", kPhone);
         clickBox("按钮EX_发送注册短信");
         std::optional<std::string> code;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->RegisterCode(kPhone)).has_value(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (code = clinic->RegisterCode(kPhone)).has_value(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
         clickBox("按钮EX_首页_关闭提示信息框");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, lookUpPromisedMs()));
         typeOverHint("标签EX_提示_注册验证码", code->c_str());
         typeOverHint("标签EX_提示_注册登录密码", "xinglin88");
         typeOverHint("标签EX_提示_注册确认密码", "xinglin88");
@@ -91,7 +92,7 @@ protected:
     void retype(const char* layoutName, const char* text)
     {
         clickBox(layoutName);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, lookUpPromisedMs()));
         pressKey(Qt::Key_A, Qt::ControlModifier);
         typeText(text);
     }
@@ -115,7 +116,8 @@ TEST_F(SignUpOnePress, ThreeSlowPressesRegisterOnce)
         }
         clickAt(at);
         if (press == 0) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "nothing was sent";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()))
+                << "nothing was sent";
         }
         EXPECT_FALSE(ExuiInspector::IsEnabled(control(kSignUpButton)))
             << "press " << press + 1 << ": 注册 takes presses while the sign-up is on its way";
@@ -123,18 +125,18 @@ TEST_F(SignUpOnePress, ThreeSlowPressesRegisterOnce)
     shot("held");
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf("标签EX_185"), "恭喜您，注册成功！");
     EXPECT_EQ(clinic->Received("register").size(), 1u);
     shot("registered");
     // Registered, the form stays as typed and 注册 stays shut until it holds another sign-up.
     clickBox("按钮EX_首页_关闭提示信息框");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf("编辑框EX_注册_机构名称"), "杏林堂");
     EXPECT_FALSE(ExuiInspector::IsEnabled(control(kSignUpButton)));
     clickBox("编辑框EX_注册_机构名称");
     typeText("二");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiInspector::IsEnabled(control(kSignUpButton)); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiInspector::IsEnabled(control(kSignUpButton)); }, lookUpPromisedMs()));
     EXPECT_EQ(clinic->Received("register").size(), 1u);
 }
 
@@ -169,13 +171,13 @@ TEST_F(SignUpOnePress, ADroppedSignUpSendsThePersonToTryTheAccount)
     const QRect mode = onScreen("标签EX_忘记密码");
     clickAt(mode.center() + QPoint(mode.width() / 4, 0));
     std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kPhone)).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(kPhone)).has_value(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
     clickBox("按钮EX_首页_关闭提示信息框");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, lookUpPromisedMs()));
     type("编辑框EX_登录密码", code->c_str());
     clickBox("按钮EX_登录账号");
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     EXPECT_EQ(LoginSession::account, Text(kPhone));
     EXPECT_EQ(clinic->Received("register").size(), 1u);
 }
@@ -193,11 +195,11 @@ TEST_F(SignUpOnePress, ASignUpAfterOneToldUnknownGetsItsOwnAnswer)
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     clinic->HoldReplies("register");
     clickBox(kSignUpButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "nothing was sent";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs())) << "nothing was sent";
     const BoxRead box = readAndAnswerBox(8000, [&] { shot("result-unknown"); });
     EXPECT_EQ(box.title, "操作结果未知");
     EXPECT_EQ(box.text.rfind("诊所 2 秒内没有答复，注册的结果未知", 0), 0u) << box.text;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_登录区域_账号"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_登录区域_账号"); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf("编辑框EX_登录账号"), kPhone);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
@@ -207,23 +209,24 @@ TEST_F(SignUpOnePress, ASignUpAfterOneToldUnknownGetsItsOwnAnswer)
 
     // The log-in form: a password typed.
     clickBox("标签EX_提示_登录密码");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, lookUpPromisedMs()));
     typeKeys("xinglin88");
     // Back in the sign-up form: another clinic and phone number typed over the first, with the code sent to it.
     clickBox("标签EX_注册账号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn("分组框EX_注册区域_注册"); }, lookUpPromisedMs()));
     retype("编辑框EX_注册_机构名称", "济世堂");
     retype("编辑框EX_注册_手机号", "13612345679");
     clickBox("按钮EX_发送注册短信");
     std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->RegisterCode("13612345679")).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (code = clinic->RegisterCode("13612345679")).has_value(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
     clickBox("按钮EX_首页_关闭提示信息框");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(kPrompt); }, lookUpPromisedMs()));
     retype("编辑框EX_注册_短信验证码", code->c_str());
 
     clickBox(kSignUpButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(kPrompt); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf("标签EX_185"), "恭喜您，注册成功！");
     shot("next-sign-up");
     EXPECT_FALSE(QTest::qWaitFor([] { return BoxAnswerer::OpenBox() != nullptr; }, 2500))

@@ -57,7 +57,8 @@ protected:
     void typeHerb(const QString& typed)
     {
         StockInPart& s = page().stockIn;
-        ScreenKeys::Type(typed, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000)); });
+        ScreenKeys::Type(typed,
+                         [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, lookUpPromisedMs())); });
     }
 
     // The stock-in window, opened on the inventory page from the receipt list.
@@ -118,7 +119,8 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
     ScreenKeys::Type(QStringLiteral("30"));
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_52") == Text("恭喜您，药品添加成功！"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label("标签EX_52") == Text("恭喜您，药品添加成功！"); }, lookUpPromisedMs()));
     const Json::Value added = clinicHerb("紫苏叶");
     ASSERT_FALSE(added.isNull());
     EXPECT_EQ(TextMember(added, "acronym"), "ZSY");
@@ -127,7 +129,8 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
     clickBox("图片框EX_库存_药品_关闭新增");
     // Fifty to a page: the count under the list tells the new drug.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label("标签EX_库存_品种数量") == Text("共 51 个品种"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label("标签EX_库存_品种数量") == Text("共 51 个品种"); }, lookUpPromisedMs()));
     waitForCatalogue(51);
 
     searchCatalogue(QStringLiteral("紫苏叶"));
@@ -139,16 +142,19 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
             return p.drugForm.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("紫苏叶")
                    && !p.drugForm.drugSaveButton.GetDisabled();
         },
-        5000));
+        lookUpPromisedMs()));
     EXPECT_EQ(label("标签EX_66"), Text("修改药品（中药饮品）"));
     shot("drug-form");
     clickBox("编辑框EX_库存_新增药品_功效");
     ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
     ScreenKeys::Type(QStringLiteral("行气宽中"));
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TextMember(clinicHerb("紫苏叶"), "effect") == "行气宽中"; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("图片框EX_库存_药品_关闭新增")) != 0; }, 5000));
-    clickBox("图片框EX_库存_药品_关闭新增");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return TextMember(clinicHerb("紫苏叶"), "effect") == "行气宽中"; }, lookUpPromisedMs()));
+    // The change answered closes the form by itself and asks for the catalogue: a click on the status box's close
+    // would land, once the answer has come, on whatever the form covered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.drugForm.drugFormWindow.GetVisual(); }, lookUpPromisedMs()))
+        << "the form of the change answered is still open";
     waitForCatalogue(2);
 
     clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2);
@@ -162,7 +168,7 @@ TEST_F(BackOfficeStock, ADrugIsAddedChangedAndDeleted)
     EXPECT_LE(onScreen("标签EX_库存_药品_提示删除信息").left() + needed, onScreen("按钮EX_库存_药品_确认删除").left());
     shot("delete-prompt");
     clickBox("按钮EX_库存_药品_确认删除");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinicHerb("紫苏叶").isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinicHerb("紫苏叶").isNull(); }, lookUpPromisedMs()));
     waitForCatalogue(1);
     EXPECT_EQ(label("标签EX_库存_品种数量"), Text("共 0 个品种"));
 }
@@ -178,7 +184,7 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     typeHerb(QStringLiteral("hq"));
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.GetItemCount() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchGrid.GetItemCount() >= 2; }, lookUpPromisedMs()));
     EXPECT_EQ(GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0), Text("黄芪"));
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
@@ -197,7 +203,7 @@ TEST_F(BackOfficeStock, ALineWithoutANumberIsNamedAndNothingIsBooked)
     ScreenKeys::Press(Qt::Key_Return);
     ScreenKeys::Press(Qt::Key_Return);
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
     const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
     ASSERT_EQ(booked.size(), 1u);
@@ -221,7 +227,7 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
     enterLine(QStringLiteral("1000"), QStringLiteral("60"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     ASSERT_TRUE(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
     ASSERT_FALSE(s.stockInSearchGrid.GetVisual());
 
@@ -243,8 +249,8 @@ TEST_F(BackOfficeStock, AStrayEnterInTheEmptiedSearchBoxAddsNoLine)
     EXPECT_TRUE(s.stockInSearchGrid.GetVisual());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return s.SearchAnswered() && GridInspector::ElementText(s.stockInSearchGrid, 1, 1, 0) == Text("党参"); },
-        5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInGrid.GetItemCount() == 3; }, 3000));
+        lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInGrid.GetItemCount() == 3; }, lookUpPromisedMs()));
     EXPECT_EQ(GridInspector::ElementText(s.stockInGrid, 2, 1, 0), Text("党参"));
 }
 
@@ -294,7 +300,7 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
     shot("stock-in");
 
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
     const Json::Value receipt = lastReceipt();
     EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "75.00 元");
@@ -308,13 +314,13 @@ TEST_F(BackOfficeStock, TwoHerbsTypedByNameAreBookedIn)
 
     // The list shows the new receipt first; its detail shows the prices as the clinic keeps them, per gram.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.receiptListGrid.GetItemCount() == 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
+        [&] { return p.receiptListGrid.GetItemCount() == 5 && !p.receiptListGrid.GetDisabled(); }, lookUpPromisedMs()));
     EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("75.00"));
     shot("receipt-list-booked");
     const std::optional<QPoint> first = GridInspector::CellPoint(p.receiptListGrid, 1, 1);
     ASSERT_TRUE(first.has_value());
     QTest::mouseDClick(GridInspector::MouseTarget(p.receiptListGrid), Qt::LeftButton, {}, *first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 3; }, lookUpPromisedMs()));
     EXPECT_TRUE(p.receiptDetailWindow.GetVisual());
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 1, 1, 0), Text("当归"));
     EXPECT_EQ(GridInspector::ElementText(p.receiptDetailGrid, 0, 3, 0), Text("单位"));
@@ -378,8 +384,9 @@ TEST_F(BackOfficeStock, ADoubleClickOnTheBookButtonBooksTheReceiptOnce)
     ScreenKeys::Type(QStringLiteral("亳州市京皖中药饮片厂"));
     ASSERT_EQ(s.supplierCombo.GetAttribute(ComboBoxEx::kText).ToText(), Text("亳州市京皖中药饮片厂"));
 
-    doubleClickAt(onScreen("按钮EX_库存_入库_确认入库").center(),
-                  [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000)); });
+    doubleClickAt(onScreen("按钮EX_库存_入库_确认入库").center(), [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
+    });
     EXPECT_EQ(label("标签EX_68"), Text("恭喜您，药品入库成功！"));
     clickBox("按钮EX_库存_入库_确认入库");
     shot("booked-after-double-click");
@@ -389,7 +396,7 @@ TEST_F(BackOfficeStock, ADoubleClickOnTheBookButtonBooksTheReceiptOnce)
     EXPECT_FALSE(s.stockInWindow.GetVisual());
     // The list asked for after the booking shows it once.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.receiptListGrid.GetItemCount() >= 5 && !p.receiptListGrid.GetDisabled(); }, 5000));
+        [&] { return p.receiptListGrid.GetItemCount() >= 5 && !p.receiptListGrid.GetDisabled(); }, lookUpPromisedMs()));
     EXPECT_EQ(p.receiptListGrid.GetItemCount(), 5);
     EXPECT_EQ(GridInspector::ElementText(p.receiptListGrid, 1, 7, 0), Text("20.00"));
 
@@ -402,7 +409,7 @@ TEST_F(BackOfficeStock, ADoubleClickOnTheBookButtonBooksTheReceiptOnce)
     ScreenKeys::Press(Qt::Key_Return);
     enterLine(QStringLiteral("100"), QStringLiteral("40"));
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     // Requests arrive in the order they left: every receipt sent before this one has been booked by now.
     const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
     ASSERT_EQ(booked.size(), 2u);

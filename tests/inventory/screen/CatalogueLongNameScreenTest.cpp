@@ -103,7 +103,8 @@ TEST_F(CatalogueLongNameScreen, ALongNameReadsOnOneLineAndWholeOnHover)
         }
         return escaped;
     }() + "\"}");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().GetItemCount() == 3 && grid().LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return grid().GetItemCount() == 3 && grid().LockCount() == 0; }, lookUpPromisedMs()));
     QTest::qWait(100);
     const QImage picture = shot("catalogue-long-name");
 
@@ -128,7 +129,8 @@ TEST_F(CatalogueLongNameScreen, ALongNameReadsOnOneLineAndWholeOnHover)
     // one in use, as it is for a person at work in it.
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
     hoverAt(cell.center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << "no tip over the long name";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, lookUpPromisedMs()))
+        << "no tip over the long name";
     EXPECT_TRUE(QToolTip::text().contains(kLongName.toHtmlEscaped()));
     const QWidget* tip = shownTip();
     ASSERT_NE(tip, nullptr);
@@ -141,7 +143,8 @@ TEST_F(CatalogueLongNameScreen, ALongNameReadsOnOneLineAndWholeOnHover)
     shot("catalogue-long-name-hover");
     const QRect shortCell = nameCell(2);
     hoverAt(shortCell.center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "a tip over a short name";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, lookUpPromisedMs()))
+        << "a tip over a short name";
 }
 
 } // namespace

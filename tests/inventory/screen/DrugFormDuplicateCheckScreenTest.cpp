@@ -39,7 +39,7 @@ TEST_F(DrugFormDuplicateCheck, TypedWhileTheDeskConnectsAgainIsAskedWhenItIsBack
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     clinic->DropConnectionInsteadOfReply("outpatient_6002");
     typeInto("编辑框EX_库存_新增药品_通用名称", "甘草");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ServerConnected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ServerConnected(); }, lookUpPromisedMs()));
     typeInto("编辑框EX_库存_新增药品_拼音简码", "GC");
     typeInto("编辑框EX_库存_新增药品_产地", "内蒙古");
     shot("typed-while-down");
@@ -47,8 +47,8 @@ TEST_F(DrugFormDuplicateCheck, TypedWhileTheDeskConnectsAgainIsAskedWhenItIsBack
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
-        10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.duplicateLabel.GetVisual(); }, 5000))
+        lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.duplicateLabel.GetVisual(); }, lookUpPromisedMs()))
         << "the check typed while the desk connected again was never asked";
     const std::vector<Json::Value> checks = clinic->Received("outpatient_6002");
     ASSERT_FALSE(checks.empty());
@@ -81,18 +81,19 @@ TEST_F(DrugFormDuplicateCheck, NotAnsweredTwiceIsToldAndCheckedBeforeTheDrugIsAd
     const size_t asked = clinic->Received("outpatient_6002").size();
     clinic->DropOneReply("outpatient_6002");
     typeInto("编辑框EX_库存_新增药品_通用名称", "甘草");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6002").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_6002").size() == asked + 1; }, lookUpPromisedMs()));
     clinic->DropOneReply("outpatient_6002");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("未能核对药品是否重复").empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("未能核对药品是否重复").empty(); }, lookUpPromisedMs()))
         << "a check never answered was not told";
     EXPECT_EQ(clinic->Received("outpatient_6002").size(), asked + 2);
     EXPECT_FALSE(f.duplicateLabel.GetVisual());
     shot("not-checked");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
     clickBox("按钮EX_库存_药品_新增");
     EXPECT_NE(noticeHolding("还没有核对药品是否重复"), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.duplicateLabel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.duplicateLabel.GetVisual(); }, lookUpPromisedMs()));
     clickBox("按钮EX_库存_药品_新增");
     EXPECT_EQ(noticeHolding("药品重复了"), "药品重复了（药品名称+产地）！");
     allArrived();

@@ -79,7 +79,7 @@ TEST_P(DrugFormHold, TheFormBeingSavedTakesNoTypingAndARefusalLeavesItToEdit)
     });
     clinic->HoldReplies(c.type);
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_TRUE(f.drugStatusBox.GetVisual());
     EXPECT_EQ(textOf(f.drugStatusLabel), c.change ? "正在修改药品..." : "正在新增药品...");
 
@@ -99,7 +99,8 @@ TEST_P(DrugFormHold, TheFormBeingSavedTakesNoTypingAndARefusalLeavesItToEdit)
     EXPECT_EQ(textOf(page().drugSearchEdit).find("某药"), std::string::npos) << "the keys went behind the form";
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugFailurePicture.GetVisual(); }, 5000)) << textOf(f.drugStatusLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugFailurePicture.GetVisual(); }, lookUpPromisedMs()))
+        << textOf(f.drugStatusLabel);
     EXPECT_EQ(textOf(f.drugStatusLabel), c.change ? "药品信息修改失败！" : "抱歉，药品新增失败！");
     shot("refused");
     // Closed, the outcome leaves the form with what was typed, to be put right.
@@ -136,11 +137,11 @@ TEST_F(KeptNewDrug, SurvivesTheEditingOfAnotherDrug)
     Told told;
     answerWhenTold(told, "told-unknown");
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "药品目录");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
-        5000));
+        lookUpPromisedMs()));
     // Refreshed where it stands, unsearched on its first page: the clinic added the drug, and the catalogue counts it.
     waitForRefreshedCatalogue(lists, 51, "共 51 个品种");
     ASSERT_FALSE(HasFatalFailure());
@@ -154,7 +155,7 @@ TEST_F(KeptNewDrug, SurvivesTheEditingOfAnotherDrug)
     searchCatalogue("党参", 2);
     ASSERT_FALSE(HasFatalFailure());
     editRow(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("党参"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("党参"); }, lookUpPromisedMs()));
     clickBox("按钮EX_库存_药品_取消新增药品");
 
     const Told asked = openNewDrugForm("保留这个药品", "kept-drug-named");
@@ -169,7 +170,7 @@ TEST_F(KeptNewDrug, SurvivesTheEditingOfAnotherDrug)
     EXPECT_NE(asked.text.find("紫苏叶"), std::string::npos) << asked.text;
     EXPECT_NE(asked.text.find("药品目录"), std::string::npos) << asked.text;
     // The clinic added it before the reply was lost: the form says so.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form().duplicateLabel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().duplicateLabel.GetVisual(); }, lookUpPromisedMs()));
     shot("kept-drug");
 
     // Dropped by the person's choice, it is gone, and the next form starts empty without a question.

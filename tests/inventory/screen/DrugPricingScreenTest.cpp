@@ -41,7 +41,7 @@ protected:
     {
         openPageAs(kOwner, "库存");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().drugCatalogueGrid.GetItemCount() == 51; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().drugCatalogueGrid.GetItemCount() == 51; }, lookUpPromisedMs()));
         clickBox("按钮EX_库存_药品_操作_建档");
         clickBox("按钮EX_库存_药品_新建药品");
         ASSERT_TRUE(page().drugForm.drugFormWindow.GetVisual());
@@ -55,7 +55,8 @@ protected:
     {
         clickBox("按钮EX_库存_药品_新增");
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return ExuiInspector::TextOf(control("标签EX_52")) == Text("恭喜您，药品添加成功！"); }, 5000));
+            [&] { return ExuiInspector::TextOf(control("标签EX_52")) == Text("恭喜您，药品添加成功！"); },
+            lookUpPromisedMs()));
         return clinicRecord("herbs", "name", name);
     }
 };
@@ -143,7 +144,8 @@ TEST_F(DrugPricing, ACostThatIsNoFigureOfMoneyIsRefused)
     typeInto("编辑框EX_库存_新增药品_成本价格", QStringLiteral(".5"));
     clickBox("按钮EX_库存_药品_新增");
     const char* notice = "成本价格只能填写数字，请重新填写！";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(notice, "分组框EX_库存_药品_新增药品窗口").empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesOver(notice, "分组框EX_库存_药品_新增药品窗口").empty(); },
+                                lookUpPromisedMs()));
     EXPECT_FALSE(page().drugForm.drugStatusBox.GetVisual());
     shot("refused-cost");
     EXPECT_TRUE(clinic->Received("outpatient_6000").empty());

@@ -102,12 +102,12 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
     Told told;
     answerWhenTold(told, "told-unknown");
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "药品目录");
     EXPECT_NE(told.text.find("没有答复"), std::string::npos) << told.text;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected(); },
-        5000))
+        lookUpPromisedMs()))
         << "the connection was not made again";
     // Refreshed where it stands: 甘草 as searched for its change; unsearched for a new drug, which the clinic added
     // and the catalogue counts.
@@ -126,7 +126,8 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
         clickBox("按钮EX_库存_药品_操作_建档");
         clickBox("按钮EX_库存_药品_新建药品");
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000)) << "the kept entry came back unnamed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, lookUpPromisedMs()))
+        << "the kept entry came back unnamed";
     keyboardBack();
     EXPECT_EQ(asked.title, c.change ? "修改结果未知" : "新增结果未知");
     EXPECT_NE(asked.text.find(c.change ? "甘草" : "紫苏叶"), std::string::npos) << asked.text;
@@ -148,11 +149,11 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
     answerWhenTold(unexpected, "unexpected-box");
     clickBox("按钮EX_库存_药品_新增");
     if (c.change) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form().drugFormWindow.GetVisual(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form().drugFormWindow.GetVisual(); }, lookUpPromisedMs()))
             << textOf(form().drugStatusLabel);
         EXPECT_EQ(TextMember(clinicRecord("herbs", "name", "甘草"), "ausage"), "水煎服");
     } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form().drugSuccessPicture.GetVisual(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form().drugSuccessPicture.GetVisual(); }, lookUpPromisedMs()))
             << textOf(form().drugStatusLabel);
         EXPECT_EQ(textOf(form().drugStatusLabel), "恭喜您，药品添加成功！");
         EXPECT_FALSE(clinicRecord("herbs", "name", "紫苏梗").isNull());
@@ -205,7 +206,7 @@ TEST_P(LostLookUp, ThePickIsReadAgainOrToldAndCanBeMadeAgain)
                 return RequestsInFlight::OnTheConnection().Connection() > connection
                        && (drug ? formHolds("黄芪") : textOf(p.detailDeliveryNoteEdit) == "SH20261215043");
             },
-            10000))
+            lookUpPromisedMs()))
             << "the pick whose answer could not be read was not asked again";
         EXPECT_EQ(noticeHolding("没有读到"), "");
         if (drug) {
@@ -216,7 +217,7 @@ TEST_P(LostLookUp, ThePickIsReadAgainOrToldAndCanBeMadeAgain)
         shot("read-again");
         return;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("没有读到").empty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("没有读到").empty(); }, lookUpPromisedMs()))
         << "the pick whose answer was lost was never told";
     const std::string notice = noticeHolding("没有读到");
     EXPECT_NE(notice.find(drug ? "黄芪" : "R2026121503"), std::string::npos) << notice;
@@ -226,24 +227,25 @@ TEST_P(LostLookUp, ThePickIsReadAgainOrToldAndCanBeMadeAgain)
     // The answer missing past its bound, the desk makes the connection again.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->ServerConnected() && RequestsInFlight::OnTheConnection().Connection() > connection; },
-        5000));
+        lookUpPromisedMs()));
 
     if (drug) {
         editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("黄芪"); }, 5000)) << "the same drug picked again";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("黄芪"); }, lookUpPromisedMs()))
+            << "the same drug picked again";
         EXPECT_EQ(textOf(form().drugIdLabel), "H0001");
         clickBox("按钮EX_库存_药品_取消新增药品");
         editRow(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("当归"); }, 5000)) << "another drug picked";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("当归"); }, lookUpPromisedMs())) << "another drug picked";
         EXPECT_EQ(textOf(form().drugIdLabel), "H0002");
     } else {
         doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 4; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 4; }, lookUpPromisedMs()))
             << "the same receipt opened again";
         EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261215043");
         clickBox("图片框EX_库存_入库单详情_关闭窗口");
         doubleClickAt(gridCell(p.receiptListGrid, 2, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 6; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 6; }, lookUpPromisedMs()))
             << "another receipt opened";
         EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261205042");
     }
@@ -258,11 +260,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLookUp,
                                          LostCase{"ReceiptUnreadable", "outpatient_6009", Loss::Unreadable}),
                          [](const testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
-// With the clinic slow to send a drug, the form shows none of the drug shown before, takes no typing and saves
-// nothing. A drug picked while the one picked before is still on its way waits for it: the reply for the drug no
-// longer picked fills nothing, whether it comes first (in order) or the clinic's answer to it is given up at its bound
-// and the drug picked last is answered on the connection made again; the drug picked last fills the form when its own
-// reply comes.
+// With the clinic slow to send a drug, the form shows none of the drug shown before. A drug picked while the one picked
+// before is still on its way waits for it (the clicks wait): the drug on its way fills the form when it comes, or is
+// given up at its bound and told; then the clicks are served, and the drug picked last fills the form when its own
+// reply comes, the one before it filling nothing more.
 TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnReply)
 {
     const bool newestFirst = GetParam().newestFirst;
@@ -272,50 +273,48 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
     editRow(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("黄芪"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("黄芪"); }, lookUpPromisedMs()));
     clickBox("按钮EX_库存_药品_取消新增药品");
     ASSERT_FALSE(form().drugFormWindow.GetVisual());
 
     clinic->HoldReplies("outpatient_6006");
     editRow(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     ASSERT_TRUE(form().drugFormWindow.GetVisual());
     for (const ExuiControl* box : contentBoxes()) {
         EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " shows the last drug's";
     }
     EXPECT_NE(textOf(form().drugIdLabel), "H0001");
     shot("form-while-the-drug-comes");
-    // A person clicks the name box and types: the keys reach no box of the form.
-    clickBox("编辑框EX_库存_新增药品_通用名称");
-    ScreenKeys::Type(QStringLiteral("某药"));
-    for (const ExuiControl* box : contentBoxes()) {
-        EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " took typing";
-    }
-    clickBox("按钮EX_库存_药品_新增");
-    allArrived();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(clinic->Received("outpatient_6007").empty());
-    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
 
-    // Another drug picked before the first one's reply: it waits for that reply, which, when it comes, fills
-    // nothing.
-    clickBox("按钮EX_库存_药品_取消新增药品");
+    // Another drug picked before the first one's reply (the form closed first, where it stands over the catalogue,
+    // when it shows that drug): the clicks wait for that reply, and nothing more is asked for meanwhile.
     const size_t asked = clinic->Received("outpatient_6006").size();
+    if (!newestFirst) {
+        clickBox("按钮EX_库存_药品_取消新增药品");
+    }
     editRow(3);
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6006").size(), asked) << "a second drug left while one was on its way";
-    EXPECT_TRUE(form().drugStatusBox.GetVisual()) << "the drug picked does not show that it is being read";
-    EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
+    EXPECT_TRUE(form().drugStatusBox.GetVisual()) << "the drug on its way does not show that it is being read";
+    EXPECT_EQ(textOf(form().drugIdLabel), "H0002") << "the click did not wait for the drug on its way";
+    for (const ExuiControl* box : contentBoxes()) {
+        EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " shows the last drug's";
+    }
+    EXPECT_TRUE(clinic->Received("outpatient_6007").empty());
+    EXPECT_TRUE(clinic->Received("outpatient_6000").empty());
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     if (newestFirst) {
-        // The first reply is given up at its bound; the drug picked last leaves on the connection made again, and its
-        // reply comes first and is typed into. The one picked before comes after it, on a connection ended.
+        // The first drug is given up at its bound: the form steps aside and says so. Then the click is served: the drug
+        // picked last leaves on the connection made again, and its reply comes first and is typed into. The one picked
+        // before comes after it, on a connection ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return RequestsInFlight::OnTheConnection().Connection() > connection && clinic->HeldCount() == 2; },
-            10000));
+            lookUpPromisedMs()));
+        EXPECT_NE(noticeHolding("没有读到"), "") << "the drug given up was not told";
         clinic->ReleaseNewestHeld();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, lookUpPromisedMs()));
         typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
         clinic->ReleaseHeld();
         allArrived();
@@ -324,14 +323,14 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
         EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
         EXPECT_EQ(textOf(form().drugOriginEdit), "内蒙古");
         EXPECT_EQ(textOf(form().effectEdit), "调和诸药");
-        EXPECT_EQ(noticeHolding("没有读到"), "") << "the drug no longer picked was told";
         shot("picked-last");
         return;
     }
     clinic->ReleaseOldestHeld();
     // The first drug's reply has come and the drug picked last has left in its turn; its reply is held.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return clinic->Received("outpatient_6006").size() == asked + 1 && clinic->HeldCount() == 1; }, 5000));
+        [&] { return clinic->Received("outpatient_6006").size() == asked + 1 && clinic->HeldCount() == 1; },
+        lookUpPromisedMs()));
     for (const ExuiControl* box : contentBoxes()) {
         EXPECT_EQ(textOf(*box), "") << box->LayoutName().ToUtf8() << " shows a drug no longer picked";
     }
@@ -339,7 +338,7 @@ TEST_P(DrugAnswersInAnyOrder, APickedDrugShowsNothingOfTheLastOneUntilItsOwnRepl
     EXPECT_EQ(RequestsInFlight::OnTheConnection().Connection(), connection);
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf(form().drugIdLabel), "H0003");
     EXPECT_EQ(textOf(form().acronymEdit), "GC");
     typeInto("编辑框EX_库存_新增药品_功效", "调和诸药");
@@ -362,13 +361,13 @@ TEST_F(DrugReplies, AnOpenedReceiptShowsNothingOfTheLastOneUntilItsOwnReply)
     ASSERT_FALSE(HasFatalFailure());
     InventoryPage& p = page();
     doubleClickAt(gridCell(p.receiptListGrid, 3, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 5; }, lookUpPromisedMs()));
     ASSERT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261128041");
     clickBox("图片框EX_库存_入库单详情_关闭窗口");
 
     clinic->HoldReplies("outpatient_6009");
     doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
     // One row that says the receipt is being read, and none of the last receipt's lines.
     ASSERT_EQ(p.receiptDetailGrid.GetItemCount(), 2) << "the last receipt's lines show";
@@ -391,13 +390,14 @@ TEST_F(DrugReplies, AnOpenedReceiptShowsNothingOfTheLastOneUntilItsOwnReply)
     EXPECT_EQ(clinic->Received("outpatient_6009").size(), asked) << "a second receipt left while one was on its way";
     clinic->ReleaseOldestHeld();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return clinic->Received("outpatient_6009").size() == asked + 1 && clinic->HeldCount() == 1; }, 5000));
+        [&] { return clinic->Received("outpatient_6009").size() == asked + 1 && clinic->HeldCount() == 1; },
+        lookUpPromisedMs()));
     EXPECT_EQ(cellText(p.receiptDetailGrid, 1, 0, 1), "正在读取入库单详情...")
         << "a receipt no longer open filled the view";
     EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "");
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() == 6; }, lookUpPromisedMs()));
     EXPECT_EQ(textOf(p.detailDeliveryNoteEdit), "SH20261205042");
 }
 
@@ -412,18 +412,18 @@ TEST_F(DrugReplies, AChangedDrugsPricesReadLikeTheOthersAndANewDrugHasNoId)
     EXPECT_EQ(cellText(p.drugCatalogueGrid, 4, 6), "0.11");
     EXPECT_EQ(cellText(p.drugCatalogueGrid, 4, 7), "0.22");
     editRow(4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("党参"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("党参"); }, lookUpPromisedMs()));
     EXPECT_EQ(textOf(form().drugCostEdit), "110.00");
     typeInto("编辑框EX_库存_新增药品_功效", "补中益气");
     clickBox("按钮EX_库存_药品_新增");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return TextMember(clinicRecord("herbs", "name", "党参"), "effect") == "补中益气"; }, 5000));
+        [&] { return TextMember(clinicRecord("herbs", "name", "党参"), "effect") == "补中益气"; }, lookUpPromisedMs()));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !form().drugFormWindow.GetVisual() && !p.drugCatalogueGrid.GetDisabled()
                    && p.drugCatalogueGrid.GetItemCount() == 51;
         },
-        5000));
+        lookUpPromisedMs()));
     EXPECT_EQ(cellText(p.drugCatalogueGrid, 4, 6), "0.11");
     EXPECT_EQ(cellText(p.drugCatalogueGrid, 4, 7), "0.22");
     for (int row = 1; row < p.drugCatalogueGrid.GetItemCount(); ++row) {

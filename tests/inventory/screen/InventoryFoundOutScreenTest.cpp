@@ -91,15 +91,20 @@ PersonStep LiquoriceLine()
         Click(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
                                               : "编辑框EX_库存_入库_入库搜索药品")(t);
         ScreenKeys::Type(QStringLiteral("甘草"));
-        t.waitFor(
-            [&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; }, "甘草 not found", 5000);
+        t.waitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; },
+                  "甘草 not found",
+                  ScreenWindowFixture::lookUpPromisedMs());
         t.pressKey(Qt::Key_Return);
-        t.waitFor([&] { return s.stockInGrid.GetItemCount() == 2; }, "the line was not taken", 3000);
+        t.waitFor([&] { return s.stockInGrid.GetItemCount() == 2; },
+                  "the line was not taken",
+                  ScreenWindowFixture::lookUpPromisedMs());
         for (const char* typed : {"500", "40"}) {
             t.typeKeys(typed);
             t.pressKey(Qt::Key_Return);
         }
-        t.waitFor([&] { return textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; }, "the line's amount", 3000);
+        t.waitFor([&] { return textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
+                  "the line's amount",
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 

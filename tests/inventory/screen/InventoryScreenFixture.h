@@ -76,16 +76,17 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return page().drugCatalogueGrid.GetItemCount() == rows && !page().drugCatalogueGrid.GetDisabled(); },
-            5000));
+            lookUpPromisedMs()));
     }
 
     // The catalogue asked again where it stands after a save in doubt (`asked` lists asked before its press), and
     // answered: its search and page as the person left them, its count of drugs the clinic's own now.
     void waitForRefreshedCatalogue(size_t asked, int rows, const char* count)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6001").size() > asked; }, 5000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return clinic->Received("outpatient_6001").size() > asked; }, lookUpPromisedMs()))
             << "the catalogue was not asked again";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(page().drugCountLabel) == count; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(page().drugCountLabel) == count; }, lookUpPromisedMs()))
             << textOf(page().drugCountLabel);
         waitForCatalogue(rows);
     }
@@ -94,7 +95,8 @@ protected:
     {
         clickAt(ScreenKeys::BarItem(control("工具条EX_库存_总导航"), QStringLiteral("采购入库")));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page().receiptListGrid.GetItemCount() == 4 && !page().receiptListGrid.GetDisabled(); }, 5000));
+            [&] { return page().receiptListGrid.GetItemCount() == 4 && !page().receiptListGrid.GetDisabled(); },
+            lookUpPromisedMs()));
     }
 
     // A drug added to the open stock-in window by its name typed into the search, its quantity and price per
@@ -105,9 +107,10 @@ protected:
         const int lines = s.stockInGrid.GetItemCount();
         clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
                                                  : "编辑框EX_库存_入库_入库搜索药品");
-        ScreenKeys::Type(name, [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000)); });
+        ScreenKeys::Type(name,
+                         [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, lookUpPromisedMs())); });
         ASSERT_EQ(textOf(s.stockInSearchEdit), name.toStdString());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, lookUpPromisedMs()));
         ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
         ScreenKeys::Press(Qt::Key_Return);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), lines + 1);
@@ -128,7 +131,7 @@ protected:
         if (receiptSearch != nullptr) {
             typeInto("编辑框EX_库存_入库_搜索内容", receiptSearch);
             ScreenKeys::Press(Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(2); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(2); }, lookUpPromisedMs()));
         }
         clickBox("按钮EX_库存_入库_操作_采购入库");
         ASSERT_TRUE(page().stockIn.stockInWindow.GetVisual());
@@ -181,7 +184,7 @@ protected:
                     return p.drugForm.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText() == Text("甘草")
                            && !p.drugForm.drugSaveButton.GetDisabled();
                 },
-                5000));
+                lookUpPromisedMs()));
             typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
             return;
         case Storing::DrugDeletion:
@@ -246,7 +249,7 @@ protected:
         answerWhenTold(
             asked, std::string("reopened-") + (std::string(answer) == "保留这些药品" ? "keep" : "drop"), answer);
         clickBox("按钮EX_库存_入库_操作_采购入库");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, lookUpPromisedMs()))
             << "the window opened on the kept lines without naming them";
         keyboardBack();
         return asked;
@@ -256,7 +259,7 @@ protected:
     // types once it has.
     static void keyboardBack()
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, lookUpPromisedMs()));
     }
 
     static void expectUnknown(const Told& told, const char* list)
@@ -285,7 +288,7 @@ protected:
                 }
                 return false;
             },
-            5000));
+            lookUpPromisedMs()));
     }
 
     Json::Value lastReceipt() const
@@ -346,7 +349,7 @@ protected:
         searchCatalogue("甘草", 2);
         ASSERT_FALSE(HasFatalFailure());
         editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, lookUpPromisedMs()));
         typeInto("编辑框EX_库存_新增药品_功效", "补脾益气");
     }
 

@@ -2,11 +2,13 @@
 #include "common/exui/GridInspector.h"
 #include "core/RequestsInFlight.h"
 #include "inventory/screen/InventoryScreenFixture.h"
+#include "support/screen/NoticeCover.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -25,6 +27,9 @@ constexpr std::chrono::milliseconds kShortBound{1500};
 // again on it, with room for a loaded machine.
 constexpr int kAfterTheBoundMs = 20000;
 constexpr const char* kNoAnswer = "没有收到诊所的答复，请重新输入";
+// What a list says beside its rows when they may be out of date, and over its empty rows when it was not read.
+constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页";
+constexpr const char* kNotRead = "没有收到诊所的答复，没有读到这个列表，请稍后再选一次";
 
 class ListAnswers : public InventoryScreen
 {
@@ -249,69 +254,48 @@ TEST_P(LostList, IsGivenBackAndShowsWhatWasSearched)
         // A header click is taken again.
         const size_t asked = clinic->Received(c.type).size();
         clickDrawn(gridElement(list, 0, InventoryPage::kNameColumn, 0));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return clinic->Received(c.type).size() > asked && givenBack(list, picture); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(c.type).size() > asked && givenBack(list, picture); },
+                                    lookUpPromisedMs()));
         EXPECT_EQ(TextMember(clinic->Received(c.type).back(), "sort_name"), "药品名");
         EXPECT_EQ(cellText(list, 1, InventoryPage::kNameColumn), "甘草");
         editRow(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, 5000)) << "the row drawn is not the row opened";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formHolds("甘草"); }, lookUpPromisedMs()))
+            << "the row drawn is not the row opened";
     } else {
         EXPECT_EQ(cellText(list, 1, 1), "R2026120502");
         doubleClickAt(gridCell(list, 1, 1));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"); },
+                                    lookUpPromisedMs()))
             << "the row drawn is not the receipt opened";
     }
 }
 
-namespace {
-
-// Where the notice that holds `part` is drawn on the screen; empty when none is shown.
-QRect noticeOnScreen(const std::string& part)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        for (const QWidget* panel : top->findChildren<QWidget*>(QStringLiteral("exuiNotification"))) {
-            const QWidget* text = panel->findChild<QWidget*>(QStringLiteral("exuiNotificationText"));
-            if (panel->isVisible() && text != nullptr
-                && text->property("text").toString().toStdString().find(part) != std::string::npos) {
-                return QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
-            }
-        }
-    }
-    return {};
-}
-
-} // namespace
-
-// A catalogue search answered neither when it is asked nor when it is asked again: the notice that the list may be
-// out of date lies clear of the rows the person reads, and stays while the rows are those of an earlier answer, until
-// the list is answered again.
+// The catalogue asked again as it stands (Enter in its empty search box) and answered neither when it is asked nor
+// when it is asked again: its rows stay, those a click acts on, and the notice that they may be out of date lies clear
+// of every header, row and box the person reads, and stays until the list is answered again.
 TEST_F(ListAnswers, TheOutOfDateNoticeStaysUntilTheListIsAnsweredAndCoversNoRow)
 {
     openList(true);
     ASSERT_FALSE(HasFatalFailure());
     const SearchedList searched = listOf(true);
     AdvancedGridEx& list = searched.grid;
+    InventoryPage& p = page();
     const int rows = list.GetItemCount();
     clinic->HoldReplies("outpatient_6001");
-    typeInto(searched.searchBox, searched.searched);
+    clickBox(p.drugSearchHint.GetVisual() ? "标签EX_库存_提示药品搜索" : searched.searchBox);
     ScreenKeys::Press(Qt::Key_Return);
-    const std::string outOfDate = "列表可能不是最新的";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding(outOfDate).empty(); }, 2 * kAfterTheBoundMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding(kOutOfDate).empty(); }, 2 * kAfterTheBoundMs))
         << "the page never said its list may be out of date";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeOnScreen(outOfDate).isEmpty(); }, 2000));
-    const QRect notice = noticeOnScreen(outOfDate);
-    // The rows below the list's header, as far as the list is drawn.
-    const QWidget* grid = GridInspector::MouseTarget(list);
-    ASSERT_NE(grid, nullptr);
-    const int header = GridInspector::RowHeight(list, 0);
-    const QRect rowsDrawn(grid->mapToGlobal(QPoint(0, header)), QSize(grid->width(), grid->height() - header));
-    EXPECT_FALSE(notice.intersects(rowsDrawn)) << "the notice covers rows of the list";
-    EXPECT_TRUE(workArea().contains(notice)) << "the notice is not where a person sees it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, lookUpPromisedMs()));
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
+    EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(kOutOfDate))) << "the notice is not where a person sees it";
+    EXPECT_EQ(list.GetItemCount(), rows);
+    EXPECT_EQ(textOf(p.drugCountLabel), "共 50 个品种");
+    EXPECT_TRUE(noticeHolding(kNotRead).empty());
     shot("out-of-date");
 
     // The rows are still those of the earlier answer: the words stay.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return noticeHolding(outOfDate).empty(); }, 15000))
+    EXPECT_FALSE(QTest::qWaitFor([&] { return noticeHolding(kOutOfDate).empty(); }, 15000))
         << "the notice went while the list was still out of date";
     EXPECT_EQ(list.GetItemCount(), rows);
     shot("out-of-date-15s-later");
@@ -320,11 +304,11 @@ TEST_F(ListAnswers, TheOutOfDateNoticeStaysUntilTheListIsAnsweredAndCoversNoRow)
     clinic->ReleaseHeld();
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
-    clickBox(searched.searchBox);
+    typeInto(searched.searchBox, searched.searched);
     ScreenKeys::Press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return noticeHolding(outOfDate).empty() && givenBack(list, searched.picture) && list.GetItemCount() == 2;
+            return noticeHolding(kOutOfDate).empty() && givenBack(list, searched.picture) && list.GetItemCount() == 2;
         },
         kAfterTheBoundMs))
         << "rows " << list.GetItemCount();
@@ -347,6 +331,8 @@ struct UnansweredListCase
 {
     const char* name;
     const char* type;
+    // Clicks the list's filter, or types its search and Enter.
+    bool filter;
 };
 
 class ListNeverAnswered : public ListAnswers, public testing::WithParamInterface<UnansweredListCase>
@@ -355,10 +341,11 @@ class ListNeverAnswered : public ListAnswers, public testing::WithParamInterface
 
 } // namespace
 
-// A search of the catalogue or the receipts that the clinic answers neither when it is asked nor when it is asked
-// again on the connection made again: the list is given back with the rows it showed, and the page says they may be
-// out of date.
-TEST_P(ListNeverAnswered, IsGivenBackAndSaysItMayBeOutOfDate)
+// The catalogue's 中成药 filter clicked, or a receipt searched, and answered neither when it is asked nor when it is
+// asked again on the connection made again: at no moment does the list show the rows of the search before, nor the
+// catalogue their count; it is given back empty and says, over its empty rows and clear of every header and box, that
+// it was not read. The filter stays in the search box, and the answers held, let go, change nothing.
+TEST_P(ListNeverAnswered, IsGivenBackEmptyAndSaysItWasNotRead)
 {
     const UnansweredListCase& c = GetParam();
     const bool catalogue = std::string(c.type) == "outpatient_6001";
@@ -367,31 +354,60 @@ TEST_P(ListNeverAnswered, IsGivenBackAndSaysItMayBeOutOfDate)
     const SearchedList searched = listOf(catalogue);
     AdvancedGridEx& list = searched.grid;
     PictureBoxEx& picture = searched.picture;
-    const int rows = list.GetItemCount();
+    InventoryPage& p = page();
+    ASSERT_GT(list.GetItemCount(), 2);
     const size_t asked = clinic->Received(c.type).size();
     clinic->HoldReplies(c.type);
-    typeInto(searched.searchBox, searched.searched);
-    ScreenKeys::Press(Qt::Key_Return);
+    const char* picked = searched.searched;
+    if (c.filter) {
+        picked = "中成药";
+        clickBox("按钮EX_库存_药品_定式查询_中成药");
+    } else {
+        typeInto(searched.searchBox, searched.searched);
+        ScreenKeys::Press(Qt::Key_Return);
+    }
     ASSERT_TRUE(list.GetDisabled());
+    shot("picked");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeHolding("列表可能不是最新的").empty(); }, 2 * kAfterTheBoundMs))
-        << "the page never said its list may be out of date";
-    EXPECT_EQ(noticeHolding("列表可能不是最新的"), "列表可能不是最新的，请稍后再进入本页");
+    int rowsShown = 0;
+    std::string countShown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rowsShown = std::max(rowsShown, list.GetItemCount() - 1);
+            if (catalogue && !textOf(p.drugCountLabel).empty()) {
+                countShown = textOf(p.drugCountLabel);
+            }
+            return !noticeHolding(kNotRead).empty();
+        },
+        2 * kAfterTheBoundMs))
+        << "the list never said it was not read";
+    EXPECT_EQ(rowsShown, 0) << "rows of the search before showed under " << picked;
+    EXPECT_EQ(countShown, "") << "the count of the search before showed under " << picked;
+    EXPECT_EQ(noticeHolding(kNotRead), kNotRead);
+    EXPECT_TRUE(noticeHolding(kOutOfDate).empty());
     EXPECT_EQ(clinic->Received(c.type).size(), asked + 2) << "the list was not asked again once";
     EXPECT_TRUE(givenBack(list, picture));
-    EXPECT_EQ(list.GetItemCount(), rows);
-    shot("out-of-date");
+    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(textOf(control(searched.searchBox)), picked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(kNotRead).isEmpty(); }, lookUpPromisedMs()));
+    EXPECT_EQ(NoticeCover::Covered(kNotRead), "") << "the words cover what a person reads";
+    const QWidget* grid = GridInspector::MouseTarget(list);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size()).contains(NoticeCover::Drawn(kNotRead)))
+        << "the words are not over the list";
+    shot("not-read");
     // The answers held go to connections that have ended: nothing of them reaches the list.
     clinic->ReleaseHeld();
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(list.GetItemCount(), rows);
+    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(noticeHolding(kNotRead), kNotRead);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryList,
                          ListNeverAnswered,
-                         testing::Values(UnansweredListCase{"Catalogue", "outpatient_6001"},
-                                         UnansweredListCase{"Receipts", "outpatient_6008"}),
+                         testing::Values(UnansweredListCase{"CatalogueFilter", "outpatient_6001", true},
+                                         UnansweredListCase{"ReceiptsSearch", "outpatient_6008", false}),
                          [](const testing::TestParamInfo<UnansweredListCase>& info) {
                              return std::string(info.param.name);
                          });

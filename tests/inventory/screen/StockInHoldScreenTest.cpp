@@ -85,7 +85,7 @@ TEST_P(StockInHold, AReceiptBeingBookedTakesNoLineAndNoTyping)
         answerWhenTold(told, "told-unknown");
     }
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_NE(textOf(s.bookButton), "确认入库") << "nothing says the receipt is on its way";
     EXPECT_TRUE(s.bookButton.GetDisabled());
     shot("booking-on-its-way");
@@ -107,7 +107,7 @@ TEST_P(StockInHold, AReceiptBeingBookedTakesNoLineAndNoTyping)
 
     if (outcome == Outcome::Answered) {
         clinic->ReleaseHeld();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
         EXPECT_EQ(textOf(s.stockInResultLabel), "恭喜您，药品入库成功！");
         ASSERT_EQ(s.stockInGrid.GetItemCount(), 2) << "the success is told over other lines than those sent";
         EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
@@ -119,14 +119,14 @@ TEST_P(StockInHold, AReceiptBeingBookedTakesNoLineAndNoTyping)
         return;
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "入库单列表");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected()
                    && receiptListShows(2);
         },
-        5000));
+        lookUpPromisedMs()));
     clinic->ReleaseHeld();
     const Told asked = reopenStockIn("清空入库单");
     ASSERT_FALSE(HasFatalFailure());
@@ -163,7 +163,7 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     const size_t asked = clinic->Received("outpatient_6003").size();
     clickBox("标签EX_库存_入库_提示搜索入库药品");
     ScreenKeys::Type(QStringLiteral("g"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     ScreenKeys::Type(QStringLiteral("c"));
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
@@ -171,7 +171,8 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
     clinic->ReleaseOldestHeld();
     // The answer to "g" has come, and the search for "gc" has left in its turn; its answer is held.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return clinic->Received("outpatient_6003").size() == asked + 2 && clinic->HeldCount() == 1; }, 5000));
+        [&] { return clinic->Received("outpatient_6003").size() == asked + 2 && clinic->HeldCount() == 1; },
+        lookUpPromisedMs()));
     for (int row = 1; row < s.stockInSearchGrid.GetItemCount(); ++row) {
         EXPECT_NE(cellText(s.stockInSearchGrid, row, 1), "当归") << "the answer to \"g\" is offered under \"gc\"";
     }
@@ -196,7 +197,7 @@ TEST_F(StockInSearchAnswer, AnAnswerToAnEarlierTextIsNeverPicked)
             return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() == 2
                    && cellText(s.stockInSearchGrid, 1, 1) == "甘草";
         },
-        5000))
+        lookUpPromisedMs()))
         << "the answer to \"gc\" is not shown";
     shot("answer-to-gc");
     ScreenKeys::Press(Qt::Key_Return);

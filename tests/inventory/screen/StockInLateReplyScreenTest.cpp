@@ -43,14 +43,14 @@ protected:
         Told told;
         answerWhenTold(told, "box-over-receipts");
         clickBox("按钮EX_库存_入库_确认入库");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
         expectUnknown(told, "入库单列表");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected()
                        && clinic->Received("outpatient_6008").size() > listsAsked && receiptListShows(2);
             },
-            5000))
+            lookUpPromisedMs()))
             << "the receipt list was not asked for again on a connection made again";
         m_booked = TextMember(lastReceipt(), "id");
         EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), kOtherReceipt);
@@ -118,7 +118,7 @@ TEST_P(StockInInDoubt, TheKeptLinesAreNamedAndTheNextBookingGetsItsOwnAnswer)
     Told unexpected;
     answerWhenTold(unexpected, "unexpected-box");
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_TRUE(s.bookButton.GetDisabled());
     EXPECT_FALSE(s.stockInResultBox.GetVisual());
     shot("second-booking-waits");
@@ -178,14 +178,14 @@ TEST_P(ListInDoubtInView, TheBoxIsReadWhereThePersonWentAndItsListIsRefreshedInP
     const size_t asked = clinic->Received(listType).size();
     clinic->HoldReplies(c.type);
     clickBox(c.button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
 
     Told told;
     answerWhenTold(told, "box-where-the-person-is");
     clickAt(ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("患者")));
     const int32_t elsewhere = window->CurrentPage();
     ASSERT_NE(elsewhere, p.Index());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, c.list);
     EXPECT_EQ(window->CurrentPage(), elsewhere) << "the person was moved off their page";
     const AdvancedGridEx& list = c.tab == 0 ? p.drugCatalogueGrid : p.receiptListGrid;
@@ -195,17 +195,17 @@ TEST_P(ListInDoubtInView, TheBoxIsReadWhereThePersonWentAndItsListIsRefreshedInP
             return clinic->Received(listType).size() > asked && list.GetItemCount() == c.rows && !list.GetDisabled()
                    && (c.count == nullptr || textOf(p.drugCountLabel) == c.count);
         },
-        5000))
+        lookUpPromisedMs()))
         << list.GetItemCount() << " " << textOf(p.drugCountLabel);
     EXPECT_EQ(p.inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), c.tab);
     EXPECT_EQ(window->CurrentPage(), elsewhere);
     shot("still-elsewhere");
 
     clickAt(ScreenKeys::BarItem(control("工具条EX_综合导航"), QStringLiteral("库存")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, lookUpPromisedMs()));
     EXPECT_EQ(p.inventorySubPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt(), c.tab);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return list.GetVisual() && !list.GetDisabled() && list.GetItemCount() == c.rows; }, 5000));
+        [&] { return list.GetVisual() && !list.GetDisabled() && list.GetItemCount() == c.rows; }, lookUpPromisedMs()));
     EXPECT_TRUE(drawnWhole(list));
     if (c.tab == 1) {
         EXPECT_EQ(cellText(p.receiptListGrid, 1, 1), TextMember(lastReceipt(), "id"));

@@ -62,7 +62,7 @@ TEST_P(StockInSalePrice, FollowsTheWholeEntryUnlessTheDrugCameWithOne)
     shot("line-entered");
 
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
     ASSERT_EQ(booked.size(), 1u);
     const TextArray lines = Text::FromUtf8(TextMember(booked[0], "data")).Split("\r\n");

@@ -45,8 +45,8 @@ protected:
         const int32_t before = s.stockInGrid.GetItemCount();
         s.stockInSearchEdit.SetFocus();
         ExuiTestDriver::TypeCommitted(s.stockInSearchEdit, Text(searched));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; },
+                                    lookUpPromisedMs()));
         press(s.stockInSearchEdit, 13);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), before + 1);
         ExuiTestDriver::TypeCommitted(s.receiptCellEdit, Text(quantity));
@@ -61,19 +61,19 @@ protected:
 TEST_F(StockInScreen, ThreeLinesWithTheirAmountsAndTotals)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, lookUpPromisedMs()));
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());
 
     window->mainNavBar.ChooseButton(6);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return page().drugCatalogueGrid.GetItemCount() == 51 && !page().drugCatalogueGrid.GetDisabled(); },
-        5000));
+        lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_库存_药品_操作_建档").center());
     shot("catalogue");
     clickAt(onScreen("按钮EX_库存_药品_操作_建档").center());
     page().inventorySubNavBar.ChooseButton(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page().receiptListGrid.GetItemCount() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().receiptListGrid.GetItemCount() == 4; }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_库存_入库_操作_采购入库").center());
     ASSERT_TRUE(page().stockIn.stockInWindow.GetVisual());
 

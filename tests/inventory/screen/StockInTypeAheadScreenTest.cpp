@@ -80,13 +80,13 @@ TEST_P(StockInTypeAhead, EachDrugIsTakenWithItsOwnQuantityAndPrice)
     ASSERT_FALSE(HasFatalFailure());
     StockInPart& s = page().stockIn;
     clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品" : "编辑框EX_库存_入库_入库搜索药品");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
 
     clinic->DelayReplies(std::chrono::milliseconds(GetParam()));
     typeAtAPersonsPace("GC\n1000\n12\nDG\n200\n30\n");
     const std::vector<Line> typed{{"甘草", "1000", "12"}, {"当归", "200", "30"}};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines() == typed; }, 10000)) << printed(shownLines());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines() == typed; }, lookUpPromisedMs())) << printed(shownLines());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()))
         << "the keys did not come back to the search box";
     EXPECT_TRUE(s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty())
         << s.stockInSearchEdit.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
@@ -96,10 +96,55 @@ TEST_P(StockInTypeAhead, EachDrugIsTakenWithItsOwnQuantityAndPrice)
     clinic->DelayReplies(std::chrono::milliseconds(0));
     const size_t bookings = clinic->Received("outpatient_6004").size();
     clickBox("按钮EX_库存_入库_确认入库");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == bookings + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == bookings + 1; },
+                                lookUpPromisedMs()));
     const std::vector<Line> booked = bookedLines(clinic->Received("outpatient_6004").back());
     const std::vector<Line> perGram{{"甘草", "1000", "0.01200"}, {"当归", "200", "0.03000"}};
     EXPECT_EQ(booked, perGram) << printed(booked);
+}
+
+// The window closed while a search typed in it waits for its turn (every reply 2 s late): the text waiting is never
+// sent, and the answer on its way fills nothing; opened again, the window shows its lines, and typing asks again.
+TEST_F(StockInTypeAhead, ASearchOfTheWindowClosedIsNeverSent)
+{
+    openStockIn();
+    ASSERT_FALSE(HasFatalFailure());
+    StockInPart& s = page().stockIn;
+    clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品" : "编辑框EX_库存_入库_入库搜索药品");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInSearchEdit.Widget()->hasFocus(); }, 3000));
+    constexpr int kLateMs = 2000;
+    clinic->DelayReplies(std::chrono::milliseconds(kLateMs));
+    const size_t asked = clinic->Received("outpatient_6003").size();
+    typeKeys("G");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() == asked + 1; }, 3000));
+    typeKeys("C");
+    clickBox("按钮EX_库存_入库_关闭窗口");
+    ASSERT_FALSE(s.stockInWindow.GetVisual());
+    // The first answer, then the second text's would have come.
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_6003").size() > asked + 1; }, 2 * kLateMs + 2500))
+        << "the text typed in the window closed was sent";
+    EXPECT_FALSE(s.stockInWindow.GetVisual());
+
+    clinic->DelayReplies(std::chrono::milliseconds(0));
+    clickBox("按钮EX_库存_入库_操作_采购入库");
+    ASSERT_TRUE(s.stockInWindow.GetVisual());
+    EXPECT_TRUE(s.stockInGrid.GetVisual());
+    EXPECT_FALSE(s.stockInSearchGrid.GetVisual());
+    shot("opened-again");
+    clickBox("编辑框EX_库存_入库_入库搜索药品");
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Backspace);
+    typeKeys("C");
+    AdvancedGridEx& list = s.stockInSearchGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) > 1
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text("甘草");
+        },
+        5000));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownLines().empty() && shownLines().front().name == "甘草"; }, 3000));
 }
 
 std::string delayName(const testing::TestParamInfo<int>& info)

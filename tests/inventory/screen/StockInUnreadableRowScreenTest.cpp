@@ -23,11 +23,11 @@ TEST_F(StockInUnreadableRow, TheDrugsAfterItAreListedAndTaken)
     StockInPart& s = page().stockIn;
     clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品" : "编辑框EX_库存_入库_入库搜索药品");
     ScreenKeys::Type(QStringLiteral("g"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, lookUpPromisedMs()));
     // The answer to "gc" begins with a row that is no drug at all.
     clinic->PrependToNextData("outpatient_6003", "garbage-row|");
     ScreenKeys::Type(QStringLiteral("c"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SearchAnswered(); }, lookUpPromisedMs()));
     ASSERT_TRUE(clinicPrinted("无法读取的：outpatient_6003"));
 
     ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 3) << "the rows after the unreadable one are gone";

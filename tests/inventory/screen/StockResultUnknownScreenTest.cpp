@@ -40,7 +40,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     Told told;
     answerWhenTold(told, "told-unknown");
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "入库单列表");
     ASSERT_EQ(clinic->Received("outpatient_6004").size(), 1u);
     const std::string booked = TextMember(lastReceipt(), "id");
@@ -60,8 +60,9 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u) << "the receipt went again without a press";
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !noticeHolding("先前结果未知的入库，诊所已经办理，入库单列表已刷新。").empty(); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !noticeHolding("先前结果未知的入库，诊所已经办理，入库单列表已刷新。").empty(); },
+                        lookUpPromisedMs()))
         << "the page did not say what the list shows";
 
     // The window opens again empty and asks nothing: the lines were booked.
@@ -93,7 +94,7 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     Told told;
     answerWhenTold(told, "told-unknown-drug");
     clickBox("按钮EX_库存_药品_新增");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "药品目录");
     ASSERT_FALSE(clinicRecord("herbs", "name", "紫苏叶").isNull());
     EXPECT_EQ(ExuiInspector::TextOf(form.drugStatusLabel).ToUtf8().find("重新保存"), std::string::npos);
@@ -122,7 +123,8 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
 
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !noticeHolding("先前结果未知的新增药品，诊所已经办理，药品目录已刷新。").empty(); }, 5000))
+        [&] { return !noticeHolding("先前结果未知的新增药品，诊所已经办理，药品目录已刷新。").empty(); },
+        lookUpPromisedMs()))
         << "the page did not say what the list shows";
 
     // 新建药品 opens an empty form and asks nothing: the drug is in the catalogue.
@@ -153,13 +155,13 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     Told told;
     answerWhenTold(told, "told-no-reply");
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_TRUE(s.bookButton.GetDisabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, 10000)) << "nobody was told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.answered; }, lookUpPromisedMs())) << "nobody was told";
     expectUnknown(told, "入库单列表");
     EXPECT_NE(told.text.find("没有答复"), std::string::npos) << told.text;
     EXPECT_FALSE(s.bookButton.GetDisabled()) << "确认入库 stays shut";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, lookUpPromisedMs()))
         << "the receipt list does not show the booked receipt";
     EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), TextMember(lastReceipt(), "id"));
     allArrived();
@@ -173,9 +175,9 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     addLine(QStringLiteral("甘草"), QStringLiteral("300"), QStringLiteral("40"));
     ASSERT_FALSE(HasFatalFailure());
     clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == 2; }, lookUpPromisedMs()));
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(ExuiInspector::TextOf(s.stockInResultLabel), Text("恭喜您，药品入库成功！"));
 }
 
@@ -240,7 +242,8 @@ TEST_P(SlowClinic, ThreePressesWhileTheReplyIsHeldSendOneRequest)
     EXPECT_EQ(clinic->HeldCount(), 1u);
 
     clinic->ReleaseHeld();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered(c.what); }, 5000)) << "the held reply was not taken";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered(c.what); }, lookUpPromisedMs()))
+        << "the held reply was not taken";
     EXPECT_EQ(clinic->Received(c.type).size(), 1u);
 }
 

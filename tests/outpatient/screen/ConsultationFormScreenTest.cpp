@@ -84,7 +84,8 @@ protected:
         scrollFormTo([&] { return QRect(cellOnScreen(p.fees.itemGrid, row, 1), QSize(1, 1)); });
         clickAt(cellOnScreen(p.fees.itemGrid, row, 1));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+            [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+            lookUpPromisedMs()))
             << "the click on row " << row << " did not open its entry box";
     }
 
@@ -107,7 +108,8 @@ protected:
             shot("pick-list");
         }
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rowsBefore + 1; }, 3000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rowsBefore + 1; },
+                                    lookUpPromisedMs()))
             << search << " added no row";
     }
 
@@ -166,7 +168,7 @@ TEST_F(ConsultationFormScreen, FeeItemsAddedOneAfterAnotherShowWholeAndTheNextRo
     EXPECT_EQ(GridInspector::ElementText(items, 3, 1, 0).ToUtf8(), "推拿");
 
     // After the pick the next empty row has the keys: typing, with no click, searches there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, lookUpPromisedMs()))
         << "the keys went elsewhere after the pick";
     searchAndTake("拔罐", 5);
     ASSERT_FALSE(HasFatalFailure());
@@ -189,12 +191,12 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextEmptyFeeRowChargesNothing)
     AdvancedGridEx& list = p.fees.itemPickerGrid;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return list.GetVisual() && GridInspector::RowCount(list) == 3 && GridInspector::CurrentRow(list) == 1; },
-        5000));
+        lookUpPromisedMs()));
     pressKey(Qt::Key_Down);
     ASSERT_EQ(GridInspector::ElementText(list, 2, 0, 0).ToUtf8(), "医生挂号费");
     ASSERT_EQ(GridInspector::ElementText(list, 2, 1, 0).ToUtf8(), "20.00");
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == 3; }, lookUpPromisedMs()));
     ASSERT_EQ(GridInspector::ElementText(items, 1, 1, 0).ToUtf8(), "医生挂号费");
     const std::string total = p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
     EXPECT_EQ(total, "20.00");
@@ -203,7 +205,7 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextEmptyFeeRowChargesNothing)
         [&] {
             return entry.Widget()->hasFocus() && p.consultation.itemCellRow == 2 && !p.fees.itemPickerGrid.GetVisual();
         },
-        2000));
+        lookUpPromisedMs()));
 
     pressKey(Qt::Key_Return);
     pressKey(Qt::Key_Return);
@@ -232,7 +234,7 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
     const int first = static_cast<int>(before);
     clickAt(elementOnScreen(tiles, first / p.consultation.herbTilesPerRow, first % p.consultation.herbTilesPerRow, 0));
     EditBoxEx& herb = p.prescription.herbEntryEdit;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeText("黄芪");
     AdvancedGridEx& list = p.prescription.herbPickerGrid;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -240,21 +242,22 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
             return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
                    && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
         },
-        5000));
+        lookUpPromisedMs()));
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); },
+                                lookUpPromisedMs()));
     ASSERT_EQ(p.consultation.herbLines.size(), before + 1);
     typeKeys("30");
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
     ASSERT_TRUE(herb.GetVisual());
     ASSERT_TRUE(herb.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
 
     pressKey(Qt::Key_Return);
     // What is typed next reaches the box (the queued key of a list pick would have been served before it).
     typeText("当归");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::CurrentRow(list) == 1; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::CurrentRow(list) == 1; }, lookUpPromisedMs()))
         << "the keys went elsewhere after the stray Enter";
     EXPECT_EQ(herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8(), "当归");
     EXPECT_EQ(p.consultation.herbLines.size(), before + 1);
@@ -288,7 +291,7 @@ TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
     ASSERT_TRUE(p.consultation.herbLines.empty());
     clickAt(elementOnScreen(tiles, 0, 0, 0));
     EditBoxEx& herb = p.prescription.herbEntryEdit;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeText("荆芥");
     AdvancedGridEx& list = p.prescription.herbPickerGrid;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -296,13 +299,13 @@ TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
             return list.GetVisual() && GridInspector::RowCount(list) == 2 && GridInspector::CurrentRow(list) == 1
                    && GridInspector::ElementText(list, 1, 1, 0) == Text("荆芥");
         },
-        5000));
+        lookUpPromisedMs()));
     ASSERT_TRUE(GridInspector::ElementText(list, 1, 0, 0).IsEmpty());
 
     const char* const refusal = "（荆芥）缺少药品ID，无法添加，请到库存核对该药品！";
     const auto told = [&] { return ExuiTestDriver::NoticesContaining(Text(refusal)) > 0; };
     pressKey(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor(told, 3000)) << "Enter: no notice";
+    EXPECT_TRUE(QTest::qWaitFor(told, lookUpPromisedMs())) << "Enter: no notice";
     EXPECT_TRUE(p.consultation.herbLines.empty()) << "Enter: " << p.consultation.herbLines[0].ToUtf8();
     EXPECT_EQ(p.consultation.herbCellElement, 0);
     EXPECT_EQ(GridInspector::ElementText(tiles, 0, 0, 0), Text("药名"));
@@ -313,7 +316,7 @@ TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
     }
     ASSERT_TRUE(list.GetVisual());
     doubleClickAt(cellOnScreen(list, 1, 1));
-    EXPECT_TRUE(QTest::qWaitFor(told, 3000)) << "double click: no notice";
+    EXPECT_TRUE(QTest::qWaitFor(told, lookUpPromisedMs())) << "double click: no notice";
     EXPECT_TRUE(p.consultation.herbLines.empty()) << "double click: " << p.consultation.herbLines[0].ToUtf8();
     EXPECT_EQ(p.consultation.herbCellElement, 0);
 
@@ -330,7 +333,7 @@ TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
             }
             return record.has_value();
         },
-        5000));
+        lookUpPromisedMs()));
     EXPECT_EQ(TextMember(*record, "project_2").find("荆芥"), std::string::npos) << TextMember(*record, "project_2");
 }
 
@@ -352,7 +355,7 @@ TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnte
             }
             return newVisit >= 0;
         },
-        10000));
+        lookUpPromisedMs()));
     clickAt(cellOnScreen(p.waitingListGrid, newVisit, 0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -360,10 +363,10 @@ TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnte
                    && !p.scrollRelayPanel.GetVisual() && p.inConsultationStamp.GetVisual()
                    && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
         },
-        10000));
+        lookUpPromisedMs()));
     scrollFormTo([&] { return drawn(p.form.patientPhoneBox); });
     clickAt(drawn(p.form.patientPhoneBox).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeKeys("1390");
     AdvancedGridEx& list = p.form.patientSearchGrid;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -371,7 +374,7 @@ TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnte
             return list.GetVisual() && GridInspector::RowCount(list) == 2
                    && GridInspector::ElementText(list, 1, 1, 0) == Text("李建国");
         },
-        5000))
+        lookUpPromisedMs()))
         << "no list under the number";
     // The list is drawn under the number, on the screen.
     const QRect shown = drawn(list);
@@ -388,7 +391,7 @@ TEST_F(ConsultationFormScreen, ThePatientsOfAPhoneNumberAreShownAndTakenWithEnte
     pressKey(Qt::Key_A, Qt::ControlModifier);
     typeKeys("64");
     clickAt(drawn(p.form.patientPhoneBox).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     pressKey(Qt::Key_Return);
     EXPECT_EQ(p.form.patientAgeBox.GetAttribute(EditBoxEx::kText).ToText(), Text("64"))
         << "the hidden list's patient was taken again";
@@ -444,7 +447,7 @@ TEST_F(ConsultationFormScreen, ASecondVisitOpensAtTheTopWithNoneOfTheFirstPatien
     for (const auto& entry : typed) {
         EditBoxEx* box = entry.first;
         clickAt(drawn(*box).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->Widget()->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->Widget()->hasFocus(); }, lookUpPromisedMs()));
         typeText(entry.second);
     }
     // Then scrolls down to the prescription.
@@ -488,20 +491,20 @@ TEST_F(ConsultationFormScreen, TheKeysFollowTheModuleBeingWritten)
     // 主诉 opens its symptom panel; 关闭 closes it and the keys go on into the module.
     scrollFormTo([&] { return QRect(cellOnScreen(modules, complaint, 1), QSize(1, 1)); });
     clickAt(cellOnScreen(modules, complaint, 1));
-    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, lookUpPromisedMs()));
     shot("symptom-panel");
     clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, lookUpPromisedMs()));
     typeText("头痛");
     EXPECT_EQ(GridInspector::ElementText(modules, complaint, 1, 0).ToUtf8(), "头痛");
     EXPECT_TRUE(p.waitingSearchBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
 
     // Escape closes the panel too, and a picked word leaves the keys in the module.
-    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000)) << "typing in 主诉 shows its words again";
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, lookUpPromisedMs())) << "typing in 主诉 shows its words again";
     pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000)) << "Escape left the panel open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, lookUpPromisedMs())) << "Escape left the panel open";
     typeText("，");
-    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(panelDrawn, lookUpPromisedMs()));
     AdvancedGridEx& words = p.form.symptomPickGrid;
     clickAt(cellOnScreen(words, 0, 1));
     const std::string word = GridInspector::ElementText(words, 0, 1, 0).ToUtf8();
@@ -509,12 +512,12 @@ TEST_F(ConsultationFormScreen, TheKeysFollowTheModuleBeingWritten)
     typeText("三天");
     EXPECT_EQ(GridInspector::ElementText(modules, complaint, 1, 0).ToUtf8(), "头痛，" + word + "，三天");
     pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelDrawn(); }, lookUpPromisedMs()));
 
     // From the module 辨证, a click on the fee grid's empty row takes the keys there.
     scrollFormTo([&] { return QRect(cellOnScreen(modules, pattern, 1), QSize(1, 1)); });
     clickAt(cellOnScreen(modules, pattern, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeText("风寒");
     clickItemRow(1);
     ASSERT_FALSE(HasFatalFailure());
@@ -533,15 +536,17 @@ TEST_F(ConsultationFormScreen, ARefusedHerbKeepsTheCaretAfterWhatWasTyped)
     scrollFormTo([&] { return drawn(tiles); });
     clickAt(elementOnScreen(tiles, 0, 0, 0));
     EditBoxEx& herb = p.prescription.herbEntryEdit;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeKeys("zzz");
     AdvancedGridEx& list = p.prescription.herbPickerGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::RowCount(list) == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.GetVisual() && GridInspector::RowCount(list) == 1; }, lookUpPromisedMs()));
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
     // An Enter that came before the answer to "zzz" waits for it, and the "q" after it with it.
     typeKeys("q");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8() == "zzzq"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8() == "zzzq"; },
+                                lookUpPromisedMs()))
         << herb.GetAttribute(EditBoxEx::kText).ToText().ToUtf8();
     EXPECT_TRUE(herb.Widget()->hasFocus());
 }
@@ -557,7 +562,7 @@ TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
     EditBoxEx& herb = p.prescription.herbEntryEdit;
     scrollFormTo([&] { return drawn(tiles); });
     clickAt(elementOnScreen(tiles, 0, 0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
     const std::pair<const char*, const char*> typed[] = {{"黄芪", "15"}, {"甘草", "6"}};
     for (const auto& entry : typed) {
         const char* name = entry.first;
@@ -570,16 +575,18 @@ TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
                 return list.GetVisual() && GridInspector::RowCount(list) > 1
                        && GridInspector::ElementText(list, 1, 1, 0) == Text(name);
             },
-            5000))
+            lookUpPromisedMs()))
             << name;
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p.consultation.herbLines.size() == before + 1 && herb.Widget()->hasFocus(); }, 3000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return p.consultation.herbLines.size() == before + 1 && herb.Widget()->hasFocus(); },
+                            lookUpPromisedMs()))
             << name;
         typeKeys(dose);
         pressKey(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return GridInspector::ElementText(tiles, 0, static_cast<int>(before), 1) == Text(dose); }, 3000))
+            [&] { return GridInspector::ElementText(tiles, 0, static_cast<int>(before), 1) == Text(dose); },
+            lookUpPromisedMs()))
             << name;
     }
 
@@ -601,7 +608,7 @@ TEST_F(ConsultationFormScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
     EditBoxEx& doses = p.prescription.doseCountEdit;
     scrollFormTo([&] { return drawn(doses); });
     clickAt(drawn(doses).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doses.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doses.Widget()->hasFocus(); }, lookUpPromisedMs()));
     // The wheel brings the tiles back into sight; the keys stay in 剂数.
     scrollFormTo([&] { return drawn(tiles); });
     ASSERT_TRUE(doses.Widget()->hasFocus());

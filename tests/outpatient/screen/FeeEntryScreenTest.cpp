@@ -85,7 +85,8 @@ protected:
         scrollFormTo([&] { return itemRowOnScreen(row); }, "the fee row");
         clickAt(cellOnScreen(p.fees.itemGrid, row, 1));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+            [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+            lookUpPromisedMs()))
             << "the click on row " << row << " did not open its entry box";
     }
 
@@ -103,7 +104,7 @@ protected:
                 return GridInspector::RowCount(p.fees.itemGrid) == 3 && p.consultation.itemCellRow == 2
                        && p.fees.itemEntryEdit.Widget()->hasFocus();
             },
-            3000));
+            lookUpPromisedMs()));
         ASSERT_EQ(GridInspector::ElementText(p.fees.itemGrid, 1, 1, 0).ToUtf8(), "医生挂号费");
     }
 
@@ -121,11 +122,12 @@ protected:
         ASSERT_GE(row, 0) << caption;
         scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
         clickAt(cellOnScreen(modules, row, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000)) << caption;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, lookUpPromisedMs()))
+            << caption;
         typeText(text);
         if (p.form.symptomPickPanel.GetVisual()) {
             clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
         }
     }
 
@@ -144,7 +146,8 @@ protected:
                 const QPoint at = cell ? GridInspector::MouseTarget(modules)->mapToGlobal(*cell) : QPoint(-1, -1);
                 if (view.contains(at) && !list.contains(at)) {
                     clickAt(at);
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.recordModuleEdit.Widget()->hasFocus(); },
+                                                lookUpPromisedMs()));
                     return;
                 }
             }
@@ -176,7 +179,7 @@ protected:
     // The fee items of the last record of `type` the clinic received (waiting for it).
     std::string sentFeeItems(const char* type, size_t before)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() > before; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() > before; }, lookUpPromisedMs()))
             << "no " << type << " reached the clinic";
         const std::vector<Json::Value> received = clinic->Received(type);
         if (received.size() <= before) {
@@ -217,13 +220,14 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
     switch (leave) {
     case Leave::Escape:
         pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !p.fees.itemPickerGrid.GetVisual() && !p.fees.itemEntryEdit.GetVisual(); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !p.fees.itemPickerGrid.GetVisual() && !p.fees.itemEntryEdit.GetVisual(); },
+                            lookUpPromisedMs()));
         break;
     case Leave::OtherRecordCell:
         clickFreeModuleCell();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.fees.itemEntryEdit.GetVisual(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.fees.itemEntryEdit.GetVisual(); }, lookUpPromisedMs()));
         shot(what + "-left");
         writeModule("主诉", "腰背酸痛一周");
         writeModule("诊断", "腰痛（寒湿证）");
@@ -261,7 +265,7 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
         sent = sentFeeItems("outpatient_1009", saves);
     } else {
         clickAt(onScreen("按钮EX_门诊_完成接诊").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, lookUpPromisedMs()));
         // Neither the word nor its list stays drawn over the visit being finished.
         EXPECT_FALSE(p.fees.itemEntryEdit.GetVisual());
         EXPECT_FALSE(p.fees.itemPickerGrid.GetVisual());
@@ -272,7 +276,7 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
     EXPECT_NE(sent.find("医生挂号费"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("推拿"), std::string::npos) << sent;
     if (leave == Leave::Finish || leave == Leave::OtherRecordCell) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()));
     }
     shot(what + "-sent");
     if (leave != Leave::OtherRecordCell && leave != Leave::Finish) {
@@ -280,7 +284,7 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
     }
 
     // The charge desk lists and prints the visit's one item, nothing of the word.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus("MZ20261217010") == "待收"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus("MZ20261217010") == "待收"; }, lookUpPromisedMs()));
     clickPage(2);
     ChargePage& c = charge();
     int row = -1;
@@ -293,10 +297,11 @@ void FeeEntryScreen::leaveUnpicked(Leave leave)
             }
             return row >= 0;
         },
-        10000));
+        lookUpPromisedMs()));
     clickAt(cellOnScreen(c.chargeQueueGrid, row, 0));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.chargeDetailGrid.LockCount() == 0 && GridInspector::RowCount(c.chargeDetailGrid) == 2; }, 10000))
+        [&] { return c.chargeDetailGrid.LockCount() == 0 && GridInspector::RowCount(c.chargeDetailGrid) == 2; },
+        lookUpPromisedMs()))
         << GridInspector::RowCount(c.chargeDetailGrid) << " charge lines";
     EXPECT_EQ(GridInspector::ElementText(c.chargeDetailGrid, 1, 2, 0).ToUtf8(), "医生挂号费");
     shot(what + "-charge-sheet");
@@ -342,16 +347,16 @@ TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
     const QRect before = itemRowOnScreen(1);
     p.outpatientScrollBox.SendMessage(
         ScrollLayoutBoxEx::kMessageScroll, 0, before.bottom() - (view.bottom() - 4), 0, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inView(itemRowOnScreen(1)); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inView(itemRowOnScreen(1)); }, lookUpPromisedMs()));
     clickAt(cellOnScreen(p.fees.itemGrid, 1, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     feeSearchShown("挂号");
     ASSERT_FALSE(HasFatalFailure());
     shot("fee-pick-at-foot-list");
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return GridInspector::RowCount(p.fees.itemGrid) == 3 && p.fees.itemEntryEdit.Widget()->hasFocus(); },
-        3000));
+        lookUpPromisedMs()));
     const QRect entry = onScreen("编辑框EX_门诊_输入_诊疗项目");
     shot("fee-pick-at-foot-next-row");
     EXPECT_TRUE(inView(entry)) << "the entry at " << entry.top() << ".." << entry.bottom()
@@ -364,7 +369,7 @@ TEST_F(FeeEntryScreen, TheRowThatTakesTheKeysAfterAPickIsInView)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(workArea().contains(onScreen("高级表格EX_门诊_搜索诊疗项目表")));
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == 4; }, lookUpPromisedMs()));
     EXPECT_EQ(GridInspector::ElementText(p.fees.itemGrid, 2, 1, 0).ToUtf8(), "针灸");
     EXPECT_TRUE(inView(onScreen("编辑框EX_门诊_输入_诊疗项目")));
 }
@@ -388,10 +393,11 @@ TEST_F(FeeEntryScreen, TheFeeGridFitsTheRowsOfTheVisitShown)
     };
     const auto enterAgain = [&] {
         clickPage(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.outpatientScrollBox.Widget()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.outpatientScrollBox.Widget()->isVisible(); }, lookUpPromisedMs()));
         clickPage(1);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p.outpatientScrollBox.Widget()->isVisible() && p.waitingListGrid.LockCount() == 0; }, 10000));
+            [&] { return p.outpatientScrollBox.Widget()->isVisible() && p.waitingListGrid.LockCount() == 0; },
+            lookUpPromisedMs()));
     };
     pickRegistration();
     ASSERT_FALSE(HasFatalFailure());
@@ -400,7 +406,8 @@ TEST_F(FeeEntryScreen, TheFeeGridFitsTheRowsOfTheVisitShown)
         feeSearchShown(search);
         ASSERT_FALSE(HasFatalFailure());
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rows + 1; }, 3000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == rows + 1; }, lookUpPromisedMs()))
             << search;
         ++rows;
     }

@@ -79,7 +79,8 @@ protected:
         }
         const std::string chosen = GridInspector::ElementText(list, GridInspector::CurrentRow(list), 0, 0).ToUtf8();
         pressKey(Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == row + 2; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return GridInspector::RowCount(p.fees.itemGrid) == row + 2; }, lookUpPromisedMs()));
         return chosen;
     }
 };
@@ -91,12 +92,12 @@ TEST_F(FeeItemsScreen, TwoFeeItemsAreAddedThroughTheirSearch)
     ASSERT_FALSE(HasFatalFailure());
     clickPage(1);
     OutpatientPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 12; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 12; }, lookUpPromisedMs()));
     // 何秀珍's visit waits; a click on her row opens it.
     const std::optional<QPoint> visit = GridInspector::CellPoint(p.waitingListGrid, 9, 0);
     ASSERT_TRUE(visit.has_value());
     clickAt(GridInspector::MouseTarget(p.waitingListGrid)->mapToGlobal(*visit));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.inConsultationStamp.GetVisual(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.inConsultationStamp.GetVisual(); }, lookUpPromisedMs()));
     ASSERT_EQ(p.consultation.currentRecordNumber, Text("MZ20261217010"));
 
     const std::string first = addItem(1, "推拿", 0);

@@ -77,7 +77,7 @@ protected:
         clickBox("按钮EX_门诊_完成接诊");
         ASSERT_TRUE(page().finishConfirmBox.GetVisual());
         clickBox("按钮EX_门诊_提示框_确认完成接诊");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_1007").empty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_1007").empty(); }, lookUpPromisedMs()));
     }
 
     // Lower-case letters typed on the keyboard: they go to the window, whatever has its focus.
@@ -130,14 +130,15 @@ TEST_F(FinishHoldScreen, TypingWhileAFinishIsOnItsWayIsRefused)
     clinic->HoldReplies("outpatient_1007");
     finish();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在完成接诊，请稍后......"); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在完成接诊，请稍后......"); }, lookUpPromisedMs()))
         << shown("标签EX_195");
     typeWhileWaiting(look);
     shot("finish-on-its-way");
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, 5000)) << "not shown finished";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("完成接诊，请到收费处进行收费！"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()))
+        << "not shown finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("完成接诊，请到收费处进行收费！"); }, lookUpPromisedMs()));
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, kTypedLate));
     EXPECT_EQ(moduleText("主诉"), Text("头痛三天"));
     EXPECT_EQ(moduleText("望闻问切"), Text());
@@ -155,7 +156,7 @@ TEST_F(FinishHoldScreen, TypingWhileAFinishIsOnItsWayIsRefused)
             return p.consultation.loadedRecordNumber == Text(kHerVisit) && p.pickedVisitStatus == Text("待收")
                    && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
         },
-        10000));
+        lookUpPromisedMs()));
     EXPECT_EQ(moduleText("主诉"), Text("头痛三天"));
     EXPECT_EQ(moduleText("望闻问切"), Text());
 }
@@ -192,10 +193,10 @@ TEST_F(FinishHoldScreen, AFinishFoundDoneAfterItsResultWasUnknownIsToldLate)
             return GridInspector::ElementText(p.waitingListGrid, kHerRow, 0, 3) == Text("待收")
                    && p.consultation.currentRecordNumber.IsEmpty();
         },
-        10000))
+        lookUpPromisedMs()))
         << "the form did not close once the list showed the visit finished";
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows(kFoundDone); }, 3000)) << shown("标签EX_195");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows(kFoundDone); }, lookUpPromisedMs())) << shown("标签EX_195");
     shot("late-finish-found-done");
     EXPECT_EQ(visitStatus(kHerVisit), "待收");
     EXPECT_EQ(sentFor(kHerVisit).size(), saves + 1) << "the finished visit was saved again";
@@ -219,8 +220,8 @@ TEST_F(FinishHoldScreen, ASaveWhoseResultIsUnknownLeavesTheVisitToEditAgain)
             unknownTold = unknownTold || box.windowTitle() == QStringLiteral("操作结果未知");
         });
         clickBox("按钮EX_门诊_保存退出接诊");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, 5000)) << "not saved";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在保存病历，请稍后......"); }, 3000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, lookUpPromisedMs())) << "not saved";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在保存病历，请稍后......"); }, lookUpPromisedMs()))
             << shown("标签EX_195");
         typeWhileWaiting(look);
         shot("save-on-its-way");
@@ -306,7 +307,7 @@ TEST_F(FinishHoldScreen, AFinishToldUnknownLeavesThePersonOnTheirPage)
             }
             return row >= 0 && window->CurrentPage() == 3;
         },
-        10000))
+        lookUpPromisedMs()))
         << "rows " << pharmacy.pharmacyQueueGrid.GetItemCount() << ", page " << window->CurrentPage();
     clickAt(cellOnScreen(pharmacy.pharmacyQueueGrid, row, 0));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -314,7 +315,7 @@ TEST_F(FinishHoldScreen, AFinishToldUnknownLeavesThePersonOnTheirPage)
             return pharmacy.pharmacyDetailGrid.GetItemCount() > 1 && pharmacy.pharmacyDetailGrid.LockCount() == 0
                    && pharmacy.dispenseButton.GetVisual();
         },
-        10000));
+        lookUpPromisedMs()));
     ASSERT_EQ(shown("编辑框EX_药房_患者姓名"), "李建国");
     ASSERT_TRUE(seen.texts.empty()) << "told before the bound: " << seen.texts.front();
     shot("dispensing-sheet-open");
@@ -347,7 +348,7 @@ TEST_F(FinishHoldScreen, AFinishToldUnknownLeavesThePersonOnTheirPage)
     EXPECT_TRUE(pharmacy.dispenseButton.GetVisual());
     EXPECT_FALSE(pharmacy.dispenseButton.GetDisabled());
     clickAt(onScreen("按钮EX_药房_发药").center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pharmacy.confirmBox.GetVisual(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pharmacy.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     shot("dispensing-confirm");
     EXPECT_EQ(visitStatus(kHerVisit), "待收");
     EXPECT_FALSE(noticeShows(kFoundDone));

@@ -57,7 +57,7 @@ public:
                        && p.consultation.loadedRecordNumber == Text(number) && p.pickedVisitStatus == Text(status)
                        && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
             },
-            10000))
+            lookUpPromisedMs()))
             << "visit " << number << " did not open";
     }
 
@@ -121,7 +121,8 @@ protected:
             }
         });
         press();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == sent + 1; }, 5000)) << "not sent";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(type).size() == sent + 1; }, lookUpPromisedMs()))
+            << "not sent";
         ASSERT_TRUE(QTest::qWaitFor([&] { return told && BoxAnswerer::OpenBox() == nullptr; },
                                     static_cast<int>(PressGuard::ReplyBound().count()) + 10000))
             << "the result was not told unknown";
@@ -173,8 +174,8 @@ std::vector<UnansweredPress> unansweredPresses()
              }
          },
          [](S& t) {
-             EXPECT_TRUE(
-                 QTest::qWaitFor([&] { return GridInspector::RowCount(t.page().waitingListGrid) == 11; }, 10000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(t.page().waitingListGrid) == 11; },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
          },
          [](S& t) {
              t.openVisit(kHerRow, kHerVisit);
@@ -192,7 +193,10 @@ std::vector<UnansweredPress> unansweredPresses()
                  t.clickButton("按钮EX_门诊_提示框_确认完成接诊");
              }
          },
-         [](S& t) { EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kHerRow) == "待收"; }, 10000)); },
+         [](S& t) {
+             EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kHerRow) == "待收"; },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
+         },
          [](S& t) {
              t.openVisit(kZhengGuodong, kZhengVisit);
              if (!t.HasFatalFailure()) {
@@ -222,7 +226,10 @@ std::vector<UnansweredPress> unansweredPresses()
              }
          },
          // The clinic has him waiting again; the list shows the visit the form holds as in consultation.
-         [](S& t) { EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kWuJunjie) == "正在接诊"; }, 10000)); },
+         [](S& t) {
+             EXPECT_TRUE(QTest::qWaitFor([&] { return t.rowStatus(kWuJunjie) == "正在接诊"; },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
+         },
          [](S& t) {
              t.openRow(kZhaoLihua, "MZ20261217008", "待收");
              if (!t.HasFatalFailure()) {
@@ -262,8 +269,9 @@ TEST_P(UnansweredPressScreen, AfterAResultToldUnknownTheNextPressGetsItsOwnReply
         });
         press.next(*this);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(press.type).size() == sent + 1; }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return press.nextAnswered(*this, page()); }, 10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return clinic->Received(press.type).size() == sent + 1; }, lookUpPromisedMs()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return press.nextAnswered(*this, page()); }, lookUpPromisedMs()))
             << "the next press did not get its own reply";
     }
     EXPECT_TRUE(titles.empty()) << titles.front();
@@ -301,8 +309,8 @@ TEST_F(LateReplyScreen, AFinishToldUnknownIsNotSavedOnceTheListShowsItFinished)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(window->CurrentPage(), 2);
     clickPage(p.Index());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowStatus(kHerRow) == "待收"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CurrentPage() == p.Index(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowStatus(kHerRow) == "待收"; }, lookUpPromisedMs()));
     EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty()) << "the finished visit is still open";
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
     shot("finished-visit-closed");

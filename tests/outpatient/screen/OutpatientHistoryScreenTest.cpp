@@ -128,7 +128,7 @@ TEST_F(OutpatientHistoryScreen, APastRecordOpenAndTheRecordsImages)
             return GridInspector::ElementHasImage(p.recordImageGrid, 0, 0, 1)
                    && GridInspector::ElementHasImage(p.recordImageGrid, 1, 0, 1);
         },
-        10000));
+        lookUpPromisedMs()));
     shot("images");
 }
 

@@ -175,7 +175,7 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     list.SetString("data", Text::FromUtf8(data));
     serverSends(list.ToUtf8());
     OutpatientPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 7; }, lookUpPromisedMs()));
 
     const size_t picked = server.FrameCount();
     // The doctor clicks the row.
@@ -204,7 +204,7 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
     load.SetString("state", Text("1"));
     load.SetString("data", record.ToText());
     serverSends(load.ToUtf8());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.inConsultationStamp.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.inConsultationStamp.GetVisual(); }, lookUpPromisedMs()));
     QTest::qWait(1500);
     shot("open");
     EXPECT_EQ(GridInspector::ElementText(p.waitingListGrid, 4, 0, 3), Text("正在接诊"));
@@ -222,7 +222,7 @@ TEST_F(WaitingListScreen, TheDaysListWithAVisitOpen)
                 R"(\"stock_quantity\":\"5000\",\"origin\":\"甘肃\",\"expiration_date\":\"1893456000\"}|)"
                 R"({\"herbid\":\"H0003\",\"name\":\"黄芩\",\"sale_price\":\"0.20\",\"sale_unit\":\"克\",)"
                 R"(\"stock_quantity\":\"1200\",\"origin\":\"河北\",\"expiration_date\":\"1924992000\"}|"})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbPickerGrid.GetItemCount() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbPickerGrid.GetItemCount() == 3; }, lookUpPromisedMs()));
     ASSERT_TRUE(p.prescription.herbPickerGrid.GetVisual());
     // Only the full-height screen shows the prescription without scrolling; smaller ones keep the picture.
     if (screenH < 1080) {
@@ -277,10 +277,10 @@ TEST_F(WaitingListScreen, TheListIsDrawnWhileItsRefreshIsAwaited)
                                   + visitJson("M3", "黄文斌", "0", "王若兰", "待诊") + "|"));
     serverSends(list.ToUtf8());
     OutpatientPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 3; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.LockCount() == 0; }, 5000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return nudges == nullptr || nudges->state() != QAbstractAnimation::Running; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() == 3; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.LockCount() == 0; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nudges == nullptr || nudges->state() != QAbstractAnimation::Running; },
+                                lookUpPromisedMs()));
     // Each row's name is drawn where the row lies, once the nudge is over.
     const auto rowDrawn = [&](const QImage& screen, int row) {
         const std::optional<QPoint> at = GridInspector::CellPoint(p.waitingListGrid, row, 0);
@@ -310,7 +310,7 @@ TEST_F(WaitingListScreen, TheListIsDrawnWhileItsRefreshIsAwaited)
     // busy), and the list is drawn as it stands meanwhile, not left with the home page's pixels.
     clickPage(0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 0; }, 5000));
+        [&] { return window->pageContainer.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 0; }, lookUpPromisedMs()));
     // The home page draws something else where the list lies.
     QImage home;
     ASSERT_TRUE(ScreenShots::WaitUntilShown(

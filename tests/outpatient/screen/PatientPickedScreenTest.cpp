@@ -16,8 +16,8 @@
 // A walk-in's patient picked by a doctor on the real screen, after another picked before in the same visit: the
 // recipient boxes of 快递到家 show the address of the patient picked now, or nothing, from the pick on, whether her
 // stored address comes late, never or she has none; the boxes take no typing while it is on its way; and the save
-// sends one patient's address id only with that patient's address. The pictures are
-// <size>-PatientPicked...-<state>.png.
+// sends one patient's address id only with that patient's address; what is pressed while it is on its way waits for it.
+// The pictures are <size>-PatientPicked...-<state>.png.
 
 namespace {
 
@@ -48,13 +48,13 @@ protected:
         clickBox("按钮EX_门诊_左布局_接诊");
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
-            10000));
+            lookUpPromisedMs()));
         openVisit(12, kWalkIn);
         ASSERT_FALSE(HasFatalFailure());
         scrollFormTo("组合框EX_门诊_取药方式");
         pickFromCombo("组合框EX_门诊_取药方式", "快递到家");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, lookUpPromisedMs()));
     }
 
     // The patient of that phone number taken with Enter from the list under the phone box; a patient taken before is
@@ -65,14 +65,15 @@ protected:
         if (!p.consultation.currentPatientId.IsEmpty()) {
             scrollFormTo("编辑框EX_门诊_接诊_患者姓名");
             clickBox("编辑框EX_门诊_接诊_患者姓名");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
             pressKey(Qt::Key_A, Qt::ControlModifier);
             pressKey(Qt::Key_Delete);
             ASSERT_TRUE(p.consultation.currentPatientId.IsEmpty());
         }
         scrollFormTo("编辑框EX_门诊_接诊_患者手机号");
         clickBox("编辑框EX_门诊_接诊_患者手机号");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
         pressKey(Qt::Key_A, Qt::ControlModifier);
         typeKeys(digits);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -80,10 +81,10 @@ protected:
                 return p.form.patientSearchGrid.GetVisual() && GridInspector::RowCount(p.form.patientSearchGrid) == 2
                        && GridInspector::ElementText(p.form.patientSearchGrid, 1, 1, 0) == Text(name);
             },
-            5000))
+            lookUpPromisedMs()))
             << name << " is not offered";
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == name; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == name; }, lookUpPromisedMs()));
     }
 
     // An address found by the search under 搜索收件人 taken with Enter.
@@ -92,7 +93,7 @@ protected:
         OutpatientPage& p = page();
         scrollFormTo("编辑框EX_门诊_搜索快递地址");
         clickBox("编辑框EX_门诊_搜索快递地址");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
         typeText(search);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -100,10 +101,10 @@ protected:
                 return list.GetVisual() && GridInspector::CurrentRow(list) == 1
                        && GridInspector::ElementText(list, 1, 1, 0) == Text(name);
             },
-            5000))
+            lookUpPromisedMs()))
             << "no address of " << name << " offered";
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_收件人") == name; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_收件人") == name; }, lookUpPromisedMs()));
     }
 
     // What the three recipient boxes show.
@@ -137,7 +138,8 @@ protected:
 };
 
 // 王芳 taken and an address of hers chosen; then 张秀英, whose stored address is held back by the clinic: from the
-// pick on the boxes show nothing of 王芳's and take no typing; a save meanwhile sends nothing of 王芳's address.
+// pick on the boxes show nothing of 王芳's and take no typing; 保存退出 pressed meanwhile waits for the address, and
+// once it is given up at its bound the save sends nothing of 王芳's address.
 TEST_F(PatientPicked, AnAddressOnItsWayShowsNothingOfThePatientBefore)
 {
     openWalkInForDelivery();
@@ -152,18 +154,16 @@ TEST_F(PatientPicked, AnAddressOnItsWayShowsNothingOfThePatientBefore)
     clinic->HoldReplies("outpatient_1016");
     takeByPhone(kZhangPhone, "张秀英");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1016").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1016").size() == asked + 1; }, lookUpPromisedMs()));
     EXPECT_EQ(recipient(), "||");
     EXPECT_FALSE(recipientTakesKeys());
-    scrollFormTo("编辑框EX_门诊_收件人");
     shot("address-on-its-way");
-    // Keys into the recipient box go nowhere while the address is on its way.
-    clickBox("编辑框EX_门诊_收件人");
-    typeKeys("99");
-    EXPECT_EQ(recipient(), "||");
 
+    const size_t saves = clinic->Received("outpatient_1009").size();
     const Json::Value save = saveAndLeave(kWalkIn);
     ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(clinic->Received("outpatient_1009").size(), saves + 1);
     expectOnePatientsAddress(save, kWangStreet);
     clinic->ReleaseHeld();
 }
@@ -182,10 +182,12 @@ TEST_F(PatientPicked, AnAddressAnsweredLateFillsTheBoxesThen)
     clinic->HoldReplies("outpatient_1016");
     takeByPhone(kZhangPhone, "张秀英");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1016").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1016").size() == asked + 1; }, lookUpPromisedMs()));
     EXPECT_EQ(recipient(), "||");
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recipient().find(kZhangStreet) != std::string::npos; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recipient().find(kZhangStreet) != std::string::npos; }, lookUpPromisedMs()))
         << recipient();
     EXPECT_EQ(shown("编辑框EX_门诊_收件人"), "张秀英");
     EXPECT_TRUE(recipientTakesKeys());
@@ -215,7 +217,7 @@ TEST_F(PatientPicked, ALostAddressLeavesTheBoxesEmpty)
                                 static_cast<int>(kLookUpBound.count()) + 8000));
     EXPECT_EQ(recipient(), "||");
     EXPECT_TRUE(recipientTakesKeys());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
 
     const Json::Value save = saveAndLeave(kWalkIn);
     ASSERT_FALSE(HasFailure());
@@ -230,13 +232,15 @@ TEST_F(PatientPicked, APatientWithoutAnAddressEmptiesTheBoxes)
     ASSERT_FALSE(HasFatalFailure());
     takeByPhone(kZhangPhone, "张秀英");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recipient().find(kZhangStreet) != std::string::npos; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recipient().find(kZhangStreet) != std::string::npos; }, lookUpPromisedMs()))
         << recipient();
     // Her address made her default.
     OutpatientPage& p = page();
     scrollFormTo("选择框EX_门诊_设置默认地址");
     clickBox("选择框EX_门诊_设置默认地址");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.defaultAddressCheck.GetAttribute(8).ToInt() == 1; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.form.defaultAddressCheck.GetAttribute(8).ToInt() == 1; }, lookUpPromisedMs()));
 
     takeByPhone(kWangPhone, "王芳");
     ASSERT_FALSE(HasFatalFailure());

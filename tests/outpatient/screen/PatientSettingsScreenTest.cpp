@@ -32,8 +32,8 @@ protected:
     void openWithHerDetails()
     {
         clickBox(kPicture);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return panelOpen() && shown(kName) == "何秀珍" && shown(kWeight) == "59"; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelOpen() && shown(kName) == "何秀珍" && shown(kWeight) == "59"; },
+                                    lookUpPromisedMs()))
             << "her details are not shown";
     }
 };
@@ -45,15 +45,15 @@ TEST_F(PatientSettings, DetailsOnTheirWayShowNothingOfThePatientBeforeAndTakeNoT
     openWithHerDetails();
     ASSERT_FALSE(HasFatalFailure());
     clickBox("按钮EX_门诊_管理患者_关闭");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOpen(); }, lookUpPromisedMs()));
 
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     const size_t asked = clinic->Received("outpatient_1006").size();
     clinic->HoldReplies("outpatient_1006");
     clickBox(kPicture);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return panelOpen() && clinic->Received("outpatient_1006").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelOpen() && clinic->Received("outpatient_1006").size() == asked + 1; },
+                                lookUpPromisedMs()));
     for (const char* box : {kName, kAge, kPhone, kWeight, "组合框EX_门诊_管理患者_患者性别"}) {
         EXPECT_EQ(shown(box), "") << box;
     }
@@ -64,19 +64,19 @@ TEST_F(PatientSettings, DetailsOnTheirWayShowNothingOfThePatientBeforeAndTakeNoT
     EXPECT_EQ(shown(kPhone), "");
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kName) == "林婉清" && shown(kWeight) == "73"; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kName) == "林婉清" && shown(kWeight) == "73"; }, lookUpPromisedMs()))
         << "her details did not come";
     EXPECT_EQ(shown(kPhone), "18667021948");
     // What is typed once they came stays: opening the panel again asks nothing over it.
     clickBox(kWeight);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page().form.patientWeightBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().form.patientWeightBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     pressKey(Qt::Key_A, Qt::ControlModifier);
     typeKeys("80");
     EXPECT_EQ(shown(kWeight), "80");
     clickBox("按钮EX_门诊_管理患者_关闭");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOpen(); }, lookUpPromisedMs()));
     clickBox(kPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelOpen(); }, lookUpPromisedMs()));
     EXPECT_EQ(shown(kWeight), "80");
     EXPECT_EQ(clinic->Received("outpatient_1006").size(), asked + 1);
     clickBox("按钮EX_门诊_管理患者_关闭");
@@ -102,8 +102,8 @@ TEST_F(PatientSettings, OneClickOpensThePanelAfterAVisitLeftWithItOpen)
     EXPECT_FALSE(panelOpen());
     const size_t asked = clinic->Received("outpatient_1006").size();
     clickBox(kPicture);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return panelOpen() && shown(kName) == "林婉清" && shown(kWeight) == "73"; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelOpen() && shown(kName) == "林婉清" && shown(kWeight) == "73"; },
+                                lookUpPromisedMs()))
         << "one click did not open the panel with her details";
     EXPECT_EQ(clinic->Received("outpatient_1006").size(), asked + 1);
     shot("opened-with-one-click");

@@ -71,10 +71,10 @@ protected:
         OutpatientPage& p = page();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return p.consultation.herbCellElement == 1 && p.prescription.herbEntryEdit.Widget()->hasFocus(); },
-            3000));
+            lookUpPromisedMs()));
         typeKeys(dose);
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     scrollFormTo([&] { return QRect(tileName(0), QSize(1, 1)); }, "the first tile");
     ASSERT_GE(tileName(0).x(), 0) << "the first tile's name is not drawn";
     clickAt(tileName(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
 
     // "gc" (甘草's initials) typed while the answer to "g" (当归 first) is held: the search for "gc" waits for it, and
     // leaves when it has come, its own answer held in turn.
@@ -96,21 +96,24 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     clinic->HoldReplies("outpatient_1002");
     const size_t asked = clinic->Received("outpatient_1002").size();
     typeKeys("g");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     const uint64_t forG = inFlight.LastId();
     typeKeys("c");
     QCoreApplication::processEvents();
     EXPECT_EQ(clinic->Received("outpatient_1002").size(), asked + 1) << "the search for gc did not wait";
     clinic->ReleaseOldestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inFlight.OnItsWay(forG); }, 5000)) << "the answer to g was not read";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000)) << "the search for gc did not leave";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inFlight.OnItsWay(forG); }, lookUpPromisedMs()))
+        << "the answer to g was not read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()))
+        << "the search for gc did not leave";
     EXPECT_FALSE(listShows("当归"));
     shot("earlier-answer-held-back");
     // The Enter takes nothing of the earlier answer: it is kept for the answer to gc.
     pickWithKeys();
     EXPECT_TRUE(herbNames().empty()) << herbNames().front();
     clinic->ReleaseNewestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 1; }, 5000)) << "the answer to gc is not taken";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 1; }, lookUpPromisedMs()))
+        << "the answer to gc is not taken";
     EXPECT_EQ(herbNames().front(), "甘草");
     enterDose("6");
     ASSERT_FALSE(HasFatalFailure());
@@ -120,21 +123,23 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     // of "h" is offered no more, to the keys or to a double click where its first row was drawn.
     ASSERT_TRUE(herb.Widget()->hasFocus());
     typeKeys("h");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄芪"); }, 5000)) << "the answer to h is not listed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄芪"); }, lookUpPromisedMs()))
+        << "the answer to h is not listed";
     const QPoint firstRow = cellOnScreen(list, 1, 1);
     clinic->HoldReplies("outpatient_1002");
     typeKeys("l");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_FALSE(listShows("黄芪"));
-    pickWithKeys();
-    EXPECT_EQ(herbNames().size(), 1u) << herbNames().back();
     doubleClickAt(firstRow);
     QCoreApplication::processEvents();
     EXPECT_EQ(herbNames().size(), 1u) << herbNames().back();
     shot("earlier-list-not-offered");
-    // The Enter, kept for the answer to hl, takes its first row when it comes, in the list the double click went to.
+    // The answer to hl, once it has come, is taken with Enter.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, 5000)) << "the answer to hl is not taken";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄连"); }, lookUpPromisedMs())) << "the answer to hl is not listed";
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, lookUpPromisedMs()))
+        << "the answer to hl is not taken";
     EXPECT_EQ(herbNames().back(), "黄连");
     enterDose("3");
     ASSERT_FALSE(HasFatalFailure());

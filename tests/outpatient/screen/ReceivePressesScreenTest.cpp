@@ -72,11 +72,12 @@ TEST_F(ReceivePressesScreen, ReceivingWithAVisitOpenSavesItWithItsOwnPatientAndF
     ASSERT_FALSE(HasFatalFailure());
     addFee("针灸");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, lookUpPromisedMs()))
         << shown("编辑框EX_门诊_接诊_收费金额");
 
     clickReceive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newVisitRow() >= 0 && p.waitingListGrid.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return newVisitRow() >= 0 && p.waitingListGrid.LockCount() == 0; }, lookUpPromisedMs()));
     // Her visit is closed: the form holds no visit, nothing of hers under the new visit's fields.
     EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty());
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
@@ -109,13 +110,13 @@ TEST_F(ReceivePressesScreen, ASlowReceiveLeavesTheVisitPickedMeanwhileAlone)
     OutpatientPage& p = page();
     clinic->HoldReplies("outpatient_1000");
     clickReceive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kZhengGuodong, kHisVisit);
     ASSERT_FALSE(HasFatalFailure());
     writeModule("主诉", "胸闷气短");
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newVisitRow() >= 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newVisitRow() >= 0; }, lookUpPromisedMs()));
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kHisVisit));
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者年龄"), "37");
@@ -124,7 +125,8 @@ TEST_F(ReceivePressesScreen, ASlowReceiveLeavesTheVisitPickedMeanwhileAlone)
     openVisit(kLinWanqing, "MZ20261217011");
     ASSERT_FALSE(HasFatalFailure());
     std::vector<Json::Value> sent;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(sent = sentFor(kHisVisit)).empty(); }, 5000)) << "his visit unsaved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(sent = sentFor(kHisVisit)).empty(); }, lookUpPromisedMs()))
+        << "his visit unsaved";
     for (const Json::Value& request : sent) {
         const Json::Value patient = member(request, "data_patient");
         EXPECT_EQ(TextMember(patient, "name"), "郑国栋");
@@ -144,13 +146,15 @@ TEST_F(ReceivePressesScreen, TwoPressesOfReceiveMakeTwoVisits)
     apart.start();
     clickReceive();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; }, 10000));
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
+        lookUpPromisedMs()));
     EXPECT_FALSE(p.receiveButton.GetDisabled());
     // The spacing is what is tested: the second walk-in comes two seconds after the first.
     QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - apart.elapsed())));
     clickReceive();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GridInspector::RowCount(p.waitingListGrid) == 14 && p.waitingListGrid.LockCount() == 0; }, 10000))
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 14 && p.waitingListGrid.LockCount() == 0; },
+        lookUpPromisedMs()))
         << "the second press made no visit";
     EXPECT_EQ(clinic->Received("outpatient_1000").size(), 2u);
     EXPECT_FALSE(p.receiveButton.GetDisabled());
@@ -165,7 +169,8 @@ TEST_F(ReceivePressesScreen, ADoubleClickOnReceiveMakesOneVisit)
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     doubleClickAt(onScreen("按钮EX_门诊_左布局_接诊").center(), [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, lookUpPromisedMs()));
     });
     // A visit opened: every request sent before it has reached the clinic.
     openVisit(kHerRow, kHerVisit);
@@ -189,11 +194,12 @@ TEST_F(ReceivePressesScreen, TwoClicksWithinTheDoubleClickIntervalMakeOneVisit)
     ASSERT_GT(receive.width(), 2 * QApplication::startDragDistance() + 4);
     clinic->HoldReplies("outpatient_1001");
     clickAt(receive.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.receiveButton.GetDisabled(); }, 3000)) << "no answer in time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.receiveButton.GetDisabled(); }, lookUpPromisedMs()))
+        << "no answer in time";
     clickAt(receive.center() + QPoint(QApplication::startDragDistance() + 2, 0));
     QApplication::setDoubleClickInterval(interval);
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, lookUpPromisedMs()));
     openVisit(kHerRow, kHerVisit);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_1000").size(), 1u);
@@ -243,7 +249,7 @@ TEST_F(ReceivePressesScreen, ClicksWithinTheDoubleClickIntervalAreOnePressWhatev
                 return GridInspector::RowCount(p.waitingListGrid) >= rows + static_cast<int>(c.visits)
                        && p.waitingListGrid.LockCount() == 0;
             },
-            10000));
+            lookUpPromisedMs()));
         // A visit opened: every request sent before it has reached the clinic.
         openVisit(kHerRow, kHerVisit);
         ASSERT_FALSE(HasFatalFailure());
@@ -289,7 +295,7 @@ public:
                 return p.consultation.currentRecordNumber == Text(number)
                        && p.consultation.loadedRecordNumber == Text(number) && p.pickedVisitStatus == Text(status);
             },
-            10000));
+            lookUpPromisedMs()));
     }
     void clickButton(const char* layoutName) { clickAt(onScreen(layoutName).center()); }
 };
@@ -365,11 +371,13 @@ std::vector<StoringPress> storingPresses()
              OutpatientPage& p = t.page();
              ASSERT_EQ(p.consultation.recordImageUrls.size(), 2u);
              t.clickAt(ScreenKeys::BarItem(p.outpatientSubNavBar, QStringLiteral("影像资料")));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordImageGrid) == 2; }, 5000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordImageGrid) == 2; },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
              const std::optional<QPoint> bin = GridInspector::ElementPoint(p.recordImageGrid, 0, 0, 3);
              ASSERT_TRUE(bin.has_value());
              t.clickAt(GridInspector::MouseTarget(p.recordImageGrid)->mapToGlobal(*bin));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return p.images.imageDeleteBox.GetVisual(); }, 3000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return p.images.imageDeleteBox.GetVisual(); },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
          },
          [](S& t) { t.clickButton("按钮EX_门诊_提示框_确认删除图片"); },
          [](OutpatientPage& p) {
@@ -396,11 +404,12 @@ TEST_P(StoringPressScreen, ThreePressesWhileTheClinicIsSlowSendOneRequest)
             }
             press.press(*this);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return BoxAnswerer::OpenBox() == nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BoxAnswerer::OpenBox() == nullptr; }, lookUpPromisedMs()));
     }
     EXPECT_EQ(clinic->Received(press.type).size(), before + 1);
     clinic->ReleaseHeld();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return press.replied(page()); }, 10000)) << "the reply was not taken";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return press.replied(page()); }, lookUpPromisedMs()))
+        << "the reply was not taken";
     EXPECT_EQ(clinic->Received(press.type).size(), before + 1);
 }
 
@@ -441,7 +450,7 @@ TEST_F(ReceivePressesScreen, AReceiveLostWithTheConnectionIsToldUnknownAndTheLis
 
     // A new press is a new visit.
     clickReceive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 14; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 14; }, lookUpPromisedMs()));
     EXPECT_EQ(clinic->Received("outpatient_1000").size(), 2u);
 }
 

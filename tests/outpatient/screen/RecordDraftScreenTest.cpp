@@ -105,13 +105,14 @@ protected:
         scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
         clickAt(cellOnScreen(modules, row, 1));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000))
+            [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); },
+            lookUpPromisedMs()))
             << caption;
         typeText(text);
         ASSERT_EQ(GridInspector::ElementText(modules, row, 1, 0).ToUtf8(), text) << caption;
         if (p.form.symptomPickPanel.GetVisual()) {
             clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
         }
     }
 
@@ -120,10 +121,12 @@ protected:
     {
         OutpatientPage& p = page();
         clickAt(onScreen("按钮EX_门诊_完成接诊").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, 3000)) << "no confirmation";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, lookUpPromisedMs()))
+            << "no confirmation";
         clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(number) == "待收"; }, 5000)) << number << " not finished";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(number) == "待收"; }, lookUpPromisedMs()))
+            << number << " not finished";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()));
     }
 
     // The record the clinic keeps for the visit, as the last finish or save sent it.
@@ -175,7 +178,7 @@ protected:
         });
         watch.start();
         clickAt(onScreen(layoutName).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && openBox() == nullptr; }, lookUpPromisedMs()))
             << layoutName << ": its question was not answered";
     }
 
@@ -316,7 +319,7 @@ TEST_F(RecordDraftScreen, AVisitOpensAtOnceOverADraftOfTenThousandSections)
             return p.consultation.currentRecordNumber == Text(kHerVisit) && !p.scrollRelayPanel.GetVisual()
                    && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
         },
-        10000))
+        lookUpPromisedMs()))
         << "her visit did not open";
     // The wait cannot end while the window stands still: the time it took tells.
     const auto took = std::chrono::steady_clock::now() - clicked;
@@ -393,13 +396,14 @@ TEST_F(RecordDraftScreen, AFinishedVisitReopenedAndSavedKeepsEveryModulesText)
             return p.consultation.currentRecordNumber == Text(kHerVisit) && p.awaitingPaymentStamp.GetVisual()
                    && GridInspector::RowCount(p.form.recordModuleGrid) == 6;
         },
-        10000));
+        lookUpPromisedMs()));
     shot("reopened");
     clickAndConfirm("按钮EX_门诊_修改");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultationOpenButton.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultationOpenButton.GetVisual(); }, lookUpPromisedMs()));
     const size_t saves = clinic->Received("outpatient_1009").size();
     clickAndConfirm("按钮EX_门诊_保存退出接诊");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()));
 
     const Json::Value save = clinic->Received("outpatient_1009").back();
     EXPECT_EQ(TextMember(save, "medical_record_number"), kHerVisit);

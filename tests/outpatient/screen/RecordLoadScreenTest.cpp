@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <string>
@@ -14,7 +15,7 @@
 
 // A visit picked in the waiting list while the clinic is slow to send its record, in a doctor's hands: until the
 // record that answers this pick has come, the form shows the picked row's patient and nothing of the visit open
-// before; it takes no typing and no press acts on it; a record that answers an earlier pick fills nothing.
+// before; what is typed and pressed meanwhile waits, and is served into the record once it is shown.
 
 namespace {
 
@@ -23,27 +24,16 @@ constexpr const char* kLinVisit = "MZ20261217011";
 constexpr const char* kZhengVisit = "MZ20261217012";
 constexpr int kWuJunjie = 6;
 constexpr int kZhengGuodong = 11;
+constexpr std::chrono::milliseconds kShortBound{1500};
 
 class RecordLoadScreen : public OutpatientScreenFixture
 {
-protected:
-    // Where the module's text is drawn.
-    QPoint moduleCell(const char* caption)
-    {
-        AdvancedGridEx& modules = page().form.recordModuleGrid;
-        for (int row = 0; row < GridInspector::RowCount(modules); ++row) {
-            if (GridInspector::ElementText(modules, row, 0, 0) == Text(caption)) {
-                return cellOnScreen(modules, row, 1);
-            }
-        }
-        ADD_FAILURE() << "no module " << caption;
-        return {};
-    }
 };
 
 // 何秀珍 open with a 主诉 and a fee, then 林婉清 picked while her record is on its way: the form shows her name over
-// none of 何秀珍's texts or fees; a click on the module and keys typed reach nothing, nor do 完成接诊 and 保存退出;
-// once her record has come it is hers, and no save of her visit carries 何秀珍's text.
+// none of 何秀珍's texts or fees. A click on the patient's name, keys typed and 保存退出 wait for her record: nothing
+// reaches the form or the clinic meanwhile; once her record is shown they are served in their order, into her form,
+// and the save sends her visit with what was typed for her and nothing of 何秀珍's.
 TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
 {
     openHerVisit();
@@ -53,89 +43,70 @@ TEST_F(RecordLoadScreen, APickedVisitShowsNoneOfTheLastRecordUntilItsOwnHasCome)
     ASSERT_FALSE(HasFatalFailure());
     addFee("针灸");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, 3000));
-    // Where her 主诉, the patient's name and the action bar's presses are drawn while her visit is open.
-    scrollFormTo([&] { return QRect(moduleCell("主诉"), QSize(1, 1)); }, "主诉");
-    const QPoint complaint = moduleCell("主诉");
-    const QPoint finish = onScreen("按钮EX_门诊_完成接诊").center();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_收费金额") == "80.00"; }, lookUpPromisedMs()));
     const QPoint saveAndLeave = onScreen("按钮EX_门诊_保存退出接诊").center();
-    const QPoint deletion = onScreen("按钮EX_门诊_删除患者").center();
 
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kLinWanqing, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, 5000)) << "her visit was not saved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, lookUpPromisedMs()))
+        << "her visit was not saved";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "aaaa"));
     EXPECT_FALSE(gridHolds(p.fees.itemGrid, "针灸"));
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_收费金额"), "0.00");
     shot("record-loading");
 
-    // Her 主诉 clicked where it was and keys typed; the patient's name clicked and typed into.
-    clickAt(complaint);
-    typeText("bbbb");
+    // The patient's name clicked where it is drawn and typed into; 保存退出 pressed.
     clickAt(onScreen("编辑框EX_门诊_接诊_患者姓名").center());
     typeKeys("cccc");
-    EXPECT_FALSE(p.form.recordModuleEdit.GetVisual());
-    EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "bbbb"));
-    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
-    // The action bar's presses where they were drawn: nothing asked, nothing sent.
     const size_t saves = clinic->Received("outpatient_1009").size();
-    {
-        const BoxAnswerer answerer(*this, "确认");
-        clickAt(finish);
-        clickAt(saveAndLeave);
-        clickAt(deletion);
-        EXPECT_TRUE(answerer.Texts().empty()) << answerer.Texts().front();
-    }
-    EXPECT_FALSE(p.finishConfirmBox.GetVisual());
+    const BoxAnswerer answerer(*this, "确认");
+    clickAt(saveAndLeave);
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
+    EXPECT_TRUE(answerer.Texts().empty()) << answerer.Texts().front();
+    EXPECT_EQ(clinic->Received("outpatient_1009").size(), saves);
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kLinVisit));
 
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, 10000)) << "her record did not come";
-    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
-    EXPECT_EQ(moduleText("主诉"), Text());
-    for (const char* typed : {"aaaa", "bbbb", "cccc"}) {
-        EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, typed)) << typed;
-        EXPECT_FALSE(RecordDraft::Read(Text(kLinVisit), Text("主诉")).Contains(Text(typed))) << typed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()))
+        << "保存退出 was not served once her record came";
+    EXPECT_EQ(answerer.Texts().size(), 1u);
+    const Json::Value save = clinic->Received("outpatient_1009").back();
+    EXPECT_EQ(TextMember(save, "medical_record_number"), kLinVisit);
+    const std::string record = TextMember(save, "data");
+    for (const char* foreign : {"aaaa", "针灸"}) {
+        EXPECT_EQ(record.find(foreign), std::string::npos) << foreign << " in " << record;
+        EXPECT_FALSE(RecordDraft::Read(Text(kLinVisit), Text("主诉")).Contains(Text(foreign))) << foreign;
     }
-    EXPECT_FALSE(gridHolds(p.fees.itemGrid, "针灸"));
-    shot("record-loaded");
-
-    // The next pick saves her visit as the form shows it: nothing of 何秀珍's in it.
-    openVisit(kZhengGuodong, kZhengVisit);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(clinic->Received("outpatient_1009").size(), saves + 1);
-    const std::vector<Json::Value> sent = sentFor(kLinVisit);
-    ASSERT_FALSE(sent.empty()) << "her visit was not saved";
-    for (const Json::Value& request : sent) {
-        const std::string record = TextMember(request, "data");
-        for (const char* foreign : {"aaaa", "bbbb", "cccc", "针灸"}) {
-            EXPECT_EQ(record.find(foreign), std::string::npos) << foreign << " in " << record;
-        }
-        const Json::Value patient = ParseJsonObject(TextMember(request, "data_patient")).value_or(Json::Value());
-        EXPECT_EQ(TextMember(patient, "name"), "林婉清");
-    }
+    const Json::Value patient = ParseJsonObject(TextMember(save, "data_patient")).value_or(Json::Value());
+    EXPECT_NE(TextMember(patient, "name").find("cccc"), std::string::npos) << TextMember(patient, "name");
+    shot("record-loaded-and-saved");
 }
 
-// 吴俊杰's visit (a stored record with herbs, fees and a delivery address) picked, then 郑国栋's before 吴俊杰's record
-// has come: 吴俊杰's record, when it comes, fills nothing; 郑国栋's own fills the form, and his draft holds nothing of
-// 吴俊杰's.
-TEST_F(RecordLoadScreen, ARecordThatAnswersAnEarlierPickFillsNothing)
+// 吴俊杰's visit (a stored record with herbs, fees and a delivery address) picked while the clinic holds his record,
+// then 郑国栋's row clicked: the click waits for 吴俊杰's record, and is served once it has been given up at its bound;
+// 郑国栋's own record then fills the form, and his draft holds nothing of 吴俊杰's.
+TEST_F(RecordLoadScreen, APickMadeWhileARecordIsOnItsWayWaitsForIt)
 {
     openOutpatientPage();
     ASSERT_FALSE(HasFatalFailure());
+    shortenLookUpBound(kShortBound);
     OutpatientPage& p = page();
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kWuJunjie, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     clickAt(cellOnScreen(p.waitingListGrid, kZhengGuodong, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "郑国栋"; }, 3000));
-    // His look-up waits for 吴俊杰's, which is on its way.
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "吴俊杰");
     EXPECT_EQ(clinic->Received("outpatient_1008").size(), 1u);
 
+    // Given up at his record's bound, and then his pick: its look-up leaves on the connection made again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1008").size() == 2; },
+                                static_cast<int>(kShortBound.count()) + 8000));
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, 10000)) << "his record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kZhengVisit); }, lookUpPromisedMs()))
+        << "his record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "郑国栋");
     EXPECT_EQ(moduleText("主诉"), Text());
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "失眠"));
@@ -146,7 +117,7 @@ TEST_F(RecordLoadScreen, ARecordThatAnswersAnEarlierPickFillsNothing)
     EXPECT_EQ(shown("组合框EX_门诊_医嘱事项"), "");
     EXPECT_EQ(RecordDraft::Read(Text(kZhengVisit), Text("主诉")), Text());
     EXPECT_TRUE(RecordDraft::Read(Text(kZhengVisit), Text("project_2")).IsEmpty());
-    shot("earlier-record-dropped");
+    shot("earlier-record-given-up");
 }
 
 // 何秀珍's details asked for in the patient panel while the clinic is slow, then 林婉清 opened: 何秀珍's details, when
@@ -157,7 +128,7 @@ TEST_F(RecordLoadScreen, APatientsDetailsThatComeAfterAnotherPickFillNothing)
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_1006");
     clickBox("图片框EX_门诊_就诊_添加患者");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();
@@ -185,22 +156,22 @@ TEST_F(RecordLoadScreen, ADeliveryAddressThatComesAfterAnotherPickFillsNothing)
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, lookUpPromisedMs()));
     openVisit(12, "MZ20261217013");
     ASSERT_FALSE(HasFatalFailure());
     clickBox("编辑框EX_门诊_接诊_患者手机号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
     typeKeys("138057103");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return p.form.patientSearchGrid.GetVisual() && GridInspector::RowCount(p.form.patientSearchGrid) == 2
                    && GridInspector::ElementText(p.form.patientSearchGrid, 1, 1, 0) == Text("张秀英");
         },
-        5000))
+        lookUpPromisedMs()))
         << "no list under the number";
     clinic->HoldReplies("outpatient_1016");
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, kLinVisit);
     ASSERT_FALSE(HasFatalFailure());
     clinic->ReleaseHeld();

@@ -111,7 +111,8 @@ TEST_F(RecordLookUpScreen, ALostRecordIsToldAndTheVisitCanBePickedAgain)
         const size_t asked = clinic->Received("outpatient_1008").size();
         clinic->DropOneReply("outpatient_1008");
         clickAt(cellOnScreen(p.waitingListGrid, pick.row, 0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1008").size() == asked + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1008").size() == asked + 1; },
+                                    lookUpPromisedMs()));
         waitUntilTold(pick.told);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_FALSE(p.scrollRelayPanel.GetVisual()) << "the form stays covered";
@@ -120,7 +121,8 @@ TEST_F(RecordLookUpScreen, ALostRecordIsToldAndTheVisitCanBePickedAgain)
         EXPECT_TRUE(p.consultation.currentRecordNumber.IsEmpty());
         // The list shows the visit as waiting again, in consultation nowhere.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return GridInspector::ElementText(p.waitingListGrid, pick.row, 0, 3) == Text("待诊"); }, 5000));
+            [&] { return GridInspector::ElementText(p.waitingListGrid, pick.row, 0, 3) == Text("待诊"); },
+            lookUpPromisedMs()));
         if (!pictured) {
             shot("record-not-read");
             pictured = true;
@@ -140,11 +142,12 @@ TEST_F(RecordLookUpScreen, RecordsAnsweredOutOfOrderFillOnlyTheirOwnVisit)
     OutpatientPage& p = page();
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kZhaoLihua, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     clickAt(cellOnScreen(p.waitingListGrid, kHeXiuzhen, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 2; }, lookUpPromisedMs()));
     clinic->ReleaseNewestHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kHerVisit); }, 5000)) << "her record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kHerVisit); }, lookUpPromisedMs()))
+        << "her record did not come";
     writeModule("主诉", "头痛三天");
     ASSERT_FALSE(HasFatalFailure());
     // 赵丽华's record comes now.
@@ -184,7 +187,7 @@ TEST_F(RecordLookUpScreen, ARecordOfAnotherVisitThanAskedFillsNothing)
     // Opening the next visit saves hers: the clinic keeps "alphaten" in her record.
     openVisit(kZhengGuodong, kZhengVisit);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentFor(kHerVisit).empty(); }, lookUpPromisedMs()));
     Json::Value herRecord;
     clinic->Inspect([&](const ClinicState& state) {
         for (const Json::Value& visit : state.Data().Root()["visits"]) {
@@ -197,21 +200,20 @@ TEST_F(RecordLookUpScreen, ARecordOfAnotherVisitThanAskedFillsNothing)
 
     clinic->HoldReplies("outpatient_1008");
     clickAt(cellOnScreen(p.waitingListGrid, kLinWanqing, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     Json::Value mixedUp;
     mixedUp["type"] = "outpatient_1008";
     mixedUp["state"] = "1";
     mixedUp["data"] = CompactJson(herRecord);
     clinic->SendUnasked(mixedUp);
-    waitForTheListAgain();
-    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
-    EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "alphaten"));
     EXPECT_EQ(p.consultation.currentRecordNumber, Text(kLinVisit));
-    EXPECT_NE(p.consultation.loadedRecordNumber, Text(kLinVisit));
 
+    // Her own record follows the other one on the connection: once it is shown, the other one has been read, and
+    // had it been taken for hers, hers would have filled nothing over it.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, 5000)) << "her own record did not come";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordShown(kLinVisit); }, lookUpPromisedMs()))
+        << "her own record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "alphaten"));
     openVisit(kZhengGuodong, kZhengVisit);
@@ -234,9 +236,10 @@ TEST_F(RecordLookUpScreen, APastRecordWithoutItsItemAndNumberOpensWhereItWasDoub
     openVisit(kSunHaitao, kSunVisit);
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return historyListed(); }, 5000)) << "no history";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return historyListed(); }, lookUpPromisedMs())) << "no history";
     doubleClickAt(historyItem(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::ItemHeight(p.visitHistoryTree, 3) > 50; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::ItemHeight(p.visitHistoryTree, 3) > 50; }, lookUpPromisedMs()))
         << "the second past visit did not open";
     EXPECT_EQ(GridInspector::ItemHeight(p.visitHistoryTree, 1), 0);
     EXPECT_EQ(p.history.loadedHistoryRecords.Get(1), Text("MZ20260918011"));
@@ -271,7 +274,8 @@ void takeZhangXiuyingByPhone(RecordLookUpScreen& t)
 {
     OutpatientPage& p = t.page();
     t.clickBox("编辑框EX_门诊_接诊_患者手机号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientPhoneBox.Widget()->hasFocus(); },
+                                ScreenWindowFixture::lookUpPromisedMs()));
     t.pressKey(Qt::Key_A, Qt::ControlModifier);
     t.typeKeys("138057103");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -279,7 +283,7 @@ void takeZhangXiuyingByPhone(RecordLookUpScreen& t)
             return p.form.patientSearchGrid.GetVisual() && GridInspector::RowCount(p.form.patientSearchGrid) == 2
                    && GridInspector::ElementText(p.form.patientSearchGrid, 1, 1, 0) == Text("张秀英");
         },
-        5000))
+        ScreenWindowFixture::lookUpPromisedMs()))
         << "no list under " << t.shown("编辑框EX_门诊_接诊_患者手机号") << " name "
         << t.shown("编辑框EX_门诊_接诊_患者姓名") << " patient " << p.consultation.currentPatientId.ToUtf8() << " rows "
         << GridInspector::RowCount(p.form.patientSearchGrid) << " shown " << p.form.patientSearchGrid.GetVisual();
@@ -308,7 +312,8 @@ std::vector<LostLookUp> lostLookUps()
              if (!t.HasFatalFailure()) {
                  t.openVisit(kSunHaitao, kSunVisit);
              }
-             ASSERT_TRUE(QTest::qWaitFor([&] { return t.historyListed(); }, 5000)) << "no history";
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.historyListed(); }, ScreenWindowFixture::lookUpPromisedMs()))
+                 << "no history";
          },
          [](S& t) { t.doubleClickAt(t.historyItem(0)); },
          "没有读到这次就诊的病历，请再双击一次。",
@@ -322,7 +327,8 @@ std::vector<LostLookUp> lostLookUps()
              }
              OutpatientPage& p = t.page();
              t.clickBox("按钮EX_门诊_左布局_接诊");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; }, 10000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.waitingListGrid) == 13; },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
              t.openVisit(12, "MZ20261217013");
          },
          [](S& t) { takeZhangXiuyingByPhone(t); },
@@ -332,7 +338,8 @@ std::vector<LostLookUp> lostLookUps()
              OutpatientPage& p = t.page();
              EXPECT_EQ(t.shown("编辑框EX_门诊_收件人"), "");
              t.clickBox("编辑框EX_门诊_接诊_患者姓名");
-             ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, 3000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); },
+                                         ScreenWindowFixture::lookUpPromisedMs()));
              t.pressKey(Qt::Key_A, Qt::ControlModifier);
              t.pressKey(Qt::Key_Delete);
              EXPECT_TRUE(p.consultation.currentPatientId.IsEmpty());
@@ -357,17 +364,17 @@ TEST_P(LostLookUpScreen, ALostLookUpIsToldAndCanBeAskedAgain)
     clinic->DropOneReply(lookUp.type);
     lookUp.ask(*this);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(lookUp.type).size() == asked + 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(lookUp.type).size() == asked + 1; }, lookUpPromisedMs()))
         << "not asked";
     waitUntilTold(lookUp.told);
     ASSERT_FALSE(HasFatalFailure());
     // The connection the desk may have made again (a reply awaited in order that did not come) is up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
     lookUp.afterTold(*this);
     ASSERT_FALSE(HasFatalFailure());
     lookUp.ask(*this);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lookUp.answered(*this); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookUp.answered(*this); }, lookUpPromisedMs()))
         << "not answered when asked again (the notice reads " << shown("标签EX_195") << ")";
     EXPECT_GE(clinic->Received(lookUp.type).size(), asked + 2);
 }

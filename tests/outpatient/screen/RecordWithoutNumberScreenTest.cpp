@@ -96,32 +96,37 @@ TEST_F(RecordWithoutNumberScreen, EachPickShowsItsOwnRecordWhole)
 
     // 吴俊杰, and 0.4 s later 赵丽华: hers is the record shown, whole, with nothing of his.
     pick(kWuJunjie);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1008").size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1008").size() == 1; }, lookUpPromisedMs()));
     QTest::qWait(400);
     pick(kZhaoLihua);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217008", "赵丽华"); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217008", "赵丽华"); }, lookUpPromisedMs()))
         << "her record is not shown whole: " << moduleText("主诉").ToUtf8();
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "失眠多梦两周"));
     EXPECT_TRUE(p.awaitingPaymentStamp.GetVisual());
     shot("second-pick-whole");
 
-    // 朱永康's record on its way when 陈静 is picked: hers waits, and the form shows that it loads, with her name and
-    // nothing of his; his answer fills nothing, and hers follows.
+    // 朱永康's record on its way when 陈静 is picked: her pick waits for his record, which does not come; once it has
+    // been given up at its bound her pick is served, and the form shows that hers loads, with her name and nothing of
+    // his; hers follows.
     clinic->HoldReplies("outpatient_1008");
     pick(kZhuYongkang);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     QTest::qWait(400);
     pick(kChenJing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者姓名") == "陈静"; }, 3000));
-    EXPECT_EQ(clinic->Received("outpatient_1008").size(), 3u) << "her look-up did not wait for his";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在加载患者信息，请稍后......"); }, 3000))
+    EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "朱永康") << "her pick did not wait for his record";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shown("编辑框EX_门诊_接诊_患者姓名") == "陈静" && clinic->Received("outpatient_1008").size() == 4;
+        },
+        lookUpPromisedMs()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShows("正在加载患者信息，请稍后......"); }, lookUpPromisedMs()))
         << "the notice reads " << shown("标签EX_195");
     EXPECT_TRUE(p.scrollRelayPanel.GetVisual());
     EXPECT_TRUE(p.outpatientScrollBox.GetDisabled());
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "腰膝酸软半年"));
     shot("pick-waits-loading");
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217005", "陈静"); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217005", "陈静"); }, lookUpPromisedMs()))
         << "her record is not shown whole: " << moduleText("主诉").ToUtf8();
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "腰膝酸软半年"));
     EXPECT_TRUE(p.dispensedStamp.GetVisual());
@@ -129,7 +134,7 @@ TEST_F(RecordWithoutNumberScreen, EachPickShowsItsOwnRecordWhole)
     // Long after (past the bound of every look-up before), 吴俊杰 again: his own record.
     QTest::qWait(static_cast<int>(kLookUpBound.count()) + 500);
     pick(kWuJunjie);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217007", "吴俊杰"); }, 8000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordWhole("MZ20261217007", "吴俊杰"); }, lookUpPromisedMs()))
         << "his record is not shown whole: " << moduleText("主诉").ToUtf8();
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "咳嗽痰多一周"));
     EXPECT_EQ(clinic->Received("outpatient_1008").size(), 5u);

@@ -8,6 +8,7 @@
 #include "support/screen/OutpatientScreenFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -85,11 +86,12 @@ protected:
             clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
-                10000));
+                lookUpPromisedMs()));
             openVisit(12, kWalkIn);
             ASSERT_FALSE(HasFatalFailure());
             clickAt(onScreen("编辑框EX_门诊_接诊_患者姓名").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return p.form.patientNameBox.Widget()->hasFocus(); }, lookUpPromisedMs()));
             pressKey(Qt::Key_A, Qt::ControlModifier);
             return;
         }
@@ -108,22 +110,24 @@ protected:
                     return p.prescription.herbEntryEdit.GetVisual()
                            && p.prescription.herbEntryEdit.Widget()->hasFocus();
                 },
-                3000));
+                lookUpPromisedMs()));
         } else if (search.box == Box::FeeItem) {
             AdvancedGridEx& fees = p.fees.itemGrid;
             const int entry = GridInspector::RowCount(fees) - 1;
             scrollFormTo([&] { return QRect(cellOnScreen(fees, entry, 1), QSize(1, 1)); }, "the fee entry row");
             clickAt(cellOnScreen(fees, entry, 1));
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000));
+                [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+                lookUpPromisedMs()));
         } else {
             scrollFormTo("组合框EX_门诊_取药方式");
             pickFromCombo("组合框EX_门诊_取药方式", "快递到家");
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.deliveryGroup.GetVisual(); }, lookUpPromisedMs()));
             scrollFormTo("编辑框EX_门诊_搜索快递地址");
             clickAt(onScreen("编辑框EX_门诊_搜索快递地址").center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return p.form.addressSearchEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
         }
     }
 
@@ -232,7 +236,7 @@ protected:
     void takeWithEnter()
     {
         pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, 3000)) << "Enter took nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, lookUpPromisedMs())) << "Enter took nothing";
         giveTheHerbItsDose();
     }
 
@@ -244,10 +248,10 @@ protected:
                 [&] {
                     return p.consultation.herbCellElement == 1 && p.prescription.herbEntryEdit.Widget()->hasFocus();
                 },
-                3000));
+                lookUpPromisedMs()));
             typeKeys("6");
             pressKey(Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
         }
     }
 
@@ -303,10 +307,12 @@ protected:
 
     static constexpr const char* kHerVisit = "MZ20261217010";
     static constexpr const char* kWalkIn = "MZ20261217013";
+    static constexpr const char* kHerNeighbour = "MZ20261217011";
 };
 
 // The answer to the first text held back until the answer to the second has gone (the desk, which asks for one text
-// at a time, has then given the first up and asked for the text in the box on a connection made again).
+// at a time, has then given the first up and asked for the text in the box on a connection made again, where the
+// clinic holds its answer a while).
 class SearchesAnsweredInReverse : public SearchAnswerScreen
 {
 };
@@ -319,11 +325,15 @@ TEST_P(SearchesAnsweredInReverse, EnterTakesOnlyTheAnswerToTheTextInTheBox)
     const size_t asked = clinic->Received(search.type).size();
     clinic->SwapNextTwoReplies(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     typeInBox(search.more);
+    clinic->HoldReplies(search.type);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 2; }, kWithinBound))
+        << "the text in the box was not asked for on the connection made again";
     // An Enter now takes nothing yet: it is kept for the answer to the text in the box, and takes its first match.
     strayEnterTakesNothing();
     EXPECT_FALSE(listOffers(search.firstMatch));
+    clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !taken().empty(); }, kWithinBound))
         << "the answer to the text in the box is not taken";
     shot("answer-to-the-box");
@@ -348,15 +358,15 @@ TEST_P(SearchesNotAnswered, TheListSaysSoAndTypingAgainAsksAgain)
     const size_t asked = clinic->Received(search.type).size();
     clinic->DropOneReply(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listTellsNoAnswer(); }, kWithinBound))
         << "the list does not say that no answer came";
     shot("no-answer");
     strayEnterTakesNothing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
 
     typeInBox(search.more);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listOffers(search.match); }, lookUpPromisedMs()))
         << "typing again does not offer the answer";
     EXPECT_FALSE(PickListNoAnswer::Shown(list()));
     takeWithEnter();
@@ -378,7 +388,7 @@ TEST_P(SearchesNeverAnsweredWhileTypingAhead, TheListSaysSoAndTheKeptKeysAreInTh
     const size_t asked = clinic->Received(search.type).size();
     clinic->HoldReplies(search.type);
     typeInBox(search.first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, lookUpPromisedMs()));
     pressKey(Qt::Key_Return);
     typeInBox(search.more);
     EXPECT_EQ(boxText(), search.first) << "the keys after the Enter did not wait for its answer";
@@ -402,7 +412,8 @@ TEST_P(WalkInNameWithoutMatch, NoListCoversTheFormAndNoAnswerIsNotTold)
     ASSERT_FALSE(HasFatalFailure());
     const size_t asked = clinic->Received("outpatient_1004").size();
     typeText("xyq");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1004").size() == asked + 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1004").size() == asked + 1; }, lookUpPromisedMs()));
     // Past the search's bound: what would say that no answer came has had its time.
     EXPECT_FALSE(QTest::qWaitFor([&] { return list().GetVisual(); }, static_cast<int>(kLookUpBound.count()) + 1500))
         << "a list covers the form";
@@ -414,6 +425,45 @@ TEST_P(WalkInNameWithoutMatch, NoListCoversTheFormAndNoAnswerIsNotTold)
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "xyq");
 }
 
+// A search typed in one visit whose answers are still to come when the doctor picks another visit (every reply 4 s
+// late): the text waiting for its turn never leaves, and the answer on its way opens no list and says nothing over
+// the visit picked, also once every answer has had its time.
+class SearchesOfAVisitLeft : public SearchAnswerScreen
+{
+};
+
+TEST_P(SearchesOfAVisitLeft, NoListAndNoWordsOverTheNextVisit)
+{
+    const SearchCase& search = GetParam();
+    openBox();
+    ASSERT_FALSE(HasFatalFailure());
+    // The desk's own bound, longer than the clinic's delay: the answers come, late.
+    shortenLookUpBound(std::chrono::seconds(8));
+    constexpr int kLateMs = 4000;
+    const size_t asked = clinic->Received(search.type).size();
+    clinic->DelayReplies(std::chrono::milliseconds(kLateMs));
+    QElapsedTimer sinceTyped;
+    sinceTyped.start();
+    typeInBox(search.first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(search.type).size() == asked + 1; }, 3000));
+    // The second text waits for the answer to the first.
+    typeInBox(search.more);
+    const bool walkIn = search.box == Box::PatientName;
+    openVisit(walkIn ? kHeXiuzhen : kLinWanqing, walkIn ? kHerVisit : kHerNeighbour);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(sinceTyped.elapsed(), 2 * kLateMs) << "the next visit opened too late to tell";
+    // The first answer comes, then the second text's would have left and been answered, and its end been noticed.
+    const auto remaining = static_cast<int>(std::max<qint64>(0, 2 * kLateMs + 2500 - sinceTyped.elapsed()));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return list().GetVisual() || PickListNoAnswer::Shown(list()); }, remaining))
+        << "a list opened over the next visit";
+    shot("next-visit");
+    EXPECT_FALSE(list().GetVisual());
+    EXPECT_FALSE(PickListNoAnswer::Shown(list()));
+    EXPECT_EQ(clinic->Received(search.type).size(), asked + 1) << "the text typed in the visit left was sent";
+    EXPECT_TRUE(recordShown(walkIn ? kHerVisit : kHerNeighbour));
+    clinic->DelayReplies(std::chrono::milliseconds(0));
+}
+
 std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 {
     const std::string type = info.param.type;
@@ -423,6 +473,7 @@ std::string caseName(const testing::TestParamInfo<SearchCase>& info)
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesAnsweredInReverse, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesNotAnswered, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, SearchesNeverAnsweredWhileTypingAhead, testing::ValuesIn(kSearches), caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, SearchesOfAVisitLeft, testing::ValuesIn(kSearches), caseName);
 INSTANTIATE_TEST_SUITE_P(Searches, WalkInNameWithoutMatch, testing::Values(kSearches[1]), caseName);
 
 } // namespace

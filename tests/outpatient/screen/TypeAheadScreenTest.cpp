@@ -78,14 +78,15 @@ TEST_P(HerbTilesTypedAhead, EachHerbIsTakenWithItsOwnDose)
     EditBoxEx& herb = p.prescription.herbEntryEdit;
     scrollFormTo([&] { return QRect(tileName(0), QSize(1, 1)); }, "the first tile");
     clickAt(tileName(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
 
     clinic->DelayReplies(std::chrono::milliseconds(GetParam()));
     // 甘草 by its initials with 13 g, then 黄连 with 6 g.
     typeAtAPersonsPace("gc\n13\nhl\n6\n");
     const Doses typed{{"甘草", "13"}, {"黄连", "6"}};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return doses() == typed; }, 10000)) << printed(doses());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0 && herb.Widget()->hasFocus(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doses() == typed; }, lookUpPromisedMs())) << printed(doses());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0 && herb.Widget()->hasFocus(); },
+                                lookUpPromisedMs()))
         << "the box did not move on to the next tile";
     EXPECT_TRUE(herb.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
     shot("typed-ahead");

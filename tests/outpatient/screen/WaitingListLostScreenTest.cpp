@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/screen/NoticeCover.h"
 #include "support/screen/OutpatientScreenFixture.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,8 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
         // The charge desk's queue is drawn where the waiting list stands.
         clickPage(2);
         auto& queue = dynamic_cast<AdvancedGridEx&>(control("高级表格Ex_收费_待收费表"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8 && queue.LockCount() == 0; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return queue.GetItemCount() == 8 && queue.LockCount() == 0; }, lookUpPromisedMs()));
         walkInAtAnotherDesk();
     }
     if (lost.lost == Lost::ReplyLost) {
@@ -114,7 +116,8 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
     } else {
         clickAt(onScreen("按钮EX_门诊_左布局_接诊").center());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() > asked; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() > asked; }, lookUpPromisedMs()));
     if (lost.lost == Lost::ReplyLost) {
         ASSERT_GT(list.LockCount(), 0);
         clickAt(cellOnScreen(list, kHeXiuzhen, 0));
@@ -126,7 +129,7 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
             EXPECT_EQ(clinic->Received("outpatient_1008").size(), 0u);
         } else {
             // Frozen since 接诊 was pressed, the list still draws the rows it holds: the click opens the visit drawn.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return recordShown("MZ20261217010"); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return recordShown("MZ20261217010"); }, lookUpPromisedMs()));
             EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "何秀珍");
         }
     }
@@ -140,7 +143,7 @@ TEST_P(WaitingListLostScreen, TheListIsRightAfterwardsAndAClickOpensTheVisitDraw
         static_cast<int>(kLookUpBound.count()) + 20000))
         << "rows " << GridInspector::RowCount(list) << ", frozen " << list.LockCount();
     EXPECT_GE(clinic->Received("outpatient_1001").size(), asked + 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
     shot("list-after-lost-request");
 
     // The row drawn is the visit opened.
@@ -165,12 +168,14 @@ TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
     AdvancedGridEx& list = p.waitingListGrid;
     clickPage(2);
     auto& queue = dynamic_cast<AdvancedGridEx&>(control("高级表格Ex_收费_待收费表"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8 && queue.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return queue.GetItemCount() == 8 && queue.LockCount() == 0; }, lookUpPromisedMs()));
     walkInAtAnotherDesk();
     const size_t asked = clinic->Received("outpatient_1001").size();
     clinic->DropOneReply("outpatient_1001");
     clickPage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() == asked + 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() == asked + 1; }, lookUpPromisedMs()));
     // The next one, the desk's own asking again, is lost too.
     clinic->DropOneReply("outpatient_1001");
     // Over the action bar, where the page's notices lie, and until the list is answered.
@@ -187,11 +192,14 @@ TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
     EXPECT_EQ(clinic->Received("outpatient_1001").size(), asked + 2);
     EXPECT_EQ(list.LockCount(), 0);
     EXPECT_EQ(GridInspector::RowCount(list), 12);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn("列表可能不是最新的").isEmpty(); }, 2000));
+    EXPECT_EQ(NoticeCover::Covered("列表可能不是最新的"), "") << "the notice covers what a person reads";
     shot("list-out-of-date");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ServerConnected(); }, lookUpPromisedMs()));
     clickPage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(list) == 13 && list.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(list) == 13 && list.LockCount() == 0; },
+                                lookUpPromisedMs()));
     openVisit(12, "MZ20261217013");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "匿名患者");

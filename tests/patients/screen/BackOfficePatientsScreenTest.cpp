@@ -95,7 +95,7 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     clickBox("按钮EX_患者_信息_操作");
 
     // The clinic keeps the file, and the list asked for again shows it last.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 21; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 21; }, lookUpPromisedMs()));
     const Json::Value stored = clinicPatient("P1021");
     EXPECT_EQ(TextMember(stored, "name"), "钱多多");
     EXPECT_EQ(TextMember(stored, "gender"), "0");
@@ -107,9 +107,10 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     const std::optional<QPoint> first = listRowOnScreen(0);
     ASSERT_TRUE(first.has_value());
     clickAt(*first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("张秀英"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("张秀英"); }, lookUpPromisedMs()));
+    // The key is served once the patient's file has come whole.
     ScreenKeys::Press(Qt::Key_End);
-    ASSERT_EQ(GridInspector::CurrentRow(p.patientListGrid), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 20; }, 5000));
     const std::optional<QPoint> last = listRowOnScreen(20);
     ASSERT_TRUE(last.has_value()) << "the last patient is not drawn inside the list";
     const QRect lastRow(QPoint(onScreen("分组框EX_患者页面_左侧布局").left(), last->y() - 20), QSize(300, 40));
@@ -118,14 +119,14 @@ TEST_F(BackOfficePatients, ANewFileIsReopenedFromTheEndOfTheList)
     ScreenShots::Save(picture, sizeName() + "-BackOfficePatients-list-end");
     ASSERT_TRUE(drawn);
     clickAt(*last);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("钱多多"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("钱多多"); }, lookUpPromisedMs()));
     EXPECT_EQ(p.profile.phoneBox.GetAttribute(EditBoxEx::kText).ToText(), Text("13911112222"));
     EXPECT_EQ(p.selectedPatientId, Text("P1021"));
     // Up and Home move over the list as well.
     ScreenKeys::Press(Qt::Key_Up);
-    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), 19);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 19; }, 5000));
     ScreenKeys::Press(Qt::Key_Home);
-    EXPECT_EQ(GridInspector::CurrentRow(p.patientListGrid), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridInspector::CurrentRow(p.patientListGrid) == 0; }, 5000));
 }
 
 TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
@@ -150,8 +151,9 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
     const std::optional<QPoint> found = listRowOnScreen(row);
     ASSERT_TRUE(found.has_value());
     clickAt(*found);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("郑国栋"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("郑国栋"); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     const Text id = p.selectedPatientId;
 
     clickBox("图片框EX_患者_修改患者信息");
@@ -171,7 +173,7 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
     ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
     ScreenKeys::Type(QStringLiteral("花粉过敏"));
     clickBox("按钮EX_患者_信息_操作");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(p.profile.saveButton) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(p.profile.saveButton) == 0; }, lookUpPromisedMs()));
     const Json::Value stored = clinicPatient(id.ToUtf8());
     EXPECT_EQ(TextMember(stored, "address"), "杭州市上城区解放路 8 号");
     EXPECT_EQ(TextMember(stored, "allergies"), "花粉过敏");
@@ -186,12 +188,12 @@ TEST_F(BackOfficePatients, AProfileFoundBySearchIsChangedAndReadBack)
     const std::optional<QPoint> other = listRowOnScreen(0);
     ASSERT_TRUE(other.has_value());
     clickAt(*other);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("张秀英"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("张秀英"); }, lookUpPromisedMs()));
     ScreenKeys::Press(Qt::Key_End);
     const std::optional<QPoint> again = listRowOnScreen(row);
     ASSERT_TRUE(again.has_value());
     clickAt(*again);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("郑国栋"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("郑国栋"); }, lookUpPromisedMs()));
     EXPECT_EQ(p.profile.addressBox.GetAttribute(EditBoxEx::kText).ToText(), Text("杭州市上城区解放路 8 号"));
     EXPECT_EQ(p.profile.allergiesBox.GetAttribute(EditBoxEx::kText).ToText(), Text("花粉过敏"));
     shot("profile-read-back");
@@ -207,8 +209,9 @@ TEST_F(BackOfficePatients, TheDashOfAnEmptyFieldIsAPlaceholderNotAValue)
     const std::optional<QPoint> row = listRowOnScreen(1);
     ASSERT_TRUE(row.has_value());
     clickAt(*row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("李建国"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown() == Text("李建国"); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     const auto shownIn = [&](const EditBoxEx& box) { return box.GetAttribute(EditBoxEx::kText).ToText(); };
     ASSERT_EQ(shownIn(p.profile.allergiesBox), Text("-"));
     const QRect allergies = onScreen("编辑框EX_患者_信息_过敏史").adjusted(2, 2, -2, -2);
@@ -231,7 +234,7 @@ TEST_F(BackOfficePatients, TheDashOfAnEmptyFieldIsAPlaceholderNotAValue)
     EXPECT_EQ(shownIn(p.profile.historyBox), Text("-"));
     EXPECT_EQ(shownIn(p.profile.notesBox), Text());
     clickBox("按钮EX_患者_信息_操作");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(p.profile.saveButton) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(p.profile.saveButton) == 0; }, lookUpPromisedMs()));
 
     const std::vector<Json::Value> saves = clinic->Received("outpatient_4003");
     ASSERT_EQ(saves.size(), 1u);

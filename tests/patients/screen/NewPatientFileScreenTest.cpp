@@ -33,7 +33,7 @@ protected:
         const std::optional<QPoint> at = GridInspector::CellPoint(grid, row, 0);
         ASSERT_TRUE(at.has_value());
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_患者_信息_姓名") == name; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_患者_信息_姓名") == name; }, lookUpPromisedMs()));
     }
 
     // Fills a new file's four boxes that must be filled: name, gender (the first entry), age and phone.
@@ -72,17 +72,19 @@ TEST_F(NewPatientFile, ANewFileShowsNoPackageAccountOfThePatientBefore)
     // 张秀英 has a package of her own: her file shows its account.
     pickPatient(0, "张秀英");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("标签EX_患者_信息_套餐ID") == "13805710321"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("标签EX_患者_信息_套餐ID") == "13805710321"; }, lookUpPromisedMs()));
 
+    // The press is served once her file has come whole.
     clickBox("按钮EX_患者_左布局_建档");
-    ASSERT_EQ(page().profile.Mode(), Text("新增"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().profile.Mode() == Text("新增"); }, 5000));
     EXPECT_EQ(shown("标签EX_患者_信息_套餐ID"), "——");
     shot("new-file");
 
     // Added, the file goes back to an empty form, still with no account in it.
     fillNewFile(QStringLiteral("52"));
     clickBox("按钮EX_患者_信息_操作");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 21; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 21; }, lookUpPromisedMs()));
     EXPECT_EQ(shown("标签EX_患者_信息_套餐ID"), "——");
 }
 
@@ -108,10 +110,11 @@ TEST_F(NewPatientFile, AnAgeIsTakenAsTypedWithoutTheBlanksAroundIt)
             shot("age-in-months");
         }
         clickBox("按钮EX_患者_信息_操作");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return patientsStored() == before + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return patientsStored() == before + 1; }, lookUpPromisedMs()));
         // The desk has the clinic's answer: the list shows the new file.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return GridInspector::RowCount(page().patientListGrid) == static_cast<int>(before) + 1; }, 5000));
+            [&] { return GridInspector::RowCount(page().patientListGrid) == static_cast<int>(before) + 1; },
+            lookUpPromisedMs()));
         const std::optional<Json::Value> sent =
             ParseJsonObject(TextMember(clinic->Received("outpatient_4001").back(), "data"));
         ASSERT_TRUE(sent.has_value());
@@ -151,21 +154,21 @@ TEST_F(NewPatientFile, AStoredAgeInWordsIsSavedAgain)
     ASSERT_FALSE(HasFatalFailure());
     pickPatient(0, "张秀英");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_患者_信息_年龄") == "1岁半"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_患者_信息_年龄") == "1岁半"; }, lookUpPromisedMs()));
     clickBox("图片框EX_患者_修改患者信息");
     ASSERT_EQ(page().profile.Mode(), Text("保存"));
     clickBox("编辑框EX_患者_信息_手机号");
     ScreenKeys::Press(Qt::Key_A, Qt::ControlModifier);
     ScreenKeys::Type(QStringLiteral("13805710322"));
     clickBox("按钮EX_患者_信息_操作");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_4003").empty(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clinic->Received("outpatient_4003").empty(); }, lookUpPromisedMs()))
         << (Notification::Open().empty() ? std::string() : Notification::Open().back().text.ToUtf8());
     const std::optional<Json::Value> sent =
         ParseJsonObject(TextMember(clinic->Received("outpatient_4003").back(), "data"));
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(TextMember(*sent, "age"), "1岁半");
     EXPECT_EQ(TextMember(*sent, "phone_number"), "13805710322");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page().profile.saveButton.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page().profile.saveButton.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(shown("编辑框EX_患者_信息_年龄"), "1岁半");
     shot("saved-age-in-words");
 }

@@ -51,11 +51,11 @@ TEST_F(PatientListLookScreen, ThePickedPatientIsMarkedAndTheScrollHandleStandsOu
     ASSERT_FALSE(HasFatalFailure());
     clickPage(4);
     PatientsPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, lookUpPromisedMs()));
     const QRect picked = rowOnScreen(2);
     clickAt(picked.center());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !p.profile.nameBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.profile.nameBox.GetAttribute(EditBoxEx::kText).ToText().IsEmpty(); },
+                                lookUpPromisedMs()));
     const QRgb shading = ElementPainter::PickedRowShading();
     const auto shaded = [shading](QRgb px) { return Near(px, shading, 12); };
     QImage picture;

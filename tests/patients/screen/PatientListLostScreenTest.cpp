@@ -4,6 +4,7 @@
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/NoticeCover.h"
 #include "support/screen/PatientsScreenFixture.h"
 #include "support/screen/ScreenKeys.h"
 #include "support/ui/BoundsShortened.h"
@@ -79,6 +80,8 @@ TEST_F(PatientListLostScreen, AListNeverAnsweredSaysItMayBeOutOfDate)
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor(toldOutOfDate, 2 * kReconnectMs)) << "not told out of date";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NoticeCover::Drawn(kOutOfDate).isEmpty(); }, 2000));
+    EXPECT_EQ(NoticeCover::Covered(kOutOfDate), "") << "the notice covers what a person reads";
     shot("list-out-of-date");
     EXPECT_EQ(listRows(), 0);
     EXPECT_EQ(clinic->Received("outpatient_4000").size(), 2U);

@@ -99,9 +99,10 @@ protected:
 
 } // namespace
 
-// 陈静 is picked, then 孙海涛 at once, and the clinic would answer their visits in reverse: 孙海涛's visits wait for
-// 陈静's answer, which does not come within its bound, so they are asked on the connection made again. His file lists
-// his own four visits, a double click on one of them asks for that visit's record, and 陈静 picked again shows hers.
+// 陈静 is picked, then 孙海涛 at once, and the clinic would answer their visits in reverse: the click on 孙海涛 waits
+// for 陈静's file, whose visits do not come within their bound; it is served once her file has been given up, and his
+// file is read on the connection made again. His file lists his own four visits, a double click on one of them asks for
+// that visit's record, and 陈静 picked again shows hers.
 TEST_F(PatientRepliesScreen, EachPatientsFileListsItsOwnVisitsWhenTheClinicAnswersThemInReverse)
 {
     const LookUpBoundShortened bound{std::chrono::milliseconds(2000)};
@@ -118,15 +119,15 @@ TEST_F(PatientRepliesScreen, EachPatientsFileListsItsOwnVisitsWhenTheClinicAnswe
     ASSERT_FALSE(HasFatalFailure());
     clickPatient("孙海涛");
     ASSERT_FALSE(HasFatalFailure());
-    // His visits wait behind hers: the page says it is loading, and shows no visit of anyone.
-    ASSERT_TRUE(eventually([&] { return textIn(p.profile.nameBox) == "孙海涛"; }));
+    // His click waits behind her file: the page says it is loading, and his file is not asked for.
     static_cast<void>(eventually([&] { return window->noticePanelPatients.GetTransparency() == 255; }));
     EXPECT_TRUE(noticeShown());
     EXPECT_EQ(noticeText(), "正在加载患者信息，请稍后......");
+    EXPECT_NE(textIn(p.profile.nameBox), "孙海涛") << "his click did not wait for her file";
+    shot("file-waiting");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textIn(p.profile.nameBox) == "孙海涛"; }, kReconnectMs));
     openVisits();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 1) << "visits are shown before his own have come";
-    shot("file-waiting");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) > 1 && !noticeShown(); },
                                 kReconnectMs));
@@ -161,8 +162,8 @@ TEST_F(PatientRepliesScreen, EachPatientsFileListsItsOwnVisitsWhenTheClinicAnswe
 }
 
 // The clinic's records come without their number: two of 孙海涛's visits double-clicked 0.4 s apart (the view closed
-// between them), while the clinic is slow with the first, show the second's record; one double-clicked 10 s later
-// shows its own.
+// between them), while the clinic is slow with the first: the close and the second double click wait for the first
+// record, and then the second's record is shown; one double-clicked 10 s later shows its own.
 TEST_F(PatientRepliesScreen, ARecordWithoutItsNumberShowsTheVisitDoubleClickedLast)
 {
     openPatientsPage();
@@ -181,18 +182,18 @@ TEST_F(PatientRepliesScreen, ARecordWithoutItsNumberShowsTheVisitDoubleClickedLa
     clinic->HoldReplies("outpatient_4005");
     const size_t asked = clinic->Received("outpatient_4005").size();
     const auto first = std::chrono::steady_clock::now();
+    const QPoint secondVisit = gridCell(p.patientVisitGrid, 3, 0);
     doubleClickAt(gridCell(p.patientVisitGrid, 2, 0));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.recordViewBox); }));
-    closeRecordView();
-    ASSERT_FALSE(HasFatalFailure());
+    clickDrawn(centreOf(p.recordViewCloseButton));
     const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
     if (apart.count() < 400) {
         QTest::qWait(static_cast<int>(400 - apart.count()));
     }
-    doubleClickAt(gridCell(p.patientVisitGrid, 3, 0));
-    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.recordViewBox); }));
-    // The second waits for the answer to the first, with the view empty.
+    doubleClickAt(secondVisit);
+    // The close and the second double click wait for the answer to the first, the view empty.
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() >= 1; }));
+    EXPECT_TRUE(ExuiInspector::IsShown(p.recordViewBox));
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_4005").size(), asked + 1)

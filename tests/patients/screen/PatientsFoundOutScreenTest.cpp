@@ -55,8 +55,10 @@ PersonStep Pick(const char* name)
         PatientsPage& p = patients(t);
         t.waitFor([&] { return textIn(p.profile.nameBox) == name && !p.profile.AwaitingProfile(); },
                   std::string(name) + "'s file was not read",
-                  10000);
-        t.waitFor([&] { return !t.control("分组框EX_患者_顶部提示框").GetVisual(); }, "the loading notice stays", 5000);
+                  ScreenWindowFixture::lookUpPromisedMs());
+        t.waitFor([&] { return !t.control("分组框EX_患者_顶部提示框").GetVisual(); },
+                  "the loading notice stays",
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 
@@ -112,7 +114,7 @@ std::vector<PersonStep> binding()
                 std::optional<std::string> code;
                 t.waitFor([&] { return (code = t.clinic->BindPackageCode(kBoundAccount)).has_value(); },
                           "no code was sent",
-                          5000);
+                          ScreenWindowFixture::lookUpPromisedMs());
                 TypeInto("编辑框EX_患者_套餐_绑定验证码", code->c_str())(t);
             }};
 }

@@ -67,12 +67,14 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
     ASSERT_FALSE(HasFatalFailure());
     static_cast<ToolBarEx&>(control("工具条EX_综合导航")).ChooseButton(4);
     PatientsPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, lookUpPromisedMs()));
     clickCell(p.patientListGrid, 0, 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.profile.nameBox.GetAttribute(EditBoxEx::kText).ToText() == Text("张秀英"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.profile.nameBox.GetAttribute(EditBoxEx::kText).ToText() == Text("张秀英"); },
+                        lookUpPromisedMs()));
     // The loading notice has said its last word and gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     const QRect side = onScreen("分组框EX_患者_信息一区");
     QImage picture;
     // The package account is drawn in blue in the box beside the form.
@@ -85,10 +87,11 @@ TEST_F(PatientsScreen, APatientOpenOnThePatientsPage)
     EXPECT_GT(CountPixels(picture, name, [](QRgb px) { return qGray(px) < 200; }), 20);
 
     p.patientDetailNavBar.ChooseButton(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, lookUpPromisedMs()));
     QTest::qWait(100);
     clickCell(p.patientVisitGrid, 2, 0, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, lookUpPromisedMs()));
     // On a smaller screen the herbs lie below the fold: the view scrolls down to them.
     p.recordDetailScrollBox.SendMessage(
         ScrollLayoutBoxEx::kMessageScroll, 0, p.recordViewHerbGrid.GetTop() - 200, 0, 1);
@@ -111,7 +114,7 @@ TEST_F(PatientsScreen, APatientsPackagesWithTheirRemainingCounts)
     ASSERT_FALSE(HasFatalFailure());
     static_cast<ToolBarEx&>(control("工具条EX_综合导航")).ChooseButton(4);
     PatientsPage& p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientListGrid) == 20; }, lookUpPromisedMs()));
     int row = -1;
     for (int r = 0; r < GridInspector::RowCount(p.patientListGrid) && row < 0; ++r) {
         if (GridInspector::ElementText(p.patientListGrid, r, 0, 0) == Text("赵丽华")) {
@@ -121,8 +124,10 @@ TEST_F(PatientsScreen, APatientsPackagesWithTheirRemainingCounts)
     ASSERT_GE(row, 0);
     clickCell(p.patientListGrid, row, 0);
     // Three packages under the header row.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     p.patientDetailNavBar.ChooseButton(2);
     const QRect packages = onScreen("高级表格EX_患者_会员套餐表");
     QImage picture;

@@ -86,12 +86,12 @@ protected:
         openPageAs(kOwner, "收费");
         ASSERT_FALSE(HasFatalFailure());
         ChargePage& c = PageOf<ChargePage>(*window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.chargeQueueGrid.GetItemCount() == 8; }, lookUpPromisedMs()));
         const std::optional<QPoint> row = GridInspector::CellPoint(c.chargeQueueGrid, 3, 0);
         ASSERT_TRUE(row.has_value());
         clickAt(GridInspector::MouseTarget(c.chargeQueueGrid)->mapToGlobal(*row));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return c.printButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.printButton.GetVisual() && c.chargeDetailGrid.LockCount() == 0; },
+                                    lookUpPromisedMs()));
     }
 
     // Clicks the visit's print button where it is drawn; how long the click held the window until the print window
@@ -133,7 +133,7 @@ protected:
             return true;
         });
         clickAt(check->mapToGlobal(check->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([check] { return check->isChecked(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([check] { return check->isChecked(); }, lookUpPromisedMs()));
         clickAt(form.printButton->mapToGlobal(form.printButton->rect().center()));
     }
 
@@ -209,7 +209,7 @@ TEST_F(HostileTemplateScreen, AnUnreadableTemplateLeavesThePrintWindowAnswering)
         }
         if (kept != std::end(kHostileTemplates)[-1]) {
             form.close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, lookUpPromisedMs()));
         }
     }
 
@@ -276,7 +276,7 @@ TEST_F(HostileTemplateScreen, ManyPagesPrintWhileTheWindowAnswers)
     EXPECT_LT(form.viewer->PagesPrinted(), pages);
     // Closing the window stops the print.
     form.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, lookUpPromisedMs()));
     EXPECT_EQ(printed, 1);
 }
 
@@ -296,12 +296,13 @@ TEST_F(HostileTemplateScreen, MemoryThatRunsOutIsToldOverThePrintWindow)
     answerBoxWhenShown("memory-box", &box);
     ASSERT_TRUE(openPrintWindow().has_value());
     EXPECT_EQ(box, "打印提示|内存不足，无法显示这张单据，请关闭其他程序后再试");
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, lookUpPromisedMs()));
     PrintWindowForm& form = *window->printWindow->Form();
     EXPECT_FALSE(form.viewer->Started());
     // The box came before the print window, which is on top once it has closed.
     const QPoint bill = form.viewBillButton->mapToGlobal(form.viewBillButton->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::topLevelAt(bill) == form.windowHandle(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::topLevelAt(bill) == form.windowHandle(); }, lookUpPromisedMs()));
     clickAt(bill);
     EXPECT_TRUE(form.viewer->Started());
     EXPECT_EQ(window->printWindow->report.Title, Text("模版_门诊_消费单"));
@@ -337,7 +338,7 @@ TEST_F(HostileTemplateScreen, TheDesignerOpensOnAnUnreadableTemplate)
             shot("designer");
         }
         window->reportDesigner->Form()->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->reportDesigner->IsOpen(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->reportDesigner->IsOpen(); }, lookUpPromisedMs()));
     }
     ReportDesignerWindow& designer = *window->reportDesigner;
 
@@ -345,7 +346,7 @@ TEST_F(HostileTemplateScreen, TheDesignerOpensOnAnUnreadableTemplate)
     std::string box;
     answerBoxWhenShown("designer-memory-box", &box);
     clickAt(onScreen("按钮EX_管理_模版设置_设计模版").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return designer.IsOpen(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer.IsOpen(); }, lookUpPromisedMs()));
     ReportObject::SetReadHookForTesting(nullptr);
     EXPECT_EQ(box, "报表设计器|内存不足，无法打开这个模版，请关闭其他程序后再试");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(designer.Form()));

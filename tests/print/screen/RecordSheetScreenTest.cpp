@@ -26,7 +26,7 @@ TEST_F(RecordSheetScreen, TheSheetBreaksARecordTextWhereTheFormDoes)
     ASSERT_FALSE(HasFatalFailure());
     ChargePage& charge = PageOf<ChargePage>(*window);
     AdvancedGridEx& queue = charge.chargeQueueGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(queue) > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(queue) > 0; }, lookUpPromisedMs()));
     // 张秀英's visit, whose 望闻问切 was written on two lines.
     int row = -1;
     for (int r = 0; r < GridInspector::RowCount(queue); ++r) {
@@ -36,9 +36,10 @@ TEST_F(RecordSheetScreen, TheSheetBreaksARecordTextWhereTheFormDoes)
     const std::optional<QPoint> at = GridInspector::CellPoint(queue, row, 0);
     ASSERT_TRUE(at.has_value());
     clickAt(GridInspector::MouseTarget(queue)->mapToGlobal(*at));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PrintData.Contains(Text("outpatient_2001")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PrintData.Contains(Text("outpatient_2001")); }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_收费_打印表").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, lookUpPromisedMs()));
     PrintWindow& printing = *window->printWindow;
     const ReportParameter* look = printing.report.ParameterByName(Text("数据_望闻问切"));
     ASSERT_NE(look, nullptr);

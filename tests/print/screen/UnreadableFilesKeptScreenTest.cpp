@@ -199,7 +199,7 @@ TEST_F(UnreadableFilesKept, ThePageSetupWritesNothingOverPrintSettingsThatCouldN
         const QPoint print = centreOf("按钮EX_收费_打印表");
         ASSERT_TRUE(eventually([&] { return QApplication::widgetAt(print) != nullptr; }));
         clickDrawn(print);
-        ASSERT_TRUE(eventually([&] { return window->printWindow->IsOpen(); }));
+        ASSERT_TRUE(eventually([&] { return window->printWindow && window->printWindow->IsOpen(); }));
         PrintWindowForm& form = *window->printWindow->Form();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 

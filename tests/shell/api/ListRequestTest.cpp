@@ -1,5 +1,6 @@
 #include "shell/api/ListRequest.h"
 
+#include "common/exui/Notification.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // A list a page asks for, against the loopback server, which answers only when the test says: the hold the page puts
 // on the list ends with the request, answered or not, and a list whose answer never came is asked again once.
@@ -112,4 +114,87 @@ TEST_F(ListRequests, AListWhoseConnectionDropsEndsItsHoldAndIsAskedAgainOnceTheC
     body.AppendUtf16(Text(R"({"type":"outpatient_3000","state":"1","data":""})"));
     ASSERT_TRUE(WaitFor([&] { return RequestsInFlight::OnTheConnection().AwaitsReply(); }));
     EXPECT_TRUE(list.Answers(*ReceivedReply(body)));
+}
+
+namespace {
+
+// The texts of the notices open now over `place`.
+std::vector<std::string> noticesOver(const ExuiControl& place)
+{
+    std::vector<std::string> texts;
+    for (const Notification::Shown& shown : Notification::Open()) {
+        if (shown.anchorName == place.LayoutName()) {
+            texts.push_back(shown.text.ToUtf8());
+        }
+    }
+    return texts;
+}
+
+// The list of formulas of one pair as the window reads its answer from the connection.
+ServerReply formulas()
+{
+    ByteBuffer body;
+    body.AppendUtf16(Text(R"({"type":"outpatient_9001","state":"1","data":""})"));
+    return *ReceivedReply(body);
+}
+
+} // namespace
+
+// A list of one pick at a time: asked for another pick its rows go at once, and asked again for the pick it shows they
+// stay. Another pick lost twice says over the list that it was not read (and it was said to be read meanwhile); the
+// pick shown lost twice keeps its rows and is told out of date beside the list.
+TEST_F(ListRequests, AListOfOnePickShowsNoRowsOfAnotherPickAndSaysWhetherItWasRead)
+{
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(400));
+    ExuiControl& place = window->mainFrame;
+    ExuiControl& beside = window->mainNavBar;
+    ListRequest list(*window, "outpatient_9001");
+    int emptied = 0;
+    int outOfDate = 0;
+    list.ShowsOnePick(place, [&] { ++emptied; });
+    list.TellOutOfDateOver(beside);
+    list.OnOutOfDate([&] { ++outOfDate; });
+    const std::string reading = ListRequest::ReadingText().ToUtf8();
+    const std::string notRead = ListRequest::NotReadText().ToUtf8();
+    const std::string stale = ListRequest::OutOfDateText().ToUtf8();
+
+    ASSERT_TRUE(list.AskFor(Text("A"), [] { Request_outpatient_9001(Text("0"), Text("0")); }));
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_9001") == 1; }));
+    const ServerReply first = formulas();
+    ASSERT_TRUE(list.Answers(first));
+    list.Done(first);
+    EXPECT_TRUE(list.ShowsThePickAsked());
+    const int emptiedFirst = emptied;
+
+    // The pick shown, asked again: its rows stay; lost twice, they are told out of date.
+    ASSERT_TRUE(list.AskFor(Text("A"), [] { Request_outpatient_9001(Text("0"), Text("0")); }));
+    EXPECT_EQ(emptied, emptiedFirst) << "the rows of the pick shown went when it was asked again";
+    ASSERT_TRUE(WaitFor([&] { return outOfDate == 1; }, 10000));
+    EXPECT_EQ(noticesOver(beside), std::vector<std::string>{stale});
+    EXPECT_TRUE(noticesOver(place).empty());
+    EXPECT_EQ(emptied, emptiedFirst);
+
+    // Another pick: the rows go at once, and what was said of them; it says it is read until it is lost twice.
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }, 10000));
+    ASSERT_TRUE(list.AskFor(Text("B"), [] { Request_outpatient_9001(Text("0"), Text("1")); }));
+    EXPECT_EQ(emptied, emptiedFirst + 1);
+    EXPECT_FALSE(list.ShowsThePickAsked());
+    EXPECT_TRUE(noticesOver(beside).empty()) << "the rows told out of date went, and the words stayed";
+    ASSERT_TRUE(WaitFor([&] { return noticesOver(place) == std::vector<std::string>{reading}; }));
+    ASSERT_TRUE(WaitFor([&] { return outOfDate == 2; }, 10000));
+    EXPECT_EQ(noticesOver(place), std::vector<std::string>{notRead});
+    EXPECT_TRUE(noticesOver(beside).empty());
+
+    // Picked again, it is asked anew, and its answer shows its rows without words.
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }, 10000));
+    const size_t asked = CountOfType(server, "outpatient_9001");
+    ASSERT_TRUE(list.AskFor(Text("B"), [] { Request_outpatient_9001(Text("0"), Text("1")); }));
+    EXPECT_TRUE(noticesOver(place).empty());
+    ASSERT_TRUE(WaitFor([&] { return CountOfType(server, "outpatient_9001") == asked + 1; }));
+    const ServerReply answer = formulas();
+    ASSERT_TRUE(list.Answers(answer));
+    list.Done(answer);
+    EXPECT_TRUE(list.ShowsThePickAsked());
+    QTest::qWait(600);
+    EXPECT_TRUE(noticesOver(place).empty());
 }

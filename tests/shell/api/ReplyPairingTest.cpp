@@ -1,5 +1,6 @@
 #include "charge/ChargePage.h"
 #include "common/exui/ExuiControl.h"
+#include "common/exui/KeyHold.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
@@ -179,6 +180,62 @@ TEST_F(ReplyPairing, ASearchWhoseAnswerNeverComesHasTheConnectionMadeAgain)
     // On the new connection a search is answered in order again.
     herbs.Ask([] { Request_outpatient_6003(Text("gc")); });
     EXPECT_TRUE(herbs.Answers(received(R"({"type":"outpatient_6003","state":"1","data":""})")));
+}
+
+// An Enter kept for the answer to "gc", which waits for its turn behind "g": "g" goes past its bound, the connection is
+// made again and "gc" asked on it; the keys still come back at the bound counted from the Enter, after the list has
+// said that no answer came.
+TEST_F(ReplyPairing, AKeptEnterWaitsOneBoundCountedFromItHoweverItsTextIsAskedAgain)
+{
+    constexpr std::chrono::milliseconds kBound{1500};
+    RequestsInFlight::SetLookUpBound(kBound);
+    SearchAnswer herbs("outpatient_6003");
+    bool keysWaitedWhenTold = false;
+    int told = 0;
+    herbs.OnNoAnswer(*window, [&] {
+        ++told;
+        keysWaitedWhenTold = KeyHold::KeysWait();
+    });
+    herbs.Ask([] { Request_outpatient_6003(Text("g")); });
+    herbs.Ask([] { Request_outpatient_6003(Text("gc")); });
+    const auto enter = std::chrono::steady_clock::now();
+    ASSERT_TRUE(herbs.KeepEnter());
+    EXPECT_TRUE(KeyHold::KeysWait());
+    ASSERT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }, 4 * static_cast<int>(kBound.count())));
+    const auto waited = std::chrono::steady_clock::now() - enter;
+    EXPECT_GE(waited, kBound - std::chrono::milliseconds(50));
+    EXPECT_LT(waited, kBound + std::chrono::milliseconds(1000))
+        << "the keys waited a bound more for the text asked again";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(keysWaitedWhenTold) << "the keys came back before the list said that no answer came";
+    EXPECT_TRUE(herbs.Unanswered());
+}
+
+// A look-up that loads a form for the person keeps the input while it is on its way: until its answer, or until it is
+// given up at its bound, after the page has been told.
+TEST_F(ReplyPairing, ALookUpThatLoadsAFormKeepsTheInputUntilItsAnswerOrItsBound)
+{
+    RecordLookUp sheet(*window, "outpatient_2001", RecordLookUp::Input::Kept);
+    ASSERT_TRUE(sheet.Ask(Text("MR1"), [] { Request_outpatient_2001(Text("MR1")); }));
+    EXPECT_TRUE(KeyHold::KeysWait());
+    ASSERT_TRUE(sheet.Answers(sheetOf("MR1")));
+    sheet.Done();
+    EXPECT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }));
+
+    RequestsInFlight::SetLookUpBound(std::chrono::milliseconds(300));
+    bool keysWaitedWhenTold = false;
+    sheet.OnNoAnswer([&] { keysWaitedWhenTold = KeyHold::KeysWait(); });
+    ASSERT_TRUE(sheet.Ask(Text("MR2"), [] { Request_outpatient_2001(Text("MR2")); }));
+    EXPECT_TRUE(KeyHold::KeysWait());
+    ASSERT_TRUE(WaitFor([&] { return !sheet.OnItsWay(); }, 5000));
+    EXPECT_TRUE(keysWaitedWhenTold);
+    EXPECT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }));
+
+    // A look-up that does not load a form for the person leaves the input as it is.
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }, 5000));
+    RecordLookUp history(*window, "outpatient_1012");
+    ASSERT_TRUE(history.Ask(Text("P1"), [] { Request_outpatient_1012(Text("P1")); }));
+    EXPECT_FALSE(KeyHold::KeysWait());
 }
 
 TEST_F(ReplyPairing, AHeldFormLetsGoOfExactlyWhatItHeld)

@@ -59,6 +59,7 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
         int page = -1;
         std::chrono::steady_clock::time_point deadline;
         bool answered = false;
+        bool emptyNotice = false;
         std::vector<std::string> others;
     } seen;
     bool pressing = true;
@@ -76,6 +77,10 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
     QTimer reader;
     reader.setInterval(20);
     QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        if (!seen.emptyNotice && emptyNoticeShown()) {
+            seen.emptyNotice = true;
+            shot("empty-notice");
+        }
         QMessageBox* box = BoxAnswerer::OpenBox();
         if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
             return;
@@ -86,7 +91,7 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
             seen.told = box->text().toStdString();
             seen.page = window->CurrentPage();
             seen.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(foundOutWithinMs());
-            shot(std::string(row.name) + "-told-unknown");
+            shot("told-unknown");
             if (row.boxClosedFirst) {
                 answer(*box);
             } else {
@@ -105,11 +110,11 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
         seen.last = box->text().toStdString();
         seen.lastTitle = box->windowTitle().toStdString();
         if (!seen.answered && seen.last == row.words) {
-            shot(std::string(row.name) + "-box-found-out");
+            shot("box-found-out");
             answer(*box);
         } else if (!seen.answered && std::chrono::steady_clock::now() > seen.deadline) {
             // The test's waits run inside the box's loop: it is closed when the words do not come in time.
-            shot(std::string(row.name) + "-box-never-changed");
+            shot("box-never-changed");
             answer(*box);
         }
     });
@@ -133,7 +138,7 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
         clinic->ReleaseHeld();
         EXPECT_TRUE(QTest::qWaitFor([&] { return pageSays(row.words); }, foundOutWithinMs()))
             << "the page the person is on did not say: " << row.words;
-        shot(std::string(row.name) + "-page-says");
+        shot("page-says");
         EXPECT_EQ(window->CurrentPage(), page) << "the person was moved";
     } else {
         EXPECT_TRUE(seen.last == row.words) << "the box read: " << seen.last;
@@ -143,7 +148,13 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
     if (row.follows) {
         row.follows(*this);
     }
+    // A box whose words changed once left a notice bar without words behind it for 1.5 s: it is watched for a while
+    // after the box.
+    if (!row.boxClosedFirst) {
+        QTest::qWait(2000);
+    }
     reader.stop();
+    EXPECT_FALSE(seen.emptyNotice) << "a notice bar without words was shown";
     EXPECT_TRUE(seen.others.empty()) << seen.others.front();
     EXPECT_EQ(seen.page, pageAtPress) << "the box was not read where the person was";
     EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << row.type << " went more than once";
@@ -312,13 +323,14 @@ std::vector<PersonStep> dispensePressed()
             Click("按钮EX_药房_提示框_确认发药")};
 }
 
-// 何秀珍's visit with two images (the clinic's image host gives none of their pictures), open on the 影像资料 sub-page.
-std::vector<PersonStep> herImages()
+// 吴俊杰's finished visit with two images (the clinic's image host gives none of their pictures), open on the 影像资料
+// sub-page.
+std::vector<PersonStep> hisImages()
 {
     return {[](ResultFoundOutScreen& t) {
                 t.clinic->Change([](ClinicState& state) {
                     for (Json::Value& visit : state.Data().Root()["visits"]) {
-                        if (visit["medical_record_number"].asString() == "MZ20261217010") {
+                        if (visit["medical_record_number"].asString() == "MZ20261217007") {
                             visit["images"] = std::string(kTongue) + "|" + kPulse;
                         }
                     }
@@ -326,14 +338,14 @@ std::vector<PersonStep> herImages()
             },
             GoTo("门诊"),
             OutpatientPageShown(),
-            OpenVisit(9, "MZ20261217010"),
+            OpenVisit(6, "MZ20261217007"),
             [](ResultFoundOutScreen& t) {
                 const QPoint item =
                     ScreenKeys::BarItem(t.control("工具条EX_门诊_辅助导航"), QStringLiteral("影像资料"));
                 ASSERT_GE(item.x(), 0);
                 t.clickAt(item);
             },
-            WaitFor("her two image cards", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 2; })};
+            WaitFor("his two image cards", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 2; })};
 }
 
 // The first card's bin clicked where it is drawn, and the deletion confirmed.
@@ -485,7 +497,7 @@ std::vector<FoundOutCase> deskRows()
          "outpatient_1019",
          "outpatient_1008",
          true,
-         herImages(),
+         hisImages(),
          firstImageDeleted(),
          false,
          {},
@@ -495,7 +507,7 @@ std::vector<FoundOutCase> deskRows()
          "outpatient_1019",
          "outpatient_1008",
          false,
-         herImages(),
+         hisImages(),
          firstImageDeleted(),
          true,
          {},
@@ -541,7 +553,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的发药，诊所没有办理，可以重新发药。",
          Listed("his herbs still to go",
-                [](ResultFoundOutScreen& t) { return rowStatus(t, kPharmacyQueue, 5) == "已收"; })},
+                [](ResultFoundOutScreen& t) { return rowStatus(t, kPharmacyQueue, 5) == "待发药"; })},
     };
 }
 

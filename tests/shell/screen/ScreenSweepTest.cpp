@@ -168,7 +168,7 @@ protected:
                 still = frame->pos() == QPoint(0, 0) ? still + 1 : 0;
                 return still >= 30;
             },
-            8000));
+            lookUpPromisedMs()));
     }
 
     // Looks at the screen as it is now; `popup` is the panel the state shows above its dimming layer.
@@ -270,7 +270,7 @@ protected:
 TEST_F(Sweep, Home)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, lookUpPromisedMs()));
     sweep("home", "log-in");
     logInBySms(kOwner);
     ASSERT_FALSE(HasFatalFailure());
@@ -286,11 +286,11 @@ TEST_F(Sweep, Outpatient)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(1);
     OutpatientPage& p = page<OutpatientPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     sweep("outpatient", "waiting-list");
     expectPageReachesFoot("outpatient", "waiting-list");
     clickCell(p.waitingListGrid, 0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.consultation.currentRecordNumber.IsEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.consultation.currentRecordNumber.IsEmpty(); }, lookUpPromisedMs()));
     QTest::qWait(500);
     sweep("outpatient", "visit-open");
     expectPageReachesFoot("outpatient", "visit-open");
@@ -305,16 +305,17 @@ TEST_F(Sweep, Charge)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(2);
     ChargePage& p = page<ChargePage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, lookUpPromisedMs()));
     sweep("charge", "queue");
     expectPageReachesFoot("charge", "queue");
     clickCell(p.chargeQueueGrid, 3, 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; },
+                        lookUpPromisedMs()));
     sweep("charge", "visit");
     expectPageReachesFoot("charge", "visit");
     clickControl(control("按钮EX_收费_收费"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     sweep("charge", "checkout", &p.checkout.checkoutPopup);
 }
 
@@ -324,17 +325,17 @@ TEST_F(Sweep, Pharmacy)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(3);
     PharmacyPage& p = page<PharmacyPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     sweep("pharmacy", "queue");
     expectPageReachesFoot("pharmacy", "queue");
     // The third visit's prescription waits to be dispensed.
     clickCell(p.pharmacyQueueGrid, 2, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.dispenseButton.GetVisual(); }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("pharmacy", "sheet");
     expectPageReachesFoot("pharmacy", "sheet");
     clickControl(p.dispenseButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
     sweep("pharmacy", "confirm", &p.confirmBox);
 }
 
@@ -344,11 +345,12 @@ TEST_F(Sweep, Patients)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(4);
     PatientsPage& p = page<PatientsPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     sweep("patients", "list");
     expectPageReachesFoot("patients", "list");
     clickCell(p.patientListGrid, 0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     sweep("patients", "profile");
     expectPageReachesFoot("patients", "profile");
     p.patientDetailNavBar.ChooseButton(1);
@@ -367,23 +369,24 @@ TEST_F(Sweep, Inventory)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(6);
     InventoryPage& p = page<InventoryPage>();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); },
+                        lookUpPromisedMs()));
     sweep("inventory", "catalogue");
     expectPageReachesFoot("inventory", "catalogue");
     clickControl(p.newRecordButton);
     QTest::qWait(100);
     sweep("inventory", "new-record-menu");
     clickControl(p.newDrugButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugForm.drugFormWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugForm.drugFormWindow.GetVisual(); }, lookUpPromisedMs()));
     sweep("inventory", "drug-form", &p.drugForm.drugFormWindow);
     p.drugForm.Close();
     p.inventorySubNavBar.ChooseButton(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     sweep("inventory", "receipts");
     expectPageReachesFoot("inventory", "receipts");
     clickControl(control("按钮EX_库存_入库_操作_采购入库"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.stockIn.stockInWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.stockIn.stockInWindow.GetVisual(); }, lookUpPromisedMs()));
     sweep("inventory", "stock-in", &p.stockIn.stockInWindow);
 }
 
@@ -415,7 +418,7 @@ TEST_F(Sweep, Management)
         expectPageReachesFoot("management", "item" + std::to_string(item));
     }
     p.clinicAdminNavBar.ChooseButton(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.staff.staffGrid.GetItemCount() > 1; }, lookUpPromisedMs()));
     ControlEventArgs args;
     args.values = {AdvancedGridEx::kElementClickCode, 2, 6, 1, 0, 0, 0, 0};
     window->ServeControlEvent(ControlEventKind::GridElementClicked, &p.staff.staffGrid, args);
@@ -430,11 +433,11 @@ TEST_F(Sweep, TemplateLibrary)
     using Library = HerbTemplateLibraryWindow;
     window->OpenTemplateLibrary();
     auto& library = *static_cast<Library*>(window->TemplateLibrary());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.topCategoryBar.GetButtonCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.topCategoryBar.GetButtonCount() > 0; }, lookUpPromisedMs()));
     library.topCategoryBar.ChooseButton(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.leftCategoryBar.GetButtonCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.leftCategoryBar.GetButtonCount() > 0; }, lookUpPromisedMs()));
     library.leftCategoryBar.ChooseButton(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.formulaRows.Count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.formulaRows.Count() > 0; }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("templates", "library");
     // Its columns fill the window's inside to its right edge and its foot, maximised or not.
@@ -450,7 +453,7 @@ TEST_F(Sweep, TemplateLibrary)
         << insideOnScreen.bottom();
     ControlEventArgs none;
     library.ServeControlEvent(ControlEventKind::ButtonClicked, &library.newFormulaButton, none);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.templateEditor.TopWidget()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.templateEditor.TopWidget()->isVisible(); }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("templates", "editor");
     library.templateEditor.CloseWindow();
@@ -467,7 +470,7 @@ TEST_F(Sweep, ManagementDepartments)
     clickBarItem(p.clinicAdminNavBar, 1);
     ASSERT_FALSE(HasFatalFailure());
     AdvancedGridEx& grid = p.staff.departmentGrid;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.GetItemCount() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.GetItemCount() > 1; }, lookUpPromisedMs()));
     sweep("management", "departments");
 }
 
@@ -482,20 +485,20 @@ TEST_F(Sweep, ManagementFeeEditors)
         clickBarItem(p.feeKindNavBar, list);
         ASSERT_FALSE(HasFatalFailure());
         FeeListControls& fees = p.fees.Of(static_cast<FeeList>(list));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.grid.GetItemCount() > 1; }, 5000)) << names[list];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.grid.GetItemCount() > 1; }, lookUpPromisedMs())) << names[list];
         clickControl(fees.addButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, 5000)) << names[list];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, lookUpPromisedMs())) << names[list];
         sweep("management", std::string(names[list]) + "-add", &fees.window);
         clickControl(fees.closeButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, 5000)) << names[list];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, lookUpPromisedMs())) << names[list];
         const int last = fees.grid.GetColumnCount() - 1;
         const std::optional<QPoint> edit = GridInspector::ElementPoint(fees.grid, 1, last, AdminGrids::kEditElement);
         ASSERT_TRUE(edit.has_value()) << names[list];
         clickAt(GridInspector::MouseTarget(fees.grid)->mapToGlobal(*edit));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, 5000)) << names[list];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fees.window.GetVisual(); }, lookUpPromisedMs())) << names[list];
         sweep("management", std::string(names[list]) + "-edit", &fees.window);
         clickControl(fees.closeButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, 5000)) << names[list];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fees.window.GetVisual(); }, lookUpPromisedMs())) << names[list];
     }
 }
 
@@ -506,7 +509,8 @@ TEST_F(Sweep, ReportDesigner)
     ASSERT_FALSE(HasFatalFailure());
     ManagementPage& p = page<ManagementPage>();
     clickControl(p.designTemplateButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reportDesigner && window->reportDesigner->IsOpen(); },
+                                lookUpPromisedMs()));
     QWidget* form = window->reportDesigner->Form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     QTest::qWait(300);
@@ -534,10 +538,10 @@ TEST_F(Sweep, PatientsPopUps)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(4);
     PatientsPage& p = page<PatientsPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     // A new file: the form in add mode with its placeholders.
     clickControl(p.newFileButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("新增"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("新增"); }, lookUpPromisedMs()));
     sweep("patients", "new-file");
     clickControl(p.profile.cancelButton);
 
@@ -548,23 +552,26 @@ TEST_F(Sweep, PatientsPopUps)
     }
     ASSERT_GE(row, 0);
     clickCell(p.patientListGrid, row, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     clickControl(p.profile.editPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("保存"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.profile.Mode() == Text("保存"); }, lookUpPromisedMs()));
     sweep("patients", "profile-edit");
     clickControl(p.profile.cancelButton);
 
     // The binding box, its code sent.
     PatientPackagesPart& packages = p.packages;
     clickControl(p.profile.bindPackageButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.bindWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.bindWindow.GetVisual(); }, lookUpPromisedMs()));
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
     clickControl(packages.bindAccountEdit);
     ScreenKeys::Type(QStringLiteral("13957183360"));
     clickControl(packages.sendCodeButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return packages.sendCodeButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("已发送"); }, 5000));
+        [&] { return packages.sendCodeButton.GetAttribute(ButtonEx::kCaption).ToText() == Text("已发送"); },
+        lookUpPromisedMs()));
     clickControl(packages.bindCodeEdit);
     ScreenKeys::Type(QStringLiteral("123456"));
     sweep("patients", "binding", &packages.bindWindow);
@@ -573,35 +580,37 @@ TEST_F(Sweep, PatientsPopUps)
 
     // The package grid's edit box and delete prompt.
     p.patientDetailNavBar.ChooseButton(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientPackageGrid.Widget()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientPackageGrid.Widget()->isVisible(); }, lookUpPromisedMs()));
     QTest::qWait(300);
     clickAt(elementOnScreen(p.patientPackageGrid, 1, 4, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.editWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.editWindow.GetVisual(); }, lookUpPromisedMs()));
     sweep("patients", "package-edit", &packages.editWindow);
     clickControl(packages.editCancelButton);
     ASSERT_FALSE(packages.editWindow.GetVisual());
     clickAt(elementOnScreen(p.patientPackageGrid, 1, 4, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.deleteBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packages.deleteBox.GetVisual(); }, lookUpPromisedMs()));
     sweep("patients", "package-delete", &packages.deleteBox);
     clickControl(packages.deleteCancelButton);
     ASSERT_FALSE(packages.deleteBox.GetVisual());
 
     // The first patient's visits with their date filter, and her past record in the record view.
     clickCell(p.patientListGrid, 0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.selectedPatientId == Text("P1001"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.selectedPatientId == Text("P1001"); }, lookUpPromisedMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("分组框EX_患者_顶部提示框")) == 0; },
+                                lookUpPromisedMs()));
     p.patientDetailNavBar.ChooseButton(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.patientVisitGrid) == 4; }, lookUpPromisedMs()));
     QTest::qWait(300);
     clickControl(p.visitDatePicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.visitDatePopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.visitDatePopup.GetVisual(); }, lookUpPromisedMs()));
     sweep("patients", "visit-date", &p.visitDatePopup);
     clickControl(p.visitDateCloseButton);
     ASSERT_FALSE(p.visitDatePopup.GetVisual());
     const std::optional<QPoint> at = GridInspector::CellPoint(p.patientVisitGrid, 2, 0);
     ASSERT_TRUE(at.has_value());
     doubleClickAt(GridInspector::MouseTarget(p.patientVisitGrid)->mapToGlobal(*at));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(p.recordViewHerbGrid) == 2; }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("patients", "record-view", &p.recordViewBox);
     clickControl(p.recordViewCloseButton);
@@ -613,7 +622,7 @@ TEST_F(Sweep, OutpatientPatientSettings)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(1);
     OutpatientPage& p = page<OutpatientPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     // A visit that waits for the doctor: opened, its form is open to him, and the panel shows the patient.
     int row = -1;
     for (int r = 0; r < GridInspector::RowCount(p.waitingListGrid) && row < 0; ++r) {
@@ -622,10 +631,11 @@ TEST_F(Sweep, OutpatientPatientSettings)
     ASSERT_GE(row, 0);
     clickCell(p.waitingListGrid, row, 0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !p.consultation.currentRecordNumber.IsEmpty() && !p.scrollRelayPanel.GetVisual(); }, 5000));
+        [&] { return !p.consultation.currentRecordNumber.IsEmpty() && !p.scrollRelayPanel.GetVisual(); },
+        lookUpPromisedMs()));
     QTest::qWait(500);
     clickControl(p.pickers.patientSettingsPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetWidth() != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetWidth() != 0; }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("outpatient", "patient-settings", &p.patientEditPanel);
 }
@@ -634,23 +644,23 @@ TEST_F(Sweep, HomePanels)
 {
     showWindow();
     HomePage& home = page<HomePage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, lookUpPromisedMs()));
     clickControl(home.login.qrLoginSwitchPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.qrLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.qrLoginPanel.GetVisual(); }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("home", "qr-log-in");
     clickControl(home.login.accountLoginSwitchPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, lookUpPromisedMs()));
     clickControl(home.login.signUpLinkLabel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.registrationPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.registrationPanel.GetVisual(); }, lookUpPromisedMs()));
     sweep("home", "sign-up");
     clickControl(home.login.backToLoginPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, lookUpPromisedMs()));
     clickControl(home.updateNotesButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.login.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.login.accountLoginPanel.GetVisual(); }, lookUpPromisedMs()));
     sweep("home", "update-notes");
     clickControl(home.updateNotesButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.login.accountLoginPanel.GetVisual(); }, lookUpPromisedMs()));
 
     // An account without WeChat: its binding panel, with the code it asks for.
     logInBySms("13957112345");
@@ -658,10 +668,10 @@ TEST_F(Sweep, HomePanels)
     settle();
     ASSERT_TRUE(home.wechatBindStatusLabel.GetVisual());
     clickControl(home.wechatBindStatusLabel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.wechatBindArea.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.wechatBindArea.GetVisual(); }, lookUpPromisedMs()));
     sweep("home", "wechat-binding", &home.wechatBindArea);
     clickControl(home.wechatBindQrLabel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.BindingPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.BindingPending(); }, lookUpPromisedMs()));
     QTest::qWait(300);
     sweep("home", "wechat-binding-code", &home.wechatBindArea);
     clickControl(home.wechatBindClosePicture);
@@ -739,10 +749,12 @@ protected:
             typeText(typed);
         }
         AdvancedGridEx& picker = p.prescription.herbPickerGrid;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return picker.GetVisual() && rowInPicker(name) > 0; }, 5000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker.GetVisual() && rowInPicker(name) > 0; }, lookUpPromisedMs()))
+            << name;
         // A double click takes the row (the list another search fills again shows it in the same place).
         doubleClickAt(cellAt(picker, rowInPicker(name), 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbLines.size() == before + 1; }, 3000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbLines.size() == before + 1; }, lookUpPromisedMs()))
+            << name;
         typeKeys(dose);
         pressKey(Qt::Key_Return);
         QTest::qWait(100);
@@ -768,7 +780,7 @@ TEST_F(OutpatientSweep, OutpatientPopups)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(1);
     OutpatientPage& p = outpatient();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.GetItemCount() > 0; }, lookUpPromisedMs()));
     // A visit still waiting: its form is open to changes.
     int waiting = -1;
     for (int row = 0; row < GridInspector::RowCount(p.waitingListGrid) && waiting < 0; ++row) {
@@ -780,7 +792,7 @@ TEST_F(OutpatientSweep, OutpatientPopups)
     clickCell(p.waitingListGrid, waiting, 0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0; },
-        5000));
+        lookUpPromisedMs()));
     QTest::qWait(500);
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
 
@@ -794,7 +806,7 @@ TEST_F(OutpatientSweep, OutpatientPopups)
 
     // The patient-settings panel and the upload window, from the form's top.
     clickControl(control("图片框EX_门诊_就诊_添加患者"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.patientEditPanel.GetVisual(); }, lookUpPromisedMs()));
     sweep("outpatient", "patient-settings", &p.patientEditPanel);
     // Its 取消 lies inside the panel, where a click finds it (else the icon closes the panel again).
     const QWidget* cancel = p.patientEditCloseButton.Widget();
@@ -807,12 +819,12 @@ TEST_F(OutpatientSweep, OutpatientPopups)
     } else {
         clickControl(control("图片框EX_门诊_就诊_添加患者"));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.patientEditPanel.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.patientEditPanel.GetVisual(); }, lookUpPromisedMs()));
     clickControl(p.form.uploadButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.uploadWindow.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.uploadWindow.GetVisual(); }, lookUpPromisedMs()));
     sweep("outpatient", "upload", &p.uploadWindow);
     clickControl(p.uploadCloseButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadWindow.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadWindow.GetVisual(); }, lookUpPromisedMs()));
 
     // The chief complaint's symptom words.
     AdvancedGridEx& modules = p.form.recordModuleGrid;
@@ -821,33 +833,35 @@ TEST_F(OutpatientSweep, OutpatientPopups)
     wheelFormTo([&] { return QRect(cellAt(modules, complaint, 1), QSize(1, 1)); });
     clickAt(cellAt(modules, complaint, 1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.form.symptomPickPanel.GetVisual() && p.form.symptomPickGrid.GetItemCount() > 0; }, 3000));
+        [&] { return p.form.symptomPickPanel.GetVisual() && p.form.symptomPickGrid.GetItemCount() > 0; },
+        lookUpPromisedMs()));
     sweep("outpatient", "symptom-picks", &p.form.symptomPickPanel);
     clickControl(p.form.symptomPickCloseButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
 
     // The fee items' pick list, taken with Enter.
     AdvancedGridEx& items = p.fees.itemGrid;
     const int entry = GridInspector::RowCount(items) - 1;
     wheelFormTo([&] { return QRect(cellAt(items, entry, 1), QSize(1, 1)); });
     clickAt(cellAt(items, entry, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual(); }, lookUpPromisedMs()));
     typeText("挂号");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.fees.itemPickerGrid.GetVisual() && p.fees.itemPickerGrid.GetItemCount() > 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.fees.itemPickerGrid.GetVisual() && p.fees.itemPickerGrid.GetItemCount() > 1; },
+                        lookUpPromisedMs()));
     sweep("outpatient", "fee-picks", &p.fees.itemPickerGrid);
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == entry + 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(items) == entry + 2; }, lookUpPromisedMs()));
 
     // The herbs' pick list, then three herbs with their doses.
     AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
     wheelFormTo([&] { return QRect(cellAt(tiles, 0, 0, 0), QSize(1, 1)); });
     clickAt(cellAt(tiles, 0, 0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbEntryEdit.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.herbEntryEdit.GetVisual(); }, lookUpPromisedMs()));
     typeText("黄");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return p.prescription.herbPickerGrid.GetVisual() && p.prescription.herbPickerGrid.GetItemCount() > 1; },
-        5000));
+        lookUpPromisedMs()));
     sweep("outpatient", "herb-picks", &p.prescription.herbPickerGrid);
     // Each column's text stands apart from the next one's: the stock figure (right-aligned) and the origin
     // (left-aligned) beside it read as two values, header and rows.
@@ -879,16 +893,16 @@ TEST_F(OutpatientSweep, OutpatientPopups)
     // The decoction picker of the first herb.
     wheelFormTo([&] { return QRect(cellAt(tiles, 0, 0, 4), QSize(1, 1)); });
     clickAt(cellAt(tiles, 0, 0, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.decoctionPanel.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.prescription.decoctionPanel.GetVisual(); }, lookUpPromisedMs()));
     sweep("outpatient", "decoction", &p.prescription.decoctionPanel);
     clickControl(p.prescription.decoctionButtons[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.prescription.decoctionPanel.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.prescription.decoctionPanel.GetVisual(); }, lookUpPromisedMs()));
     EXPECT_EQ(GridInspector::ElementText(tiles, 0, 0, 4), Text("先煎"));
 
     // 完成接诊 asks first.
     clickControl(p.finishConsultationButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual() || p.form.consultNoticeBox.GetVisual(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual() || p.form.consultNoticeBox.GetVisual(); },
+                                lookUpPromisedMs()));
     if (p.finishConfirmBox.GetVisual()) {
         sweep("outpatient", "finish-confirm", &p.finishConfirmBox);
         clickControl(p.finishCancelButton);
@@ -905,12 +919,13 @@ TEST_F(Sweep, ChargePopUps)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(2);
     ChargePage& p = page<ChargePage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.chargeQueueGrid.GetItemCount() > 3; }, lookUpPromisedMs()));
     clickCell(p.chargeQueueGrid, 3, 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.chargeDetailGrid.GetItemCount() > 1 && p.chargeDetailGrid.LockCount() == 0; },
+                        lookUpPromisedMs()));
     clickControl(p.checkoutButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
     AdvancedGridEx& methods = p.checkoutGrid;
     for (int row = 0; row < methods.GetItemCount(); ++row) {
         for (int column = 0; column < methods.GetColumnCount(); ++column) {
@@ -925,7 +940,7 @@ TEST_F(Sweep, ChargePopUps)
                 [&] {
                     return GridInspector::CurrentRow(methods) == row && GridInspector::CurrentColumn(methods) == column;
                 },
-                5000))
+                lookUpPromisedMs()))
                 << caption.ToUtf8();
             // The pictures are named by the method's place: checkout-method0 (the member's account) to -method5.
             sweep("charge",
@@ -934,7 +949,7 @@ TEST_F(Sweep, ChargePopUps)
         }
     }
     clickControl(p.checkout.closePicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.checkout.checkoutPopup.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
 }
 
 // The print window over the pharmacy: on every screen it lies whole, its buttons where they are drawn, its captions
@@ -945,10 +960,10 @@ TEST_F(Sweep, PharmacyPrintWindow)
     ASSERT_FALSE(HasFatalFailure());
     choosePage(3);
     PharmacyPage& p = page<PharmacyPage>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.pharmacyQueueGrid.GetItemCount() > 2; }, lookUpPromisedMs()));
     clickCell(p.pharmacyQueueGrid, 2, 0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return p.printButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.printButton.GetVisual() && p.pharmacyDetailGrid.GetItemCount() > 1; },
+                                lookUpPromisedMs()));
     QTest::qWait(300);
     // The sheet's grid is as tall as its rows and its columns leave room beside a vertical bar: it shows no
     // scroll bar, which would hide its last row.
@@ -958,7 +973,8 @@ TEST_F(Sweep, PharmacyPrintWindow)
     EXPECT_FALSE(sheetArea->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(sheetArea->verticalScrollBar()->isVisible());
     clickControl(p.printButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->printWindow && window->printWindow->IsOpen(); }, lookUpPromisedMs()));
     PrintWindowForm& form = *window->printWindow->Form();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
     QTest::qWait(300);
@@ -970,7 +986,7 @@ TEST_F(Sweep, PharmacyPrintWindow)
     EXPECT_FALSE(mainTitle.isEmpty());
     EXPECT_EQ(form.windowTitle(), mainTitle);
     form.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->printWindow->IsOpen(); }, lookUpPromisedMs()));
 }
 
 // The drug form's calendar for each date box, in Chinese and over the right-hand column; the delete prompt and
@@ -982,12 +998,13 @@ TEST_F(Sweep, InventoryPopUps)
     choosePage(6);
     InventoryPage& p = page<InventoryPage>();
     DrugFormPart& f = p.drugForm;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.drugCatalogueGrid.GetItemCount() > 1 && !p.drugCatalogueGrid.GetDisabled(); },
+                        lookUpPromisedMs()));
     clickControl(p.newRecordButton);
     QTest::qWait(100);
     clickControl(p.newDrugButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugFormWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugFormWindow.GetVisual(); }, lookUpPromisedMs()));
     // A click into a date box gives it the keyboard focus, which opens the calendar: the window takes the focus.
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));
     const auto* calendar = static_cast<const QCalendarWidget*>(f.drugDateCalendar.Widget());
@@ -1006,7 +1023,7 @@ TEST_F(Sweep, InventoryPopUps)
                                                               {&f.expiryDateEdit, "calendar-expiry"}};
     for (const auto& [box, state] : dates) {
         clickControl(*box);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugDateCalendar.GetVisual(); }, 5000)) << state;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.drugDateCalendar.GetVisual(); }, lookUpPromisedMs())) << state;
         QTest::qWait(200);
         sweep("inventory", state, &f.drugFormWindow);
         const QRect drawn(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
@@ -1029,10 +1046,10 @@ TEST_F(Sweep, InventoryPopUps)
         const QString monday = days->model()->index(0, 0).data().toString();
         EXPECT_TRUE(monday.startsWith(QStringLiteral("周"))) << monday.toStdString();
         clickControl(f.calendarCloseButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugDateCalendar.GetVisual(); }, 5000)) << state;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugDateCalendar.GetVisual(); }, lookUpPromisedMs())) << state;
     }
     clickControl(control("图片框EX_库存_药品_关闭新增窗口"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, lookUpPromisedMs()));
 
     const auto clickElement = [&](AdvancedGridEx& grid, int row, int column, int element) {
         const std::optional<QPoint> at = GridInspector::ElementPoint(grid, row, column, element);
@@ -1040,28 +1057,28 @@ TEST_F(Sweep, InventoryPopUps)
         clickAt(GridInspector::MouseTarget(grid)->mapToGlobal(*at));
     };
     clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugDeleteBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.drugDeleteBox.GetVisual(); }, lookUpPromisedMs()));
     sweep("inventory", "delete-prompt");
     clickControl(p.drugDeleteCancel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.drugDeleteBox.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.drugDeleteBox.GetVisual(); }, lookUpPromisedMs()));
     clickElement(p.drugCatalogueGrid, 1, InventoryPage::kActionsColumn, 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return f.drugFormWindow.GetVisual() && !f.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText().IsEmpty();
         },
-        5000));
+        lookUpPromisedMs()));
     QTest::qWait(200);
     sweep("inventory", "drug-change-form", &f.drugFormWindow);
     clickControl(control("图片框EX_库存_药品_关闭新增窗口"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.drugFormWindow.GetVisual(); }, lookUpPromisedMs()));
 
     p.inventorySubNavBar.ChooseButton(1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.receiptListGrid.GetItemCount() > 1 && !p.receiptListGrid.GetDisabled(); }, 5000));
+        [&] { return p.receiptListGrid.GetItemCount() > 1 && !p.receiptListGrid.GetDisabled(); }, lookUpPromisedMs()));
     const std::optional<QPoint> first = GridInspector::CellPoint(p.receiptListGrid, 1, 1);
     ASSERT_TRUE(first.has_value());
     QTest::mouseDClick(GridInspector::MouseTarget(p.receiptListGrid), Qt::LeftButton, {}, *first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.receiptDetailGrid.GetItemCount() > 1; }, lookUpPromisedMs()));
     QTest::qWait(200);
     sweep("inventory", "receipt-detail", &p.receiptDetailWindow);
 }

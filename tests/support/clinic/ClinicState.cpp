@@ -2,6 +2,10 @@
 
 #include "support/clinic/ClinicJson.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 size_t index(ClinicState::CodePurpose purpose)
@@ -14,7 +18,16 @@ size_t index(ClinicState::CodePurpose purpose)
 ClinicState::ClinicState(ClinicData data)
     : m_data(std::move(data))
     , m_random(std::random_device{}())
-{}
+{
+    // The data set's visits ("MZ", the day's eight digits, the serial) have had their numbers handed out.
+    for (const Json::Value& visit : m_data.Root()["visits"]) {
+        const std::string number = TextMember(visit, "medical_record_number");
+        if (number.size() > 10) {
+            m_lastVisitSerial =
+                std::max(m_lastVisitSerial, static_cast<unsigned>(std::strtoul(number.c_str() + 10, nullptr, 10)));
+        }
+    }
+}
 
 std::string ClinicState::RandomDigits(size_t count)
 {

@@ -2,6 +2,7 @@
 
 #include "support/clinic/ClinicData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,6 +36,14 @@ public:
     // True when `code` is the phone's code; a code serves once, and a few wrong tries use it up.
     bool UseCode(CodePurpose purpose, const std::string& phone, std::string_view code);
 
+    // The serial of the day's next new visit: after the highest listed (`highestListed`) and after every one handed
+    // out before, so that a deleted visit's number never names another visit.
+    unsigned NextVisitSerial(unsigned highestListed)
+    {
+        m_lastVisitSerial = std::max(m_lastVisitSerial, highestListed) + 1;
+        return m_lastVisitSerial;
+    }
+
     std::string IssueCredential(const std::string& account);
     // The next successful log-in is answered without a credential (no "password"), once: a clinic that leaves it out.
     void WithholdNextCredential() { m_withholdCredential = true; }
@@ -63,6 +72,7 @@ private:
 
     ClinicData m_data;
     std::map<std::string, SentCode> m_codes[3];
+    unsigned m_lastVisitSerial = 0;
     std::map<std::string, std::set<std::string>, std::less<>> m_credentials;
     std::mt19937_64 m_random;
     bool m_withholdCredential = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,8 @@ void outpatient_1001(ClinicExchange& exchange)
     replyRows(exchange, rows);
 }
 
-// A new visit of an anonymous patient for the doctor, waiting, numbered after the day's last visit.
+// A new visit of an anonymous patient for the doctor, waiting, numbered after the day's last visit (a deleted one's
+// number is never handed out again).
 void outpatient_1000(ClinicExchange& exchange)
 {
     if (!exchange.State().ServesDataSet(exchange.Account())) {
@@ -147,8 +149,17 @@ void outpatient_1000(ClinicExchange& exchange)
     const std::string today = exchange.State().Data().Root()["today"].asString();
     std::string day = today;
     day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+    const std::string prefix = "MZ" + day;
+    unsigned highest = 0;
+    for (const Json::Value& listed : all) {
+        const std::string listedNumber = TextMember(listed, "medical_record_number");
+        if (listedNumber.size() > prefix.size() && listedNumber.compare(0, prefix.size(), prefix) == 0) {
+            highest = std::max(highest,
+                               static_cast<unsigned>(std::strtoul(listedNumber.c_str() + prefix.size(), nullptr, 10)));
+        }
+    }
     char number[32];
-    std::snprintf(number, sizeof number, "MZ%s%03u", day.c_str(), all.size() + 1);
+    std::snprintf(number, sizeof number, "%s%03u", prefix.c_str(), exchange.State().NextVisitSerial(highest));
     Json::Value visit;
     visit["medical_record_number"] = number;
     visit["patient_id"] = "";

@@ -242,7 +242,7 @@ void BackOfficeScreenFixture::typeKeys(const char* utf8, QWidget* clicked)
 
 bool BackOfficeScreenFixture::eventually(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, lookUpPromisedMs());
 }
 
 std::string BackOfficeScreenFixture::cellText(const AdvancedGridEx& grid, int row, int column, int element)

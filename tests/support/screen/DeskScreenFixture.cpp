@@ -93,16 +93,17 @@ void DeskScreenFixture::clickRow(AdvancedGridEx& grid, int row)
 void DeskScreenFixture::openVisit(int page, AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
 {
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
     clickPage(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.GetItemCount() == 8; }, lookUpPromisedMs()));
     pickAndWait(queue, sheet, row);
 }
 
 void DeskScreenFixture::pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
 {
     clickRow(queue, row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, lookUpPromisedMs()));
 }
 
 void DeskScreenFixture::openCheckout()
@@ -113,7 +114,7 @@ void DeskScreenFixture::openCheckout()
         [&] {
             return charge().checkout.checkoutPopup.GetVisual() && clinic->Received("outpatient_2003").size() > lookups;
         },
-        5000));
+        lookUpPromisedMs()));
 }
 
 void DeskScreenFixture::clickMethod(int column)
@@ -139,9 +140,9 @@ void DeskScreenFixture::checkoutByWeChat(const char* received)
     openCheckout();
     ASSERT_FALSE(HasFatalFailure());
     clickMethod(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, lookUpPromisedMs()));
     typeInto("编辑框EX_收费_实收金额", received);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == received; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == received; }, lookUpPromisedMs()));
 }
 
 void DeskScreenFixture::allArrived()
@@ -149,7 +150,8 @@ void DeskScreenFixture::allArrived()
     // A decoction method: it has no reply and waits for nothing, so it leaves at once, after every request before it.
     const size_t before = clinic->Received("outpatient_1005").size();
     Request_outpatient_1005(Text("arrived"), Text());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1005").size() > before; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clinic->Received("outpatient_1005").size() > before; }, lookUpPromisedMs()));
 }
 
 void DeskScreenFixture::choosePackage(int index)
@@ -162,6 +164,6 @@ void DeskScreenFixture::choosePackage(int index)
     clickAt(combo->mapToGlobal(
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center()));
     const QAbstractItemView* list = combo->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list != nullptr && list->isVisible(); }, lookUpPromisedMs()));
     clickAt(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center()));
 }

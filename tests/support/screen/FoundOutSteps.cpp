@@ -74,7 +74,7 @@ PersonStep ClickBarItem(const char* barLayoutName, const char* caption)
         QPoint at(-1, -1);
         t.waitFor([&] { return (at = BarItemAt(t.control(barLayoutName), caption)) != QPoint(-1, -1); },
                   std::string(barLayoutName) + " draws no item " + caption,
-                  5000);
+                  ScreenWindowFixture::lookUpPromisedMs());
         if (at != QPoint(-1, -1)) {
             t.clickAt(at);
         }
@@ -99,12 +99,12 @@ PersonStep TypeInto(const char* layoutName, const char* utf8)
         ExuiControl& box = t.control(layoutName);
         t.waitFor([&] { return box.Widget()->hasFocus() || box.Widget()->isAncestorOf(QApplication::focusWidget()); },
                   std::string(layoutName) + " took no keys",
-                  3000);
+                  ScreenWindowFixture::lookUpPromisedMs());
         t.pressKey(Qt::Key_A, Qt::ControlModifier);
         ScreenKeys::Type(QString::fromUtf8(utf8));
         t.waitFor([&] { return ExuiInspector::TextOf(box) == Text::FromUtf8(utf8); },
                   std::string(layoutName) + " does not read " + utf8,
-                  3000);
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 
@@ -115,8 +115,9 @@ PersonStep Choose(const char* comboLayoutName, const char* utf8)
         t.clickAt(QPoint(box.right() - 8, box.center().y()));
         auto* combo = qobject_cast<QComboBox*>(t.control(comboLayoutName).Widget());
         ASSERT_NE(combo, nullptr) << comboLayoutName;
-        t.waitFor(
-            [&] { return combo->view()->isVisible(); }, std::string(comboLayoutName) + " did not drop down", 5000);
+        t.waitFor([&] { return combo->view()->isVisible(); },
+                  std::string(comboLayoutName) + " did not drop down",
+                  ScreenWindowFixture::lookUpPromisedMs());
         const int index = combo->findText(QString::fromUtf8(utf8));
         ASSERT_GE(index, 0) << utf8 << " is not offered by " << comboLayoutName;
         // The dropped-down list has the keyboard: the arrow keys walk to the entry and Enter takes it.
@@ -130,26 +131,26 @@ PersonStep Choose(const char* comboLayoutName, const char* utf8)
         t.pressKey(Qt::Key_Return);
         t.waitFor([&] { return !combo->view()->isVisible() && combo->currentText() == QString::fromUtf8(utf8); },
                   std::string(comboLayoutName) + " did not take " + utf8,
-                  5000);
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 
-PersonStep WaitForRows(const char* gridLayoutName, int rows, int ms)
+PersonStep WaitForRows(const char* gridLayoutName, int rows)
 {
     return [=](ResultFoundOutScreen& t) {
         t.waitFor([&] { return t.rowCount(gridLayoutName) == rows && !t.control(gridLayoutName).GetDisabled(); },
                   std::string(gridLayoutName) + " did not list " + std::to_string(rows) + " rows; it lists "
                       + std::to_string(t.rowCount(gridLayoutName)),
-                  ms);
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 
-PersonStep WaitShown(const char* layoutName, bool shown, int ms)
+PersonStep WaitShown(const char* layoutName, bool shown)
 {
     return [=](ResultFoundOutScreen& t) {
         t.waitFor([&] { return ExuiInspector::IsShown(t.control(layoutName)) == shown; },
                   std::string(layoutName) + (shown ? " is not shown" : " is still shown"),
-                  ms);
+                  ScreenWindowFixture::lookUpPromisedMs());
     };
 }
 

@@ -31,8 +31,8 @@ PersonStep TypeInto(const char* layoutName, const char* utf8);
 // An entry of a combo box chosen by its list, as a person drops it down and takes the entry.
 PersonStep Choose(const char* comboLayoutName, const char* utf8);
 // Waits until a grid lists `rows` rows (its header row counted), drawn and taking clicks.
-PersonStep WaitForRows(const char* gridLayoutName, int rows, int ms = 10000);
+PersonStep WaitForRows(const char* gridLayoutName, int rows);
 // Waits until the control is shown (or hidden).
-PersonStep WaitShown(const char* layoutName, bool shown = true, int ms = 10000);
+PersonStep WaitShown(const char* layoutName, bool shown = true);
 
 } // namespace Person

@@ -2,7 +2,9 @@
 
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/MessageBox.h"
+#include "core/RequestsInFlight.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr const char* kOwner = "13800138000";
+// Kept input is served within the look-up bound of what it waits for, and a margin.
+const int kInputServedMs = static_cast<int>(RequestsInFlight::LookUpBound().count()) + 5000;
 
 } // namespace
 
@@ -61,7 +65,8 @@ void OutpatientScreenFixture::openOutpatientPage()
 {
     openPageAs(kOwner, "门诊");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(page().waitingListGrid) == 12; }, lookUpPromisedMs()));
 }
 
 void OutpatientScreenFixture::openVisit(int row, const char* number)
@@ -70,10 +75,12 @@ void OutpatientScreenFixture::openVisit(int row, const char* number)
     clickAt(cellOnScreen(p.waitingListGrid, row, 0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
+            // What the person did while the record came (the click's own release) has been served too.
             return p.consultation.currentRecordNumber == Text(number) && !p.scrollRelayPanel.GetVisual()
-                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0;
+                   && p.inConsultationStamp.GetVisual() && GridInspector::RowCount(p.form.recordModuleGrid) > 0
+                   && !KeyHold::KeysWait();
         },
-        10000))
+        lookUpPromisedMs()))
         << "visit " << number << " did not open";
 }
 
@@ -89,6 +96,8 @@ void OutpatientScreenFixture::scrollFormTo(const std::function<QRect()>& target,
     const QRect view = formView();
     std::optional<QRect> last;
     for (int notch = 0; notch < 40; ++notch) {
+        // A person looks once the form has taken what they did: a turn that waits behind kept input moves nothing yet.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, kInputServedMs)) << "input still waits";
         const QRect now = target();
         if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
             return;
@@ -115,7 +124,7 @@ void OutpatientScreenFixture::feeSearchShown(const char* search)
                    && GridInspector::ElementText(list, 1, 0, 0).Contains(Text::FromUtf8(search))
                    && GridInspector::CurrentRow(list) == 1;
         },
-        5000))
+        lookUpPromisedMs()))
         << "no pick list for " << search;
 }
 
@@ -133,13 +142,14 @@ void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
     scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
     clickAt(cellOnScreen(modules, row, 1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); }, 3000))
+        [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); },
+        lookUpPromisedMs()))
         << caption;
     typeText(text);
     ASSERT_EQ(GridInspector::ElementText(modules, row, 1, 0).ToUtf8(), text) << caption;
     if (p.form.symptomPickPanel.GetVisual()) {
         clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));
     }
 }
 
@@ -151,13 +161,15 @@ void OutpatientScreenFixture::addFee(const char* search)
     const int entry = rows - 1;
     scrollFormTo([&] { return QRect(cellOnScreen(grid, entry, 1), QSize(1, 1)); }, "the fee entry row");
     clickAt(cellOnScreen(grid, entry, 1));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); }, 3000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return p.fees.itemEntryEdit.GetVisual() && p.fees.itemEntryEdit.Widget()->hasFocus(); },
+                        lookUpPromisedMs()))
         << "no entry box on the fee row";
     feeSearchShown(search);
     ASSERT_FALSE(HasFatalFailure());
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, 3000)) << search;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(grid) == rows + 1; }, lookUpPromisedMs()))
+        << search;
 }
 
 Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
@@ -165,7 +177,7 @@ Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
     const size_t saves = clinic->Received("outpatient_1009").size();
     BoxAnswerer confirm(*this, "确认");
     clickAt(onScreen("按钮EX_门诊_保存退出接诊").center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()))
         << "no save came";
     EXPECT_EQ(confirm.Texts().size(), 1u);
     const std::vector<Json::Value> received = clinic->Received("outpatient_1009");
@@ -230,5 +242,5 @@ bool OutpatientScreenFixture::noticeShows(const std::string& text) const
 void OutpatientScreenFixture::waitForTheListAgain()
 {
     clickPage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().waitingListGrid.LockCount() == 0; }, lookUpPromisedMs()));
 }

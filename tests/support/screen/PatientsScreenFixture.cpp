@@ -36,7 +36,8 @@ void PatientsScreenFixture::openPatientsPage()
 {
     openPageAs(kOwner, "患者");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, lookUpPromisedMs()));
 }
 
 std::string PatientsScreenFixture::textIn(const ExuiControl& control)

@@ -127,19 +127,36 @@ void ResultFoundOutScreen::waitFor(const std::function<bool()>& shows, const std
     ASSERT_TRUE(QTest::qWaitFor(shows, ms)) << what;
 }
 
-bool ResultFoundOutScreen::pageSays(const std::string& words) const
+namespace {
+
+// The pages with a notice panel of their own (门诊, 收费, 药房, 患者), by page: the panel and its words.
+const std::pair<const char*, const char*>* noticePanelOf(int page)
 {
-    const QString wanted = QString::fromStdString(words);
-    // The pages with a notice panel of their own: 门诊, 收费, 药房, 患者.
     static const std::pair<const char*, const char*> kPanels[] = {{"分组框EX_门诊_顶部提示框", "标签EX_195"},
                                                                   {"分组框EX_收费_顶部提示框", "标签EX_197"},
                                                                   {"分组框EX_药房_顶部提示框", "标签EX_194"},
                                                                   {"分组框EX_患者_顶部提示框", "标签EX_30"}};
-    const int page = window->CurrentPage();
-    if (page >= 1 && page <= 4) {
-        const auto& [panel, label] = kPanels[page - 1];
-        const ExuiControl& box = control(panel);
-        if (box.GetVisual() && box.GetTransparency() == 255 && shown(label) == words) {
+    return page >= 1 && page <= 4 ? &kPanels[page - 1] : nullptr;
+}
+
+} // namespace
+
+bool ResultFoundOutScreen::emptyNoticeShown() const
+{
+    const auto* panel = noticePanelOf(window->CurrentPage());
+    if (panel == nullptr) {
+        return false;
+    }
+    const ExuiControl& box = control(panel->first);
+    return box.GetVisual() && box.GetTransparency() > 0 && shown(panel->second).empty();
+}
+
+bool ResultFoundOutScreen::pageSays(const std::string& words) const
+{
+    const QString wanted = QString::fromStdString(words);
+    if (const auto* panel = noticePanelOf(window->CurrentPage())) {
+        const ExuiControl& box = control(panel->first);
+        if (box.GetVisual() && box.GetTransparency() == 255 && shown(panel->second) == words) {
             return true;
         }
     }

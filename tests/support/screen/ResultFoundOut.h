@@ -94,6 +94,8 @@ public:
     void waitFor(const std::function<bool()>& shows, const std::string& what, int ms);
     // The page the person is on says `words`: its notice panel, or a notice drawn at the top of a page without one.
     bool pageSays(const std::string& words) const;
+    // The page the person is on shows its notice panel without words (its icon alone).
+    bool emptyNoticeShown() const;
     // How long a list asked again may take to show what the clinic did, from the connection's close: the
     // connection made again (the watchdog's tick and countdown), the list's own bound, and a margin.
     static int foundOutWithinMs();

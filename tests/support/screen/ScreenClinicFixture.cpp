@@ -43,20 +43,22 @@ void ScreenClinicFixture::logInBySms(const char* account)
     const QRect mode = onScreen("标签EX_忘记密码");
     clickAt(mode.center() + QPoint(mode.width() / 4, 0));
     std::optional<std::string> code;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(account)).has_value(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (code = clinic->LogOnCode(account)).has_value(); }, lookUpPromisedMs()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) != 0; }, lookUpPromisedMs()));
     clickAt(onScreen("按钮EX_首页_关闭提示信息框").center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ControlGetVisual(control("信息框_首页_提示框")) == 0; }, lookUpPromisedMs()));
     type("编辑框EX_登录密码", code->c_str());
     clickAt(onScreen("按钮EX_登录账号").center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginSession::loggedIn == 1; }, lookUpPromisedMs()));
 }
 
 void ScreenClinicFixture::openPageAs(const char* account, const char* caption)
 {
     showWindow();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(control("按钮EX_登录账号")) != 0; }, lookUpPromisedMs()));
     logInBySms(account);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ScreenKeys::Activate(window->TopWidget()));

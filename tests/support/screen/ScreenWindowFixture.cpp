@@ -10,8 +10,10 @@
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
 #include "core/PasswordEncryption.h"
+#include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/screen/ScreenShots.h"
+#include "support/screen/XcbProperties.h"
 #include "support/ui/ExuiTestDriver.h"
 #include "support/ui/LoopbackClientApp.h"
 
@@ -73,7 +75,8 @@ void ScreenWindowFixture::TearDown()
 {
     // Keys kept for an answer still on its way would be given to the next test's window: a test that ends while an
     // Enter waits lets it be taken, or given up at its search's bound, first.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, 10000)) << "keys still wait at the end";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, lookUpPromisedMs()))
+        << "keys still wait at the end";
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }
@@ -105,7 +108,7 @@ void ScreenWindowFixture::showWindow()
             return top->frameGeometry() == top->screen()->availableGeometry() && top->width() == screenWidth
                    && top->height() == screenHeight;
         },
-        5000))
+        lookUpPromisedMs()))
         << "the window is not maximised on the work area: frame " << top->frameGeometry().height() << " high, inside "
         << top->width() << "x" << top->height() << ", pages laid out for " << screenWidth << "x" << screenHeight;
     screenW = screenWidth;
@@ -140,7 +143,8 @@ void ScreenWindowFixture::start()
     serverSends(R"({"type":"version","version":")" + clientVersion.ToUtf8()
                 + R"(","name":"Vantiro 中医诊所管理系统"})");
     ExuiControl& versionLabel = control("标签EX_软件版本号");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return versionLabel.GetAttribute(kLabelText).ToText() == clientVersion; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versionLabel.GetAttribute(kLabelText).ToText() == clientVersion; },
+                                lookUpPromisedMs()));
 }
 
 void ScreenWindowFixture::logIn()
@@ -204,6 +208,19 @@ QWindow* ScreenWindowFixture::windowAt(QPoint global) const
     return shown != nullptr ? shown : window->TopWidget()->windowHandle();
 }
 
+namespace {
+
+// What a loaded machine (two cores, another build beside the tests) adds to what the program promises.
+constexpr int kLoadedMarginMs = 5000;
+
+} // namespace
+
+int ScreenWindowFixture::lookUpPromisedMs()
+{
+    return static_cast<int>(2 * RequestsInFlight::LookUpBound().count()) + MainWindow::kWatchdogPeriodMs
+           + kLoadedMarginMs;
+}
+
 void ScreenWindowFixture::clickAt(QPoint global)
 {
     QWindow* handle = windowAt(global);
@@ -244,9 +261,35 @@ void ScreenWindowFixture::doubleClickAt(QPoint global, const std::function<void(
 
 void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 {
-    QWidget* under = QApplication::widgetAt(global);
-    ASSERT_NE(under, nullptr) << "nothing drawn at " << global.x() << "," << global.y();
-    ExuiTestDriver::TurnWheel(under, under->mapFromGlobal(global), notches);
+    ASSERT_NE(QApplication::widgetAt(global), nullptr) << "nothing drawn at " << global.x() << "," << global.y();
+    // To the window drawn there, as the window system hands it: the window passes it on to what it draws there.
+    QWindow* handle = windowAt(global);
+    ExuiTestDriver::TurnWheelInWindow(handle, handle->mapFromGlobal(QPointF(global)), notches);
+    QTest::qWait(0);
+}
+
+void ScreenWindowFixture::closeByWindowManager()
+{
+    // What Alt+F4 or the close button of the title bar has the window manager do: it asks the program to close the
+    // window (WM_DELETE_WINDOW), which the window system hands the program as the window's close.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0) << "no connection to the display";
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window->TopWidget()->winId());
+    request.type = InternAtom(connection, "_NET_CLOSE_WINDOW");
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    // From the person's own tools (a pager, a task bar), as the window manager's own close is.
+    request.data.data32[1] = 2;
+    xcb_send_event(connection,
+                   0,
+                   root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
     QTest::qWait(0);
 }
 
@@ -460,7 +503,7 @@ ScreenWindowFixture::answerBoxAfter(const std::function<void()>& press, int ms, 
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered && BoxAnswerer::OpenBox() == nullptr; }, ms))
         << "no box was answered";
     // The window system lets the box's frame go a moment after the box: until then a click there reaches nothing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(boxCentre) != nullptr; }, lookUpPromisedMs()));
     return read;
 }
 
@@ -472,7 +515,7 @@ void ScreenWindowFixture::pickFromCombo(const char* layoutName, const char* utf8
     clickAt(arrow);
     auto* combo = qobject_cast<QComboBox*>(control(layoutName).Widget());
     ASSERT_NE(combo, nullptr) << layoutName;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, lookUpPromisedMs()))
         << layoutName << " did not drop down";
     const int index = combo->findText(QString::fromUtf8(utf8));
     ASSERT_GE(index, 0) << utf8 << " is not offered by " << layoutName;
@@ -487,7 +530,7 @@ void ScreenWindowFixture::pickFromCombo(const char* layoutName, const char* utf8
         QTest::keyClick(focused, Qt::Key_Up);
     }
     QTest::keyClick(focused, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, lookUpPromisedMs()))
         << "the list of " << layoutName << " stayed open";
     EXPECT_EQ(combo->currentText().toStdString(), utf8) << layoutName;
 }

@@ -31,6 +31,12 @@ class MainWindow;
 // holds them. Pages add their own scripted steps on top (see logIn()).
 class ScreenWindowFixture : public testing::Test
 {
+public:
+    // How long a wait for what a look-up, list or search brings may last, as the program promises it: the one of its
+    // kind ahead of it, then its own answer, each within the look-up bound, and a connection made again in between
+    // (the watchdog's period); with a margin for a loaded machine.
+    static int lookUpPromisedMs();
+
 protected:
     ScreenWindowFixture();
     ~ScreenWindowFixture() override;
@@ -72,6 +78,9 @@ protected:
     // The mouse wheel turned by `notches` over a point of the screen (positive: towards the person, so a page
     // shows what lies below): the widget drawn there gets it, and what does not take it passes it to its parents.
     void wheelAt(QPoint global, int notches);
+    // Closes the main window as the person does by Alt+F4 or the close button of its title bar: the window manager
+    // asks the program to close it.
+    void closeByWindowManager();
     // Types into an edit box the way an input method commits text.
     void type(const char* layoutName, const char* utf8);
     // Keys to the widget that has the focus, as the window system sends them: text the way an input method

@@ -1,5 +1,6 @@
 #include "support/ui/ClinicWindowFixture.h"
 
+#include "common/exui/KeyHold.h"
 #include "common/exui/LabelEx.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
@@ -29,6 +30,8 @@ void ClinicWindowFixture::SetUp()
 
 void ClinicWindowFixture::TearDown()
 {
+    // Input kept while a record was on its way is served first: it belongs to this test's window.
+    ExuiTestDriver::WaitFor([] { return !KeyHold::KeysWait(); });
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }

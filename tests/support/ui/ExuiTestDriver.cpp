@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,20 @@ void TurnWheel(QWidget* widget, const QPoint& at, int notches)
                       false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(widget, &wheel);
+}
+
+void TurnWheelInWindow(QWindow* window, const QPointF& at, int notches)
+{
+    QWheelEvent wheel(at,
+                      window->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, -120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(window, &wheel);
 }
 
 void AnswerNextMessageBox(int32_t index)

@@ -8,7 +8,9 @@
 class ExuiControl;
 class ExuiWindow;
 class QPoint;
+class QPointF;
 class QWidget;
+class QWindow;
 
 // Drives kit windows the way a person would, for the GUI tests.
 namespace ExuiTestDriver {
@@ -30,6 +32,9 @@ void PressKey(ExuiControl& control, int qtKey);
 // system arrives: through Qt's own delivery, which gives the focus to a widget that takes it by the wheel and passes
 // the turn on to the parents until one takes it.
 void TurnWheel(QWidget* widget, const QPoint& at, int notches);
+// The same turn as the window system hands it to a window: to `window` at its point `at`, which passes it on to what it
+// draws there.
+void TurnWheelInWindow(QWindow* window, const QPointF& at, int notches);
 // Presses button `index` of the next kit message box once it is shown (-1 closes it with no button).
 void AnswerNextMessageBox(int32_t index);
 // Waits for a condition on the UI thread's loop, at most `ms`.

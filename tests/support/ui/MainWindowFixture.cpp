@@ -1,6 +1,7 @@
 #include "support/ui/MainWindowFixture.h"
 
 #include "common/JsonObject.h"
+#include "common/exui/KeyHold.h"
 #include "common/exui/MessageBox.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
@@ -30,6 +31,8 @@ void MainWindowFixture::TearDown()
 {
     MessageBox::SetTestAnswerer({});
     W::SetFatalExitForTesting({});
+    // Input kept while a record was on its way is served first: it belongs to this test's window.
+    static_cast<void>(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, 10000));
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }

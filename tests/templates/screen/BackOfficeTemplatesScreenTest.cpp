@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/screen/NoticeCover.h"
 #include "support/screen/TemplatesScreenFixture.h"
 #include "support/ui/BoundsShortened.h"
 #include "templates/HerbTemplateLibraryWindow.h"
@@ -28,6 +29,15 @@ namespace {
 
 using Library = HerbTemplateLibraryWindow;
 using Editor = HerbTemplateEditorWindow;
+
+// Past two look-up bounds of 1.5 s, each with its connection made again (the watchdog looks every five seconds), with
+// room for a loaded machine.
+constexpr int kAfterTwoBoundsMs = 30000;
+// What a list says over its rows: that they may be out of date; over its empty rows: that it is being read, and that it
+// was not read.
+constexpr const char* kOutOfDate = "列表可能不是最新的，请稍后再进入本页";
+constexpr const char* kReading = "正在读取列表...";
+constexpr const char* kNotRead = "没有收到诊所的答复，没有读到这个列表，请稍后再选一次";
 
 class BackOfficeTemplatesScreen : public TemplatesScreenFixture
 {
@@ -296,7 +306,7 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
         clickDrawn(gridCell(l.formulaListGrid, 2, 0));
         ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9002").size() == asked + 1; }));
         if (c.toldNotRead) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, 10000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(told).empty(); }, lookUpPromisedMs()))
                 << "the lost pick was not told";
             EXPECT_GE(std::chrono::steady_clock::now() - pickedAt, bound);
             EXPECT_EQ(noticesSaying(told).front(), l.formulaDetailGrid.LayoutName().ToUtf8());
@@ -304,7 +314,8 @@ TEST_F(BackOfficeTemplatesScreen, AFormulaWhoseAnswerNeverComesIsToldAndCanBePic
             EXPECT_TRUE(herbsShown().empty()) << joined(herbsShown());
             shot(std::string("pick-told-") + c.name);
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }, 10000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return shownOf("四物汤").size() == wholeOf("四物汤"); }, lookUpPromisedMs()))
                 << joined(shownOf("四物汤"));
             EXPECT_EQ(clinic->Received("outpatient_9002").size(), asked + 2);
             EXPECT_TRUE(noticesSaying(told).empty());
@@ -348,7 +359,7 @@ TEST_F(BackOfficeTemplatesScreen, FormulaAnswersOutOfOrderShowOnlyTheFormulaPick
     clickDrawn(gridCell(l.formulaListGrid, 2, 0));
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; }));
     clickDrawn(gridCell(l.formulaListGrid, 3, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.size() == 1; }, 10000)) << panels.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.size() == 1; }, lookUpPromisedMs())) << panels.size();
     EXPECT_EQ(shownOf("六味地黄丸").size(), wholeOf("六味地黄丸")) << joined(shownOf("六味地黄丸"));
     ASSERT_EQ(panels[0].front(), "六味地黄丸");
     EXPECT_FALSE(QTest::qWaitFor([&] { return panels.size() > 1; }, 1000)) << "四物汤's answer came";
@@ -426,46 +437,125 @@ TEST_F(BackOfficeTemplatesScreen, FormulasWithoutTheirIdShowTheOnePickedNow)
 }
 
 // The formulas of a pair chosen are lost on the network (the connection kept): at the look-up bound the desk makes its
-// connection again and asks for the list once more, and the pair's formulas show. Lost a second time, the window says
-// over the list that it may be out of date and asks no more; the rows drawn are still those a click acts on, and the
-// next choice of the pair asks anew.
-TEST_F(BackOfficeTemplatesScreen, ALostFormulaListIsAskedAgainOnceThenToldOutOfDate)
+// connection again and asks for the list once more, and the pair's formulas show.
+TEST_F(BackOfficeTemplatesScreen, ALostFormulaListIsAskedAgainOnceAndShowsItsPair)
 {
     openLibraryAsOwner();
     ASSERT_FALSE(HasFatalFailure());
     Library& l = library();
     const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
-    const std::string outOfDate = "列表可能不是最新的，请稍后再进入本页";
     choosePair(0, 1, 1);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_9001", 0); }));
     ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "小柴胡汤");
 
-    size_t asked = clinic->Received("outpatient_9001").size();
+    const size_t asked = clinic->Received("outpatient_9001").size();
     clinic->DropOneReply("outpatient_9001");
     clickDrawn(barItem(l.leftCategoryBar, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.formulaRows.Count() == 3; }, 10000)) << l.formulaRows.Count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.formulaRows.Count() == 3; }, kAfterTwoBoundsMs))
+        << l.formulaRows.Count();
     EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
     EXPECT_EQ(clinic->Received("outpatient_9001").size(), asked + 2);
-    EXPECT_TRUE(noticesSaying(outOfDate).empty());
+    EXPECT_TRUE(noticesSaying(std::string(kOutOfDate)).empty());
+    EXPECT_TRUE(noticesSaying(std::string(kNotRead)).empty());
     shot("list-asked-again");
+}
 
-    asked = clinic->Received("outpatient_9001").size();
+// 补益剂 clicked while 解表剂's formulas are listed, and its list lost twice: at no moment does the list show 桂枝汤
+// or 麻黄汤 under 补益剂. It says it is being read, then that it was not read, in words over its empty rows that
+// cover no header, row or box; 补益剂 stays marked, nothing more is asked, and a click on it asks anew.
+TEST_F(BackOfficeTemplatesScreen, AnotherCategorysFormulasLostTwiceShowNoneOfTheCategoryBefore)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    choosePair(0, 2, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_9001", 0); }));
+    ASSERT_EQ(cellText(l.formulaListGrid, 1, 0), "桂枝汤");
+    ASSERT_EQ(cellText(l.formulaListGrid, 2, 0), "麻黄汤");
+
+    const size_t asked = clinic->Received("outpatient_9001").size();
     clinic->DropOneReply("outpatient_9001");
-    clickDrawn(barItem(l.leftCategoryBar, 1));
+    clickDrawn(barItem(l.leftCategoryBar, 0));
     ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() == asked + 1; }));
     clinic->DropOneReply("outpatient_9001");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticesSaying(outOfDate).empty(); }, 10000))
-        << "the list lost twice was not told";
-    // Over the search box above the list, clear of its rows.
-    EXPECT_EQ(noticesSaying(outOfDate).front(), l.formulaSearchBox.LayoutName().ToUtf8());
+    const std::string reading = std::string(kReading);
+    const std::string notRead = std::string(kNotRead);
+    std::string shownBefore;
+    bool saidReading = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 1; row < GridInspector::RowCount(l.formulaListGrid); ++row) {
+                const std::string name = cellText(l.formulaListGrid, row, 0);
+                if (name == "桂枝汤" || name == "麻黄汤") {
+                    shownBefore = name;
+                }
+            }
+            saidReading = saidReading || !noticesSaying(reading).empty();
+            return !noticesSaying(notRead).empty();
+        },
+        kAfterTwoBoundsMs))
+        << "the list lost twice did not say so";
+    EXPECT_EQ(shownBefore, "") << "解表剂's formula showed under 补益剂";
+    EXPECT_TRUE(saidReading) << "the empty list did not say it was being read";
+    EXPECT_EQ(GridInspector::RowCount(l.formulaListGrid), 1);
+    EXPECT_EQ(l.formulaRows.Count(), 0u);
+    EXPECT_EQ(ExuiInspector::Current(l.leftCategoryBar), 0) << "补益剂 is no longer marked";
+    EXPECT_EQ(joined(noticesSaying(notRead)), l.formulaListGrid.LayoutName().ToUtf8());
+    EXPECT_TRUE(noticesSaying(reading).empty());
+    ASSERT_TRUE(eventually([&] { return !NoticeCover::Drawn(notRead).isEmpty(); }));
+    EXPECT_EQ(NoticeCover::Covered(notRead), "") << "the words cover what a person reads";
+    EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(notRead)));
     EXPECT_FALSE(QTest::qWaitFor([&] { return clinic->Received("outpatient_9001").size() > asked + 2; }, 3000))
         << "the list was asked a third time";
-    EXPECT_EQ(GridInspector::RowCount(l.formulaListGrid), static_cast<int>(l.formulaRows.Count()) + 1);
+    shot("another-category-not-read");
+
+    clickDrawn(barItem(l.leftCategoryBar, 0));
+    EXPECT_TRUE(eventually([&] { return l.formulaRows.Count() == 3 && noticesSaying(notRead).empty(); }))
+        << l.formulaRows.Count();
     EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+}
+
+// The category whose formulas are listed, clicked again, and its list lost twice: the formulas stay, those a click
+// acts on, and the window says over the bar above the list, clear of every header, row and box, that they may be out
+// of date, until the list is answered again.
+TEST_F(BackOfficeTemplatesScreen, TheCategoryShownAskedAgainAndLostTwiceKeepsItsFormulasToldOutOfDate)
+{
+    openLibraryAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    Library& l = library();
+    const LookUpBoundShortened shortened(std::chrono::milliseconds(1500));
+    choosePair(0, 0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([] { return !RequestsInFlight::OnTheConnection().OnItsWay("outpatient_9001", 0); }));
+
+    const size_t asked = clinic->Received("outpatient_9001").size();
+    clinic->DropOneReply("outpatient_9001");
+    clickDrawn(barItem(l.leftCategoryBar, 0));
+    ASSERT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() == asked + 1; }));
+    clinic->DropOneReply("outpatient_9001");
+    const std::string outOfDate = std::string(kOutOfDate);
+    bool emptied = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            emptied = emptied || l.formulaRows.Count() != 3;
+            return !noticesSaying(outOfDate).empty();
+        },
+        kAfterTwoBoundsMs))
+        << "the list lost twice was not told";
+    EXPECT_FALSE(emptied) << "the formulas of the category shown went";
+    EXPECT_EQ(cellText(l.formulaListGrid, 1, 0), "四君子汤");
+    EXPECT_TRUE(noticesSaying(std::string(kReading)).empty());
+    ASSERT_TRUE(eventually([&] { return !NoticeCover::Drawn(outOfDate).isEmpty(); }));
+    EXPECT_EQ(NoticeCover::Covered(outOfDate), "") << "the notice covers what a person reads";
+    EXPECT_TRUE(workArea().contains(NoticeCover::Drawn(outOfDate)));
+    EXPECT_TRUE(
+        QRect(l.TopWidget()->mapToGlobal(QPoint(0, 0)), l.TopWidget()->size()).contains(NoticeCover::Drawn(outOfDate)));
     shot("list-out-of-date");
 
-    clickDrawn(barItem(l.leftCategoryBar, 1));
-    EXPECT_TRUE(eventually([&] { return cellText(l.formulaListGrid, 1, 0) == "小柴胡汤"; }))
-        << cellText(l.formulaListGrid, 1, 0);
+    clickDrawn(barItem(l.leftCategoryBar, 0));
+    EXPECT_TRUE(eventually([&] { return noticesSaying(outOfDate).empty(); }));
+    EXPECT_EQ(l.formulaRows.Count(), 3u);
 }

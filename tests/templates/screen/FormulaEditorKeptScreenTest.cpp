@@ -68,7 +68,7 @@ protected:
             answer);
         ASSERT_TRUE(QTest::qWaitForWindowActive(library().TopWidget()));
         clickDrawn(centreOf(library().newFormulaButton));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box.Answered() && drawnKitBox() == nullptr; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box.Answered() && drawnKitBox() == nullptr; }, lookUpPromisedMs()))
             << "reopened, the editor asked nothing";
         m_title = box.Title();
         m_text = box.Text();

@@ -164,7 +164,7 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPres
     const BoxAnswer kept(
         {}, [&](QPoint at) { clickDrawn(at); }, "保留这个方剂");
     clickDrawn(centreOf(l.newFormulaButton));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.Answered() && drawnKitBox() == nullptr; }, lookUpPromisedMs()));
     EXPECT_EQ(kept.Title(), "添加结果未知");
     ASSERT_TRUE(eventually([&] {
         return e.IsWindowOpen() && coveredPoints(e.categoryCaptionLabel) == 0 && coveredPoints(e.addFormulaButton) == 0;
@@ -244,7 +244,7 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIs
     const BoxAnswer emptied(
         {}, [&](QPoint at) { clickDrawn(at); }, "清空表单");
     clickDrawn(centreOf(l.newFormulaButton));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return emptied.Answered() && drawnKitBox() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emptied.Answered() && drawnKitBox() == nullptr; }, lookUpPromisedMs()));
     EXPECT_EQ(emptied.Title(), "添加结果未知");
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget()));
     EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "");

@@ -312,8 +312,9 @@ TEST_F(FormulaEditorReplies, AnAnswerAfterTheEditorClosedIsToldOverTheLibrary)
 
 // The clinic answers two herb searches in reverse: the answer to "g" is held until the answer after it has gone. The
 // desk asks one search at a time, so "gc" waits behind "g"; at the look-up bound the desk gives "g" up, makes its
-// connection again and asks "gc" there. Meanwhile the list offers nothing and an Enter takes nothing; kept, it takes
-// 甘草 once the answer to "gc" has come, and 当归 (which "g" matches) is never listed or taken.
+// connection again and asks "gc" there, where the clinic holds its answer a while. Meanwhile the list offers nothing
+// and an Enter takes nothing; kept, it takes 甘草 once the answer to "gc" has come, and 当归 (which "g" matches) is
+// never listed or taken.
 TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnswer)
 {
     openEditor();
@@ -327,12 +328,18 @@ TEST_F(FormulaEditorReplies, SearchesAnsweredInReverseNeverOfferAnotherTextsAnsw
         [&](const std::string& type) { earlierListed = earlierListed || (type == kSearchType && listShows("当归")); });
 
     clinic->SwapNextTwoReplies(kSearchType);
+    const size_t asked = clinic->Received(kSearchType).size();
     typeKeys("gc");
     ASSERT_EQ(e.herbEntryEdit.GetText(), Text("gc"));
+    clinic->HoldReplies(kSearchType);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(kSearchType).size() == asked + 2; }, 10000))
+        << "\"gc\" was not asked for on the connection made again";
     pressInActiveWindow(Qt::Key_Return);
     EXPECT_FALSE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() > 0; }, 300)) << e.herbLineTexts.Get(0).ToUtf8();
+    clinic->ReleaseHeld();
     // The Enter kept takes 甘草 once the answer to "gc" has come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryPart == 1; }, lookUpPromisedMs()))
         << "the answer to \"gc\" never came";
     EXPECT_FALSE(earlierListed) << "the answer to \"g\" was listed under \"gc\"";
     shot("reverse-answer-to-gc");
@@ -363,7 +370,8 @@ TEST_F(FormulaEditorReplies, ASearchWithoutAnAnswerSaysSoInItsList)
     pressInActiveWindow(Qt::Key_Backspace);
     ASSERT_EQ(e.herbEntryEdit.GetText(), Text("d"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GridInspector::ElementText(list, 1, 1, 1).ToUtf8() == told && list.LockCount() == 0; }, 10000))
+        [&] { return GridInspector::ElementText(list, 1, 1, 1).ToUtf8() == told && list.LockCount() == 0; },
+        lookUpPromisedMs()))
         << "the list did not say the search went unanswered";
     EXPECT_TRUE(ExuiInspector::IsShown(list));
     EXPECT_EQ(GridInspector::RowCount(list), 2);

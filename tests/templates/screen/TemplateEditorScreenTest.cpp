@@ -87,8 +87,8 @@ protected:
               e.herbLineGrid,
               {AdvancedGridEx::kElementClickCode, count / 5, count % 5, 0});
         ExuiTestDriver::TypeCommitted(e.herbEntryEdit, Text(name));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text(name); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text(name); },
+                                    lookUpPromisedMs()));
         serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
         e.herbEntryEdit.SetAttribute(EditBoxEx::kText, Text(quantity));
         serve(e, ControlEventKind::EditBoxKeyDown, e.herbEntryEdit, {0, 0, 0x0D, 0});
@@ -102,9 +102,9 @@ protected:
             // Logged in by SMS code with the clinic's credential, as the home page keeps it.
             LogonWatch watch(*appInstance);
             Request_logon_code(Text(kOwner));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->LogOnCode(kOwner).has_value(); }, lookUpPromisedMs()));
             Request_logon("2", Text(kOwner), Text::FromUtf8(*clinic->LogOnCode(kOwner)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.logon.IsEmpty(); }, lookUpPromisedMs()));
             JsonObject reply;
             ASSERT_TRUE(reply.Parse(watch.logon));
             LoginSession::account = Text(kOwner);
@@ -113,15 +113,17 @@ protected:
         }
 
         window->OpenTemplateLibrary();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return library().topCategoryBar.GetButtonCount() == 2; }, lookUpPromisedMs()));
         library().topCategoryBar.ChooseButton(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 3; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return library().leftCategoryBar.GetButtonCount() == 3; }, lookUpPromisedMs()));
         library().leftCategoryBar.ChooseButton(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return library().formulaRows.Count() == 3; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library().formulaRows.Count() == 3; }, lookUpPromisedMs()));
         shot("library");
         serve(library(), ControlEventKind::ButtonClicked, library().newFormulaButton, {});
         ASSERT_TRUE(editor().IsWindowOpen());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor().TopWidget()->isVisible(); }, lookUpPromisedMs()));
     }
 
     // The open search list lies inside the form's scroll area, so that every point of 添加方剂 under the area is
@@ -196,7 +198,7 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
     // The box waits empty on the fourth cell: a stray Enter there takes the last herb neither again nor as a
     // duplicate, and the keys stay in the box for the next name.
     ASSERT_TRUE(ScreenKeys::Activate(editor().TopWidget()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().herbEntryEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     ScreenKeys::Press(Qt::Key_Return);
     ScreenKeys::Press(Qt::Key_Return);
     EXPECT_EQ(editor().herbLineTexts.Count(), 3u);
@@ -210,7 +212,7 @@ TEST_F(TemplateEditorScreen, TheEditorWithThreeHerbs)
             return editor().herbSearchGrid.GetVisual()
                    && GridInspector::ElementText(editor().herbSearchGrid, 1, 1, 0) == Text("党参");
         },
-        5000));
+        lookUpPromisedMs()));
     expectSearchListInItsRoom();
     shot("stray-enter");
     editor().CloseWindow();
@@ -224,7 +226,7 @@ TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
     Editor& e = editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, lookUpPromisedMs()));
     // The window manager has framed and placed the editor, and it has the keys.
     ASSERT_TRUE(ScreenKeys::Activate(e.TopWidget()));
     QTest::qWait(300);
@@ -234,21 +236,21 @@ TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
         return at ? GridInspector::MouseTarget(grid)->mapToGlobal(*at) : QPoint();
     };
     clickAt(onScreenAt(e.herbLineGrid, 0, 0, 0));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); },
+                                lookUpPromisedMs()));
     typeText("黄芪");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return e.herbSearchGrid.GetVisual()
                    && GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text("黄芪");
         },
-        5000));
+        lookUpPromisedMs()));
     // A double click takes the herb (Enter there is not this test's concern); the keys go on to its quantity.
     const std::optional<QPoint> listed = GridInspector::CellPoint(e.herbSearchGrid, 1, 1);
     ASSERT_TRUE(listed.has_value());
     doubleClickAt(GridInspector::MouseTarget(e.herbSearchGrid)->mapToGlobal(*listed));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryEdit.Widget()->hasFocus(); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbLineTexts.Count() == 1 && e.herbEntryEdit.Widget()->hasFocus(); },
+                                lookUpPromisedMs()))
         << e.herbLineTexts.Count();
     typeKeys("30");
     const QWidget* tiles = GridInspector::MouseTarget(e.herbLineGrid);
@@ -264,7 +266,7 @@ TEST_F(TemplateEditorScreen, TheHerbTilesLookUnpickedOnceTheKeysHaveMovedOn)
 
     // On to the formula's name.
     clickAt(onScreenAt(e.formulaFieldGrid, 0, 1, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.formulaFieldEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
     const bool unpicked = ScreenShots::WaitUntilShown(
         [&](const QImage& shown) { return ScreenShots::CountPixels(shown, row, shaded) == 0; }, 3000, &picture);
     shot("editor-tiles-after-the-keys-left");
@@ -289,25 +291,25 @@ TEST_F(TemplateEditorScreen, AHerbRowWithoutAnIdIsNotTaken)
     openEditor();
     ASSERT_FALSE(HasFatalFailure());
     Editor& e = editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GridInspector::RowCount(e.herbLineGrid) > 0; }, lookUpPromisedMs()));
     ASSERT_TRUE(ScreenKeys::Activate(e.TopWidget()));
     const std::optional<QPoint> tile = GridInspector::ElementPoint(e.herbLineGrid, 0, 0, 0);
     ASSERT_TRUE(tile.has_value());
     clickAt(GridInspector::MouseTarget(e.herbLineGrid)->mapToGlobal(*tile));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.herbEntryEdit.GetVisual() && e.herbEntryEdit.Widget()->hasFocus(); },
+                                lookUpPromisedMs()));
     typeText("荆芥");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return e.herbSearchGrid.GetVisual() && GridInspector::RowCount(e.herbSearchGrid) == 2
                    && GridInspector::ElementText(e.herbSearchGrid, 1, 1, 0) == Text("荆芥");
         },
-        5000));
+        lookUpPromisedMs()));
     ASSERT_TRUE(GridInspector::ElementText(e.herbSearchGrid, 1, 0, 0).IsEmpty());
 
     const Text refusal("（荆芥）缺少药品ID，无法添加，请到库存核对该药品！");
     ScreenKeys::Press(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, lookUpPromisedMs()))
         << "Enter: no notice";
     EXPECT_EQ(e.herbLineTexts.Count(), 0u);
     EXPECT_EQ(e.herbEntryPart, 0);
@@ -320,7 +322,7 @@ TEST_F(TemplateEditorScreen, AHerbRowWithoutAnIdIsNotTaken)
     const std::optional<QPoint> listed = GridInspector::CellPoint(e.herbSearchGrid, 1, 1);
     ASSERT_TRUE(listed.has_value());
     doubleClickAt(GridInspector::MouseTarget(e.herbSearchGrid)->mapToGlobal(*listed));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ExuiTestDriver::NoticesContaining(refusal) > 0; }, lookUpPromisedMs()))
         << "double click: no notice";
     EXPECT_EQ(e.herbLineTexts.Count(), 0u);
     EXPECT_EQ(e.herbEntryPart, 0);
