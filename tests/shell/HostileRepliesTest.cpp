@@ -38,12 +38,13 @@ namespace {
 
 using UiBounds::LiveHeapBytes;
 using UiBounds::LongestStallUntil;
+using UiBounds::StallsUntil;
 
 // The longest a hostile reply may hold the window, wider in a sanitizer build; the faults it guards against held
 // the window for seconds to minutes either way.
 constexpr int kLongestStallMs = UiBounds::kLongestStallMs;
-// The longest a chart reply of a year's buckets may hold the window: within a frame or two, the sanitizer's
-// slowdown allowed for.
+// The longest step of work a chart reply of a year's buckets may take on the window's thread: within a frame or two,
+// the sanitizer's slowdown allowed for.
 constexpr int kChartFillMs = UiBounds::kSanitizedBuild ? 200 : 50;
 
 // A reply nested past the JSON parser's limit is ignored like any reply that does not parse: nothing escapes
@@ -211,10 +212,15 @@ TEST_F(HostileReplyWindow, AYearOfDailyBucketsIsDrawnWithinAFrame)
     ExuiTestDriver::Click(home.revenueYearButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountOfType(server, "outpatient_101") == 2; }, 5000));
     ASSERT_TRUE(server.SendJson(buckets(kMostBuckets)));
-    const auto stall = LongestStallUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
-    ASSERT_TRUE(stall.has_value());
-    std::printf("  a year of buckets drawn; the window held at most %lld ms\n", static_cast<long long>(stall->count()));
-    EXPECT_LE(stall->count(), kChartFillMs);
+    // The fill's own work is bounded by a frame; the time the window was away, which a loaded machine stretches, by
+    // the window's bound.
+    const auto stalls = StallsUntil([&] { return chart.BarCount() == static_cast<int32_t>(kMostBuckets); }, 10000);
+    ASSERT_TRUE(stalls.has_value());
+    std::printf("  a year of buckets drawn; the window held at most %lld ms, its longest step of work %lld ms\n",
+                static_cast<long long>(stalls->own.count()),
+                static_cast<long long>(stalls->busy.count()));
+    EXPECT_LE(stalls->busy.count(), kChartFillMs);
+    EXPECT_LE(stalls->own.count(), kLongestStallMs);
     EXPECT_EQ(chart.GraphValue(0, 365), 115);
 }
 

@@ -14,11 +14,11 @@
 #include <string>
 
 // Every list, search and receipt the stock keeper waits on ends, and shows its own answer, whatever the clinic loses
-// and in whatever order it answers: a receipt opened shows its own supplier, delivery note and lines; Enter in the
-// stock-in search takes only an answer to the text in the box, and a search the clinic never answers says so in its
-// list; a catalogue or receipt list whose answer is lost is given back to the person and shown as asked once the
-// connection serves again. Clicks and keys only, on the real screen against the scripted clinic; the pictures are
-// <size>-<suite>...-<state>.png.
+// and in whatever order it answers: a receipt opened, also while another loads, shows its own supplier, delivery note
+// and lines; Enter in the stock-in search takes only an answer to the text in the box, and a search the clinic never
+// answers says so in its list; a catalogue or receipt list whose answer is lost is given back to the person and shown
+// as asked once the connection serves again. Clicks and keys only, on the real screen against the scripted clinic; the
+// pictures are <size>-<suite>...-<state>.png.
 
 namespace {
 
@@ -85,9 +85,10 @@ protected:
 
 } // namespace
 
-// The clinic answers two receipt look-ups in reverse (the R2026120502 opened after R2026121503): each
-// receipt's detail shows its own supplier, delivery note and lines, and never the other's.
-TEST_F(ListAnswers, EachReceiptOpenedShowsItsOwnDetailWhenTheClinicAnswersInReverse)
+// R2026120502 opened while R2026121503's detail is on its way: closing the first and opening the second wait for the
+// first receipt, and are served once it has come; the second receipt's detail then shows its own supplier, delivery
+// note and lines, never the first's, and the first opened again shows its own.
+TEST_F(ListAnswers, AReceiptOpenedWhileAnotherLoadsShowsItsOwnDetail)
 {
     openInventoryPage();
     ASSERT_FALSE(HasFatalFailure());
@@ -97,17 +98,23 @@ TEST_F(ListAnswers, EachReceiptOpenedShowsItsOwnDetailWhenTheClinicAnswersInReve
     ASSERT_EQ(cellText(p.receiptListGrid, 1, 1), "R2026121503");
     ASSERT_EQ(cellText(p.receiptListGrid, 2, 1), "R2026120502");
 
-    clinic->SwapNextTwoReplies("outpatient_6009");
+    const size_t asked = clinic->Received("outpatient_6009").size();
+    clinic->HoldReplies("outpatient_6009");
     doubleClickAt(gridCell(p.receiptListGrid, 1, 1));
     ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     clickBox("图片框EX_库存_入库单详情_关闭窗口");
     doubleClickAt(gridCell(p.receiptListGrid, 2, 1));
-    ASSERT_TRUE(p.receiptDetailWindow.GetVisual());
+    EXPECT_EQ(clinic->Received("outpatient_6009").size(), asked + 1) << "the second receipt did not wait for the first";
     shot("second-receipt-waits");
-    // Never the first receipt's, at any moment.
+    clinic->ReleaseHeld();
+    // Never the first receipt's once the second has been asked for.
     bool showedFirst = false;
     const bool second = QTest::qWaitFor(
         [&] {
+            if (clinic->Received("outpatient_6009").size() < asked + 2) {
+                return false;
+            }
             showedFirst = showedFirst || textOf(p.detailDeliveryNoteEdit) == "SH20261215043";
             return detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术");
         },
@@ -115,7 +122,6 @@ TEST_F(ListAnswers, EachReceiptOpenedShowsItsOwnDetailWhenTheClinicAnswersInReve
     EXPECT_FALSE(showedFirst) << "R2026120502 showed R2026121503's delivery note";
     ASSERT_TRUE(second) << "R2026120502 shows " << textOf(p.detailSupplierCombo) << " "
                         << textOf(p.detailDeliveryNoteEdit);
-    // Whatever the clinic still sends of the first receipt changes nothing.
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(detailShows("杭州华东中药饮片有限公司", "SH20261205042", 5, "白术"));

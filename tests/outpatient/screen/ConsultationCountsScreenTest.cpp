@@ -64,31 +64,8 @@ protected:
     {
         openHerVisit();
         ASSERT_FALSE(HasFatalFailure());
-        OutpatientPage& p = page();
-        AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
-        const auto herbName = [&] {
-            const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, 0, 0, 0);
-            return at ? GridInspector::MouseTarget(tiles)->mapToGlobal(*at) : QPoint(-1, -1);
-        };
-        scrollFormTo([&] { return QRect(herbName(), QSize(1, 1)); });
-        ASSERT_GE(herbName().x(), 0) << "the first tile's name is not drawn";
-        clickAt(herbName());
-        EditBoxEx& herb = p.prescription.herbEntryEdit;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
-        typeText("黄芪");
-        AdvancedGridEx& list = p.prescription.herbPickerGrid;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
-                       && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
-            },
-            lookUpPromisedMs()));
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
-        typeKeys("20");
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
+        addHerb("黄芪", "20");
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(shown("标签EX_门诊_处方总金额"), "¥  2.40 元");
     }
 
@@ -97,10 +74,46 @@ protected:
     {
         scrollFormTo(kDoses);
         clickAt(onScreen(kDoses).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page().prescription.doseCountEdit.Widget()->hasFocus(); },
+                                    lookUpPromisedMs()));
     }
 
     static constexpr const char* kDoses = "编辑框EX_门诊_方剂数量";
+
+    // A way a person types into the doses box, and what the box, the prescription's total and the refusal told
+    // (none for a figure taken) then read.
+    struct DoseStep
+    {
+        const char* what;
+        std::function<void()> typing;
+        const char* box;
+        const char* total;
+        const char* refusal;
+    };
+
+    // Types `steps` one after another in the doses box, each read as a person reads it; the picture `shotName` is
+    // taken after the step `shotStep`.
+    void typeDoseSteps(const std::vector<DoseStep>& steps, const std::string& shotStep, const char* shotName)
+    {
+        for (const DoseStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            for (const Notification::Shown& open : Notification::Open()) {
+                Notification::Close(open.handle);
+            }
+            step.typing();
+            EXPECT_EQ(shown(kDoses), step.box);
+            EXPECT_EQ(shown("标签EX_门诊_处方总金额"), step.total);
+            if (step.refusal != nullptr) {
+                EXPECT_EQ(lastNotice(), step.refusal);
+                EXPECT_FALSE(noticesOver(step.refusal, "分组框EX_19").empty()) << "the refusal is not drawn";
+            } else {
+                EXPECT_EQ(lastNotice(), "");
+            }
+            if (step.what == shotStep) {
+                shot(shotName);
+            }
+        }
+    }
 };
 
 } // namespace
@@ -134,22 +147,12 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
 {
     oneHerbOf240();
     ASSERT_FALSE(HasFatalFailure());
-    const char* const total = "标签EX_门诊_处方总金额";
-    const char* const doses = kDoses;
     const char* const notWhole = "剂数只能填写整数，请重新填写！";
     const char* const notANumber = "剂数只能填写数字，请重新填写！";
     clickTheDoses();
     ASSERT_FALSE(HasFatalFailure());
     // The ways a person types a figure, one after another in the box.
-    const struct
-    {
-        const char* what;
-        std::function<void()> typing;
-        const char* box;
-        const char* total;
-        // The refusal told; none for a figure taken.
-        const char* refusal;
-    } steps[] = {
+    const std::vector<DoseStep> steps = {
         {"2.9 over all, key by key",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -225,24 +228,7 @@ TEST_F(ConsultationCounts, DosesThatAreNoWholeNumberAreRefusedWhole)
         {"a letter and a digit after the 5", [&] { typeKeys("a6"); }, "56", "¥  134.40 元", notANumber},
         {"backspace", [&] { pressKey(Qt::Key_Backspace); }, "5", "¥  12.00 元", nullptr},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        for (const Notification::Shown& open : Notification::Open()) {
-            Notification::Close(open.handle);
-        }
-        step.typing();
-        EXPECT_EQ(shown(doses), step.box);
-        EXPECT_EQ(shown(total), step.total);
-        if (step.refusal != nullptr) {
-            EXPECT_EQ(lastNotice(), step.refusal);
-            EXPECT_FALSE(noticesOver(step.refusal, "分组框EX_19").empty()) << "the refusal is not drawn";
-        } else {
-            EXPECT_EQ(lastNotice(), "");
-        }
-        if (std::string(step.what) == "2.9 over all, key by key") {
-            shot("doses-refused");
-        }
-    }
+    typeDoseSteps(steps, "2.9 over all, key by key", "doses-refused");
 
     Json::Value patient;
     Json::Value record;
@@ -258,18 +244,10 @@ TEST_F(ConsultationCounts, TheDigitsAfterARefusedPointAreRefusedWhereverItStands
 {
     oneHerbOf240();
     ASSERT_FALSE(HasFatalFailure());
-    const char* const total = "标签EX_门诊_处方总金额";
     const char* const notANumber = "剂数只能填写数字，请重新填写！";
     clickTheDoses();
     ASSERT_FALSE(HasFatalFailure());
-    const struct
-    {
-        const char* what;
-        std::function<void()> typing;
-        const char* box;
-        const char* total;
-        const char* refusal;
-    } steps[] = {
+    const std::vector<DoseStep> steps = {
         {"8 over all",
          [&] {
              pressKey(Qt::Key_A, Qt::ControlModifier);
@@ -306,19 +284,7 @@ TEST_F(ConsultationCounts, TheDigitsAfterARefusedPointAreRefusedWhereverItStands
          "¥  7.20 元",
          nullptr},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        for (const Notification::Shown& open : Notification::Open()) {
-            Notification::Close(open.handle);
-        }
-        step.typing();
-        EXPECT_EQ(shown(kDoses), step.box);
-        EXPECT_EQ(shown(total), step.total);
-        EXPECT_EQ(lastNotice(), step.refusal != nullptr ? step.refusal : "");
-        if (std::string(step.what) == ".25 over all") {
-            shot("doses-point-first-refused");
-        }
-    }
+    typeDoseSteps(steps, ".25 over all", "doses-point-first-refused");
 
     Json::Value patient;
     Json::Value record;

@@ -231,25 +231,11 @@ TEST_F(ConsultationFormScreen, AStrayEnterOnTheNextHerbTileTakesNothing)
     AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
     scrollFormTo([&] { return drawn(tiles); });
     const size_t before = p.consultation.herbLines.size();
-    const int first = static_cast<int>(before);
-    clickAt(elementOnScreen(tiles, first / p.consultation.herbTilesPerRow, first % p.consultation.herbTilesPerRow, 0));
-    EditBoxEx& herb = p.prescription.herbEntryEdit;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
-    typeText("黄芪");
-    AdvancedGridEx& list = p.prescription.herbPickerGrid;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
-                   && GridInspector::ElementText(list, 1, 1, 0) == Text("黄芪");
-        },
-        lookUpPromisedMs()));
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); },
-                                lookUpPromisedMs()));
+    addHerb("黄芪", "30");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(p.consultation.herbLines.size(), before + 1);
-    typeKeys("30");
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()));
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
     ASSERT_TRUE(herb.GetVisual());
     ASSERT_TRUE(herb.GetAttribute(EditBoxEx::kText).ToText().IsEmpty());
 

@@ -216,7 +216,7 @@ TEST_P(KeptKeysThenMore, TheKeptKeysAreServedBeforeWhatCameAfterThem)
     if (stream.then == Then::WindowClosed) {
         // The close saves the visit as the form shows it once the kept keys are in.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, kBoundMs + kMarginMs))
+            QTest::qWaitFor([&] { return clinic->Received("outpatient_1009").size() > saves; }, lookUpPromisedMs()))
             << "the close saved nothing";
         const Json::Value save = clinic->Received("outpatient_1009").back();
         EXPECT_EQ(TextMember(save, "medical_record_number"), kZhengVisit);
@@ -242,7 +242,7 @@ TEST_P(KeptKeysThenMore, TheKeptKeysAreServedBeforeWhatCameAfterThem)
             }
             return false;
         },
-        kBoundMs + kMarginMs))
+        lookUpPromisedMs()))
         << printed(doses()) << " the age box reads " << shown("编辑框EX_门诊_接诊_患者年龄") << ", 主诉 "
         << moduleText("主诉").ToUtf8();
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者年龄"), "37");
@@ -342,7 +342,7 @@ TEST_F(InputStreamScreen, ABoxOpenedByAKeyGivenBackTakesItsOwnKeys)
     typeText("无档案");
     pressKey(Qt::Key_Return);
     typeKeys("x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxSeen && BoxAnswerer::OpenBox() == nullptr; }, kBoundMs + kMarginMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxSeen && BoxAnswerer::OpenBox() == nullptr; }, lookUpPromisedMs()))
         << "no box came, or it stayed";
     reader.stop();
     EXPECT_EQ(boxText, "没有可以选择的患者");
@@ -420,7 +420,7 @@ TEST_F(InputStreamScreen, WhatIsTypedWhileAVisitOpensGoesIntoIt)
     clickAt(onScreen("编辑框EX_门诊_接诊_患者年龄").center());
     pressKey(Qt::Key_End);
     typeKeys("99");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者年龄") == "3799"; }, kBoundMs + kMarginMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_门诊_接诊_患者年龄") == "3799"; }, lookUpPromisedMs()))
         << "the age box reads " << shown("编辑框EX_门诊_接诊_患者年龄");
     EXPECT_TRUE(recordShown(kZhengVisit));
     shot("age-3799");

@@ -136,7 +136,8 @@ TEST_F(PickListAnswerScreen, TheHerbListOffersOnlyTheAnswerToTheTextInItsBox)
     shot("earlier-list-not-offered");
     // The answer to hl, once it has come, is taken with Enter.
     clinic->ReleaseHeld();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄连"); }, lookUpPromisedMs())) << "the answer to hl is not listed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listShows("黄连"); }, lookUpPromisedMs()))
+        << "the answer to hl is not listed";
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return herbNames().size() == 2; }, lookUpPromisedMs()))
         << "the answer to hl is not taken";

@@ -120,30 +120,28 @@ TEST_F(PatientPickScreen, APatientPickedWhileTheLastOneLoadsShowsNothingOfIt)
     EXPECT_GT(GridInspector::RowCount(p.recordViewGrid), 0);
 }
 
-// 建档 pressed while a picked patient's file is on its way: the new file shows nothing of that patient, now or when
-// the clinic's answers come, and the page waits for no file. A pick still waiting for its turn behind the file on its
-// way is never sent. The patient picked again afterwards shows his own file whole. The pictures are
-// <size>-...-new-file-while-loading.png and ...-new-file-visits.png.
-TEST_F(PatientPickScreen, ANewFileStartedWhileAFileLoadsShowsNothingOfIt)
+// 建档 pressed while a picked patient's file is on its way waits for her file, as every input does while a file loads;
+// served once her file has come whole, it starts a new file whose form shows nothing of her, and the page waits for
+// no file (her file, shown whole, stays picked under it, as under any new file). Clicks on two patients and 建档 are
+// served in their order, each file asked once its turn comes. The patient picked again afterwards shows his own file
+// whole. The pictures are <size>-...-new-file-while-loading.png and ...-new-file.png.
+TEST_F(PatientPickScreen, ANewFileStartedWhileAFileLoadsWaitsForIt)
 {
     openPatientsPage();
     ASSERT_FALSE(HasFatalFailure());
     PatientsPage& p = page();
     const auto noticeShown = [&] { return control("分组框EX_患者_顶部提示框").GetVisual(); };
-    // The new file as a person reads it: its placeholders, no visits, no packages, no account, no loading notice.
+    // The new file as a person reads it: its placeholders and no loading notice.
     const auto expectAnEmptyNewFile = [&] {
         EXPECT_EQ(p.profile.Mode(), Text("新增"));
         EXPECT_EQ(textIn(p.profile.nameBox), "姓名");
         EXPECT_EQ(textIn(p.profile.ageBox), "年龄");
         EXPECT_EQ(textIn(p.profile.phoneBox), "手机号");
         EXPECT_EQ(textIn(p.profile.addressBox), "");
-        EXPECT_EQ(textIn(p.profile.packageIdLabel), "——");
-        EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 1) << "visits of the patient left are shown";
-        EXPECT_EQ(GridInspector::RowCount(p.patientPackageGrid), 1) << "packages of the patient left are shown";
         EXPECT_TRUE(eventually([&] { return !noticeShown(); })) << "the page still says it loads a file";
     };
 
-    // 赵丽华 clicked, the clinic slow to send her file; 建档 pressed before it comes.
+    // 赵丽华 clicked, the clinic slow to send her file; 建档 pressed before it comes: it waits.
     clinic->HoldReplies("outpatient_4002");
     clinic->HoldReplies("outpatient_4004");
     const size_t profiles = clinic->Received("outpatient_4002").size();
@@ -151,22 +149,21 @@ TEST_F(PatientPickScreen, ANewFileStartedWhileAFileLoadsShowsNothingOfIt)
     clickPatient("赵丽华");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 2; }));
+    const Text modeBefore = p.profile.Mode();
     clickDrawn(centreOf("按钮EX_患者_左布局_建档"));
-    ASSERT_EQ(p.profile.Mode(), Text("新增"));
-    expectAnEmptyNewFile();
+    EXPECT_EQ(p.profile.Mode(), modeBefore) << "建档 did not wait for the file on its way";
     shot("new-file-while-loading");
 
-    // Her file and visits come: they fill nothing.
+    // Her file and visits come, and then 建档 is served: the new file shows nothing of hers.
     clinic->ReleaseHeld();
+    ASSERT_TRUE(eventually([&] { return p.profile.Mode() == Text("新增"); })) << "建档 was not served";
     ASSERT_TRUE(eventually([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }));
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     expectAnEmptyNewFile();
-    clickDrawn(barItem(p.patientDetailNavBar, 1));
-    EXPECT_EQ(GridInspector::RowCount(p.patientVisitGrid), 1);
-    shot("new-file-visits");
+    shot("new-file");
 
-    // 吴俊杰 clicked, his file held; 孙海涛 clicked, his look-ups waiting behind 吴俊杰's; 建档 again.
+    // 吴俊杰 clicked, his file held; 孙海涛 clicked and 建档 pressed: served in their order once his file has come.
     clinic->HoldReplies("outpatient_4002");
     clinic->HoldReplies("outpatient_4004");
     clickPatient("吴俊杰");
@@ -175,15 +172,15 @@ TEST_F(PatientPickScreen, ANewFileStartedWhileAFileLoadsShowsNothingOfIt)
     clickPatient("孙海涛");
     ASSERT_FALSE(HasFatalFailure());
     clickDrawn(centreOf("按钮EX_患者_左布局_建档"));
-    ASSERT_EQ(p.profile.Mode(), Text("新增"));
+    EXPECT_EQ(clinic->Received("outpatient_4002").size(), profiles + 2) << "a click was served before 吴俊杰's file";
     clinic->ReleaseHeld();
-    ASSERT_TRUE(eventually([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }));
+    ASSERT_TRUE(eventually([&] {
+        return clinic->Received("outpatient_4002").size() == profiles + 3 && p.profile.Mode() == Text("新增")
+               && RequestsInFlight::OnTheConnection().Count() == 0;
+    })) << "the clicks kept were not served in their order";
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
-    // 孙海涛's look-ups, left waiting when the new file was started, never reached the clinic.
-    EXPECT_EQ(clinic->Received("outpatient_4002").size(), profiles + 2);
-    EXPECT_EQ(clinic->Received("outpatient_4004").size(), visits + 2);
-    ASSERT_TRUE(eventually([&] { return RequestsInFlight::OnTheConnection().Count() == 0; }));
+    EXPECT_EQ(clinic->Received("outpatient_4004").size(), visits + 3);
     expectAnEmptyNewFile();
 
     // Picked again, 孙海涛 shows his own file whole.

@@ -172,6 +172,41 @@ void OutpatientScreenFixture::addFee(const char* search)
         << search;
 }
 
+void OutpatientScreenFixture::addHerb(const char* name, const char* dose)
+{
+    OutpatientPage& p = page();
+    AdvancedGridEx& tiles = p.prescription.prescriptionGrid;
+    const int tile = static_cast<int>(p.consultation.herbLines.size());
+    const int perRow = p.consultation.herbTilesPerRow;
+    const auto herbName = [&] {
+        const std::optional<QPoint> at = GridInspector::ElementPoint(tiles, tile / perRow, tile % perRow, 0);
+        return at ? QRect(GridInspector::MouseTarget(tiles)->mapToGlobal(*at), QSize(1, 1)) : QRect();
+    };
+    scrollFormTo(herbName, "the herb tile");
+    ASSERT_FALSE(herbName().isNull()) << "the herb tile is not drawn";
+    clickAt(herbName().topLeft());
+    EditBoxEx& herb = p.prescription.herbEntryEdit;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()))
+        << "no entry box on the herb tile";
+    typeText(name);
+    AdvancedGridEx& list = p.prescription.herbPickerGrid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.GetVisual() && GridInspector::RowCount(list) > 1 && GridInspector::CurrentRow(list) == 1
+                   && GridInspector::ElementText(list, 1, 1, 0) == Text(name);
+        },
+        lookUpPromisedMs()))
+        << name << " is not picked in its list";
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 1 && herb.Widget()->hasFocus(); },
+                                lookUpPromisedMs()))
+        << name << " was not taken";
+    typeKeys(dose);
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.consultation.herbCellElement == 0; }, lookUpPromisedMs()))
+        << "the dose of " << name << " was not taken";
+}
+
 Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
 {
     const size_t saves = clinic->Received("outpatient_1009").size();

@@ -65,6 +65,9 @@ protected:
     void writeModule(const char* caption, const char* text);
     // The fee grid's entry row clicked where it is drawn, `search` typed and its first match taken with Enter.
     void addFee(const char* search);
+    // The first empty herb tile clicked where its name is drawn, `name` typed and taken with Enter from its pick
+    // list, then `dose` typed and Enter: the next tile takes the keys.
+    void addHerb(const char* name, const char* dose);
 
     // 保存退出 pressed where it is drawn and its question answered 确认; waits until the clinic has the save, and
     // gives it.
