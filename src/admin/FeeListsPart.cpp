@@ -61,6 +61,15 @@ void setCombo(ComboBoxEx& combo, const std::optional<Text>& value)
     combo.SetAttribute(ComboBoxEx::kText, value.value_or(Text()));
 }
 
+std::vector<ListedRow> listedFees(FeeList list)
+{
+    std::vector<ListedRow> rows;
+    for (const Text& row : FeeRows(list)) {
+        rows.push_back({ParseServiceItem(row).id, FeeCells(list, row)});
+    }
+    return rows;
+}
+
 } // namespace
 
 TextArray& FeeRows(FeeList list)
@@ -203,12 +212,16 @@ FeeListsPart::FeeListsPart(PageHost& host)
     // The editor stays over its list as typed, and takes typing again; the list is refreshed where it stands.
     m_save.OnResultUnknown([this] {
         holdOf(m_saved).LetGo();
+        m_saveLookout.ResultUnknown();
         AskList(m_saved);
     });
     // Once the connection is back the list is asked for again; the editor may hold another item on its way by then.
     m_save.OnReconnected([this] { AskList(m_saved); });
     // The delete box closed when its deletion left.
-    m_delete.OnResultUnknown([this] { AskList(m_deleted); });
+    m_delete.OnResultUnknown([this] {
+        m_deleteLookout.ResultUnknown();
+        AskList(m_deleted);
+    });
     for (FeeListControls* controls : m_lists) {
         m_feeLists[static_cast<size_t>(controls->list)].TellOutOfDateOver(
             controls->hint, Text(), Notification::Placement::End);
@@ -330,9 +343,18 @@ int32_t FeeListsPart::onAdd(FeeList list)
     return 0;
 }
 
-std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
+std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list, bool tell)
 {
     FeeListControls& c = Of(list);
+    // Quiet, the editor is only read: a box it would refuse says nothing.
+    const auto say = [&](const Text& text) {
+        if (tell) {
+            notice(c.window, text);
+        }
+    };
+    const auto refuses = [&](const std::optional<Text>& refusal) {
+        return tell ? refused(c.window, refusal) : refusal.has_value();
+    };
     ServiceItem item;
     item.costPrice = textOf(c.costEdit, EditBoxEx::kText);
     item.sellingPrice = textOf(c.saleEdit, EditBoxEx::kText);
@@ -341,11 +363,11 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         const Text department = textOf(registrationDepartmentCombo, ComboBoxEx::kText);
         const Text doctor = textOf(registrationDoctorCombo, ComboBoxEx::kText);
         if (department.IsEmpty()) {
-            notice(c.window, "请先选择科室！");
+            say(Text("请先选择科室！"));
             return std::nullopt;
         }
         if (doctor.IsEmpty()) {
-            notice(c.window, "请先选择医生！");
+            say(Text("请先选择医生！"));
             return std::nullopt;
         }
         item.serviceType = Text("挂号费");
@@ -356,7 +378,7 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         break;
     }
     case FeeList::Treatment:
-        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(treatmentNameEdit, EditBoxEx::kText)))) {
+        if (refuses(TypedAmount::NameRefusal("项目名称", textOf(treatmentNameEdit, EditBoxEx::kText)))) {
             return std::nullopt;
         }
         // An item of neither kind would belong to no list: nobody could see, change or delete it.
@@ -367,14 +389,14 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
             item.serviceType = Text("理疗费");
         }
         if (!item.serviceType) {
-            notice(c.window, "请先选择治疗费或理疗费！");
+            say(Text("请先选择治疗费或理疗费！"));
             return std::nullopt;
         }
         item.projectName = textOf(treatmentNameEdit, EditBoxEx::kText);
         item.priceUnit = textOf(treatmentUnitCombo, ComboBoxEx::kText);
         break;
     case FeeList::Other:
-        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(otherNameEdit, EditBoxEx::kText)))) {
+        if (refuses(TypedAmount::NameRefusal("项目名称", textOf(otherNameEdit, EditBoxEx::kText)))) {
             return std::nullopt;
         }
         item.serviceType = Text("其他费用");
@@ -383,18 +405,18 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         break;
     case FeeList::CardPackage:
         if (textOf(cardUnitCombo, ComboBoxEx::kText).IsEmpty()) {
-            notice(c.window, "请设置扣费单位！");
+            say(Text("请设置扣费单位！"));
             return std::nullopt;
         }
         if (textOf(cardPriorityCombo, ComboBoxEx::kText).IsEmpty()) {
-            notice(c.window, "请设置优先扣除！");
+            say(Text("请设置优先扣除！"));
             return std::nullopt;
         }
         if (item.sellingPrice->IsEmpty()) {
-            notice(c.window, "请设置销售价格！");
+            say(Text("请设置销售价格！"));
             return std::nullopt;
         }
-        if (refused(c.window, TypedAmount::NameRefusal("项目名称", textOf(cardNameEdit, EditBoxEx::kText)))) {
+        if (refuses(TypedAmount::NameRefusal("项目名称", textOf(cardNameEdit, EditBoxEx::kText)))) {
             return std::nullopt;
         }
         item.serviceType = Text("办卡套餐");
@@ -425,8 +447,7 @@ std::optional<ServiceItem> FeeListsPart::itemFromEditor(FeeList list)
         if (!value->has_value()) {
             continue;
         }
-        if (refused(c.window,
-                    money ? TypedAmount::MoneyRefusal(Text(box), **value)
+        if (refuses(money ? TypedAmount::MoneyRefusal(Text(box), **value)
                           : TypedAmount::CountRefusal(Text(box), **value, 0))) {
             return std::nullopt;
         }
@@ -456,10 +477,20 @@ int32_t FeeListsPart::onSave(FeeList list)
     m_saved = list;
     m_editors[static_cast<size_t>(list)].Sent();
     holdOf(list).Hold(kSaving);
-    if (adding) {
-        Request_outpatient_8008(ServiceItemJson(*item));
+    m_sent = ServiceItemJson(*item);
+    const Text id = textOf(c.idLabel, LabelEx::kText);
+    // A new item shows as a row its list did not hold, which it can say only once it has been read.
+    if (adding && m_read[static_cast<size_t>(list)]) {
+        m_saveLookout.Addition(FeeCells(list, m_sent), IdsOf(listedFees(list)));
+    } else if (adding) {
+        m_saveLookout.Forget();
     } else {
-        Request_outpatient_8011(textOf(c.idLabel, LabelEx::kText), ServiceItemJson(*item));
+        m_saveLookout.Change(id, FeeCells(list, m_opened[static_cast<size_t>(list)]), FeeCells(list, m_sent));
+    }
+    if (adding) {
+        Request_outpatient_8008(m_sent);
+    } else {
+        Request_outpatient_8011(id, m_sent);
     }
     return 0;
 }
@@ -475,6 +506,7 @@ int32_t FeeListsPart::onDeleteConfirm(FeeList list)
     if (listed) {
         if (m_delete.Begin("outpatient_8010")) {
             m_deleted = list;
+            m_deleteLookout.Deletion(ParseServiceItem(c.toDelete).id);
             Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
         }
     }
@@ -590,6 +622,7 @@ int32_t FeeListsPart::onGridElement(FeeList list, const ControlEventArgs& args)
         c.saveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveCaption));
         noteBlankEditor(list);
         m_holdsItem[static_cast<size_t>(list)] = true;
+        m_opened[static_cast<size_t>(list)] = entry;
         fillEditor(list, ParseServiceItem(entry));
         m_save.Release();
     } else if (element == AdminGrids::kDeleteElement) {
@@ -661,10 +694,37 @@ void FeeListsPart::OnReply_outpatient_8009(const ServerReply& reply)
             cells.push_back(FeeCells(*list, row));
         }
         AdminGrids::FillRows(Of(*list).grid, cells);
+        feesListed(*list, reply);
     }
     ListRequest& request = m_feeLists[static_cast<size_t>(*list)];
     if (request.Answers(reply)) {
         request.Done(reply);
+    }
+}
+
+void FeeListsPart::feesListed(FeeList list, const ServerReply& reply)
+{
+    m_read[static_cast<size_t>(list)] = true;
+    const std::vector<ListedRow> rows = listedFees(list);
+    if (list == m_saved && m_save.InDoubt()) {
+        const ListOutcome saved = m_saveLookout.Read(reply, rows, true);
+        if (saved != ListOutcome::Unknown) {
+            m_saveLookout.Forget();
+            // Only an editor that still holds the item sent, nothing typed since, closes: what the reply would do.
+            const std::optional<ServiceItem> shown =
+                saved == ListOutcome::Done && Of(list).window.GetVisual() ? itemFromEditor(list, false) : std::nullopt;
+            if (shown && ServiceItemJson(*shown) == m_sent) {
+                closeSavedEditor();
+            }
+            m_save.Found(saved == ListOutcome::Done);
+        }
+    }
+    if (list == m_deleted && m_delete.InDoubt()) {
+        const ListOutcome deleted = m_deleteLookout.Read(reply, rows, true);
+        if (deleted != ListOutcome::Unknown) {
+            m_deleteLookout.Forget();
+            m_delete.Found(deleted == ListOutcome::Done);
+        }
     }
 }
 

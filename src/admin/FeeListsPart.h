@@ -10,6 +10,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/RadioBoxEx.h"
+#include "core/ListOutcome.h"
 #include "core/replies/AdminRecords.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
@@ -130,8 +131,8 @@ private:
     int32_t onDeleteConfirm(FeeList list);
     int32_t onGridElement(FeeList list, const ControlEventArgs& args);
     int32_t onClose(FeeList list);
-    // The editor's record; nothing (after its notice) when a check fails.
-    std::optional<ServiceItem> itemFromEditor(FeeList list);
+    // The editor's record; nothing (after its notice, when `tell`) when a check fails.
+    std::optional<ServiceItem> itemFromEditor(FeeList list, bool tell = true);
     void fillEditor(FeeList list, const ServiceItem& item);
     // The boxes of a list's editor with the attribute that holds what each shows.
     std::vector<std::pair<ExuiControl*, int32_t>> editorBoxes(FeeList list);
@@ -143,6 +144,9 @@ private:
     void lateReply(const ServerReply& reply, bool done, FeeList list);
     // The request `id` of a fee list has ended.
     void listEnded(FeeList list, uint64_t id);
+    // The list asked for again shows what became of a save or a deletion whose result was told unknown: told, and an
+    // editor that still holds the item sent closes as the reply would have closed it.
+    void feesListed(FeeList list, const ServerReply& reply);
 
     PageHost& m_host;
     std::array<FeeListControls*, kFeeListCount> m_lists;
@@ -171,6 +175,13 @@ private:
     FeeList m_deleted = FeeList::Registration;
     std::function<bool(FeeList list)> m_shown;
     std::array<ListRequest, kFeeListCount> m_feeLists;
+    // What the lists show of the save and the deletion, the items the editors were opened for a change of, the item
+    // sent last, and which lists have been read.
+    ListLookout m_saveLookout;
+    ListLookout m_deleteLookout;
+    std::array<Text, kFeeListCount> m_opened;
+    Text m_sent;
+    std::array<bool, kFeeListCount> m_read{};
 };
 
 // The row cache of a fee list.

@@ -59,6 +59,39 @@ void place(ExuiControl& control, const AdminGrids::Rect& rect)
     control.SetRect(rect.left, rect.top, rect.width, rect.height);
 }
 
+std::vector<ListedRow> departmentsListedNow()
+{
+    std::vector<ListedRow> rows;
+    for (const Text& row : departmentRows) {
+        rows.push_back({ParseDepartment(row).id, DepartmentCells(row)});
+    }
+    return rows;
+}
+
+std::vector<ListedRow> staffListedNow()
+{
+    std::vector<ListedRow> rows;
+    for (const Text& row : staffRows) {
+        rows.push_back({ParseClinicMember(row).id, ClinicMemberCells(row)});
+    }
+    return rows;
+}
+
+// Read once: what became of the request is told, and nothing more is looked for.
+ListOutcome
+readOnce(PressGuard& guard, ListLookout& lookout, const ServerReply& reply, const std::vector<ListedRow>& rows)
+{
+    if (!guard.InDoubt()) {
+        return ListOutcome::Unknown;
+    }
+    const ListOutcome outcome = lookout.Read(reply, rows, true);
+    if (outcome != ListOutcome::Unknown) {
+        lookout.Forget();
+        guard.Found(outcome == ListOutcome::Done);
+    }
+    return outcome;
+}
+
 std::vector<TextArray> cellsOf(const TextArray& rows, TextArray (*cells)(const Text&))
 {
     std::vector<TextArray> result;
@@ -107,10 +140,12 @@ StaffPart::StaffPart(PageHost& host)
     // stands: a person who has gone to another page meanwhile stays there.
     m_departmentSave.OnResultUnknown([this] {
         m_departmentHold.LetGo();
+        m_departmentSaveLookout.ResultUnknown();
         AskDepartments();
     });
     m_staffSave.OnResultUnknown([this] {
         m_staffHold.LetGo();
+        m_staffSaveLookout.ResultUnknown();
         AskStaff();
     });
     // Once the connection is back the list is asked for again; the editor may hold another entry on its way by then.
@@ -119,11 +154,13 @@ StaffPart::StaffPart(PageHost& host)
     m_departmentDelete.OnResultUnknown([this] {
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
+        m_departmentDeleteLookout.ResultUnknown();
         AskDepartments();
     });
     m_staffDelete.OnResultUnknown([this] {
         staffDeleteBox.SetVisual(false);
         m_memberToDelete = Text();
+        m_staffDeleteLookout.ResultUnknown();
         AskStaff();
     });
 }
@@ -246,12 +283,38 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (!adding && caption != Text(kSaveDepartment)) {
         return 0;
     }
-    Department department;
-    department.name = textOf(departmentNameEdit, EditBoxEx::kText);
+    const Department department = departmentInEditor();
     if (adding && department.name.IsEmpty()) {
         notice(departmentWindow, "科室名称不能为空，请先输入科室名称！");
         return 0;
     }
+    if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
+        return 0;
+    }
+    m_departmentEditor.Sent();
+    m_departmentHold.Hold(kSaving);
+    m_departmentSent = DepartmentJson(department);
+    const Text id = textOf(departmentIdLabel, LabelEx::kText);
+    // A new department shows as a row the list did not hold, which it can say only once it has been read.
+    if (adding && m_departmentsRead) {
+        m_departmentSaveLookout.Addition(DepartmentCells(m_departmentSent), IdsOf(departmentsListedNow()));
+    } else if (adding) {
+        m_departmentSaveLookout.Forget();
+    } else {
+        m_departmentSaveLookout.Change(id, DepartmentCells(m_departmentOpened), DepartmentCells(m_departmentSent));
+    }
+    if (adding) {
+        Request_outpatient_8000(m_departmentSent);
+    } else {
+        Request_outpatient_8003(id, m_departmentSent);
+    }
+    return 0;
+}
+
+Department StaffPart::departmentInEditor() const
+{
+    Department department;
+    department.name = textOf(departmentNameEdit, EditBoxEx::kText);
     // The last checked of the three decides.
     if (checked(clinicalRadio)) {
         department.type = Text("临床科室");
@@ -272,17 +335,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
     if (checked(noAppointmentRadio)) {
         department.appointment = Text("不接受预约");
     }
-    if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
-        return 0;
-    }
-    m_departmentEditor.Sent();
-    m_departmentHold.Hold(kSaving);
-    if (adding) {
-        Request_outpatient_8000(DepartmentJson(department));
-    } else {
-        Request_outpatient_8003(textOf(departmentIdLabel, LabelEx::kText), DepartmentJson(department));
-    }
-    return 0;
+    return department;
 }
 
 // Closed, the editor shows nothing to keep: it opens again for any entry, while the one sent waits for its answer.
@@ -307,6 +360,7 @@ int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
     if (!m_departmentDelete.Begin("outpatient_8002")) {
         return 0;
     }
+    m_departmentDeleteLookout.Deletion(ParseDepartment(m_departmentToDelete).id);
     Request_outpatient_8002(ParseDepartment(m_departmentToDelete).id);
     return 0;
 }
@@ -337,6 +391,7 @@ int32_t StaffPart::onDepartmentGridElement(const ControlEventArgs& args)
         }
         m_departmentEditor.Opened();
         m_departmentEditorHoldsEntry = true;
+        m_departmentOpened = entry;
         openCentred(departmentWindow, kDepartmentWidth, kDepartmentHeight);
         departmentSaveButton.SetAttribute(ButtonEx::kCaption, Text(kSaveDepartment));
         const Department d = ParseDepartment(entry);
@@ -393,9 +448,25 @@ void StaffPart::OnReply_outpatient_8001(const ServerReply& reply)
         departmentRows = std::move(*rows);
         AdminGrids::FillRows(departmentGrid, cellsOf(departmentRows, &DepartmentCells));
     }
+    departmentsListed(reply);
     if (m_departmentList.Answers(reply)) {
         m_departmentList.Done(reply);
     }
+}
+
+void StaffPart::departmentsListed(const ServerReply& reply)
+{
+    if (!ReplySucceeded(reply)) {
+        return;
+    }
+    m_departmentsRead = true;
+    const std::vector<ListedRow> rows = departmentsListedNow();
+    const ListOutcome saved = readOnce(m_departmentSave, m_departmentSaveLookout, reply, rows);
+    if (saved == ListOutcome::Done && departmentWindow.GetVisual() && m_departmentEditor.HoldsSent()
+        && DepartmentJson(departmentInEditor()) == m_departmentSent) {
+        departmentWindow.SetVisual(false);
+    }
+    readOnce(m_departmentDelete, m_departmentDeleteLookout, reply, rows);
 }
 
 void StaffPart::OnReply_outpatient_8002(const ServerReply& reply)
@@ -456,29 +527,45 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
     if (!adding && caption != Text(kSaveMember)) {
         return 0;
     }
-    ClinicMember member;
-    member.fullName = textOf(staffNameEdit, EditBoxEx::kText);
-    member.phone = textOf(staffPhoneEdit, EditBoxEx::kText);
+    ClinicMember member = memberInEditor();
     if (member.fullName.IsEmpty() || member.phone.IsEmpty()) {
         notice(staffWindow, adding ? "成员关键信息不足，无法新增！" : "成员关键信息不足，无法修改！");
         return 0;
     }
-    member.role = textOf(staffRoleCombo, ComboBoxEx::kText);
-    member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
-    member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
-    member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
     if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007")) {
         return 0;
     }
     m_staffEditor.Sent();
     m_staffHold.Hold(kSaving);
-    if (adding) {
-        Request_outpatient_8004(ClinicMemberJson(member, false));
-    } else {
+    if (!adding) {
         member.id = textOf(staffIdLabel, LabelEx::kText);
-        Request_outpatient_8007(member.id, ClinicMemberJson(member, true));
+    }
+    m_memberSent = ClinicMemberJson(member, !adding);
+    if (adding && m_staffRead) {
+        m_staffSaveLookout.Addition(ClinicMemberCells(m_memberSent), IdsOf(staffListedNow()));
+    } else if (adding) {
+        m_staffSaveLookout.Forget();
+    } else {
+        m_staffSaveLookout.Change(member.id, ClinicMemberCells(m_memberOpened), ClinicMemberCells(m_memberSent));
+    }
+    if (adding) {
+        Request_outpatient_8004(m_memberSent);
+    } else {
+        Request_outpatient_8007(member.id, m_memberSent);
     }
     return 0;
+}
+
+ClinicMember StaffPart::memberInEditor() const
+{
+    ClinicMember member;
+    member.fullName = textOf(staffNameEdit, EditBoxEx::kText);
+    member.phone = textOf(staffPhoneEdit, EditBoxEx::kText);
+    member.role = textOf(staffRoleCombo, ComboBoxEx::kText);
+    member.departmentName = textOf(staffDepartmentCombo, ComboBoxEx::kText);
+    member.insuranceCode = textOf(staffInsuranceEdit, EditBoxEx::kText);
+    member.permissions = textOf(staffPermissionsEdit, EditBoxEx::kText);
+    return member;
 }
 
 int32_t StaffPart::onStaffWindowClose(const ControlEventArgs& /*args*/)
@@ -501,6 +588,7 @@ int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
     if (!m_staffDelete.Begin("outpatient_8006")) {
         return 0;
     }
+    m_staffDeleteLookout.Deletion(ParseClinicMember(m_memberToDelete).id);
     Request_outpatient_8006(ParseClinicMember(m_memberToDelete).id);
     return 0;
 }
@@ -534,6 +622,7 @@ int32_t StaffPart::onStaffGridElement(const ControlEventArgs& args)
         // A member's name is who the member is; a change keeps it.
         staffNameEdit.SetDisabled(true);
         const ClinicMember m = ParseClinicMember(entry);
+        m_memberOpened = entry;
         staffIdLabel.SetAttribute(LabelEx::kText, m.id);
         staffNameEdit.SetAttribute(EditBoxEx::kText, m.fullName);
         staffRoleCombo.SetAttribute(ComboBoxEx::kText, m.role);
@@ -577,9 +666,32 @@ void StaffPart::OnReply_outpatient_8005(const ServerReply& reply)
         staffRows = std::move(*rows);
         AdminGrids::FillRows(staffGrid, cellsOf(staffRows, &ClinicMemberCells));
     }
+    staffListed(reply);
     if (m_staffList.Answers(reply)) {
         m_staffList.Done(reply);
     }
+}
+
+void StaffPart::staffListed(const ServerReply& reply)
+{
+    if (!ReplySucceeded(reply)) {
+        return;
+    }
+    m_staffRead = true;
+    const std::vector<ListedRow> rows = staffListedNow();
+    const ListOutcome saved = readOnce(m_staffSave, m_staffSaveLookout, reply, rows);
+    if (saved == ListOutcome::Done && staffWindow.GetVisual() && m_staffEditor.HoldsSent()) {
+        ClinicMember shown = memberInEditor();
+        shown.id = textOf(staffIdLabel, LabelEx::kText);
+        const bool change = textOf(staffSaveButton, ButtonEx::kCaption) == Text(kSaveMember);
+        if (!change) {
+            shown.id = Text();
+        }
+        if (ClinicMemberJson(shown, change) == m_memberSent) {
+            staffWindow.SetVisual(false);
+        }
+    }
+    readOnce(m_staffDelete, m_staffDeleteLookout, reply, rows);
 }
 
 void StaffPart::OnReply_outpatient_8006(const ServerReply& reply)

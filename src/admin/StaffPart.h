@@ -9,6 +9,8 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/RadioBoxEx.h"
+#include "core/ListOutcome.h"
+#include "core/replies/AdminRecords.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormOpenings.h"
 #include "shell/api/ListRequest.h"
@@ -113,6 +115,13 @@ private:
     // The list a department's or a member's request lands in, in view and asked for again.
     // `hint` heads the list: the notice lies there, clear of the editor over the list.
     void lateReply(const ServerReply& reply, bool done, void (StaffPart::*askList)());
+    // The department or member the editor shows, as its request would carry it.
+    Department departmentInEditor() const;
+    ClinicMember memberInEditor() const;
+    // A list asked for again shows what became of a request whose result was told unknown: told, and an editor that
+    // still holds what was sent closes as the reply would have closed it.
+    void departmentsListed(const ServerReply& reply);
+    void staffListed(const ServerReply& reply);
 
     PageHost& m_host;
     // The row texts the open delete boxes were opened for; empty when none is open.
@@ -136,4 +145,16 @@ private:
     PressGuard m_staffDelete;
     ListRequest m_departmentList;
     ListRequest m_staffList;
+    // What each list shows of the request of each guard, the entries the editors were opened for a change of, and the
+    // texts the editors sent last.
+    ListLookout m_departmentSaveLookout;
+    ListLookout m_staffSaveLookout;
+    ListLookout m_departmentDeleteLookout;
+    ListLookout m_staffDeleteLookout;
+    Text m_departmentOpened;
+    Text m_memberOpened;
+    Text m_departmentSent;
+    Text m_memberSent;
+    bool m_departmentsRead = false;
+    bool m_staffRead = false;
 };

@@ -5,6 +5,7 @@
 #include "core/DrugForm.h"
 #include "core/Requests.h"
 #include "core/ServerReply.h"
+#include "inventory/InventoryGrids.h"
 #include "shell/api/PageHost.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/ReplyTable.h"
@@ -42,7 +43,10 @@ DrugFormPart::DrugFormPart(PageHost& host,
     , m_detail(host, "outpatient_6006", RecordLookUp::Input::Kept)
     , m_duplicateCheck(host, "outpatient_6002")
 {
-    m_save.OnResultUnknown([this] { showCatalogueForUnknownResult(); });
+    m_save.OnResultUnknown([this] {
+        m_lookout.ResultUnknown();
+        showCatalogueForUnknownResult();
+    });
     m_detail.OnNoAnswer([this] { detailNotRead(); });
     m_duplicateCheck.OnNoAnswer([this] { duplicateNotChecked(true); });
 }
@@ -153,6 +157,7 @@ void DrugFormPart::OpenForChange(const Text& herbid, const Text& name)
         case KeptChoice::Drop:
             // The drug is read again as the clinic holds it.
             m_keptChange.reset();
+            m_keptChangeNotDone = false;
             break;
         }
     }
@@ -262,6 +267,7 @@ bool DrugFormPart::ReopenKeptAddition()
         return true;
     case KeptChoice::Drop:
         m_keptAddition.reset();
+        m_keptAdditionNotDone = false;
         break;
     }
     return false;
@@ -282,15 +288,26 @@ DrugFormPart::KeptChoice DrugFormPart::reopenKept(const DrugItem& kept, bool cha
     fillForm(kept);
     show();
     const Text drug = kept.name + (kept.origin.IsEmpty() ? Text() : Text("（") + kept.origin + Text("）"));
-    const Text question =
-        change ? Text("上次修改药品时没有收到诊所的答复，那次修改可能已经保存。\n表单中是那次修改的药品：") + drug
-                     + Text("。\n请先在药品目录中查看：修改已在目录中，请重新读取药品；没有，可保留这些修改再保存。")
-               : Text("上次新增药品时没有收到诊所的答复，这个药品可能已经新增。\n表单中是那次新增的药品：") + drug
-                     + Text("。\n请先在药品目录中查看：已有这个药品，请清空表单；没有，可保留这个药品再新增。");
-    const int32_t chosen =
-        MessageBox::Show(Text(change ? "修改结果未知" : "新增结果未知"),
-                         question,
-                         Text(change ? "保留这些修改&&重新读取药品&&取消" : "保留这个药品&&清空表单&&取消"));
+    // The catalogue may have shown since that the clinic did not do it: the entry is then offered to be sent again.
+    const bool notDone = change ? m_keptChangeNotDone : m_keptAdditionNotDone;
+    Text question;
+    if (notDone) {
+        question = change ? Text("上次修改药品时诊所没有办理，那次修改没有保存。\n表单中是那次修改的药品：") + drug
+                                + Text("。\n可保留这些修改再保存，或重新读取药品。")
+                          : Text("上次新增药品时诊所没有办理，这个药品没有新增。\n表单中是那次新增的药品：") + drug
+                                + Text("。\n可保留这个药品再新增，或清空表单。");
+    } else {
+        question =
+            change
+                ? Text("上次修改药品时没有收到诊所的答复，那次修改可能已经保存。\n表单中是那次修改的药品：") + drug
+                      + Text("。\n请先在药品目录中查看：修改已在目录中，请重新读取药品；没有，可保留这些修改再保存。")
+                : Text("上次新增药品时没有收到诊所的答复，这个药品可能已经新增。\n表单中是那次新增的药品：") + drug
+                      + Text("。\n请先在药品目录中查看：已有这个药品，请清空表单；没有，可保留这个药品再新增。");
+    }
+    const Text title =
+        notDone ? Text(change ? "修改没有办理" : "新增没有办理") : Text(change ? "修改结果未知" : "新增结果未知");
+    const int32_t chosen = MessageBox::Show(
+        title, question, Text(change ? "保留这些修改&&重新读取药品&&取消" : "保留这个药品&&清空表单&&取消"));
     switch (chosen) {
     case 0:
         return KeptChoice::Keep;
@@ -315,6 +332,7 @@ void DrugFormPart::showCatalogueForUnknownResult()
     if (!m_steppedAside) {
         m_steppedAside = true;
         (m_sentChange ? m_keptChange : m_keptAddition) = m_sentDrug;
+        (m_sentChange ? m_keptChangeNotDone : m_keptAdditionNotDone) = false;
         Close();
     }
     m_refreshCatalogue();
@@ -436,6 +454,17 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     } else if (!changing) {
         m_keptAddition.reset();
     }
+    // The catalogue tells a new drug by a row it did not hold, which it can say only once it has been read, and a
+    // change by the row of the drug as the clinic sent it for the change.
+    m_sentSearch = m_catalogueSearch;
+    if (changing && m_loadedDrug && m_loadedDrug->herbid == sent->herbid) {
+        m_lookout.Change(
+            sent->herbid, InventoryGrids::ListedDrug(*m_loadedDrug).shown, InventoryGrids::ListedDrug(*sent).shown);
+    } else if (!changing && m_catalogueRead) {
+        m_lookout.Addition(InventoryGrids::ListedDrug(*sent).shown, m_catalogueIds);
+    } else {
+        m_lookout.Forget();
+    }
     m_steppedAside = false;
     m_showsSent = true;
     holdForSave();
@@ -548,6 +577,7 @@ void DrugFormPart::OnReply_outpatient_6006(const ServerReply& reply)
             m_cover, Text("修改药品"), Text("未能读取药品信息，请稍后重试！"), Text("确定&&取消"), 1, kNoticeMs);
         return;
     }
+    m_loadedDrug = *received;
     const DrugItem drug = DrugForm::ToShown(*received);
     drugIdLabel.SetAttribute(LabelEx::kText, drug.herbid);
     fillForm(drug);
@@ -598,6 +628,43 @@ void DrugFormPart::OnReply_outpatient_6007(const ServerReply& reply)
     } else {
         showStatus(false, Text("药品信息修改失败！"));
     }
+}
+
+void DrugFormPart::CatalogueShown(const ServerReply& reply,
+                                  const std::vector<ListedRow>& rows,
+                                  const Text& search,
+                                  bool whole)
+{
+    m_catalogueIds = IdsOf(rows);
+    m_catalogueSearch = search;
+    m_catalogueRead = true;
+    if (!m_save.InDoubt()) {
+        return;
+    }
+    // A new drug the catalogue lacks was not added only where the catalogue lists every drug its search finds, the
+    // search it was sent under, and the drug's name answers it.
+    const bool listsIt =
+        whole && search == m_sentSearch && (m_sentChange || search.IsEmpty() || m_sentDrug.name.Contains(search));
+    const ListOutcome outcome = m_lookout.Read(reply, rows, listsIt);
+    if (outcome == ListOutcome::Unknown) {
+        return;
+    }
+    m_lookout.Forget();
+    const bool done = outcome == ListOutcome::Done;
+    // The entry kept from the save goes once it is known stored; one known not stored is offered again as such.
+    std::optional<DrugItem>& kept = m_sentChange ? m_keptChange : m_keptAddition;
+    if (kept && *kept == m_sentDrug) {
+        if (done) {
+            kept.reset();
+        }
+        (m_sentChange ? m_keptChangeNotDone : m_keptAdditionNotDone) = !done;
+    }
+    // A form shown again on the drug sent, nothing typed since, closes as the reply would have closed it.
+    if (done && drugFormWindow.GetVisual() && !m_save.Busy() && changeMode() == m_sentChange
+        && shownDrug() == m_sentDrug) {
+        Close();
+    }
+    m_save.Found(done);
 }
 
 int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)

@@ -10,6 +10,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/RadioBoxEx.h"
+#include "core/ListOutcome.h"
 #include "core/replies/InventoryReplies.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/FormHold.h"
@@ -55,6 +56,9 @@ public:
     void Close();
     // A request of the form still waits for its reply.
     bool SavePending() const { return m_save.Pending(); }
+    // The catalogue now shows `rows`, the answer `reply` for `search` (`whole`: every drug the search finds): what
+    // they show of a save whose result was told unknown is told, and the entry kept from it follows.
+    void CatalogueShown(const ServerReply& reply, const std::vector<ListedRow>& rows, const Text& search, bool whole);
 
     void OnReply_outpatient_6000(const ServerReply& reply);
     void OnReply_outpatient_6002(const ServerReply& reply);
@@ -190,6 +194,17 @@ private:
     // drug comes back with "新建药品", a change with "编辑" of its drug, whatever the form showed meanwhile.
     std::optional<DrugItem> m_keptAddition;
     std::optional<DrugItem> m_keptChange;
+    // The catalogue has shown that the clinic did not do what the kept entry's save asked.
+    bool m_keptAdditionNotDone = false;
+    bool m_keptChangeNotDone = false;
+    // What the catalogue shows of the save sent last, the catalogue as the form last saw it, and the drug opened for a
+    // change as the clinic sent it.
+    ListLookout m_lookout;
+    std::vector<Text> m_catalogueIds;
+    Text m_catalogueSearch;
+    bool m_catalogueRead = false;
+    Text m_sentSearch;
+    std::optional<DrugItem> m_loadedDrug;
     FormHold m_hold{&drugNameEdit,        &acronymEdit,          &specificationCombo, &saleUnitEdit,
                     &drugOriginEdit,      &effectEdit,           &usageEdit,          &lossRateEdit,
                     &manufacturerEdit,    &externalSaleCombo,    &fixedPriceRadio,    &markupPriceRadio,

@@ -1,5 +1,6 @@
 #include "inventory/InventoryGrids.h"
 
+#include "common/Number.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ElementHost.h"
 #include "core/AppGlobals.h"
@@ -165,6 +166,30 @@ Text ShownPrice(const Text& price)
         shown += u'0';
     }
     return Text(std::move(shown));
+}
+
+ListedRow ListedDrug(const DrugItem& drug)
+{
+    return {drug.herbid,
+            {drug.name,
+             drug.origin,
+             drug.drugType,
+             drug.specifications,
+             drug.supplierId,
+             drug.purchasePrice,
+             drug.salePrice,
+             drug.stockQuantity}};
+}
+
+ListedRow ListedReceipt(const ReceiptListRow& receipt)
+{
+    const Text amount = receipt.totalAmount.Trimmed();
+    return {receipt.purchaseReceiptId,
+            {receipt.supplier,
+             receipt.itemCode,
+             receipt.inboundQuantity,
+             amount.IsEmpty() ? amount : Number::Format(Number::ParseLeading(amount), 2),
+             receipt.operatorId}};
 }
 
 } // namespace InventoryGrids

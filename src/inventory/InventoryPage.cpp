@@ -103,6 +103,7 @@ InventoryPage::InventoryPage(PageHost& host)
         if (m_deleteName == m_deletedName) {
             drugDeleteBox.SetVisual(false);
         }
+        m_deleteLookout.ResultUnknown();
         refreshCatalogue();
     });
     m_receiptDetail.OnNoAnswer([this] { receiptDetailNotRead(); });
@@ -466,6 +467,7 @@ void InventoryPage::askDrugPage(bool showPicture, const Text& sortName, const Te
 {
     const Text search = textOf(drugSearchEdit, EditBoxEx::kText);
     const int32_t page = drugListPage;
+    m_drugSearchAsked = search;
     m_drugList.Ask(showPicture, listPick(search, page, sortName, order), [search, page, sortName, order] {
         Request_outpatient_6001(search, page, sortName, order);
     });
@@ -475,6 +477,7 @@ void InventoryPage::askReceiptPage(bool showPicture)
 {
     const Text search = textOf(receiptSearchEdit, EditBoxEx::kText);
     const int32_t page = receiptListPage;
+    m_receiptSearchAsked = search;
     m_receiptList.Ask(showPicture, listPick(search, page, Text(), Text("ASC")), [search, page] {
         Request_outpatient_6008(search, page, Text(), Text("ASC"));
     });
@@ -616,6 +619,8 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
         return 0;
     }
     m_deletedName = m_deleteName;
+    m_deleteLookout.Deletion(m_deleteHerbid);
+    m_deleteSearch = m_drugSearchListed;
     Request_outpatient_6005(m_deleteHerbid);
     return 0;
 }
@@ -712,6 +717,30 @@ void InventoryPage::fillDrugList(const ServerReply& reply)
             grid, kCellElement, row, kActionsColumn, 2, ElementProperty::kAll, 0, 0, Text("删除"), kRed);
         WriteCell(grid, row, kHerbIdColumn, drug.herbid);
     }
+    if (list.ok) {
+        catalogueListed(reply, list);
+    }
+}
+
+// The page filled is the answer to the catalogue asked last: the search it was asked for.
+void InventoryPage::catalogueListed(const ServerReply& reply, const DrugList& list)
+{
+    m_drugSearchListed = m_drugSearchAsked;
+    std::vector<ListedRow> rows;
+    rows.reserve(list.drugs.size());
+    for (const DrugItem& drug : list.drugs) {
+        rows.push_back(InventoryGrids::ListedDrug(drug));
+    }
+    const bool whole = !list.matching.IsEmpty() && list.matching.ToInt64() == static_cast<int64_t>(rows.size());
+    drugForm.CatalogueShown(reply, rows, m_drugSearchListed, whole);
+    if (!m_deleting.InDoubt()) {
+        return;
+    }
+    const ListOutcome deleted = m_deleteLookout.Read(reply, rows, whole && m_drugSearchListed == m_deleteSearch);
+    if (deleted != ListOutcome::Unknown) {
+        m_deleteLookout.Forget();
+        m_deleting.Found(deleted == ListOutcome::Done);
+    }
 }
 
 void InventoryPage::OnReply_outpatient_6005(const ServerReply& reply)
@@ -768,6 +797,15 @@ void InventoryPage::fillReceiptList(const ServerReply& reply)
                               receipt.operatorId,
                               receipt.receiptDate};
         InventoryGrids::WriteRow(grid, row, cells);
+    }
+    if (list.ok) {
+        std::vector<ListedRow> rows;
+        rows.reserve(list.rows.size());
+        for (const ReceiptListRow& receipt : list.rows) {
+            rows.push_back(InventoryGrids::ListedReceipt(receipt));
+        }
+        const bool whole = !list.matching.IsEmpty() && list.matching.ToInt64() == static_cast<int64_t>(rows.size());
+        stockIn.ReceiptsShown(reply, rows, m_receiptSearchAsked, whole);
     }
 }
 

@@ -150,6 +150,8 @@ private:
     static Text listPick(const Text& search, int32_t page, const Text& sortName, const Text& order);
     void emptyDrugList();
     void fillDrugList(const ServerReply& reply);
+    // What the catalogue now shows of a save or a deletion told unknown.
+    void catalogueListed(const ServerReply& reply, const DrugList& list);
     void fillReceiptList(const ServerReply& reply);
     void clearReceiptDetail();
     void receiptDetailNotRead();
@@ -168,6 +170,13 @@ private:
     Text m_deleteHerbid;
     Text m_deleteName;
     Text m_deletedName;
+    // What the catalogue shows of a deletion told unknown, and the searches the lists were last asked for and the
+    // catalogue shown for (where the deletion was pressed).
+    ListLookout m_deleteLookout;
+    Text m_deleteSearch;
+    Text m_drugSearchAsked;
+    Text m_drugSearchListed;
+    Text m_receiptSearchAsked;
     // The receipt the detail window shows: only the reply to its look-up fills it, and one that does not come is
     // told, and the receipt can be opened again.
     RecordLookUp m_receiptDetail;

@@ -1,5 +1,6 @@
 #include "inventory/StockInPart.h"
 
+#include "common/JsonObject.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
 #include "common/exui/Notification.h"
@@ -25,6 +26,20 @@
 using namespace PageTemplates;
 
 namespace {
+
+// The receipt a booking sends, as the receipt list would show it: its header, the first line of the text.
+ListedRow sentReceipt(const Text& receiptText)
+{
+    JsonObject header;
+    header.Parse(receiptText.Split(Text("\r\n")).Get(0));
+    ReceiptListRow row;
+    row.supplier = header.GetString("Supplier");
+    row.itemCode = header.GetString("item_type");
+    row.inboundQuantity = header.GetString("inbound_quantity");
+    row.totalAmount = header.GetString("inbound_total_amount");
+    row.operatorId = header.GetString("operator_id");
+    return InventoryGrids::ListedReceipt(row);
+}
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr int32_t kVirtualEnter = 13;
@@ -578,7 +593,15 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
         m_sentLines.push_back(line.name + Text(" ") + line.quantity + Text("g"));
     }
     holdForBooking();
-    Request_outpatient_6004(BuildReceiptText(header, lines));
+    const Text receipt = BuildReceiptText(header, lines);
+    // The list tells a new receipt by a row it did not hold, which it can say only once it has been read.
+    m_sentSearch = m_receiptSearch;
+    if (m_receiptsRead) {
+        m_lookout.Addition(sentReceipt(receipt).shown, m_receiptIds);
+    } else {
+        m_lookout.Forget();
+    }
+    Request_outpatient_6004(receipt);
     return 0;
 }
 
@@ -620,16 +643,42 @@ void StockInPart::OnReply_outpatient_6004(const ServerReply& reply)
 // what the person chose since, and nothing of this reply.
 void StockInPart::lateBooking(const ServerReply& reply, bool booked)
 {
+    linesFound(booked);
+    PressGuard::TellLate(reply, booked);
+    if (booked && m_booked) {
+        m_booked();
+    }
+}
+
+void StockInPart::linesFound(bool booked)
+{
     if (m_linesInDoubt && !stockInWindow.GetVisual()) {
         m_linesInDoubt = false;
         if (booked) {
             emptyLines();
         }
     }
-    PressGuard::TellLate(reply, booked);
-    if (booked && m_booked) {
-        m_booked();
+}
+
+void StockInPart::ReceiptsShown(const ServerReply& reply,
+                                const std::vector<ListedRow>& rows,
+                                const Text& search,
+                                bool whole)
+{
+    m_receiptIds = IdsOf(rows);
+    m_receiptSearch = search;
+    m_receiptsRead = true;
+    if (!m_booking.InDoubt()) {
+        return;
     }
+    // A receipt the list lacks was not booked only where the list holds every receipt, unsearched.
+    const ListOutcome outcome = m_lookout.Read(reply, rows, whole && search.IsEmpty() && m_sentSearch.IsEmpty());
+    if (outcome == ListOutcome::Unknown) {
+        return;
+    }
+    m_lookout.Forget();
+    linesFound(outcome == ListOutcome::Done);
+    m_booking.Found(outcome == ListOutcome::Done);
 }
 
 // The lines stay as typed: "采购入库" shows them again, named as the lines of the booking in doubt, to be kept or
@@ -644,6 +693,7 @@ void StockInPart::showReceiptsForUnknownResult()
         stockInResultBox.SetVisual(false);
         closeWindow();
     }
+    m_lookout.ResultUnknown();
     if (m_showReceipts) {
         m_showReceipts();
     }

@@ -11,6 +11,7 @@
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
 #include "common/exui/ScrollLayoutBoxEx.h"
+#include "core/ListOutcome.h"
 #include "shell/api/ControlActionTable.h"
 #include "shell/api/Page.h"
 #include "shell/api/PressGuard.h"
@@ -59,6 +60,9 @@ public:
     bool LinesInDoubt() const { return m_linesInDoubt; }
     // The search results show the answer to the text now in the search box.
     bool SearchAnswered() const { return m_search.Current(); }
+    // The receipt list now shows `rows`, the answer `reply` for `search` (`whole`: every receipt the search finds):
+    // what they show of a booking whose result was told unknown is told, and the lines kept from it follow.
+    void ReceiptsShown(const ServerReply& reply, const std::vector<ListedRow>& rows, const Text& search, bool whole);
 
     void OnReply_outpatient_6003(const ServerReply& reply);
     void OnReply_outpatient_6004(const ServerReply& reply);
@@ -156,6 +160,9 @@ private:
     // The reply of a booking told unknown: the receipt list shows what the clinic did, a notice says it, and the
     // window, open or not, shows nothing of it.
     void lateBooking(const ServerReply& reply, bool booked);
+    // What became of the booking in doubt is known: lines known booked leave a closed window, and the next opening
+    // asks nothing about them.
+    void linesFound(bool booked);
     // Nobody knows whether the clinic booked the receipt sent: the window steps aside with its lines kept for a
     // reopening, and the receipt list shows what the clinic holds, so that the person looks before booking again.
     void showReceiptsForUnknownResult();
@@ -188,6 +195,12 @@ private:
     std::vector<bool> m_salePriceFilledByDesk;
     // The lines the last booking sent, as the box of a booking in doubt names them ("甘草 500g").
     std::vector<Text> m_sentLines;
+    // What the receipt list shows of the booking sent last, and the list as the window last saw it.
+    ListLookout m_lookout;
+    std::vector<Text> m_receiptIds;
+    Text m_receiptSearch;
+    bool m_receiptsRead = false;
+    Text m_sentSearch;
     SendingForm m_hold{bookButton,
                        {&stockInSearchEdit,
                         &stockInSearchHint,

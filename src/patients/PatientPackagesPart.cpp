@@ -49,6 +49,29 @@ void writeText(AdvancedGridEx& grid, int32_t row, int32_t column, const Text& te
     ControlSetElementData_Text(grid, kCellElement, row, column, 0, 0, 0, 0, text, colour);
 }
 
+// What the package grid shows of a package, and the identifier that names it.
+ListedRow listedPackage(const Text& packageText)
+{
+    JsonObject package;
+    package.Parse(packageText);
+    return {package.GetString("ID"),
+            {package.GetString("project_name"),
+             package.GetString("recharge_amount"),
+             package.GetString("gift_amount"),
+             package.GetString("price_unit"),
+             package.GetString("selling_price")}};
+}
+
+std::vector<ListedRow> listedPackages()
+{
+    std::vector<ListedRow> rows;
+    rows.reserve(patientPackageRows.Count());
+    for (const Text& text : patientPackageRows) {
+        rows.push_back(listedPackage(text));
+    }
+    return rows;
+}
+
 void writeButton(AdvancedGridEx& grid, int32_t row, int32_t element, const char* caption, uint32_t colour)
 {
     ControlSetElementData_Button(grid, kCellElement, row, 4, element, 0, 0, 0, Text(caption), colour);
@@ -104,16 +127,19 @@ void PatientPackagesPart::OnResultUnknown(const std::function<void()>& showList,
     // What was sent is there to edit again, over the list that shows whether the clinic did it.
     m_balanceSave.OnResultUnknown([this, showList] {
         m_balanceSending.LetGo();
+        m_balanceLookout.ResultUnknown();
         showList();
     });
     m_binding.OnResultUnknown([this, showList] {
         m_bindingSending.LetGo();
+        m_bindingLookout.ResultUnknown();
         showList();
     });
     // The delete box names a row of the list as it stood: the list asked for again may hold another package there.
     m_deletion.OnResultUnknown([this, showList] {
         m_deletionSending.LetGo();
         deleteBox.SetVisual(false);
+        m_deletionLookout.ResultUnknown();
         showList();
     });
 }
@@ -231,6 +257,20 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
     m_editOpenings.Sent();
     m_balanceSending.Hold(Text("正在保存…"));
     m_balancesFor = m_selectedPatientId;
+    m_sentRecharge = textOf(rechargeEdit, EditBoxEx::kText);
+    m_sentGift = textOf(giftEdit, EditBoxEx::kText);
+    const Text packageId = textOf(packageIdLabel, LabelEx::kText);
+    m_balanceLookout.Forget();
+    for (const Text& text : patientPackageRows) {
+        ListedRow before = listedPackage(text);
+        if (before.id == packageId) {
+            TextArray sent = before.shown;
+            sent.Set(1, TypedAmount::Value(m_sentRecharge));
+            sent.Set(2, TypedAmount::Value(m_sentGift));
+            m_balanceLookout.Change(packageId, before.shown, sent);
+            break;
+        }
+    }
     Request_outpatient_4006(textOf(memberAccountEdit, EditBoxEx::kText),
                             BuildEditedPackageList(patientPackageRows,
                                                    textOf(packageIdLabel, LabelEx::kText),
@@ -250,6 +290,7 @@ int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
     m_deleteBoxOpenings.Sent();
     m_deletionSending.Hold(Text("正在删除…"));
     m_deletionFor = m_selectedPatientId;
+    m_deletionLookout.Deletion(listedPackage(m_packageToDelete).id);
     Request_outpatient_4009(textOf(m_profile.packageIdLabel, LabelEx::kText), m_packageToDelete);
     return 0;
 }
@@ -344,11 +385,56 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
     m_bindOpenings.Sent();
     m_bindingSending.Hold(Text("正在绑定…"));
     m_bindingFor = m_selectedPatientId;
+    m_bindingLookout.AnyAddition(IdsOf(listedPackages()));
+    m_bindingShowsAbsence = account != textOf(m_profile.packageIdLabel, LabelEx::kText);
     Request_outpatient_4008(m_selectedPatientId, textOf(m_profile.phoneBox, EditBoxEx::kText), account, code);
     return 0;
 }
 
 // --- replies ------------------------------------------------------------------------------------------------------
+
+// Told once per request: a box that still holds what was sent, nothing typed since, closes as its reply would have
+// closed it; one opened since, or typed into, stays as it is.
+void PatientPackagesPart::PackagesListed(const ServerReply& reply, const Text& patientId)
+{
+    if (patientId.IsEmpty()) {
+        return;
+    }
+    const std::vector<ListedRow> rows = listedPackages();
+    const auto found = [&](PressGuard& guard, ListLookout& lookout, const Text& sentFor, bool whole) {
+        if (!guard.InDoubt() || sentFor != patientId) {
+            return ListOutcome::Unknown;
+        }
+        const ListOutcome outcome = lookout.Read(reply, rows, whole);
+        if (outcome != ListOutcome::Unknown) {
+            lookout.Forget();
+        }
+        return outcome;
+    };
+    const ListOutcome balances = found(m_balanceSave, m_balanceLookout, m_balancesFor, true);
+    if (balances != ListOutcome::Unknown) {
+        const bool done = balances == ListOutcome::Done;
+        if (done && editWindow.GetVisual() && m_editOpenings.HoldsSent()
+            && textOf(rechargeEdit, EditBoxEx::kText) == m_sentRecharge
+            && textOf(giftEdit, EditBoxEx::kText) == m_sentGift) {
+            editWindow.SetVisual(false);
+        }
+        m_balanceSave.Found(done);
+    }
+    const ListOutcome binding = found(m_binding, m_bindingLookout, m_bindingFor, m_bindingShowsAbsence);
+    if (binding != ListOutcome::Unknown) {
+        const bool done = binding == ListOutcome::Done;
+        if (done && bindWindow.GetVisual() && m_bindOpenings.HoldsSent()
+            && textOf(bindAccountEdit, EditBoxEx::kText) == m_bindingAccount) {
+            bindWindow.SetVisual(false);
+        }
+        m_binding.Found(done);
+    }
+    const ListOutcome deletion = found(m_deletion, m_deletionLookout, m_deletionFor, true);
+    if (deletion != ListOutcome::Unknown) {
+        m_deletion.Found(deletion == ListOutcome::Done);
+    }
+}
 
 void PatientPackagesPart::lateReply(const ServerReply& reply, bool done)
 {

@@ -9,6 +9,7 @@
 #include "common/exui/GroupBoxEx.h"
 #include "common/exui/LabelEx.h"
 #include "common/exui/PictureBoxEx.h"
+#include "core/ListOutcome.h"
 #include "core/replies/PackageReplies.h"
 #include "patients/PatientProfileForm.h"
 #include "shell/api/ControlActionTable.h"
@@ -50,6 +51,9 @@ public:
 
     // Rebuilds the grid below its header, and its row cache, from the packages.
     void FillPackageGrid(const TextArray& packageTexts, const std::vector<PatientPackageLine>& lines);
+    // The profile of patient `patientId` asked for again (`reply`) brings the packages now in the grid: what they show
+    // of a save, a binding or a deletion whose result was told unknown is told, and its box follows.
+    void PackagesListed(const ServerReply& reply, const Text& patientId);
 
     void OnReply_outpatient_4006(const ServerReply& reply);
     void OnReply_outpatient_4007_code(const ServerReply& reply);
@@ -102,6 +106,17 @@ private:
     // A reply that comes after its request's result was told unknown: the boxes and what is typed in them are left
     // as they are; the picked patient's package list is asked for again.
     void lateReply(const ServerReply& reply, bool done);
+
+    // What the package list shows of each request whose result may be told unknown.
+    ListLookout m_balanceLookout;
+    ListLookout m_bindingLookout;
+    ListLookout m_deletionLookout;
+    // A binding adds no package the patient holds already: only the packages of another account than the patient's
+    // own tell by their absence that it was not made.
+    bool m_bindingShowsAbsence = false;
+    // The balances sent, as the edit box held them.
+    Text m_sentRecharge;
+    Text m_sentGift;
 
     PageHost& m_host;
     AdvancedGridEx& m_grid;

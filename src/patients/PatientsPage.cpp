@@ -75,6 +75,21 @@ void buildTitledColumns(AdvancedGridEx& grid, std::initializer_list<TitledColumn
     }
 }
 
+// What the patient list shows of a file: its name, gender and age.
+TextArray shownFile(const PatientFileFields& fields)
+{
+    return {fields.name, PatientGenderText(fields.gender), TypedAmount::Value(fields.age)};
+}
+
+std::vector<Text> listedPatientIds()
+{
+    std::vector<Text> ids;
+    for (const Text& row : patientListRows) {
+        ids.push_back(PatientRowId(row));
+    }
+    return ids;
+}
+
 void writeTitles(AdvancedGridEx& grid, std::initializer_list<TitledColumn> columns)
 {
     int32_t c = 0;
@@ -93,6 +108,7 @@ PatientsPage::PatientsPage(PageHost& host)
     m_fileSave.OnResultUnknown([this] {
         // What was sent is there to edit again, over the list that shows whether the clinic stored it.
         m_fileSending.LetGo();
+        m_fileLookout.ResultUnknown();
         showPatientList();
     });
     packages.OnResultUnknown([this] { showPackageList(); }, [this] { askProfileAgain(); });
@@ -597,6 +613,7 @@ int32_t PatientsPage::onEditProfile(const ControlEventArgs& /*args*/)
     if (profile.ProfileLoaded()) {
         m_form.Opened();
         profile.EnterSaveMode();
+        m_changedFrom = profile.Fields();
         m_fileSave.Release();
     }
     return 0;
@@ -630,10 +647,19 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
     }
     m_form.Sent();
     m_fileSending.Hold(Text(adding ? "正在新增…" : "正在保存…"));
-    if (adding) {
-        Request_outpatient_4001(BuildPatientFileText(fields, std::nullopt));
+    m_sentFile = BuildPatientFileText(fields, adding ? std::nullopt : std::optional<Text>(selectedPatientId));
+    // The list tells a new file by a row it did not hold, which it can say only once it has been read.
+    if (adding && m_patientListRead) {
+        m_fileLookout.Addition(shownFile(fields), listedPatientIds());
+    } else if (adding) {
+        m_fileLookout.Forget();
     } else {
-        Request_outpatient_4003(BuildPatientFileText(fields, selectedPatientId));
+        m_fileLookout.Change(selectedPatientId, shownFile(m_changedFrom), shownFile(fields));
+    }
+    if (adding) {
+        Request_outpatient_4001(m_sentFile);
+    } else {
+        Request_outpatient_4003(m_sentFile);
     }
     return 0;
 }
@@ -666,7 +692,43 @@ void PatientsPage::OnReply_outpatient_4000(const ServerReply& reply)
     grid.UnlockUpdate();
     grid.SetAttribute(AdvancedGridEx::kAttributeCurrentRow, -1);
     filterPatientList();
+    m_patientListRead = true;
+    fileFoundInList(reply, *rows);
     m_patientList.Done(reply);
+}
+
+void PatientsPage::fileFoundInList(const ServerReply& reply, const std::vector<PatientListRow>& rows)
+{
+    if (!m_fileSave.InDoubt()) {
+        return;
+    }
+    std::vector<ListedRow> listed;
+    listed.reserve(rows.size());
+    for (const PatientListRow& row : rows) {
+        listed.push_back({PatientRowId(row.json), {row.name, row.gender, row.age}});
+    }
+    const ListOutcome outcome = m_fileLookout.Read(reply, listed, true);
+    if (outcome == ListOutcome::Unknown) {
+        return;
+    }
+    m_fileLookout.Forget();
+    const bool done = outcome == ListOutcome::Done;
+    // A form that still holds the file as it was sent, nothing typed since, leaves it as the clinic's answer would
+    // have: a new file for an empty form, a change for the profile shown. Anything typed since stays.
+    const bool adding = profile.Mode() == Text("新增");
+    PatientFileFields fields = profile.Fields();
+    fields.age = TypedAmount::Value(fields.age);
+    const bool holdsSent =
+        m_form.HoldsSent() && profile.Editing()
+        && BuildPatientFileText(fields, adding ? std::nullopt : std::optional<Text>(selectedPatientId)) == m_sentFile;
+    if (done && holdsSent) {
+        if (adding) {
+            profile.ResetPatientProfileForm();
+        } else {
+            profile.LeaveEditMode();
+        }
+    }
+    m_fileSave.Found(done);
 }
 
 void PatientsPage::lateFileReply(const ServerReply& reply, bool stored)
@@ -719,6 +781,7 @@ void PatientsPage::OnReply_outpatient_4002(const ServerReply& reply)
     profile.ProfileCame();
     packages.FillPackageGrid(loaded->packageTexts, loaded->packages);
     patientPackageFields = loaded->boundPatientNames;
+    packages.PackagesListed(reply, m_profileLookUp.Record());
     fileRead();
 }
 

@@ -12,6 +12,7 @@
 #include "common/exui/ScrollLayoutBoxEx.h"
 #include "common/exui/TabPanelEx.h"
 #include "common/exui/ToolBarEx.h"
+#include "core/ListOutcome.h"
 #include "core/replies/PatientReplies.h"
 #include "patients/PatientPackagesPart.h"
 #include "patients/PatientProfileForm.h"
@@ -155,6 +156,9 @@ private:
     // A file's or a change's reply that comes after its result was told unknown: the form is left as it is, and the
     // patient list brought up to date.
     void lateFileReply(const ServerReply& reply, bool stored);
+    // The patient list asked for again shows what became of a file whose result was told unknown: said in its box,
+    // and a form that still holds it leaves it as the reply would have.
+    void fileFoundInList(const ServerReply& reply, const std::vector<PatientListRow>& rows);
 
     // A file sent and not yet answered, or taken by the clinic: no press sends it again until the form is opened
     // for a new file or for a change.
@@ -162,6 +166,12 @@ private:
     // The openings of the form (a pick, a new file, a change): the reply to a file sent acts on the form only while
     // it still holds what was sent.
     FormOpenings m_form;
+    // The file sent last, as its request carries it, and what the list shows of it; the patient's values when the
+    // change was begun.
+    Text m_sentFile;
+    ListLookout m_fileLookout;
+    PatientFileFields m_changedFrom;
+    bool m_patientListRead = false;
     // From the press of 新增 or 保存 until its answer, the form takes no typing and no new file.
     SendingForm m_fileSending{profile.saveButton,
                               {&profile.nameBox,

@@ -217,10 +217,44 @@ void E::showLibraryAfterUnknown()
 {
     letFormGo();
     m_keptInDoubt = true;
+    if (onFormulaInDoubt) {
+        onFormulaInDoubt();
+    }
     // The box that follows tells the person to look in the library's list: the editor stays in front with all that
     // was typed, and the list is asked for again behind it, where it stands.
     if (onFormulaSaved) {
         onFormulaSaved();
+    }
+}
+
+// Told through the entry of this opening's 添加方剂 while it waits; otherwise the editor closed while it was on its
+// way, and its entry is the newest of the type.
+void E::FormulaFound(bool done)
+{
+    // The form holds the formula sent, whatever was typed since: it is no longer in doubt. Added and not changed
+    // since, it is the clinic's as after its answer: 添加方剂 does not send it again until it is changed, and an
+    // editor that stood aside with it goes, nothing of it lost. Not added, it is there to be added again.
+    const bool holdsIt = IsWindowOpen() && m_keptInDoubt;
+    const bool taken = holdsIt && done && m_changes == m_changesSent;
+    if (m_addGuard && m_addGuard->InDoubt()) {
+        if (taken) {
+            m_addGuard->FoundTaken();
+        } else {
+            m_addGuard->Found(done);
+        }
+    } else {
+        PressGuard::FoundOf("outpatient_template_1003", done);
+    }
+    if (!holdsIt) {
+        return;
+    }
+    m_keptInDoubt = false;
+    if (!taken) {
+        return;
+    }
+    m_changesSaved = m_changesSent;
+    if (!IsInFront()) {
+        CloseWindow();
     }
 }
 
@@ -279,7 +313,9 @@ void E::onWindowClosing()
     if (m_addGuard && m_addGuard->Pending()) {
         RequestsInFlight::OnTheConnection().MarkResultUnknown("outpatient_template_1003", m_addSentAfter);
         PressGuard::NoteResultUnknown("outpatient_template_1003", m_addSentAfter);
-        if (onFormulaSaved) {
+        if (onFormulaInDoubt) {
+            onFormulaInDoubt();
+        } else if (onFormulaSaved) {
             onFormulaSaved();
         }
     }

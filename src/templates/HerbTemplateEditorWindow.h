@@ -83,6 +83,13 @@ public:
     // An answer to 添加方剂 that is not the one on its way (told unknown, or sent before the editor was last closed):
     // it changes nothing of the editor, and is the library's to tell.
     std::function<void(const ServerReply&)> onLateFormulaReply;
+    // A 添加方剂 leaves with the formula's name and source (`shown`), and its result becomes unknown: the library looks
+    // in its list for what became of it.
+    std::function<void(const TextArray& shown)> onFormulaSent;
+    std::function<void()> onFormulaInDoubt;
+    // The library's list shows what became of the 添加方剂 in doubt: told in its box (or, its editor gone, where the
+    // person is), and a form that still holds the formula as sent follows.
+    void FormulaFound(bool done);
     // The form holds something typed that the clinic has not taken: Escape asks before it closes the editor.
     bool HoldsUnsavedTyping() const { return m_changes != m_changesSaved; }
     // Takes row `row` of the search list as the herb of the current cell.

@@ -69,6 +69,26 @@ HerbTemplateLibraryWindow::HerbTemplateLibraryWindow(std::function<int32_t()> re
         }
     };
     templateEditor.onLateFormulaReply = [this](const ServerReply& reply) { lateFormulaReply(reply); };
+    // A new formula shows in the list of its categories as a row the list did not hold: only the list shown of the
+    // same categories can say which rows are new.
+    templateEditor.onFormulaSent = [this](const TextArray& shown) {
+        m_sentPair = templateTopCategoryId + Text("-") + templateLeftCategoryId;
+        if (m_listedPair == m_sentPair) {
+            std::vector<Text> ids;
+            for (const Text& row : formulaRows) {
+                ids.push_back(ParseFormulaListEntry(row).id);
+            }
+            m_addLookout.Addition(shown, std::move(ids));
+        } else {
+            m_addLookout.Forget();
+        }
+    };
+    templateEditor.onFormulaInDoubt = [this] {
+        m_addLookout.ResultUnknown();
+        if (IsWindowOpen()) {
+            sendFormulaListWhenBothChosen();
+        }
+    };
     // Escape closes the library, and the editor with it: where the editor stood aside holding a formula not yet
     // added, it asks first.
     AnswerUnsavedTyping(libraryWindowBox,
@@ -364,6 +384,9 @@ void HerbTemplateLibraryWindow::lateFormulaReply(const ServerReply& reply)
 {
     const FormulaSaved saved = ParseFormulaSaved(reply);
     const bool told = PressGuard::TellLate(reply, saved.succeeded);
+    if (told) {
+        m_addLookout.Forget();
+    }
     // An answer to no press of this desk, or to one still awaited, has nothing to tell.
     if (!IsWindowOpen() || !told) {
         return;

@@ -12,6 +12,7 @@
 #include "common/exui/WindowBoxEx.h"
 #include "common/exui/WindowEx.h"
 #include "core/ConnectionEvents.h"
+#include "core/ListOutcome.h"
 #include "shell/api/ListRequest.h"
 #include "shell/api/PressGuard.h"
 #include "shell/api/RecordLookUp.h"
@@ -136,6 +137,12 @@ private:
     ListRequest m_formulaList;
     // The top category whose children wait for the top bar's answer; empty when none.
     Text m_leftAfterTop;
+    // What the list shows of the 添加方剂 sent last under the categories `m_sentPair`; the pair of the list asked for
+    // last, and of the list shown.
+    ListLookout m_addLookout;
+    Text m_sentPair;
+    Text m_askedPair;
+    Text m_listedPair;
     // Every request of an earlier opening has an id up to this one: its answer fills nothing of this one.
     uint64_t m_openedAfter = 0;
     // The look-up of the formula last picked in the list, whose answer alone fills the detail panel, and its name.

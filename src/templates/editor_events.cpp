@@ -527,6 +527,9 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     holdForm();
     m_keptInDoubt = false;
     m_addSentAfter = RequestsInFlight::OnTheConnection().LastId();
+    if (onFormulaSent) {
+        onFormulaSent(TextArray{formulaFieldValues.Get(0), formulaFieldValues.Get(1)});
+    }
     Request_outpatient_template_1003(
         templateTopCategoryId + Text("-") + templateLeftCategoryId, fields.ToText(), herbs, usage);
     m_changesSent = m_changes;

@@ -80,6 +80,7 @@ void M::sendFormulaListWhenBothChosen()
     if (!templateTopCategoryId.IsEmpty() && !templateLeftCategoryId.IsEmpty()) {
         // Asked again, the list is asked for the pair it was asked for first; a pair chosen since asks for its own,
         // and the formulas of the pair before go at once.
+        m_askedPair = templateTopCategoryId + Text("-") + templateLeftCategoryId;
         m_formulaList.AskFor(
             templateTopCategoryId + Text("/") + templateLeftCategoryId,
             [top = templateTopCategoryId, left = templateLeftCategoryId] { Request_outpatient_9001(top, left); });
@@ -92,6 +93,7 @@ void M::emptyFormulaList()
     deleteRowsBelowHeader(formulaListGrid);
     formulaListGrid.UnlockUpdate();
     formulaRows.Clear();
+    m_listedPair = Text();
     // The formula shown was one of the rows that went: its fields and herbs go with them, and an answer still on its
     // way for it fills nothing.
     m_formulaLookUp.Done();
@@ -178,14 +180,25 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
     formulaListGrid.LockUpdate();
     deleteRowsBelowHeader(formulaListGrid);
     formulaRows = ParseFormulaList(reply);
+    std::vector<ListedRow> listed;
     for (const Text& row : formulaRows) {
         const FormulaListEntry entry = ParseFormulaListEntry(row);
         const int32_t r = formulaListGrid.InsertItem(-1, 1, 0, 40);
         TemplateGridText::Write(formulaListGrid, r, 0, 0, entry.name, kGrey);
         TemplateGridText::Write(formulaListGrid, r, 1, 1, entry.source, kGrey);
+        listed.push_back({entry.id, {entry.name, entry.source}});
     }
     formulaListGrid.UnlockUpdate();
     m_formulaList.Done(reply);
+    // The answer is to the list asked for last: the pair asked for then.
+    m_listedPair = m_askedPair;
+    if (m_addLookout.Watching() && m_listedPair == m_sentPair) {
+        const ListOutcome outcome = m_addLookout.Read(reply, listed, true);
+        if (outcome != ListOutcome::Unknown) {
+            m_addLookout.Forget();
+            templateEditor.FormulaFound(outcome == ListOutcome::Done);
+        }
+    }
 }
 
 void M::OnReply_outpatient_9002(const ServerReply& reply)

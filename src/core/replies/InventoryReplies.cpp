@@ -102,17 +102,27 @@ int32_t PageCountOf(const Text& entries)
     return static_cast<int32_t>(count / kListPageSize + (count % kListPageSize != 0 ? 1 : 0));
 }
 
+namespace {
+
+// "Page": how many entries answer a list's request, as a plain decimal number; empty when it is none.
+Text matchingOf(const Text& page)
+{
+    const bool digits =
+        !page.IsEmpty() && page.Length() <= 9
+        && std::all_of(page.Units().begin(), page.Units().end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return digits ? Text::FromInt(static_cast<int32_t>(page.ToInt64())) : Text();
+}
+
+} // namespace
+
 DrugList ParseDrugList(const ServerReply& reply)
 {
     DrugList list;
     const Text page = reply.json.GetString("Page").Trimmed();
     list.pageCount = PageCountOf(page);
     list.ok = ReplySucceeded(reply);
-    const bool digits =
-        !page.IsEmpty() && page.Length() <= 9
-        && std::all_of(page.Units().begin(), page.Units().end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
-    if (list.ok && digits) {
-        list.matching = Text::FromInt(static_cast<int32_t>(page.ToInt64()));
+    if (list.ok) {
+        list.matching = matchingOf(page);
     }
     if (list.ok) {
         for (const Text& row : dataRows(reply)) {
@@ -151,6 +161,7 @@ ReceiptList ParseReceiptList(const ServerReply& reply)
     if (!list.ok) {
         return list;
     }
+    list.matching = matchingOf(reply.json.GetString("Page").Trimmed());
     for (const Text& rowText : dataRows(reply)) {
         list.rows.push_back(ReadJsonRecord<ReceiptListRow>(rowText, kReceiptListFields));
     }

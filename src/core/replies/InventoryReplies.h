@@ -85,6 +85,8 @@ struct ReceiptListRow
 struct ReceiptList
 {
     int32_t pageCount = 1;
+    // "Page": how many receipts answer the request, in decimal; empty when the reply gives no such number.
+    Text matching;
     bool ok = false;
     std::vector<ReceiptListRow> rows;
 };

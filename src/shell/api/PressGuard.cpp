@@ -122,6 +122,15 @@ void PressGuard::Found(bool done)
     }
 }
 
+void PressGuard::FoundTaken()
+{
+    Found(true);
+    if (m_state == State::Free) {
+        m_state = State::Taken;
+        setButtonsDisabled(true);
+    }
+}
+
 bool PressGuard::InDoubt() const
 {
     return m_inDoubt && !m_inDoubt->told;

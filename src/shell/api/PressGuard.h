@@ -94,6 +94,9 @@ public:
     // in the box that told it unknown, its words replaced, while that box is open; once it is closed, on the page the
     // person is on (Place). Nothing when no result of this guard waits to be found out, or its late reply told it.
     void Found(bool done);
+    // Found(true), where the form still shows what the clinic is now known to have taken: as after a reply that took
+    // it, its buttons stay shut until the form holds a new entry (Release).
+    void FoundTaken();
     // The newest result of this guard told unknown waits to be found out: the page looks for it in its list.
     bool InDoubt() const;
     // The same for the newest result of `type` told unknown, whichever guard or window sent it: for a list whose

@@ -181,6 +181,8 @@ TEST_P(AdminEditorHold, TheEditorTakesNoTypingUntilTheAnswerThenGivesItBack)
     } else {
         shortenReplyBound(3000ms);
         clinic->DropOneReply(c.type);
+        // The list asked again waits: until it shows what became of the entry, the editor is as it was given back.
+        clinic->HoldReplies(c.list == List::Departments ? "outpatient_8001" : "outpatient_8009");
     }
     clickDrawn(centreOf(c.save));
     ASSERT_TRUE(eventually([&] { return !clinic->Received(c.type).empty(); })) << "nothing was sent";

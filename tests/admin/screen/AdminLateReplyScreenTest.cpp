@@ -3,6 +3,7 @@
 #include "admin/screen/AdminListsFixture.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ExuiInspector.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
@@ -21,9 +22,11 @@
 // A reply of the management page acts only on what its request named. A save's or a delete's reply that the network
 // loses (the connection kept), that comes as a frame that cannot be read, or that the clinic holds past a shortened
 // bound leaves its result unknown: the person is told so, the desk makes its connection again (the order of the old
-// one's replies can no longer be trusted) and asks for the list on the new one, and the editor keeps what was typed.
-// The next press of that kind then gets its own answer: no result told unknown that is not, no notice about the
-// first. A reply on time closes only the editor or box its request came from. Pictures: <size>-AdminLate*-*.png.
+// one's replies can no longer be trusted) and asks for the list on the new one, and the editor keeps what was typed
+// until that list shows what the clinic did: then it is told, once, and an editor still holding the entry sent goes as
+// its reply would have taken it. The next press of that kind then gets its own answer: no result told unknown that is
+// not, nothing more about the first. A reply on time closes only the editor or box its request came from. Pictures:
+// <size>-AdminLate*-*.png.
 
 namespace {
 
@@ -122,10 +125,13 @@ protected:
         }
     }
 
-    // The next reply of `type` is lost as `loss` says; the bound is shortened for it.
-    void lose(Loss loss, const char* type)
+    // The next reply of `type` is lost as `loss` says; the bound is shortened for it. The list of `list` asked again
+    // waits until the desk has connected again (expectConnectedAgain), so that the box is read as it tells the
+    // result unknown, before the list shows what became of it.
+    void lose(Loss loss, const char* type, List list)
     {
         shortenReplyBound(1500ms);
+        clinic->HoldReplies(listTypeOf(list));
         m_connection = RequestsInFlight::OnTheConnection().Connection();
         switch (loss) {
         case Loss::Dropped:
@@ -154,8 +160,8 @@ protected:
     }
 
     // The desk has ended the connection the reply was lost on and connected again; a reply the clinic held for it
-    // then has nowhere to go.
-    void expectConnectedAgain(Loss loss)
+    // then has nowhere to go, and the list asked on the new connection is answered.
+    void expectConnectedAgain()
     {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -163,9 +169,17 @@ protected:
             },
             15000))
             << "the desk did not connect again";
-        if (loss == Loss::Held) {
-            clinic->ReleaseHeld();
-        }
+        clinic->ReleaseHeld();
+    }
+
+    // The list shows what the clinic did with the first request, and the page the person is on says it, once; the
+    // words are gone before the person goes on.
+    void expectFoundDone(const char* type)
+    {
+        const std::string words = LateResultText(type, true)->ToUtf8();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return noticeShown(words.c_str()); }, lookUpPromisedMs()))
+            << "not told: " << words;
+        EXPECT_TRUE(QTest::qWaitFor([] { return !noticeShown(kLateNotice); }, lookUpPromisedMs())) << "the words stay";
     }
 
     // Once the next press has had its own answer: no box tells a result unknown, though the bound passes, and
@@ -235,9 +249,10 @@ class AdminLateSave : public AdminLate, public testing::WithParamInterface<SaveC
 
 } // namespace
 
-// The first entry's reply is lost: at the bound its result is told unknown over its list, which the new connection
-// shows with the entry the clinic stored; the editor holds the entry as typed, to be edited. The next entry typed
-// there gets its own answer: the editor closes and the list shows both, each sent once.
+// The first entry's reply is lost: at the bound its result is told unknown over its list, the editor holding the entry
+// as typed, to be edited; the new connection's list shows the entry the clinic stored, which is told, and the editor,
+// still holding it as sent, closes as its reply would have closed it. The next entry, typed into the editor opened
+// anew, gets its own answer: the editor closes and the list shows both, each sent once.
 TEST_P(AdminLateSave, TheNextEntryAfterALostReplyGetsItsOwnAnswer)
 {
     const SaveCase& c = GetParam();
@@ -250,7 +265,7 @@ TEST_P(AdminLateSave, TheNextEntryAfterALostReplyGetsItsOwnAnswer)
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.panel)); }));
     typeAll(c.first);
     const std::string mode = ExuiInspector::TextOf(control(editor.save)).ToUtf8();
-    lose(c.loss, c.type);
+    lose(c.loss, c.type, c.list);
     clickDrawn(centreOf(editor.save));
     answerUnknown(c.loss, std::string(c.name) + "-result-unknown");
     ASSERT_FALSE(HasFatalFailure());
@@ -260,15 +275,20 @@ TEST_P(AdminLateSave, TheNextEntryAfterALostReplyGetsItsOwnAnswer)
     expectTyped(c.first);
     EXPECT_EQ(ExuiInspector::TextOf(control(editor.save)).ToUtf8(), mode);
     EXPECT_TRUE(ExuiInspector::IsEnabled(control(editor.save)));
-    expectConnectedAgain(c.loss);
+    expectConnectedAgain();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([&] {
         return grid.GetItemCount() == rows + 2 && cellText(grid, rows + 1, 0) == c.first[0].text;
     })) << "rows shown: "
         << grid.GetItemCount() - 1;
     EXPECT_TRUE(ExuiInspector::IsShown(grid));
+    EXPECT_TRUE(eventually([&] { return !ExuiInspector::IsShown(control(editor.panel)); }))
+        << "the editor stays over the entry the clinic stored";
     ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-listed-after-reconnect");
+    expectFoundDone(c.type);
 
+    clickDrawn(centreOf(c.addButton));
+    ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editor.panel)); }));
     typeAll(c.next);
     clickDrawn(centreOf(editor.save));
     ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(control(editor.panel)); }))
@@ -340,7 +360,7 @@ class AdminLateDelete : public AdminLate, public testing::WithParamInterface<Del
 } // namespace
 
 // The first deletion's reply is lost: its result is told unknown, and the list on the new connection shows the row
-// gone. The next deletion gets its own answer: its box goes and its row with it.
+// gone, which is told. The next deletion gets its own answer: its box goes and its row with it.
 TEST_P(AdminLateDelete, TheNextDeleteAfterALostReplyGetsItsOwnAnswer)
 {
     const DeleteCase& c = GetParam();
@@ -350,14 +370,15 @@ TEST_P(AdminLateDelete, TheNextDeleteAfterALostReplyGetsItsOwnAnswer)
     const int rows = rowsAtStart(c.list);
     clickDrawn(rowButton(c.list, c.first, kDeleteElement));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(c.box)); }));
-    lose(c.loss, c.type);
+    lose(c.loss, c.type, c.list);
     clickDrawn(centreOf(c.confirm));
     answerUnknown(c.loss, std::string(c.name) + "-delete-result-unknown");
     ASSERT_FALSE(HasFatalFailure());
-    expectConnectedAgain(c.loss);
+    expectConnectedAgain();
     ASSERT_FALSE(HasFatalFailure());
     // The clinic deleted the row: the list asked for on the new connection shows it gone.
     ASSERT_TRUE(eventually([&] { return grid.GetItemCount() == rows; })) << "rows shown: " << grid.GetItemCount() - 1;
+    expectFoundDone(c.type);
 
     const std::string deletedNext = cellText(grid, c.next, 0);
     clickDrawn(rowButton(c.list, c.next, kDeleteElement));
@@ -500,8 +521,9 @@ class AdminUnknownAway : public AdminLate, public testing::WithParamInterface<Aw
 } // namespace
 
 // The person sends an entry and goes to the home page; when its result becomes unknown they stay there, with the one
-// box naming the list, and the list is asked for again where it stands and shows the entry the clinic stored. Going
-// back by clicks they find it there, and the editor over it as typed.
+// box naming the list, and the list is asked for again where it stands and shows the entry the clinic stored, which
+// the home page says. Going back by clicks they find it there, the editor that held it gone as its reply would have
+// taken it.
 TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefreshedOnGoingBack)
 {
     const AwayCase& c = GetParam();
@@ -512,7 +534,7 @@ TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefresh
     clickDrawn(centreOf(c.addButton));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(control(editorOf(c.list).panel)); }));
     typeInto(c.typed.box, c.typed.text);
-    lose(Loss::Held, c.type);
+    lose(Loss::Held, c.type, c.list);
     clickDrawn(centreOf(editorOf(c.list).save));
     ASSERT_TRUE(eventually([&] { return clinic->HeldCount() == 1; })) << "nothing was sent";
     clickDrawn(barItem(window->mainNavBar, 0));
@@ -533,7 +555,7 @@ TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefresh
     EXPECT_FALSE(listOnScreen);
 
     // The list is asked for again on the connection made anew, and shows the entry where it stands, out of view.
-    expectConnectedAgain(Loss::Held);
+    expectConnectedAgain();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(eventually([&] { return clinic->Received(listTypeOf(c.list)).size() > listsAsked; }))
         << "the list was not asked for again";
@@ -541,7 +563,8 @@ TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefresh
         [&] { return grid.GetItemCount() == rows + 2 && cellText(grid, rows + 1, 0) == c.typed.text; }, 15000))
         << "rows shown: " << grid.GetItemCount() - 1;
     EXPECT_EQ(window->CurrentPage(), 0);
-    // One box told it: nothing more is raised, nor said of the first request.
+    // The home page says what the list shows, once; one box told it unknown: nothing more is raised.
+    expectFoundDone(c.type);
     expectNothingMoreTold();
 
     // Back by the bars: the list shows the stored entry, and the editor lies over it as typed.
@@ -552,9 +575,7 @@ TEST_P(AdminUnknownAway, ThePersonWhoLeftThePageStaysThereAndFindsTheListRefresh
     EXPECT_EQ(window->CurrentPage(), 8);
     EXPECT_TRUE(ExuiInspector::IsOnScreen(grid));
     EXPECT_EQ(cellText(grid, rows + 1, 0), c.typed.text);
-    EXPECT_TRUE(ExuiInspector::IsOnScreen(control(editorOf(c.list).panel)));
-    EXPECT_EQ(ExuiInspector::TextOf(control(c.typed.box)).ToUtf8(), c.typed.text);
-    EXPECT_TRUE(ExuiInspector::IsEnabled(control(c.typed.box)));
+    EXPECT_FALSE(ExuiInspector::IsOnScreen(control(editorOf(c.list).panel)));
     ScreenShots::Save(ScreenShots::Grab(), sizeName() + "-AdminLate-" + c.name + "-away-back-at-the-list");
     EXPECT_EQ(clinic->Received(c.type).size(), 1u);
 }

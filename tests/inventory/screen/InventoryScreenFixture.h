@@ -120,21 +120,27 @@ protected:
         }
     }
 
-    // The stock-in window opened from the receipt list by 采购入库.
-    void openStockIn()
+    // The stock-in window opened from the receipt list by 采购入库; with `receiptSearch`, the list searched for that
+    // one receipt first (typed into its box, and Enter).
+    void openStockIn(const char* receiptSearch = nullptr)
     {
         openInventoryPage();
         ASSERT_FALSE(HasFatalFailure());
         openReceiptList();
         ASSERT_FALSE(HasFatalFailure());
+        if (receiptSearch != nullptr) {
+            typeInto("编辑框EX_库存_入库_搜索内容", receiptSearch);
+            ScreenKeys::Press(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(2); }, lookUpPromisedMs()));
+        }
         clickBox("按钮EX_库存_入库_操作_采购入库");
         ASSERT_TRUE(page().stockIn.stockInWindow.GetVisual());
     }
 
     // The stock-in window opened from the receipt list, a line of 500 g 甘草 at 40.00 typed into it.
-    void enterLiquoriceReceipt()
+    void enterLiquoriceReceipt(const char* receiptSearch = nullptr)
     {
-        openStockIn();
+        openStockIn(receiptSearch);
         ASSERT_FALSE(HasFatalFailure());
         StockInPart& s = page().stockIn;
         addLine(QStringLiteral("甘草"), QStringLiteral("500"), QStringLiteral("40"));

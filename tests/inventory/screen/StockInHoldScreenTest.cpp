@@ -73,7 +73,9 @@ TEST_P(StockInHold, AReceiptBeingBookedTakesNoLineAndNoTyping)
     if (outcome == Outcome::Unknown) {
         PressGuard::SetReplyBound(kShortBound);
     }
-    enterLiquoriceReceipt();
+    // Told unknown, the receipt list is searched for another receipt: it cannot show whether this one was booked, and
+    // the booking stays in doubt.
+    enterLiquoriceReceipt(outcome == Outcome::Unknown ? "R2026112801" : nullptr);
     ASSERT_FALSE(HasFatalFailure());
     StockInPart& s = page().stockIn;
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
@@ -122,7 +124,7 @@ TEST_P(StockInHold, AReceiptBeingBookedTakesNoLineAndNoTyping)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected()
-                   && receiptListShows(5);
+                   && receiptListShows(2);
         },
         lookUpPromisedMs()));
     clinic->ReleaseHeld();

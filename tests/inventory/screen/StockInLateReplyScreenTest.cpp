@@ -23,18 +23,22 @@ namespace {
 constexpr std::chrono::milliseconds kShortBound{1500};
 constexpr const char* kKeep = "保留这些药品";
 constexpr const char* kDrop = "清空入库单";
+// A receipt of the sample clinic the list is searched for.
+constexpr const char* kOtherReceipt = "R2026112801";
 
 class StockInLateReply : public InventoryScreen
 {
 protected:
     // 甘草 500 g typed and booked while the clinic holds the reply past the bound; the box read and closed over
-    // the receipt list, which shows the receipt the clinic booked, asked for on the connection made again.
+    // the receipt list, asked for on the connection made again. Searched for another receipt, the list cannot show
+    // whether this one was booked: the booking stays in doubt.
     void bookIntoDoubt()
     {
         PressGuard::SetReplyBound(kShortBound);
-        enterLiquoriceReceipt();
+        enterLiquoriceReceipt(kOtherReceipt);
         ASSERT_FALSE(HasFatalFailure());
         const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
+        const size_t listsAsked = clinic->Received("outpatient_6008").size();
         clinic->HoldReplies("outpatient_6004");
         Told told;
         answerWhenTold(told, "box-over-receipts");
@@ -44,12 +48,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return RequestsInFlight::OnTheConnection().Connection() > connection && window->ServerConnected()
-                       && receiptListShows(5);
+                       && clinic->Received("outpatient_6008").size() > listsAsked && receiptListShows(2);
             },
             lookUpPromisedMs()))
-            << "the receipt list does not show the booked receipt on a connection made again";
+            << "the receipt list was not asked for again on a connection made again";
         m_booked = TextMember(lastReceipt(), "id");
-        EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), m_booked);
+        EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), kOtherReceipt);
         EXPECT_FALSE(page().stockIn.stockInWindow.GetVisual());
         // The held reply went with the old connection: nothing brings it now, and the clinic answers at once again.
         clinic->ReleaseHeld();

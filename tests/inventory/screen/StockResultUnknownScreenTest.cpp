@@ -10,8 +10,9 @@
 
 // What the stock keeper sees when the clinic may have stored a stock-in or a drug without the desk hearing so: the
 // connection drops after the clinic acted, or its reply never comes. The desk says that the result is unknown, shows
-// the list where the receipt or the drug would stand (again once the connection is back), keeps what was typed, and
-// sends nothing again without a new press. Clicks and keys only, on the real screen against the scripted clinic; the
+// the list where the receipt or the drug would stand (again once the connection is back), keeps what was typed until
+// that list shows what the clinic stored, then says so and lets the lines or the drug go, and sends nothing again
+// without a new press. Clicks and keys only, on the real screen against the scripted clinic; the
 // pictures are <size>-StockResultUnknown...-<state>.png.
 
 namespace {
@@ -26,8 +27,8 @@ class StockResultUnknown : public InventoryScreen
 } // namespace
 
 // The clinic books the receipt and the connection drops before its reply: the person is told that nobody knows
-// whether it was booked, the receipt list shows it once the connection is back, the typed lines wait in the window,
-// and only a new press books them again.
+// whether it was booked, and the receipt list shows it once the connection is back, which the page says; the lines,
+// booked, leave the window, which opens again empty, and nothing is booked again.
 TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTheReceiptList)
 {
     enterLiquoriceReceipt();
@@ -59,28 +60,27 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicBookedAStockInShowsTh
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u) << "the receipt went again without a press";
 
-    // The window opens again with the line as typed, named as the line of the booking in doubt; kept, a new press,
-    // the person's own decision, books it again.
-    const Told asked = reopenStockIn("保留这些药品");
-    EXPECT_NE(asked.text.find("甘草"), std::string::npos) << asked.text;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !noticeHolding("先前结果未知的入库，诊所已经办理，入库单列表已刷新。").empty(); },
+                        lookUpPromisedMs()))
+        << "the page did not say what the list shows";
+
+    // The window opens again empty and asks nothing: the lines were booked.
+    Told asked;
+    answerWhenTold(asked, "reopened-after-booked");
+    clickBox("按钮EX_库存_入库_操作_采购入库");
     ASSERT_TRUE(s.stockInWindow.GetVisual());
-    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
-    EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kName), "甘草");
-    EXPECT_EQ(cellText(s.stockInGrid, 1, StockInPart::kQuantity), "500");
-    EXPECT_FALSE(s.stockInResultBox.GetVisual());
-    shot("lines-kept");
+    EXPECT_FALSE(QTest::qWaitFor([&] { return asked.answered; }, 1000)) << asked.text;
+    EXPECT_EQ(s.stockInGrid.GetItemCount(), 1);
+    shot("lines-gone");
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u);
-    clickAt(book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
-    EXPECT_EQ(ExuiInspector::TextOf(s.stockInResultLabel), Text("恭喜您，药品入库成功！"));
-    EXPECT_EQ(clinic->Received("outpatient_6004").size(), 2u);
 }
 
 // The clinic adds the drug and the connection drops: nothing says to save again; the catalogue, refreshed as it stood,
-// shows the drug once searched for, and the form, opened again and kept, holds what was typed, marked as a duplicate
-// now that the clinic has it.
+// shows the drug once searched for, which the page says, and the form, opened again, starts empty: the drug typed is
+// the clinic's.
 TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCatalogue)
 {
     openInventoryPage();
@@ -122,31 +122,27 @@ TEST_F(StockResultUnknown, AConnectionDroppedAfterTheClinicAddedADrugShowsTheCat
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
 
-    // 新建药品 brings the form back as typed, named as the drug in doubt and kept by the person's choice; the clinic
-    // has the drug, so saving it again is refused.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !noticeHolding("先前结果未知的新增药品，诊所已经办理，药品目录已刷新。").empty(); },
+        lookUpPromisedMs()))
+        << "the page did not say what the list shows";
+
+    // 新建药品 opens an empty form and asks nothing: the drug is in the catalogue.
     Told asked;
-    answerWhenTold(asked, "kept-drug-named", "保留这个药品");
+    answerWhenTold(asked, "reopened-after-added");
     clickBox("按钮EX_库存_药品_操作_建档");
     clickBox("按钮EX_库存_药品_新建药品");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.answered; }, lookUpPromisedMs()))
-        << "the kept drug came back unnamed";
-    EXPECT_NE(asked.text.find("紫苏叶"), std::string::npos) << asked.text;
     ASSERT_TRUE(form.drugFormWindow.GetVisual());
-    EXPECT_EQ(form.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("紫苏叶"));
-    EXPECT_EQ(form.acronymEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("ZSY"));
-    EXPECT_EQ(form.drugCostEdit.GetAttribute(EditBoxEx::kText).ToText(), Text("30"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.duplicateLabel.GetVisual(); }, lookUpPromisedMs()));
-    shot("form-kept");
-    clickBox("按钮EX_库存_药品_新增");
-    ASSERT_FALSE(Notification::Open().empty());
-    EXPECT_EQ(Notification::Open().back().text, Text("药品重复了（药品名称+产地）！"));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return asked.answered; }, 1000)) << asked.text;
+    EXPECT_EQ(form.drugNameEdit.GetAttribute(EditBoxEx::kText).ToText(), Text());
+    shot("form-empty");
     allArrived();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6000").size(), 1u);
 }
 
 // The clinic books the receipt and keeps its reply: after the bound the person is told that the result is unknown,
-// the receipt list shows the receipt, and 确认入库 takes a press again.
+// the receipt list shows the receipt, and 确认入库 takes a press again, for the next receipt.
 TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPressesAgain)
 {
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
@@ -172,10 +168,12 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1u);
 
-    // Opened again and its lines kept, the window books them with one press.
-    reopenStockIn("保留这些药品");
+    // Opened again, the window holds none of the lines booked; the next receipt's line typed, one press books it.
+    clickBox("按钮EX_库存_入库_操作_采购入库");
     ASSERT_TRUE(s.stockInWindow.GetVisual());
-    ASSERT_EQ(s.stockInGrid.GetItemCount(), 2);
+    ASSERT_EQ(s.stockInGrid.GetItemCount(), 1);
+    addLine(QStringLiteral("甘草"), QStringLiteral("300"), QStringLiteral("40"));
+    ASSERT_FALSE(HasFatalFailure());
     clickAt(book);
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_6004").size() == 2; }, lookUpPromisedMs()));
     clinic->ReleaseHeld();

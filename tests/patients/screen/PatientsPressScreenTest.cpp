@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The clinic stores and the connection drops before its reply: the box says the result is unknown and is answered by
 // its button; the list the request lands in shows what the clinic stored once the desk has reconnected, the person
-// stays on the part of the file they were on, the form still holds what was typed, and nothing is sent again without
-// a new press.
+// stays on the part of the file they were on, the form that still held what was sent is left as the reply would have
+// left it, and nothing is sent again without a new press.
 TEST_P(PatientsPressScreen, ALostReplyIsToldUnknownAndItsListShowsWhatWasStored)
 {
     const HeldCase& held = GetParam();

@@ -1,6 +1,8 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/LabelEx.h"
 #include "common/exui/TabPanelEx.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -19,8 +21,9 @@
 // A patient file or a package change whose reply never comes, worked by clicks and keys on the real screen: while
 // the reply is awaited the form takes no typing and its button says it waits; at the bound the person is told the
 // result is unknown over the list it names, even when they had left the page, the connection is made again and the
-// list asked for on it; the form holds what was sent, to be edited again; and the next entry gets its own answer,
-// with no second "unknown" and no word of the first. The pictures are <size>-...-waiting.png and
+// list asked for on it; the form holds what was sent, to be edited again, until that list shows what the clinic
+// stored, which the page then says once, the form left as the reply would have left it; and the next entry gets its
+// own answer, with no second "unknown" and no further word of the first. The pictures are <size>-...-waiting.png and
 // ...-result-unknown.png.
 
 namespace {
@@ -97,6 +100,8 @@ protected:
         prepare(unknown.form);
         ASSERT_FALSE(HasFatalFailure());
         clinic->DropOneReply(unknown.type);
+        // The list asked again waits until the form has been seen as sent.
+        clinic->HoldReplies(listTypeOf(unknown.form));
         m_connection = RequestsInFlight::OnTheConnection().Connection();
         clickDrawn(centreOf(sendButton(unknown.form)));
         ASSERT_TRUE(eventually([&] { return clinic->Received(unknown.type).size() == 1; }));
@@ -126,11 +131,22 @@ protected:
         }
         EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), m_connection)
             << "the connection was not made again";
-        // Once the connection is back, the list shows what the clinic stored, and the form what was sent.
-        // The list is refreshed where it stands: the packages of a binding sent from the profile are there when the
-        // person turns to them.
-        EXPECT_TRUE(eventually([&] { return window->ServerConnected() && listed(unknown.form, false); }));
         expectEditable(unknown.form);
+        // Once the connection is back, the list shows what the clinic stored, and the page says so. The list is
+        // refreshed where it stands: the packages of a binding sent from the profile are there when the person turns
+        // to them. The form, still as sent, is left as the reply would have left it.
+        clinic->ReleaseHeld();
+        EXPECT_TRUE(eventually([&] { return window->ServerConnected() && listed(unknown.form, false); }));
+        const std::string words = LateResultText(unknown.type, true)->ToUtf8();
+        EXPECT_TRUE(eventually([&] { return textIn(window->noticeLabelPatients) == words; }))
+            << textIn(window->noticeLabelPatients);
+        // Told once: whatever the page says of the first from now on is told again.
+        window->noticeLabelPatients.SetAttribute(LabelEx::kText, Text());
+    }
+
+    static const char* listTypeOf(Form form)
+    {
+        return form == Form::NewFile || form == Form::ChangedFile ? "outpatient_4000" : "outpatient_4002";
     }
 
     // The list the request lands in is the one in view: the patient list, or the patient's packages.
@@ -200,12 +216,19 @@ protected:
             typeInto("编辑框EX_患者_信息_手机号", "13900002222");
             break;
         case Form::ChangedFile:
+            // The change went as its reply would have taken it: the person opens the profile for the next.
+            clickDrawn(centreOf("图片框EX_患者_修改患者信息"));
+            ASSERT_EQ(p.profile.Mode(), Text("保存"));
             typeInto("编辑框EX_患者_信息_年龄", "48");
             break;
         case Form::Balances:
+            clickDrawn(gridElement(p.patientPackageGrid, 1, 4, 1));
+            ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.packages.editWindow); }));
             typeInto("编辑框EX_患者_套餐_充值数量", "15");
             break;
         case Form::Binding: {
+            clickDrawn(centreOf("按钮EX_患者_绑定套餐"));
+            ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(p.packages.bindWindow); }));
             typeInto("编辑框EX_患者_套餐_绑定账号", kNextAccount);
             clickDrawn(centreOf("按钮EX_患者_发送绑定短信"));
             std::optional<std::string> code;

@@ -171,17 +171,17 @@ bool PatientsScreenFixture::listed(Form form, bool inView)
     const bool packagesShown = !inView || p.patientDetailPages.GetAttribute(TabPanelEx::kCurrentPage).ToInt() == 2;
     switch (form) {
     case Form::NewFile:
-        return GridInspector::RowCount(p.patientListGrid) == 21 && p.profile.Mode() == Text("新增")
-               && textIn(p.profile.nameBox) == "钱多多";
+        return GridInspector::RowCount(p.patientListGrid) == 21 && rowOf("钱多多").has_value()
+               && p.profile.Mode().IsEmpty();
     case Form::ChangedFile:
         return rowOf("李建国").has_value() && cellText(p.patientListGrid, *rowOf("李建国"), 0, 2) == "47"
-               && p.profile.Mode() == Text("保存") && textIn(p.profile.ageBox) == "47";
+               && !p.profile.saveButton.GetVisual() && textIn(p.profile.ageBox) == "47";
     case Form::Balances:
         return packagesShown && cellText(p.patientPackageGrid, 1, 1).rfind("12", 0) == 0
-               && ExuiInspector::IsShown(p.packages.editWindow) && textIn(p.packages.rechargeEdit) == "12";
+               && !ExuiInspector::IsShown(p.packages.editWindow);
     case Form::Binding:
         return packagesShown && GridInspector::RowCount(p.patientPackageGrid) == 4
-               && ExuiInspector::IsShown(p.packages.bindWindow) && textIn(p.packages.bindAccountEdit) == kBoundAccount;
+               && !ExuiInspector::IsShown(p.packages.bindWindow);
     case Form::Deletion:
         return packagesShown && GridInspector::RowCount(p.patientPackageGrid) == 3
                && !ExuiInspector::IsShown(p.packages.deleteBox);

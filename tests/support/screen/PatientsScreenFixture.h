@@ -46,8 +46,9 @@ protected:
     static const char* sendButton(Form form);
     // What the page shows once the clinic's reply to the prepared form has been taken.
     bool taken(Form form);
-    // What the page shows once the list the prepared form's request lands in has come again, the form as typed.
-    // `inView`: the packages' tab is the one shown, as well.
+    // What the page shows once the list the prepared form's request lands in has come again and shows what the clinic
+    // stored: the form as the request's reply would have left it. `inView`: the packages' tab is the one shown, as
+    // well.
     bool listed(Form form, bool inView = true);
 
     // Every request sent so far has reached the clinic: one connection keeps their order, so one sent now arrives

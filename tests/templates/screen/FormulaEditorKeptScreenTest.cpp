@@ -14,10 +14,11 @@
 #include <vector>
 
 // 添加方剂 whose answer is lost on the network: the result is unknown, and the editor stays in front with the formula
-// as it was typed while the library's list is asked for again behind it. Closed to look in that list, the editor steps
-// aside with the formula; the library's 添加方剂 brings it back in front, where a box asks what becomes of the formula
-// kept: 保留这个方剂 keeps it whole, 清空表单 gives an empty form, 取消 puts it aside again (asked once more at the
-// next opening). Pictures: <size>-FormulaEditorKept-<case>-*.png.
+// as it was typed while the library's list is asked for again behind it (its answer slow to come, so that the formula
+// stays in doubt). Closed to look in that list, the editor steps aside with the formula; the library's 添加方剂 brings
+// it back in front, where a box asks what becomes of the formula kept: 保留这个方剂 keeps it whole, 清空表单 gives an
+// empty form, 取消 puts it aside again (asked once more at the next opening). Pictures:
+// <size>-FormulaEditorKept-<case>-*.png.
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST_P(FormulaEditorKept, ReopenedAfterAnUnknownAddTheEditorAsksWhatBecomesOfThe
 
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->DropOneReply(kSaveType);
+    clinic->HoldReplies("outpatient_9001");
     const size_t listsBefore = clinic->Received("outpatient_9001").size();
     bool boxOverTheEditor = false;
     const BoxAnswer unknown(
@@ -119,7 +121,6 @@ TEST_P(FormulaEditorKept, ReopenedAfterAnUnknownAddTheEditorAsksWhatBecomesOfThe
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
     EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsBefore; }))
         << "the list was not asked for again";
-    ASSERT_TRUE(eventually([&] { return listed("失答方") == 1; })) << listed("失答方");
 
     // Closed by Escape to look in the list: nothing is asked, the editor steps aside with the formula, and the library
     // comes in front with the keyboard.

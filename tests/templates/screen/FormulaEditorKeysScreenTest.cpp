@@ -1,6 +1,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -84,10 +85,10 @@ TEST_F(FormulaEditorKeys, AddFormulaPressedThriceWhileTheClinicIsSlowAddsOneForm
 
 // 添加方剂 whose answer the clinic holds past the bound: the box says the result is unknown over the editor, which
 // stays in front with the formula as typed, while the library's list behind it is asked for again once the desk has
-// made its connection again, and shows the formula the clinic stored. Closed by Escape to look there, the editor steps
-// aside with the formula and the library comes in front; its 添加方剂 brings the editor back as it was typed; the
-// doctor adds a source and presses 添加方剂 again. That press gets its own answer: no second "unknown", and nothing
-// said of the first press.
+// made its connection again (its answer slow to come). Closed by Escape to look there, the editor steps aside with the
+// formula and the library comes in front; its 添加方剂 brings the editor back as it was typed; the doctor adds a
+// source. The list then shows the formula the clinic stored, which the library says, and 添加方剂 pressed again gets
+// its own answer: no second "unknown", and nothing more said of the first press.
 TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPressGetsItsOwnAnswer)
 {
     openEditor();
@@ -101,6 +102,7 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPres
 
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->HoldReplies(kSaveType);
+    clinic->HoldReplies("outpatient_9001");
     const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     const size_t listsBefore = clinic->Received("outpatient_9001").size();
     int editorCoveredUnderTheBox = -2;
@@ -135,11 +137,10 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPres
     EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "慢点方");
     EXPECT_EQ(cellText(e.herbLineGrid, 0, 0), "黄芪");
 
-    // The connection made again, the list asked for on it behind the editor: it shows the formula the clinic stored.
+    // The connection made again, the list asked for on it behind the editor.
     EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection);
     EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsBefore; }))
         << "the list was not asked for again";
-    EXPECT_TRUE(eventually([&] { return listed("慢点方") == 1; })) << listed("慢点方");
     shot("editor-in-front");
 
     // Escape to look in the list: nothing typed is dropped, so nothing is asked; the editor steps aside and the
@@ -177,9 +178,20 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPres
     typeField(1, "《验方》");
     ASSERT_FALSE(HasFatalFailure());
 
-    // The second press, answered as a clinic on the same network answers.
+    // The list comes: it shows the formula the clinic stored, and the library says so. The formula changed since, the
+    // second press, answered as a clinic on the same network answers, adds it again as it now is.
     clinic->ReleaseHeld();
     EXPECT_EQ(clinic->HeldCount(), 0u);
+    const std::string foundOut = LateResultText(kSaveType, true)->ToUtf8();
+    EXPECT_TRUE(eventually([&] { return listed("慢点方") == 1; })) << listed("慢点方");
+    EXPECT_TRUE(eventually([&] {
+        for (const Notification::Shown& shown : Notification::Open()) {
+            if (shown.text.ToUtf8() == foundOut) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the library did not say what became of the first press";
     ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
     clickDrawn(centreOf(e.addFormulaButton));
     ASSERT_TRUE(eventually([&] { return ExuiInspector::IsShown(e.savedNoticePanel); }));
@@ -189,17 +201,20 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaKeepsTheEditorInFrontAndTheNextPres
     EXPECT_EQ(cellText(e.formulaFieldGrid, 0, 1), "慢点方");
     EXPECT_EQ(cellText(e.formulaFieldGrid, 1, 1), "《验方》");
     EXPECT_TRUE(eventually([&] { return listed("慢点方") == 2; })) << listed("慢点方");
-    // Longer than the bound: no box says its result is unknown, and no notice names the first press.
+    // Longer than the bound: no box says its result is unknown, and no notice names the first press but the one that
+    // said what its list showed.
     EXPECT_FALSE(QTest::qWaitFor([] { return drawnKitBox() != nullptr; }, 2500)) << "a second \"unknown\" box";
     for (const Notification::Shown& shown : Notification::Open()) {
-        EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+        if (shown.text.ToUtf8() != foundOut) {
+            EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+        }
     }
     shot("second-answered");
 }
 
 // 添加方剂 unknown at the bound, then the editor closed by the doctor: the library, open still, lists the formula the
-// clinic stored, asked for on the connection the desk made again. The answer held on the old connection never comes,
-// and nothing is told of it later.
+// clinic stored, asked for on the connection the desk made again (its answer slow to come), and says so. The answer
+// held on the old connection never comes, and nothing more is told of it.
 TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIsClosed)
 {
     openEditor();
@@ -211,6 +226,7 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIs
 
     const ReplyBoundShortened bound(std::chrono::milliseconds(1500));
     clinic->HoldReplies(kSaveType);
+    clinic->HoldReplies("outpatient_9001");
     const BoxAnswer answer(
         {}, [&](QPoint at) { clickDrawn(at); }, "确定");
     clickDrawn(centreOf(e.addFormulaButton));
@@ -236,13 +252,23 @@ TEST_F(FormulaEditorKeys, AnUnknownAddFormulaIsListedByTheLibraryOnceTheEditorIs
     ASSERT_TRUE(eventually([&] { return !e.IsWindowOpen(); }));
     ASSERT_TRUE(l.IsLibraryOpen());
     ASSERT_TRUE(QTest::qWaitForWindowActive(l.TopWidget())) << "the library in front does not have the keyboard";
-    EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
 
-    // The held answer went with the old connection.
-    const size_t listsAsked = clinic->Received("outpatient_9001").size();
+    // The list comes and shows the formula, which the library says; the held answer went with the old connection.
     clinic->ReleaseHeld();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !Notification::Open().empty(); }, 2000))
-        << Notification::Open().front().text.ToUtf8();
+    EXPECT_TRUE(eventually([&] { return listed("迟答方") == 1; })) << listed("迟答方");
+    const std::string foundOut = LateResultText(kSaveType, true)->ToUtf8();
+    const auto toldOtherwise = [&] {
+        for (const Notification::Shown& shown : Notification::Open()) {
+            if (shown.text.ToUtf8() != foundOut) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return !Notification::Open().empty() && !toldOtherwise(); }))
+        << "the library did not say what its list shows";
+    const size_t listsAsked = clinic->Received("outpatient_9001").size();
+    EXPECT_FALSE(QTest::qWaitFor(toldOtherwise, 2000)) << Notification::Open().front().text.ToUtf8();
     EXPECT_EQ(clinic->Received("outpatient_9001").size(), listsAsked);
     EXPECT_EQ(listed("迟答方"), 1);
     shot("unknown-listed-over-the-library");

@@ -1,6 +1,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/Notification.h"
+#include "core/LateReplyText.h"
 #include "core/RequestsInFlight.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -208,6 +209,8 @@ TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGets
         ASSERT_TRUE(eventually([&] { return e.addFormulaButton.Widget()->isEnabled(); }));
         const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
         c.spoil();
+        // The list asked again waits until the box has been read.
+        clinic->HoldReplies("outpatient_9001");
         size_t listsAsked = 0;
         const BoxAnswer answer(
             [&](QMessageBox&) {
@@ -227,11 +230,21 @@ TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGets
         EXPECT_NE(answer.Text().find("添加方剂的结果未知"), std::string::npos) << answer.Text();
         EXPECT_NE(answer.Text().find(c.cause), std::string::npos) << answer.Text();
 
-        // The connection made again, the list asked for on it, and the stored formula listed.
+        // The connection made again, the list asked for on it, and the stored formula listed, which the library says.
+        clinic->ReleaseHeld();
         EXPECT_GT(RequestsInFlight::OnTheConnection().Connection(), connection);
         EXPECT_TRUE(eventually([&] { return clinic->Received("outpatient_9001").size() > listsAsked; }))
             << "the list was not asked for once the connection was back";
         EXPECT_TRUE(eventually([&] { return listed(c.formula) == 1; })) << listed(c.formula);
+        const std::string foundOut = LateResultText(kSaveType, true)->ToUtf8();
+        EXPECT_TRUE(eventually([&] {
+            for (const Notification::Shown& shown : Notification::Open()) {
+                if (shown.text.ToUtf8() == foundOut) {
+                    return true;
+                }
+            }
+            return false;
+        })) << "the library did not say what the list shows";
 
         // The person stays in the editor, with the keyboard and the formula as it was typed.
         ASSERT_TRUE(QTest::qWaitForWindowActive(e.TopWidget())) << "the editor does not have the keyboard";
@@ -252,7 +265,9 @@ TEST_F(FormulaEditorReplies, AnAddFormulaLostOrUnreadableIsUnknownAndTheNextGets
         EXPECT_FALSE(QTest::qWaitFor([] { return drawnKitBox() != nullptr; }, bound.count() + 1000))
             << "a second \"unknown\" box";
         for (const Notification::Shown& shown : Notification::Open()) {
-            EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+            if (shown.text.ToUtf8() != foundOut) {
+                EXPECT_EQ(shown.text.ToUtf8().find("先前"), std::string::npos) << shown.text.ToUtf8();
+            }
         }
         shot(std::string("next-answered-") + c.name);
         clickDrawn(centreOf(e.stopAddingButton));

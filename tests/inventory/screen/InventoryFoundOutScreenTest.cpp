@@ -1,0 +1,208 @@
+#include "common/exui/ExuiInspector.h"
+#include "inventory/InventoryPage.h"
+#include "shell/MainWindow.h"
+#include "support/clinic/ClinicServer.h"
+#include "support/screen/FoundOutSteps.h"
+#include "support/screen/ResultFoundOut.h"
+#include "support/screen/ScreenKeys.h"
+#include "support/ui/PageOf.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <string>
+
+// The inventory page's rows of the found-out table: a drug added, changed and deleted, and a receipt booked, told
+// unknown, then shown by the catalogue or the receipt list asked for again where it stands, done and not done.
+
+namespace {
+
+using namespace Person;
+
+constexpr const char* kCatalogue = "高级表格EX_库存_药品管理表";
+constexpr const char* kReceipts = "高级表格EX_库存_入库记录表";
+constexpr const char* kSearch = "编辑框EX_库存_药品_查询内容";
+constexpr const char* kDrugForm = "分组框EX_库存_药品_新增药品窗口";
+constexpr const char* kSaveDrug = "按钮EX_库存_药品_新增";
+
+InventoryPage& inventory(ResultFoundOutScreen& t)
+{
+    return PageOf<InventoryPage>(*t.window);
+}
+
+std::string textIn(const ExuiControl& control)
+{
+    return ExuiInspector::TextOf(control).ToUtf8();
+}
+
+// The catalogue searched as a person searches it: the text typed into its box and Enter.
+std::vector<PersonStep> searched(const char* text, int rows)
+{
+    return {GoTo("库存"),
+            WaitForRows(kCatalogue, 51),
+            TypeInto(kSearch, text),
+            Key(Qt::Key_Return),
+            WaitForRows(kCatalogue, rows)};
+}
+
+std::vector<PersonStep> newDrug()
+{
+    std::vector<PersonStep> steps = searched("紫苏叶", 1);
+    steps.insert(steps.end(),
+                 {Click("按钮EX_库存_药品_操作_建档"),
+                  Click("按钮EX_库存_药品_新建药品"),
+                  WaitShown(kDrugForm),
+                  TypeInto("编辑框EX_库存_新增药品_通用名称", "紫苏叶"),
+                  TypeInto("编辑框EX_库存_新增药品_拼音简码", "ZSY"),
+                  TypeInto("编辑框EX_库存_新增药品_产地", "江苏"),
+                  TypeInto("编辑框EX_库存_新增药品_成本价格", "30")});
+    return steps;
+}
+
+std::vector<PersonStep> changedDrug()
+{
+    std::vector<PersonStep> steps = searched("甘草", 2);
+    steps.insert(steps.end(),
+                 {ClickElement(kCatalogue, 1, InventoryPage::kActionsColumn, 1),
+                  WaitFor("甘草 in the form",
+                          [](ResultFoundOutScreen& t) {
+                              const DrugFormPart& form = inventory(t).drugForm;
+                              return textIn(form.drugNameEdit) == "甘草" && !form.drugSaveButton.GetDisabled();
+                          }),
+                  TypeInto("编辑框EX_库存_新增药品_生产厂家", "亳州药厂")});
+    return steps;
+}
+
+std::vector<PersonStep> deletedDrug()
+{
+    std::vector<PersonStep> steps = searched("甘草", 2);
+    steps.insert(
+        steps.end(),
+        {ClickElement(kCatalogue, 1, InventoryPage::kActionsColumn, 2), WaitShown("信息框_库存_药品_删除药品")});
+    return steps;
+}
+
+// A line of 500 g 甘草 at 40.00 a kilogram: the drug typed into the window's search and taken with Enter, its
+// quantity and price typed, each taken with Enter.
+PersonStep LiquoriceLine()
+{
+    return [](ResultFoundOutScreen& t) {
+        StockInPart& s = inventory(t).stockIn;
+        Click(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
+                                              : "编辑框EX_库存_入库_入库搜索药品")(t);
+        ScreenKeys::Type(QStringLiteral("甘草"));
+        t.waitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; },
+                  "甘草 not found",
+                  ScreenWindowFixture::lookUpPromisedMs());
+        t.pressKey(Qt::Key_Return);
+        t.waitFor([&] { return s.stockInGrid.GetItemCount() == 2; },
+                  "the line was not taken",
+                  ScreenWindowFixture::lookUpPromisedMs());
+        for (const char* typed : {"500", "40"}) {
+            t.typeKeys(typed);
+            t.pressKey(Qt::Key_Return);
+        }
+        t.waitFor([&] { return textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
+                  "the line's amount",
+                  ScreenWindowFixture::lookUpPromisedMs());
+    };
+}
+
+std::vector<PersonStep> receipt()
+{
+    return {GoTo("库存"),
+            WaitForRows(kCatalogue, 51),
+            ClickBarItem("工具条EX_库存_总导航", "采购入库"),
+            WaitForRows(kReceipts, 4),
+            Click("按钮EX_库存_入库_操作_采购入库"),
+            WaitShown("分组框EX_库存_入库_入库窗口"),
+            LiquoriceLine()};
+}
+
+PersonStep Lists(const char* grid, int rows, int row = 0, int column = 0, const char* text = nullptr)
+{
+    return [=](ResultFoundOutScreen& t) {
+        EXPECT_EQ(t.rowCount(grid), rows) << grid;
+        if (text != nullptr) {
+            EXPECT_EQ(t.cellText(grid, row, column, 0), text);
+        }
+    };
+}
+
+FoundOutCase row(const char* stem,
+                 const char* type,
+                 const char* listType,
+                 bool done,
+                 std::vector<PersonStep> reach,
+                 const char* press,
+                 const char* action,
+                 const char* list,
+                 PersonStep follows)
+{
+    FoundOutCase c;
+    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
+    c.type = type;
+    c.listType = listType;
+    c.done = done;
+    c.reach = std::move(reach);
+    c.press = {Click(press)};
+    c.words = Kept(FoundOutWords(action, list, done));
+    c.follows = std::move(follows);
+    return c;
+}
+
+std::vector<FoundOutCase> inventoryRows()
+{
+    std::vector<FoundOutCase> rows;
+    for (const bool done : {true, false}) {
+        // The form stepped aside for the catalogue, which lists the new drug or none.
+        rows.push_back(
+            row("new_drug",
+                "outpatient_6000",
+                "outpatient_6001",
+                done,
+                newDrug(),
+                kSaveDrug,
+                "新增药品",
+                "药品目录",
+                [done](ResultFoundOutScreen& t) {
+                    EXPECT_FALSE(ExuiInspector::IsShown(t.control(kDrugForm)));
+                    Lists(kCatalogue, done ? 2 : 1, 1, InventoryPage::kNameColumn, done ? "紫苏叶" : nullptr)(t);
+                }));
+        rows.push_back(row("changed_drug",
+                           "outpatient_6007",
+                           "outpatient_6001",
+                           done,
+                           changedDrug(),
+                           kSaveDrug,
+                           "修改药品",
+                           "药品目录",
+                           [done](ResultFoundOutScreen& t) {
+                               EXPECT_EQ(t.cellText(kCatalogue, 1, 5, 0) == "亳州药厂", done)
+                                   << t.cellText(kCatalogue, 1, 5, 0);
+                           }));
+        rows.push_back(row("deleted_drug",
+                           "outpatient_6005",
+                           "outpatient_6001",
+                           done,
+                           deletedDrug(),
+                           "按钮EX_库存_药品_确认删除",
+                           "删除药品",
+                           "药品目录",
+                           Lists(kCatalogue, done ? 1 : 2)));
+        rows.push_back(row("stock_in",
+                           "outpatient_6004",
+                           "outpatient_6008",
+                           done,
+                           receipt(),
+                           "按钮EX_库存_入库_确认入库",
+                           "入库",
+                           "入库单列表",
+                           Lists(kReceipts, done ? 5 : 4)));
+    }
+    return rows;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Inventory, ResultFoundOutScreen, testing::ValuesIn(inventoryRows()), FoundOutCaseName());
