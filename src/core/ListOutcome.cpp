@@ -106,9 +106,14 @@ void ListLookout::Forget()
     m_listedAfter.reset();
 }
 
+// Marked when the result is first told unknown: every list asked from then on shows what the clinic did, one asked
+// again on a connection made again too (it keeps its request). Told again once the connection is back, the mark
+// stays, so that such a list still counts.
 void ListLookout::ResultUnknown()
 {
-    m_listedAfter = RequestsInFlight::OnTheConnection().LastId();
+    if (!m_listedAfter) {
+        m_listedAfter = RequestsInFlight::OnTheConnection().LastId();
+    }
 }
 
 ListOutcome ListLookout::Read(const ServerReply& listReply, const std::vector<ListedRow>& rows, bool whole) const

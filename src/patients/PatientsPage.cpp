@@ -437,7 +437,7 @@ void PatientsPage::askProfileAgain()
     const Text id = selectedPatientId;
     // Nothing is answered on a connection whose order is lost: the desk asks again once the next one is up.
     if (!id.IsEmpty() && !RequestsInFlight::OnTheConnection().OrderLost()) {
-        m_profileLookUp.Ask(id, [&id] { Request_outpatient_4002(id); });
+        m_profileLookUp.AskAgain(id, [&id] { Request_outpatient_4002(id); });
     }
 }
 

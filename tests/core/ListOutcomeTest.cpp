@@ -1,5 +1,6 @@
 #include "core/ListOutcome.h"
 
+#include "common/JsonObject.h"
 #include "core/RequestsInFlight.h"
 #include "core/ServerReply.h"
 
@@ -141,4 +142,28 @@ TEST(ListOutcome, OnlyAListAskedForAfterTheResultBecameUnknownIsRead)
     EXPECT_EQ(lookout.Read(listAnswer(mark, 1), added, true), ListOutcome::Done);
     lookout.Forget();
     EXPECT_EQ(lookout.Read(listAnswer(mark, 1), added, true), ListOutcome::Unknown);
+}
+
+// Told unknown again once the connection is back, the result keeps its first mark: the list asked in between, asked
+// again on the new connection under its own request, still shows what the clinic did.
+TEST(ListOutcome, AListAskedBeforeTheConnectionCameBackStillCountsOnceToldAgain)
+{
+    std::vector<ListedRow> added = kDepartments;
+    added.push_back({t("D03"), {t("推拿科"), t("临床科室")}});
+    const uint64_t mark = RequestsInFlight::OnTheConnection().LastId();
+    ListLookout lookout;
+    lookout.Addition({t("推拿科"), t("临床科室")}, IdsOf(kDepartments));
+    lookout.ResultUnknown();
+    // The list asked now, before the connection is back and the result told again.
+    const ServerReply askedInBetween = listAnswer(mark, 1);
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    inFlight.SetSink([](const ByteBuffer&) { return true; });
+    JsonObject list;
+    list.SetString("type", t("outpatient_8001"));
+    ASSERT_TRUE(inFlight.Send(list, ByteBuffer()));
+    inFlight.ConnectionEnded();
+    inFlight.SetSink({});
+    ASSERT_EQ(inFlight.LastId(), askedInBetween.request->id);
+    lookout.ResultUnknown();
+    EXPECT_EQ(lookout.Read(askedInBetween, added, true), ListOutcome::Done);
 }

@@ -11,6 +11,16 @@ RecordLookUp::RecordLookUp(PressGuardHost& host, std::string_view type, Input in
 
 bool RecordLookUp::Ask(const Text& record, const std::function<void()>& send)
 {
+    return ask(record, send, m_keepsInput);
+}
+
+bool RecordLookUp::AskAgain(const Text& record, const std::function<void()>& send)
+{
+    return ask(record, send, false);
+}
+
+bool RecordLookUp::ask(const Text& record, const std::function<void()>& send, bool keepInput)
+{
     RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
     const uint64_t before = inFlight.LastId();
     m_record = record;
@@ -22,7 +32,7 @@ bool RecordLookUp::Ask(const Text& record, const std::function<void()>& send)
         m_input.Release();
         return false;
     }
-    if (m_keepsInput) {
+    if (keepInput) {
         // The person waits for the record at most its bound, counted once from the pick, even while it is asked again
         // on a connection made again: then it is given up, and what waits goes to the page as that leaves it.
         m_input.HoldAtMost(RequestsInFlight::LookUpBound(), [this] { giveUp(); });

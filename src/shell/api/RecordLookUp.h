@@ -43,6 +43,9 @@ public:
     // its way from now (or waits for its turn), and no look-up asked for before is awaited any more. False when the
     // request cannot leave (no connection): nothing will answer it, and the page is not told through OnNoAnswer.
     bool Ask(const Text& record, const std::function<void()>& send);
+    // The same for the record the page shows already, asked again to bring it up to date: the person's input goes on
+    // meanwhile, whether or not the look-up keeps it for a pick.
+    bool AskAgain(const Text& record, const std::function<void()>& send);
     // The reply is the answer for the record asked for last, while it is awaited: the reply to that request, or one
     // to an earlier request for the same record.
     bool Answers(const ServerReply& reply) const;
@@ -58,6 +61,7 @@ public:
     void OnNoAnswer(std::function<void()> noAnswer) { m_noAnswer = std::move(noAnswer); }
 
 private:
+    bool ask(const Text& record, const std::function<void()>& send, bool keepInput);
     // Runs the page's no-answer, once, if the look-up is still on its way.
     void giveUp();
 
