@@ -82,28 +82,6 @@ Follows(const char* grid, int rows, int row, int column, const char* text, const
     };
 }
 
-FoundOutCase row(const char* stem,
-                 const char* type,
-                 const char* listType,
-                 bool done,
-                 std::vector<PersonStep> reach,
-                 const char* press,
-                 const char* action,
-                 const char* list,
-                 PersonStep follows)
-{
-    FoundOutCase c;
-    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
-    c.type = type;
-    c.listType = listType;
-    c.done = done;
-    c.reach = std::move(reach);
-    c.press = {Click(press)};
-    c.words = Kept(FoundOutWords(action, list, done));
-    c.follows = std::move(follows);
-    return c;
-}
-
 std::vector<FoundOutCase> managementRows()
 {
     using AdminGrids::kDeleteElement;
@@ -111,7 +89,7 @@ std::vector<FoundOutCase> managementRows()
     constexpr const char* kName = "编辑框EX_管理_诊所设置_新增科室_科室名称";
     std::vector<FoundOutCase> rows;
     for (const bool done : {true, false}) {
-        rows.push_back(row(
+        rows.push_back(FoundOutRow(
             "new_department",
             "outpatient_8000",
             "outpatient_8001",
@@ -122,102 +100,103 @@ std::vector<FoundOutCase> managementRows()
             "新增科室",
             "科室列表",
             Follows(kDepartments, done ? 6 : 5, 5, 0, done ? "妇科" : nullptr, kDepartmentEditor, kDepartmentSave)));
+        rows.push_back(FoundOutRow(
+            "changed_department",
+            "outpatient_8003",
+            "outpatient_8001",
+            done,
+            then(departments(),
+                 {ClickRowButton(kDepartments, 1, kEditElement),
+                  WaitShown(kDepartmentEditor),
+                  TypeInto(kName, "中医内科一")}),
+            kDepartmentSave,
+            "保存科室",
+            "科室列表",
+            Follows(kDepartments, 5, 1, 0, done ? "中医内科一" : nullptr, kDepartmentEditor, kDepartmentSave)));
+        rows.push_back(FoundOutRow(
+            "deleted_department",
+            "outpatient_8002",
+            "outpatient_8001",
+            done,
+            then(departments(),
+                 {ClickRowButton(kDepartments, 4, kDeleteElement), WaitShown("信息框_管理_诊所设置_删除科室")}),
+            "按钮EX_管理_诊所设置_确认删除科室",
+            "删除科室",
+            "科室列表",
+            Follows(kDepartments, done ? 4 : 5, 0, 0, nullptr, nullptr, nullptr)));
         rows.push_back(
-            row("changed_department",
-                "outpatient_8003",
-                "outpatient_8001",
-                done,
-                then(departments(),
-                     {ClickRowButton(kDepartments, 1, kEditElement),
-                      WaitShown(kDepartmentEditor),
-                      TypeInto(kName, "中医内科一")}),
-                kDepartmentSave,
-                "保存科室",
-                "科室列表",
-                Follows(kDepartments, 5, 1, 0, done ? "中医内科一" : nullptr, kDepartmentEditor, kDepartmentSave)));
+            FoundOutRow("new_member",
+                        "outpatient_8004",
+                        "outpatient_8005",
+                        done,
+                        then(staff(),
+                             {Click("按钮EX_管理_诊所设置_新增成员"),
+                              WaitShown(kStaffEditor),
+                              TypeInto("编辑框EX_管理_诊所设置_新增成员_姓名", "孙思远"),
+                              TypeInto("编辑框EX_管理_诊所设置_新增成员_电话", "13900001111")}),
+                        kStaffSave,
+                        "新增成员",
+                        "成员列表",
+                        Follows(kStaff, done ? 8 : 7, 7, 0, done ? "孙思远" : nullptr, kStaffEditor, kStaffSave)));
+        rows.push_back(FoundOutRow("changed_member",
+                                   "outpatient_8007",
+                                   "outpatient_8005",
+                                   done,
+                                   then(staff(),
+                                        {ClickRowButton(kStaff, 6, kEditElement),
+                                         WaitShown(kStaffEditor),
+                                         TypeInto("编辑框EX_管理_诊所设置_新增成员_电话", "13900002222")}),
+                                   kStaffSave,
+                                   "保存成员",
+                                   "成员列表",
+                                   Follows(kStaff, 7, 6, 3, done ? "13900002222" : nullptr, kStaffEditor, kStaffSave)));
+        rows.push_back(FoundOutRow(
+            "deleted_member",
+            "outpatient_8006",
+            "outpatient_8005",
+            done,
+            then(staff(), {ClickRowButton(kStaff, 6, kDeleteElement), WaitShown("信息框_管理_诊所设置_删除成员")}),
+            "按钮EX_管理_诊所设置_确认删除成员",
+            "删除成员",
+            "成员列表",
+            Follows(kStaff, done ? 6 : 7, 0, 0, nullptr, nullptr, nullptr)));
         rows.push_back(
-            row("deleted_department",
-                "outpatient_8002",
-                "outpatient_8001",
-                done,
-                then(departments(),
-                     {ClickRowButton(kDepartments, 4, kDeleteElement), WaitShown("信息框_管理_诊所设置_删除科室")}),
-                "按钮EX_管理_诊所设置_确认删除科室",
-                "删除科室",
-                "科室列表",
-                Follows(kDepartments, done ? 4 : 5, 0, 0, nullptr, nullptr, nullptr)));
-        rows.push_back(row("new_member",
-                           "outpatient_8004",
-                           "outpatient_8005",
-                           done,
-                           then(staff(),
-                                {Click("按钮EX_管理_诊所设置_新增成员"),
-                                 WaitShown(kStaffEditor),
-                                 TypeInto("编辑框EX_管理_诊所设置_新增成员_姓名", "孙思远"),
-                                 TypeInto("编辑框EX_管理_诊所设置_新增成员_电话", "13900001111")}),
-                           kStaffSave,
-                           "新增成员",
-                           "成员列表",
-                           Follows(kStaff, done ? 8 : 7, 7, 0, done ? "孙思远" : nullptr, kStaffEditor, kStaffSave)));
-        rows.push_back(row("changed_member",
-                           "outpatient_8007",
-                           "outpatient_8005",
-                           done,
-                           then(staff(),
-                                {ClickRowButton(kStaff, 6, kEditElement),
-                                 WaitShown(kStaffEditor),
-                                 TypeInto("编辑框EX_管理_诊所设置_新增成员_电话", "13900002222")}),
-                           kStaffSave,
-                           "保存成员",
-                           "成员列表",
-                           Follows(kStaff, 7, 6, 3, done ? "13900002222" : nullptr, kStaffEditor, kStaffSave)));
-        rows.push_back(
-            row("deleted_member",
-                "outpatient_8006",
-                "outpatient_8005",
-                done,
-                then(staff(), {ClickRowButton(kStaff, 6, kDeleteElement), WaitShown("信息框_管理_诊所设置_删除成员")}),
-                "按钮EX_管理_诊所设置_确认删除成员",
-                "删除成员",
-                "成员列表",
-                Follows(kStaff, done ? 6 : 7, 0, 0, nullptr, nullptr, nullptr)));
-        rows.push_back(
-            row("new_fee_item",
-                "outpatient_8008",
-                "outpatient_8009",
-                done,
-                then(otherFees(),
-                     {Click("按钮EX_管理_诊疗项目_新增其他项目"),
-                      WaitShown(kOtherEditor),
-                      TypeInto("编辑框EX_管理_诊疗项目_其他费用_项目名称", "包装费"),
-                      TypeInto("编辑框EX_管理_诊疗项目_其他费用_销售价格", "1")}),
-                kOtherSave,
-                "新增项目",
-                "收费项目列表",
-                Follows(kOtherFees, done ? 4 : 3, 3, 0, done ? "包装费" : nullptr, kOtherEditor, kOtherSave)));
-        rows.push_back(row("changed_fee_item",
-                           "outpatient_8011",
-                           "outpatient_8009",
-                           done,
-                           then(otherFees(),
-                                {ClickRowButton(kOtherFees, 1, kEditElement),
-                                 WaitShown(kOtherEditor),
-                                 TypeInto("编辑框EX_管理_诊疗项目_其他费用_销售价格", "12")}),
-                           kOtherSave,
-                           "保存项目",
-                           "收费项目列表",
-                           Follows(kOtherFees, 3, 1, 2, done ? "12.00" : nullptr, kOtherEditor, kOtherSave)));
-        rows.push_back(
-            row("deleted_fee_item",
-                "outpatient_8010",
-                "outpatient_8009",
-                done,
-                then(otherFees(),
-                     {ClickRowButton(kOtherFees, 2, kDeleteElement), WaitShown("信息框_管理_诊疗项目_删除其他费用")}),
-                "按钮EX_管理_诊疗项目_其他费用_确认删除",
-                "删除项目",
-                "收费项目列表",
-                Follows(kOtherFees, done ? 2 : 3, 0, 0, nullptr, nullptr, nullptr)));
+            FoundOutRow("new_fee_item",
+                        "outpatient_8008",
+                        "outpatient_8009",
+                        done,
+                        then(otherFees(),
+                             {Click("按钮EX_管理_诊疗项目_新增其他项目"),
+                              WaitShown(kOtherEditor),
+                              TypeInto("编辑框EX_管理_诊疗项目_其他费用_项目名称", "包装费"),
+                              TypeInto("编辑框EX_管理_诊疗项目_其他费用_销售价格", "1")}),
+                        kOtherSave,
+                        "新增项目",
+                        "收费项目列表",
+                        Follows(kOtherFees, done ? 4 : 3, 3, 0, done ? "包装费" : nullptr, kOtherEditor, kOtherSave)));
+        rows.push_back(FoundOutRow("changed_fee_item",
+                                   "outpatient_8011",
+                                   "outpatient_8009",
+                                   done,
+                                   then(otherFees(),
+                                        {ClickRowButton(kOtherFees, 1, kEditElement),
+                                         WaitShown(kOtherEditor),
+                                         TypeInto("编辑框EX_管理_诊疗项目_其他费用_销售价格", "12")}),
+                                   kOtherSave,
+                                   "保存项目",
+                                   "收费项目列表",
+                                   Follows(kOtherFees, 3, 1, 2, done ? "12.00" : nullptr, kOtherEditor, kOtherSave)));
+        rows.push_back(FoundOutRow(
+            "deleted_fee_item",
+            "outpatient_8010",
+            "outpatient_8009",
+            done,
+            then(otherFees(),
+                 {ClickRowButton(kOtherFees, 2, kDeleteElement), WaitShown("信息框_管理_诊疗项目_删除其他费用")}),
+            "按钮EX_管理_诊疗项目_其他费用_确认删除",
+            "删除项目",
+            "收费项目列表",
+            Follows(kOtherFees, done ? 2 : 3, 0, 0, nullptr, nullptr, nullptr)));
     }
     // The box closed before the list comes again, the person goes on to the staff list: the page says it.
     FoundOutCase closed = rows.front();

@@ -129,76 +129,54 @@ PersonStep Lists(const char* grid, int rows, int row = 0, int column = 0, const 
     };
 }
 
-FoundOutCase row(const char* stem,
-                 const char* type,
-                 const char* listType,
-                 bool done,
-                 std::vector<PersonStep> reach,
-                 const char* press,
-                 const char* action,
-                 const char* list,
-                 PersonStep follows)
-{
-    FoundOutCase c;
-    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
-    c.type = type;
-    c.listType = listType;
-    c.done = done;
-    c.reach = std::move(reach);
-    c.press = {Click(press)};
-    c.words = Kept(FoundOutWords(action, list, done));
-    c.follows = std::move(follows);
-    return c;
-}
-
 std::vector<FoundOutCase> inventoryRows()
 {
     std::vector<FoundOutCase> rows;
     for (const bool done : {true, false}) {
         // The form stepped aside for the catalogue, which lists the new drug or none.
-        rows.push_back(
-            row("new_drug",
-                "outpatient_6000",
-                "outpatient_6001",
-                done,
-                newDrug(),
-                kSaveDrug,
-                "新增药品",
-                "药品目录",
-                [done](ResultFoundOutScreen& t) {
-                    EXPECT_FALSE(ExuiInspector::IsShown(t.control(kDrugForm)));
-                    Lists(kCatalogue, done ? 2 : 1, 1, InventoryPage::kNameColumn, done ? "紫苏叶" : nullptr)(t);
-                }));
-        rows.push_back(row("changed_drug",
-                           "outpatient_6007",
-                           "outpatient_6001",
-                           done,
-                           changedDrug(),
-                           kSaveDrug,
-                           "修改药品",
-                           "药品目录",
-                           [done](ResultFoundOutScreen& t) {
-                               EXPECT_EQ(t.cellText(kCatalogue, 1, 5, 0) == "亳州药厂", done)
-                                   << t.cellText(kCatalogue, 1, 5, 0);
-                           }));
-        rows.push_back(row("deleted_drug",
-                           "outpatient_6005",
-                           "outpatient_6001",
-                           done,
-                           deletedDrug(),
-                           "按钮EX_库存_药品_确认删除",
-                           "删除药品",
-                           "药品目录",
-                           Lists(kCatalogue, done ? 1 : 2)));
-        rows.push_back(row("stock_in",
-                           "outpatient_6004",
-                           "outpatient_6008",
-                           done,
-                           receipt(),
-                           "按钮EX_库存_入库_确认入库",
-                           "入库",
-                           "入库单列表",
-                           Lists(kReceipts, done ? 5 : 4)));
+        rows.push_back(FoundOutRow(
+            "new_drug",
+            "outpatient_6000",
+            "outpatient_6001",
+            done,
+            newDrug(),
+            kSaveDrug,
+            "新增药品",
+            "药品目录",
+            [done](ResultFoundOutScreen& t) {
+                EXPECT_FALSE(ExuiInspector::IsShown(t.control(kDrugForm)));
+                Lists(kCatalogue, done ? 2 : 1, 1, InventoryPage::kNameColumn, done ? "紫苏叶" : nullptr)(t);
+            }));
+        rows.push_back(FoundOutRow("changed_drug",
+                                   "outpatient_6007",
+                                   "outpatient_6001",
+                                   done,
+                                   changedDrug(),
+                                   kSaveDrug,
+                                   "修改药品",
+                                   "药品目录",
+                                   [done](ResultFoundOutScreen& t) {
+                                       EXPECT_EQ(t.cellText(kCatalogue, 1, 5, 0) == "亳州药厂", done)
+                                           << t.cellText(kCatalogue, 1, 5, 0);
+                                   }));
+        rows.push_back(FoundOutRow("deleted_drug",
+                                   "outpatient_6005",
+                                   "outpatient_6001",
+                                   done,
+                                   deletedDrug(),
+                                   "按钮EX_库存_药品_确认删除",
+                                   "删除药品",
+                                   "药品目录",
+                                   Lists(kCatalogue, done ? 1 : 2)));
+        rows.push_back(FoundOutRow("stock_in",
+                                   "outpatient_6004",
+                                   "outpatient_6008",
+                                   done,
+                                   receipt(),
+                                   "按钮EX_库存_入库_确认入库",
+                                   "入库",
+                                   "入库单列表",
+                                   Lists(kReceipts, done ? 5 : 4)));
     }
     return rows;
 }

@@ -167,88 +167,66 @@ PersonStep PackagesListed(int rows)
     return [=](ResultFoundOutScreen& t) { EXPECT_EQ(t.rowCount(kPackages), rows); };
 }
 
-FoundOutCase row(const char* stem,
-                 const char* type,
-                 const char* listType,
-                 bool done,
-                 std::vector<PersonStep> reach,
-                 const char* press,
-                 const char* action,
-                 const char* list,
-                 PersonStep follows)
-{
-    FoundOutCase c;
-    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
-    c.type = type;
-    c.listType = listType;
-    c.done = done;
-    c.reach = std::move(reach);
-    c.press = {Click(press)};
-    c.words = Kept(FoundOutWords(action, list, done));
-    c.follows = std::move(follows);
-    return c;
-}
-
 std::vector<FoundOutCase> patientRows()
 {
     std::vector<FoundOutCase> rows;
     for (const bool done : {true, false}) {
-        rows.push_back(row("new_patient_file",
-                           "outpatient_4001",
-                           "outpatient_4000",
-                           done,
-                           newFile(),
-                           kSaveFile,
-                           "新增患者",
-                           "患者列表",
-                           FileForm(done, "新增", "编辑框EX_患者_信息_姓名", "钱多多")));
-        rows.push_back(row("changed_patient_file",
-                           "outpatient_4003",
-                           "outpatient_4000",
-                           done,
-                           changedFile(),
-                           kSaveFile,
-                           "保存患者档案",
-                           "患者列表",
-                           FileForm(done, "保存", "编辑框EX_患者_信息_年龄", "47")));
-        rows.push_back(row("package_balances",
-                           "outpatient_4006",
-                           "outpatient_4002",
-                           done,
-                           balances(),
-                           "按钮EX_患者_套餐_保存更新",
-                           "保存套餐余额",
-                           "会员套餐列表",
-                           PanelFollows("分组框EX_患者_套餐_修改窗口", done, "按钮EX_患者_套餐_保存更新")));
-        rows.push_back(row("package_binding",
-                           "outpatient_4008",
-                           "outpatient_4002",
-                           done,
-                           binding(),
-                           "按钮EX_患者_套餐_确认绑定",
-                           "绑定套餐",
-                           "会员套餐列表",
-                           PanelFollows("分组框EX_患者_套餐_绑定窗口", done, "按钮EX_患者_套餐_确认绑定")));
-        rows.push_back(row("package_deletion",
-                           "outpatient_4009",
-                           "outpatient_4002",
-                           done,
-                           deletion(),
-                           "按钮EX_患者_提示框_确认删除套餐",
-                           "删除套餐",
-                           "会员套餐列表",
-                           PackagesListed(done ? 3 : 4)));
+        rows.push_back(FoundOutRow("new_patient_file",
+                                   "outpatient_4001",
+                                   "outpatient_4000",
+                                   done,
+                                   newFile(),
+                                   kSaveFile,
+                                   "新增患者",
+                                   "患者列表",
+                                   FileForm(done, "新增", "编辑框EX_患者_信息_姓名", "钱多多")));
+        rows.push_back(FoundOutRow("changed_patient_file",
+                                   "outpatient_4003",
+                                   "outpatient_4000",
+                                   done,
+                                   changedFile(),
+                                   kSaveFile,
+                                   "保存患者档案",
+                                   "患者列表",
+                                   FileForm(done, "保存", "编辑框EX_患者_信息_年龄", "47")));
+        rows.push_back(FoundOutRow("package_balances",
+                                   "outpatient_4006",
+                                   "outpatient_4002",
+                                   done,
+                                   balances(),
+                                   "按钮EX_患者_套餐_保存更新",
+                                   "保存套餐余额",
+                                   "会员套餐列表",
+                                   PanelFollows("分组框EX_患者_套餐_修改窗口", done, "按钮EX_患者_套餐_保存更新")));
+        rows.push_back(FoundOutRow("package_binding",
+                                   "outpatient_4008",
+                                   "outpatient_4002",
+                                   done,
+                                   binding(),
+                                   "按钮EX_患者_套餐_确认绑定",
+                                   "绑定套餐",
+                                   "会员套餐列表",
+                                   PanelFollows("分组框EX_患者_套餐_绑定窗口", done, "按钮EX_患者_套餐_确认绑定")));
+        rows.push_back(FoundOutRow("package_deletion",
+                                   "outpatient_4009",
+                                   "outpatient_4002",
+                                   done,
+                                   deletion(),
+                                   "按钮EX_患者_提示框_确认删除套餐",
+                                   "删除套餐",
+                                   "会员套餐列表",
+                                   PackagesListed(done ? 3 : 4)));
     }
     // The box closed before the packages come again, the person goes on to the patient's visits: the page says it.
-    FoundOutCase closed = row("package_deletion_box_closed",
-                              "outpatient_4009",
-                              "outpatient_4002",
-                              true,
-                              deletion(),
-                              "按钮EX_患者_提示框_确认删除套餐",
-                              "删除套餐",
-                              "会员套餐列表",
-                              PackagesListed(3));
+    FoundOutCase closed = FoundOutRow("package_deletion_box_closed",
+                                      "outpatient_4009",
+                                      "outpatient_4002",
+                                      true,
+                                      deletion(),
+                                      "按钮EX_患者_提示框_确认删除套餐",
+                                      "删除套餐",
+                                      "会员套餐列表",
+                                      PackagesListed(3));
     closed.name = "package_deletion_done_box_closed";
     closed.boxClosedFirst = true;
     closed.then = {ClickBarItem("工具条EX_患者_管理区_患者档案", "病历记录")};

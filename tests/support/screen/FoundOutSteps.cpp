@@ -32,6 +32,28 @@ std::string FoundOutWords(const char* action, const char* list, bool done)
     return done ? what + "，诊所已经办理，" + list + "已刷新。" : what + "，诊所没有办理，可以重新" + action + "。";
 }
 
+FoundOutCase FoundOutRow(const char* stem,
+                         const char* type,
+                         const char* listType,
+                         bool done,
+                         std::vector<PersonStep> reach,
+                         const char* press,
+                         const char* action,
+                         const char* list,
+                         PersonStep follows)
+{
+    FoundOutCase c;
+    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
+    c.type = type;
+    c.listType = listType;
+    c.done = done;
+    c.reach = std::move(reach);
+    c.press = {Person::Click(press)};
+    c.words = Kept(FoundOutWords(action, list, done));
+    c.follows = std::move(follows);
+    return c;
+}
+
 QPoint BarItemAt(const ExuiControl& bar, const char* caption)
 {
     const QWidget* widget = bar.Widget();

@@ -5,6 +5,7 @@
 #include <QPoint>
 
 #include <string>
+#include <vector>
 
 // Steps of the back office's rows of the found-out table (patients, inventory, management, the formula library), in
 // the person's hands like the table's own: what they click is clicked where it is drawn.
@@ -12,6 +13,17 @@
 const char* Kept(std::string text);
 // The words a box (or the page) says once the list shows what became of a request of `action` landing in `list`.
 std::string FoundOutWords(const char* action, const char* list, bool done);
+// A back-office row of the table: `stem` named done or not done; the press is a click on the control of layout name
+// `press`, and the words say what became of `action` in `list`.
+FoundOutCase FoundOutRow(const char* stem,
+                         const char* type,
+                         const char* listType,
+                         bool done,
+                         std::vector<PersonStep> reach,
+                         const char* press,
+                         const char* action,
+                         const char* list,
+                         PersonStep follows);
 
 class ExuiControl;
 
