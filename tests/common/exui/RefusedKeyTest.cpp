@@ -98,35 +98,87 @@ private:
     std::function<void()> m_refuse;
 };
 
-class RefusedKey : public testing::TestWithParam<std::tuple<Kind, KeysCase>>
+// A digits-only box of the kind under test holding the case's start, with the focus; with `pointRefusesItsDigits`
+// its check also refuses the digits typed straight after a refused decimal point, as a box of whole numbers does.
+template <typename Case> class DigitsBox : public testing::TestWithParam<std::tuple<Kind, Case>>
 {
 protected:
-    void SetUp() override
+    void openBox(bool pointRefusesItsDigits)
     {
         Text error;
         ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
         ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
-        if (std::get<0>(GetParam()) == Kind::EditBox) {
+        const Text start(std::get<1>(this->GetParam()).start);
+        if (std::get<0>(this->GetParam()) == Kind::EditBox) {
             EditBoxEx& box = window.nameEdit;
             edit = static_cast<QLineEdit*>(box.Widget());
             digits.Watch(
                 box,
                 EditBoxEx::kTextChanged,
-                [&box] { return GetAttribute_EditBoxEx(box, EditBoxEx::kText).ToText(); },
+                [&box, pointRefusesItsDigits] {
+                    return pointRefusesItsDigits && box.DigitsAfterARefusedPoint()
+                               ? Text(".")
+                               : GetAttribute_EditBoxEx(box, EditBoxEx::kText).ToText();
+                },
                 [&box] { box.RefuseEdit(); });
-            SetAttribute_EditBoxEx(box, EditBoxEx::kText, Text(std::get<1>(GetParam()).start));
+            SetAttribute_EditBoxEx(box, EditBoxEx::kText, start);
         } else {
             ComboBoxEx& combo = window.genderCombo;
             edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
             digits.Watch(
                 combo,
                 ComboBoxEx::kTextChanged,
-                [&combo] { return GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText(); },
+                [&combo, pointRefusesItsDigits] {
+                    return pointRefusesItsDigits && combo.DigitsAfterARefusedPoint()
+                               ? Text(".")
+                               : GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText();
+                },
                 [&combo] { combo.RefuseEdit(); });
-            SetAttribute_ComboBoxEx(combo, ComboBoxEx::kText, Text(std::get<1>(GetParam()).start));
+            SetAttribute_ComboBoxEx(combo, ComboBoxEx::kText, start);
         }
         edit->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    }
+
+    // The case's caret put, then its keys typed: '{…}' committed at once by an input method, '>' Right, '<'
+    // Backspace, '^' Home, any other character its own key. Returns how many of them make no number: each text
+    // committed and each character that is no digit.
+    int typeTheKeys()
+    {
+        const Case& keys = std::get<1>(this->GetParam());
+        if (keys.caret < 0) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(edit->selectedText(), QString::fromUtf8(keys.start));
+        } else {
+            edit->setCursorPosition(keys.caret);
+        }
+        int notNumbers = 0;
+        for (const char* key = keys.keys; *key != '\0'; ++key) {
+            if (*key == '{') {
+                const char* end = std::strchr(key, '}');
+                if (end == nullptr) {
+                    ADD_FAILURE() << "an unclosed brace in " << keys.keys;
+                    break;
+                }
+                QInputMethodEvent commit;
+                commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
+                QApplication::sendEvent(edit, &commit);
+                ++notNumbers;
+                key = end;
+            } else if (*key == '>') {
+                QTest::keyClick(edit, Qt::Key_Right);
+            } else if (*key == '<') {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            } else if (*key == '^') {
+                QTest::keyClick(edit, Qt::Key_Home);
+            } else {
+                QTest::keyClicks(edit, QString(QChar(*key)));
+                if (*key < '0' || *key > '9') {
+                    ++notNumbers;
+                }
+            }
+        }
+        return notNumbers;
     }
 
     SampleWindow window;
@@ -134,37 +186,16 @@ protected:
     QLineEdit* edit = nullptr;
 };
 
+class RefusedKey : public DigitsBox<KeysCase>
+{
+protected:
+    void SetUp() override { openBox(false); }
+};
+
 TEST_P(RefusedKey, RefusesOnlyItself)
 {
-    const KeysCase& keys = std::get<1>(GetParam());
-    if (keys.caret < 0) {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        ASSERT_EQ(edit->selectedText(), QString::fromUtf8(keys.start));
-    } else {
-        edit->setCursorPosition(keys.caret);
-    }
-    int refusals = 0;
-    for (const char* key = keys.keys; *key != '\0'; ++key) {
-        if (*key == '{') {
-            const char* end = std::strchr(key, '}');
-            ASSERT_NE(end, nullptr);
-            QInputMethodEvent commit;
-            commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
-            QApplication::sendEvent(edit, &commit);
-            ++refusals;
-            key = end;
-        } else if (*key == '>') {
-            QTest::keyClick(edit, Qt::Key_Right);
-        } else if (*key == '<') {
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        } else {
-            QTest::keyClicks(edit, QString(QChar(*key)));
-            if (*key < '0' || *key > '9') {
-                ++refusals;
-            }
-        }
-    }
-    EXPECT_EQ(edit->text().toStdString(), keys.box);
+    const int refusals = typeTheKeys();
+    EXPECT_EQ(edit->text().toStdString(), std::get<1>(GetParam()).box);
     EXPECT_EQ(digits.refused, refusals);
 }
 
@@ -203,79 +234,17 @@ const PointCase kPointCases[] = {
     {"a minus over the selection, then digits", "8", -1, "-23", "23", 1},
 };
 
-class RefusedPoint : public testing::TestWithParam<std::tuple<Kind, PointCase>>
+class RefusedPoint : public DigitsBox<PointCase>
 {
 protected:
-    void SetUp() override
-    {
-        Text error;
-        ASSERT_TRUE(window.Build(SampleLayoutPath(), &error)) << error.ToUtf8();
-        ASSERT_TRUE(ExuiTestDriver::ShowAndActivate(window.TopWidget()));
-        const Text start(std::get<1>(GetParam()).start);
-        if (std::get<0>(GetParam()) == Kind::EditBox) {
-            EditBoxEx& box = window.nameEdit;
-            edit = static_cast<QLineEdit*>(box.Widget());
-            digits.Watch(
-                box,
-                EditBoxEx::kTextChanged,
-                [&box] {
-                    return box.DigitsAfterARefusedPoint() ? Text(".")
-                                                          : GetAttribute_EditBoxEx(box, EditBoxEx::kText).ToText();
-                },
-                [&box] { box.RefuseEdit(); });
-            SetAttribute_EditBoxEx(box, EditBoxEx::kText, start);
-        } else {
-            ComboBoxEx& combo = window.genderCombo;
-            edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
-            digits.Watch(
-                combo,
-                ComboBoxEx::kTextChanged,
-                [&combo] {
-                    return combo.DigitsAfterARefusedPoint()
-                               ? Text(".")
-                               : GetAttribute_ComboBoxEx(combo, ComboBoxEx::kText).ToText();
-                },
-                [&combo] { combo.RefuseEdit(); });
-            SetAttribute_ComboBoxEx(combo, ComboBoxEx::kText, start);
-        }
-        edit->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
-    }
-
-    SampleWindow window;
-    DigitsOnly digits;
-    QLineEdit* edit = nullptr;
+    void SetUp() override { openBox(true); }
 };
 
 TEST_P(RefusedPoint, RefusesTheDigitsTypedStraightAfterIt)
 {
-    const PointCase& keys = std::get<1>(GetParam());
-    if (keys.caret < 0) {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        ASSERT_EQ(edit->selectedText(), QString::fromUtf8(keys.start));
-    } else {
-        edit->setCursorPosition(keys.caret);
-    }
-    for (const char* key = keys.keys; *key != '\0'; ++key) {
-        if (*key == '{') {
-            const char* end = std::strchr(key, '}');
-            ASSERT_NE(end, nullptr);
-            QInputMethodEvent commit;
-            commit.setCommitString(QString::fromUtf8(key + 1, static_cast<qsizetype>(end - key - 1)));
-            QApplication::sendEvent(edit, &commit);
-            key = end;
-        } else if (*key == '>') {
-            QTest::keyClick(edit, Qt::Key_Right);
-        } else if (*key == '<') {
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        } else if (*key == '^') {
-            QTest::keyClick(edit, Qt::Key_Home);
-        } else {
-            QTest::keyClicks(edit, QString(QChar(*key)));
-        }
-    }
-    EXPECT_EQ(edit->text().toStdString(), keys.box);
-    EXPECT_EQ(digits.refused, keys.refusals);
+    typeTheKeys();
+    EXPECT_EQ(edit->text().toStdString(), std::get<1>(GetParam()).box);
+    EXPECT_EQ(digits.refused, std::get<1>(GetParam()).refusals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes,
