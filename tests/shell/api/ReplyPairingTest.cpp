@@ -212,7 +212,7 @@ TEST_F(ReplyPairing, AKeptEnterWaitsOneBoundCountedFromItHoweverItsTextIsAskedAg
 }
 
 // A look-up that loads a form for the person keeps the input while it is on its way: until its answer, or until it is
-// given up at its bound, after the page has been told.
+// given up at its bound, after the page has been told; asked again for the record shown, it keeps none.
 TEST_F(ReplyPairing, ALookUpThatLoadsAFormKeepsTheInputUntilItsAnswerOrItsBound)
 {
     RecordLookUp sheet(*window, "outpatient_2001", RecordLookUp::Input::Kept);
@@ -231,8 +231,14 @@ TEST_F(ReplyPairing, ALookUpThatLoadsAFormKeepsTheInputUntilItsAnswerOrItsBound)
     EXPECT_TRUE(keysWaitedWhenTold);
     EXPECT_TRUE(WaitFor([] { return !KeyHold::KeysWait(); }));
 
-    // A look-up that does not load a form for the person leaves the input as it is.
+    // The record shown asked again to bring it up to date loads nothing the person waits for: the input goes on.
     ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }, 5000));
+    ASSERT_TRUE(sheet.AskAgain(Text("MR2"), [] { Request_outpatient_2001(Text("MR2")); }));
+    EXPECT_TRUE(sheet.OnItsWay());
+    EXPECT_FALSE(KeyHold::KeysWait());
+    sheet.Done();
+
+    // A look-up that does not load a form for the person leaves the input as it is.
     RecordLookUp history(*window, "outpatient_1012");
     ASSERT_TRUE(history.Ask(Text("P1"), [] { Request_outpatient_1012(Text("P1")); }));
     EXPECT_FALSE(KeyHold::KeysWait());
