@@ -1,10 +1,12 @@
 #include "common/exui/ExuiControl.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/Notification.h"
+#include "core/RequestsInFlight.h"
 #include "inventory/screen/InventoryScreenFixture.h"
 
 #include <QTest>
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -152,6 +154,9 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     const QPoint book = centreOf("按钮EX_库存_入库_确认入库");
 
     clinic->HoldReplies("outpatient_6004");
+    // The receipt list asked again waits until the box has been read, so that it says first what is unknown.
+    clinic->HoldReplies("outpatient_6008");
+    const uint64_t connection = RequestsInFlight::OnTheConnection().Connection();
     Told told;
     answerWhenTold(told, "told-no-reply");
     clickAt(book);
@@ -161,6 +166,12 @@ TEST_F(StockResultUnknown, AReplyThatNeverComesIsToldAndTheBookButtonTakesPresse
     expectUnknown(told, "入库单列表");
     EXPECT_NE(told.text.find("没有答复"), std::string::npos) << told.text;
     EXPECT_FALSE(s.bookButton.GetDisabled()) << "确认入库 stays shut";
+    // The desk has ended the connection the booking's reply was held on and connected again: that reply never comes,
+    // and the list asked on the new connection is answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsInFlight::OnTheConnection().Connection() > connection; },
+                                lookUpPromisedMs()))
+        << "the desk did not connect again";
+    clinic->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiptListShows(5); }, lookUpPromisedMs()))
         << "the receipt list does not show the booked receipt";
     EXPECT_EQ(cellText(page().receiptListGrid, 1, 1), TextMember(lastReceipt(), "id"));

@@ -113,12 +113,14 @@ protected:
 
     void clickOn(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
 
-    // The window's answer time from `act` (run from the event loop) until `done` holds; nothing when it never
-    // does within `limitMs`.
+    // The longest step of the window's own work from `act` (run from the event loop) until `done` holds: what the
+    // template costs the window, however long a loaded machine keeps it waiting for a processor besides; nothing when
+    // it never holds within `limitMs`.
     static std::optional<std::chrono::milliseconds>
     answerTime(const std::function<void()>& act, const std::function<bool()>& done, int limitMs = 10000)
     {
-        return UiBounds::LongestStallUntil(done, limitMs, act);
+        const std::optional<UiBounds::Stalls> stalls = UiBounds::StallsUntil(done, limitMs, act);
+        return stalls ? std::optional(stalls->busy) : std::nullopt;
     }
 
     // The system's print dialog replaced by one that prints to a PDF file in `folder`, as "print to file" does;

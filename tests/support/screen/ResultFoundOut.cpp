@@ -124,7 +124,8 @@ void ResultFoundOutScreen::clickAnswering(const char* layoutName, const char* ca
 
 void ResultFoundOutScreen::waitFor(const std::function<bool()>& shows, const std::string& what, int ms)
 {
-    ASSERT_TRUE(QTest::qWaitFor(shows, ms)) << what;
+    // Never less than what the program promises an answer within.
+    ASSERT_TRUE(QTest::qWaitFor(shows, std::max(ms, lookUpPromisedMs()))) << what;
 }
 
 namespace {
