@@ -47,7 +47,7 @@ void Release(AdvancedGridEx& grid);
 // past the second that is a trailing zero ("0.11000" as "0.11", "0.5" as "0.50", "0.00050" as "0.0005"); the
 // value is never changed, and a text that is no plain number is shown as it came.
 Text ShownPrice(const Text& price);
-// A drug as the catalogue lists it (its name, origin, type, specification, maker, prices and stock) under its id.
+// A drug as the catalogue lists it (its name, origin, type, pack size (规格), maker, prices and stock) under its id.
 ListedRow ListedDrug(const DrugItem& drug);
 // A receipt as the receipt list shows it (supplier, kinds, quantity, amount, clerk) under its number; the amount is
 // read as a figure, with or without its currency.

@@ -30,11 +30,6 @@ InventoryPage& inventory(ResultFoundOutScreen& t)
     return PageOf<InventoryPage>(*t.window);
 }
 
-std::string textIn(const ExuiControl& control)
-{
-    return ExuiInspector::TextOf(control).ToUtf8();
-}
-
 // The catalogue searched as a person searches it: the text typed into its box and Enter.
 std::vector<PersonStep> searched(const char* text, int rows)
 {
@@ -67,7 +62,7 @@ std::vector<PersonStep> changedDrug()
                   WaitFor("甘草 in the form",
                           [](ResultFoundOutScreen& t) {
                               const DrugFormPart& form = inventory(t).drugForm;
-                              return textIn(form.drugNameEdit) == "甘草" && !form.drugSaveButton.GetDisabled();
+                              return TextIn(form.drugNameEdit) == "甘草" && !form.drugSaveButton.GetDisabled();
                           }),
                   TypeInto("编辑框EX_库存_新增药品_生产厂家", "亳州药厂")});
     return steps;
@@ -102,7 +97,7 @@ PersonStep LiquoriceLine()
             t.typeKeys(typed);
             t.pressKey(Qt::Key_Return);
         }
-        t.waitFor([&] { return textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
+        t.waitFor([&] { return TextIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
                   "the line's amount",
                   ScreenWindowFixture::lookUpPromisedMs());
     };
