@@ -280,8 +280,8 @@ TEST_F(InventoryPageTest, AnEditWhoseDrugDoesNotArriveClosesTheFormInsteadOfAddi
 // no catalogue is asked for, no notice is shown.
 TEST_F(InventoryPageTest, AChangeAnsweredThatTheFormDidNotSendTellsAndAsksNothing)
 {
-    window->mainNavBar.ChooseButton(6);
     size_t from = server.FrameCount();
+    window->mainNavBar.ChooseButton(6);
     ASSERT_TRUE(request("outpatient_6001", from).has_value());
     reply(R"({"type":"outpatient_6001","state":"1","Page":"0","data":""})");
     ASSERT_TRUE(WaitFor([&] { return !page().drugCatalogueGrid.GetDisabled(); }));
