@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -271,24 +272,23 @@ void ScreenWindowFixture::wheelAt(QPoint global, int notches)
 void ScreenWindowFixture::closeByWindowManager()
 {
     // What Alt+F4 or the close button of the title bar has the window manager do: it asks the program to close the
-    // window (WM_DELETE_WINDOW), which the window system hands the program as the window's close.
+    // window with a WM_DELETE_WINDOW message, which the window system hands the program as the window's close. The
+    // message goes as the window manager sends it; asked through the window manager (_NET_CLOSE_WINDOW), openbox now
+    // and then sends none while the machine is loaded, and the close a person made would never have been.
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(connection), 0) << "no connection to the display";
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = static_cast<xcb_window_t>(window->TopWidget()->winId());
-    request.type = InternAtom(connection, "_NET_CLOSE_WINDOW");
-    request.data.data32[0] = XCB_CURRENT_TIME;
-    // From the person's own tools (a pager, a task bar), as the window manager's own close is.
-    request.data.data32[1] = 2;
-    xcb_send_event(connection,
-                   0,
-                   root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    request.type = InternAtom(connection, "WM_PROTOCOLS");
+    request.data.data32[0] = InternAtom(connection, "WM_DELETE_WINDOW");
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        connection, 0, request.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    EXPECT_EQ(error, nullptr) << "the close was not sent: X error " << (error != nullptr ? error->error_code : 0);
+    std::free(error);
     xcb_disconnect(connection);
     QTest::qWait(0);
 }
