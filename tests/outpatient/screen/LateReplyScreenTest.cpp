@@ -315,6 +315,9 @@ TEST_F(LateReplyScreen, AFinishToldUnknownIsNotSavedOnceTheListShowsItFinished)
     EXPECT_TRUE(p.outpatientHintLabel.GetVisual());
     shot("finished-visit-closed");
 
+    // The doctor picks the next visit from the list as it is drawn: a list still asked again after the reconnect
+    // opens nothing on a click until it shows the rows it holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.waitingListGrid.LockCount() == 0; }, lookUpPromisedMs()));
     openVisit(kLinWanqing, "MZ20261217011");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(savesOf(kHerVisit), saves);

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/GridInspector.h"
+#include "common/exui/KeyHold.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
@@ -102,8 +103,10 @@ void DeskScreenFixture::openVisit(int page, AdvancedGridEx& queue, AdvancedGridE
 void DeskScreenFixture::pickAndWait(AdvancedGridEx& queue, AdvancedGridEx& sheet, int row)
 {
     clickRow(queue, row);
+    // What the person did while the sheet came (the click's own release) has been served too.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0; }, lookUpPromisedMs()));
+        QTest::qWaitFor([&] { return sheet.GetItemCount() > 1 && sheet.LockCount() == 0 && !KeyHold::KeysWait(); },
+                        lookUpPromisedMs()));
 }
 
 void DeskScreenFixture::openCheckout()
