@@ -3,6 +3,7 @@
 #include "charge/ChargePage.h"
 #include "common/JsonObject.h"
 #include "common/exui/GridInspector.h"
+#include "core/RequestsInFlight.h"
 #include "shell/api/PressGuard.h"
 #include "support/LoopbackServer.h"
 #include "support/screen/ScreenWindowFixture.h"
@@ -19,13 +20,14 @@
 
 // The charge desk against the loopback server, which answers only what the test sends: a queue of one visit still
 // to be paid and its sheet of one fee of 84.10, and whatever the test then makes of the settlement's reply. The
-// reply bound a test shortens is restored after it.
+// bounds a test changes are restored after it.
 class LoopbackChargeScreenFixture : public ScreenWindowFixture
 {
 protected:
     void TearDown() override
     {
         PressGuard::SetReplyBound(m_bound);
+        RequestsInFlight::SetLookUpBound(m_lookUpBound);
         ScreenWindowFixture::TearDown();
     }
 
@@ -140,6 +142,9 @@ protected:
     // sheet it asks for on the new connection show the visit unpaid.
     void settleUnanswered(std::vector<std::string>& told)
     {
+        // The look-ups the desk asks again on the new connection besides the queue and the sheet (the log-in's) are
+        // never answered here: they must not end that connection too while a loaded machine takes its time.
+        RequestsInFlight::SetLookUpBound(std::chrono::minutes(1));
         ChargePage& c = charge();
         const BoxAnswerer unknown(*this, "确定");
         const size_t at = server.FrameCount();
@@ -166,4 +171,5 @@ protected:
 
 private:
     const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+    const std::chrono::milliseconds m_lookUpBound = RequestsInFlight::LookUpBound();
 };
