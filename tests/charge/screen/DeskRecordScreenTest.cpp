@@ -5,7 +5,6 @@
 #include "common/exui/AdvancedGridEx.h"
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
-#include "common/exui/KeyHold.h"
 #include "core/AppGlobals.h"
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
@@ -349,7 +348,7 @@ TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked
         clickElement(grid, click.row, click.column, 0, "滚动布局框EX_收费_中间布局");
         ASSERT_FALSE(HasFatalFailure());
         // The sheet has taken the click (a click made while the sheet still loads waits for it).
-        ASSERT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, lookUpPromisedMs()));
+        ASSERT_TRUE(inputServed());
         EXPECT_EQ(GridInspector::ElementState(grid, click.row, 0, 0), click.ticked);
         if (click.row == 8) {
             EXPECT_TRUE(QTest::qWaitFor(

@@ -62,7 +62,7 @@ std::vector<PersonStep> changedDrug()
                   WaitFor("甘草 in the form",
                           [](ResultFoundOutScreen& t) {
                               const DrugFormPart& form = inventory(t).drugForm;
-                              return TextIn(form.drugNameEdit) == "甘草" && !form.drugSaveButton.GetDisabled();
+                              return t.textIn(form.drugNameEdit) == "甘草" && !form.drugSaveButton.GetDisabled();
                           }),
                   TypeInto("编辑框EX_库存_新增药品_生产厂家", "亳州药厂")});
     return steps;
@@ -97,7 +97,7 @@ PersonStep LiquoriceLine()
             t.typeKeys(typed);
             t.pressKey(Qt::Key_Return);
         }
-        t.waitFor([&] { return TextIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
+        t.waitFor([&] { return t.textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
                   "the line's amount",
                   ScreenWindowFixture::lookUpPromisedMs());
     };

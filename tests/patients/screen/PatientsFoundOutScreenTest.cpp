@@ -48,7 +48,7 @@ PersonStep Pick(const char* name)
         ASSERT_TRUE(row.has_value()) << "no patient " << name;
         t.clickCell(kPatientList, *row, 0);
         PatientsPage& p = patients(t);
-        t.waitFor([&] { return TextIn(p.profile.nameBox) == name && !p.profile.AwaitingProfile(); },
+        t.waitFor([&] { return t.textIn(p.profile.nameBox) == name && !p.profile.AwaitingProfile(); },
                   std::string(name) + "'s file was not read",
                   ScreenWindowFixture::lookUpPromisedMs());
         t.waitFor([&] { return !t.control("分组框EX_患者_顶部提示框").GetVisual(); },
@@ -140,9 +140,9 @@ PersonStep FileForm(bool done, const char* mode, const char* box, const char* ty
             EXPECT_TRUE(ExuiInspector::IsEnabled(p.profile.saveButton)) << "the press cannot be made again";
         }
         if (done && std::string(mode) == "新增") {
-            EXPECT_NE(TextIn(p.profile.nameBox), "钱多多");
+            EXPECT_NE(t.textIn(p.profile.nameBox), "钱多多");
         } else {
-            EXPECT_EQ(TextIn(t.control(box)), typed);
+            EXPECT_EQ(t.textIn(t.control(box)), typed);
         }
     };
 }

@@ -54,11 +54,6 @@ FoundOutCase FoundOutRow(const char* stem,
     return c;
 }
 
-std::string TextIn(const ExuiControl& control)
-{
-    return ExuiInspector::TextOf(control).ToUtf8();
-}
-
 QPoint BarItemAt(const ExuiControl& bar, const char* caption)
 {
     const QWidget* widget = bar.Widget();

@@ -27,9 +27,6 @@ FoundOutCase FoundOutRow(const char* stem,
 
 class ExuiControl;
 
-// The text a control shows, as a person reads it.
-std::string TextIn(const ExuiControl& control);
-
 // Where the item of a tool bar of that caption is drawn, in screen coordinates; (-1, -1) when none is.
 QPoint BarItemAt(const ExuiControl& bar, const char* caption);
 

@@ -97,7 +97,7 @@ void OutpatientScreenFixture::scrollFormTo(const std::function<QRect()>& target,
     std::optional<QRect> last;
     for (int notch = 0; notch < 40; ++notch) {
         // A person looks once the form has taken what they did: a turn that waits behind kept input moves nothing yet.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, kInputServedMs)) << "input still waits";
+        EXPECT_TRUE(inputServed(kInputServedMs)) << "input still waits";
         const QRect now = target();
         if ((now.top() >= view.top() + 10 && now.top() <= view.top() + view.height() / 2) || last == now) {
             return;

@@ -40,11 +40,6 @@ void PatientsScreenFixture::openPatientsPage()
         QTest::qWaitFor([&] { return GridInspector::RowCount(page().patientListGrid) == 20; }, lookUpPromisedMs()));
 }
 
-std::string PatientsScreenFixture::textIn(const ExuiControl& control)
-{
-    return ExuiInspector::TextOf(control).ToUtf8();
-}
-
 std::optional<int> PatientsScreenFixture::rowOf(const char* name)
 {
     AdvancedGridEx& grid = page().patientListGrid;

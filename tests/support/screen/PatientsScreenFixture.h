@@ -29,8 +29,6 @@ protected:
     // Logs in as the owner and opens the patients page by its navigation item; waits for the list's 20 rows.
     void openPatientsPage();
 
-    // What a control shows, as a person reads it.
-    static std::string textIn(const ExuiControl& control);
     // The list row of the patient of that name, if the list has one.
     std::optional<int> rowOf(const char* name);
     // Clicks the patient of that name in the list where the row is drawn.

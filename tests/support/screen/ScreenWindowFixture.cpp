@@ -76,8 +76,7 @@ void ScreenWindowFixture::TearDown()
 {
     // Keys kept for an answer still on its way would be given to the next test's window: a test that ends while an
     // Enter waits lets it be taken, or given up at its search's bound, first.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, lookUpPromisedMs()))
-        << "keys still wait at the end";
+    EXPECT_TRUE(inputServed()) << "keys still wait at the end";
     if (window != nullptr && window->TopWidget() != nullptr) {
         delete window->TopWidget();
     }
@@ -181,9 +180,19 @@ void ScreenWindowFixture::clickBox(const char* layoutName)
     clickAt(onScreen(layoutName).center());
 }
 
+std::string ScreenWindowFixture::textIn(const ExuiControl& control)
+{
+    return ExuiInspector::TextOf(control).ToUtf8();
+}
+
+bool ScreenWindowFixture::inputServed(int ms)
+{
+    return QTest::qWaitFor([] { return !KeyHold::KeysWait(); }, ms);
+}
+
 std::string ScreenWindowFixture::shown(const char* layoutName) const
 {
-    return ExuiInspector::TextOf(control(layoutName)).ToUtf8();
+    return textIn(control(layoutName));
 }
 
 std::vector<QRect> ScreenWindowFixture::noticesOver(const char* text, const char* layoutName) const

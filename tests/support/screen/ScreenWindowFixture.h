@@ -36,6 +36,11 @@ public:
     // kind ahead of it, then its own answer, each within the look-up bound, and a connection made again in between
     // (the watchdog's period); with a margin for a loaded machine.
     static int lookUpPromisedMs();
+    // What a control shows, as a person reads it.
+    static std::string textIn(const ExuiControl& control);
+    // Waits, at most `ms`, until no input of the person waits any more (held behind kept keys or a load): what they
+    // did has been taken. False when some still waits.
+    static bool inputServed(int ms = lookUpPromisedMs());
 
 protected:
     ScreenWindowFixture();
