@@ -1,9 +1,10 @@
 // needs: qt
 // Frames per second on loopback, 300-byte JSON bodies, in one run:
-//  (a) the program's own road: PackClient, the queued call to the UI thread, the start-up object's relay, the
-//      main window's receive handler and its reply dispatcher (decode, parse, pairing with its request, type table)
-//      down to a handler that does nothing with the reply: a failed "outpatient_6007" answering a change the drug
-//      form did not send and nobody was told is in doubt, so it has no form to change and nothing to tell;
+//  (a) the program's own road: PackClient, the hand-over of each read's frames to the UI thread, the start-up
+//      object's relay, the main window's receive handler and its reply dispatcher (decode, parse, pairing with its
+//      request, type table) down to a handler that does nothing with the reply: a failed "outpatient_6007"
+//      answering a change the drug form did not send and nobody was told is in doubt, so it has no form to change
+//      and nothing to tell;
 //  (b) the same road while 2000 more storing requests of another kind are on their way, unanswered: the cost of one
 //      reply does not grow with the requests on their way;
 //  (c) a bare Asio reader that decodes and parses the same frames with JsonCpp on its own thread.

@@ -17,7 +17,7 @@ namespace {
 struct Environment
 {
     MainWindowFactory mainWindowFactory;
-    PackClient::Executor uiExecutor;
+    ClientApplication::UiPost uiPost;
 };
 
 Environment& environment()
@@ -28,9 +28,9 @@ Environment& environment()
 
 } // namespace
 
-void ClientApplication::SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor)
+void ClientApplication::SetEnvironment(MainWindowFactory mainWindowFactory, UiPost uiPost)
 {
-    environment() = Environment{std::move(mainWindowFactory), std::move(uiExecutor)};
+    environment() = Environment{std::move(mainWindowFactory), std::move(uiPost)};
 }
 
 ClientApplication::ClientApplication()
@@ -43,9 +43,9 @@ ClientApplication::ClientApplication()
     }
 
     PackClient::Executor executor;
-    if (const PackClient::Executor& ui = environment().uiExecutor) {
-        executor = [queue = m_pendingEvents, ui](std::function<void()> call) {
-            ClientEventQueue::Push(queue, ui, std::move(call));
+    if (const UiPost& ui = environment().uiPost) {
+        executor = [queue = m_pendingEvents, ui](std::function<void(size_t)> deliver, size_t count) {
+            ClientEventQueue::Push(queue, ui, std::move(deliver), count);
         };
     }
     client = std::make_unique<PackClient>(std::move(executor));
@@ -256,7 +256,7 @@ int32_t ClientApplication::RelayClientReceive(
 
 void ClientApplication::reconnectForLostOrder()
 {
-    const PackClient::Executor& ui = environment().uiExecutor;
+    const UiPost& ui = environment().uiPost;
     if (!ui || m_reconnectPosted) {
         return;
     }

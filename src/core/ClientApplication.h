@@ -8,6 +8,7 @@
 #include "core/MainWindowHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,13 @@ public:
     // The class protocol registers and hashes this name; it stays whatever the class is called.
     static constexpr std::string_view kClassName = "rg_startup_class";
 
+    // Posts a call to the UI thread: queued, never run before it returns, in the order of posts.
+    using UiPost = std::function<void(std::function<void()>)>;
+
     // What the program entry provides before it creates the object: the maker of the main window, and the
-    // executor that carries the client's events to the UI thread (queued, in order). Without an executor the
-    // events are raised on the client's I/O thread (tests only).
-    static void SetEnvironment(MainWindowFactory mainWindowFactory, PackClient::Executor uiExecutor);
+    // post that carries the client's events to the UI thread. Without it the events are raised on the client's
+    // I/O thread (tests only).
+    static void SetEnvironment(MainWindowFactory mainWindowFactory, UiPost uiPost);
 
     // Construct: the client (stopped), the main window, an empty subscriber list, the client's events bound.
     ClientApplication();

@@ -5,11 +5,15 @@
 
 void ClientEventQueue::Push(const std::shared_ptr<ClientEventQueue>& queue,
                             const Post& post,
-                            std::function<void()> call)
+                            Deliver deliver,
+                            size_t count)
 {
+    if (count == 0) {
+        return;
+    }
     {
         const std::lock_guard lock(queue->m_mutex);
-        queue->m_calls.push_back(std::move(call));
+        queue->m_queued.push_back({std::make_shared<const Deliver>(std::move(deliver)), count, 0});
         if (queue->m_runPosted) {
             return;
         }
@@ -31,35 +35,49 @@ void ClientEventQueue::Push(const std::shared_ptr<ClientEventQueue>& queue,
     post(Run{queue, post});
 }
 
+bool ClientEventQueue::takeNextLocked(std::shared_ptr<const Deliver>& deliver, size_t& index)
+{
+    if (m_queued.empty()) {
+        return false;
+    }
+    Queued& oldest = m_queued.front();
+    index = oldest.next++;
+    if (oldest.next == oldest.count) {
+        deliver = std::move(oldest.deliver);
+        m_queued.pop_front();
+    } else {
+        deliver = oldest.deliver;
+    }
+    return true;
+}
+
 bool ClientEventQueue::RunNext()
 {
-    std::function<void()> call;
+    std::shared_ptr<const Deliver> deliver;
+    size_t index = 0;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_calls.empty()) {
+        if (!takeNextLocked(deliver, index)) {
             return false;
         }
-        call = std::move(m_calls.front());
-        m_calls.pop_front();
     }
-    call();
+    (*deliver)(index);
     return true;
 }
 
 bool ClientEventQueue::runSome()
 {
     for (size_t ran = 0; ran < kRunsPerHandOver; ++ran) {
-        std::function<void()> call;
+        std::shared_ptr<const Deliver> deliver;
+        size_t index = 0;
         {
             const std::lock_guard lock(m_mutex);
-            if (m_calls.empty()) {
+            if (!takeNextLocked(deliver, index)) {
                 m_runPosted = false;
                 return false;
             }
-            call = std::move(m_calls.front());
-            m_calls.pop_front();
         }
-        call();
+        (*deliver)(index);
     }
     return true;
 }

@@ -387,6 +387,46 @@ TEST_F(StartupObject, ReconnectingDeliversTheOldCloseBeforeTheFlagIsSetForTheNew
     EXPECT_TRUE(server.WaitForClosed(0));
 }
 
+TEST_F(StartupObject, AReconnectFromAReplysHandlerDeliversTheRestOfTheOldConnectionFirst)
+{
+    Subscriber window;
+    bool reconnected = false;
+    window.hook = [&](const Subscriber::Event& event) {
+        if (event.kind == Kind::Received && !reconnected) {
+            reconnected = true;
+            app->ConnectServer();
+        }
+    };
+    connectWith(window);
+    // Three replies in one send: read together and handed over together, the reconnect comes in the first one's
+    // handler while the other two still wait.
+    std::vector<uint8_t> stream;
+    for (const char* json :
+         {R"({"type":"logon","n":"1"})", R"({"type":"logon","n":"2"})", R"({"type":"logon","n":"3"})"}) {
+        const std::vector<uint8_t> frame = FrameFromJson(json);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(server.SendRaw(stream));
+    ASSERT_TRUE(window.WaitFor(Kind::Connected, 2));
+    ASSERT_TRUE(ui.Drain());
+    const std::vector<Subscriber::Event> events = window.Events();
+    std::vector<Kind> kinds;
+    for (const Subscriber::Event& event : events) {
+        kinds.push_back(event.kind);
+    }
+    const std::vector<Kind> expected{
+        Kind::Connected, Kind::Received, Kind::Received, Kind::Received, Kind::Closed, Kind::Connected};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_EQ(window.Bodies(),
+              (std::vector<std::string>{
+                  R"({"type":"logon","n":"1"})", R"({"type":"logon","n":"2"})", R"({"type":"logon","n":"3"})"}));
+    for (size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(events[i].connection, events[0].connection) << i;
+    }
+    EXPECT_NE(events[5].connection, events[0].connection);
+    EXPECT_EQ(connectionUp.load(), 1);
+}
+
 TEST_F(StartupObject, AFailedAttemptReadsConnectedUntilItsCloseArrives)
 {
     uint16_t deadPort = 0;

@@ -55,6 +55,31 @@ struct DeliveryGate
     std::atomic<bool> readingPaused{false};
 };
 
+// The bodies completed by one read, back to back in one allocation: handed over at once, delivered one by one.
+class ReceivedFrames
+{
+public:
+    // `readSize`: the bytes read, more than the bodies they complete save for the one begun in an earlier read.
+    explicit ReceivedFrames(size_t readSize) { m_bytes.reserve(readSize); }
+
+    void Add(const uint8_t* body, size_t length)
+    {
+        m_bytes.insert(m_bytes.end(), body, body + length);
+        m_ends.push_back(m_bytes.size());
+    }
+    size_t Count() const { return m_ends.size(); }
+    size_t Bytes() const { return m_bytes.size(); }
+    ByteBuffer Frame(size_t index) const
+    {
+        const size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        return ByteBuffer(m_bytes.data() + begin, m_ends[index] - begin);
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    std::vector<size_t> m_ends;
+};
+
 // One connection, from Start to its close event.
 struct Session
 {
@@ -119,6 +144,8 @@ struct PackClient::Impl
     void resumeReading();
     void watchWhilePaused(const std::shared_ptr<Session>& s);
     void onRead(const std::shared_ptr<Session>& s, const asio::error_code& error, size_t size);
+    // Hands a read's frames to the executor, counted in the bytes waiting for the UI thread.
+    void handOver(uint64_t id, std::shared_ptr<const ReceivedFrames> frames);
     void writeMore(const std::shared_ptr<Session>& s);
     // Takes the session by value: it may be `live`, which this resets.
     void closeSession(std::shared_ptr<Session> s, int32_t operation, int32_t errorCode);
@@ -163,12 +190,14 @@ struct PackClient::Impl
 template <typename Call> void PackClient::Impl::emit(Call call, bool afterCurrentHandler)
 {
     if (executor) {
-        executor([gateRef = gate, call = std::move(call)]() {
-            std::lock_guard lock(gateRef->mutex);
-            if (gateRef->open) {
-                call();
-            }
-        });
+        executor(
+            [gateRef = gate, call = std::move(call)](size_t) {
+                std::lock_guard lock(gateRef->mutex);
+                if (gateRef->open) {
+                    call();
+                }
+            },
+            1);
     } else if (afterCurrentHandler) {
         asio::post(io, std::move(call));
     } else {
@@ -238,29 +267,28 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
     }
     PackClient* client = &owner;
     const uint64_t id = s->id;
-    const auto status = s->codec.Feed(s->readBuffer.data(), size, [&](const uint8_t* body, size_t length) {
-        if (executor) {
-            gate->queuedBytes.fetch_add(length);
-            emit(
-                [this, gateRef = gate, client, id, bytes = ByteBuffer(body, length)] {
-                    // Runs with the gate's lock held and open: the client, and so its I/O context, is there.
-                    const size_t left = gateRef->queuedBytes.fetch_sub(bytes.Size()) - bytes.Size();
-                    if (left <= kResumeQueuedBytes && gateRef->readingPaused.exchange(false)) {
-                        asio::post(io, [this] { resumeReading(); });
-                    }
-                    client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
-                },
-                false);
-        } else {
+    PackFrameCodec::Status status = PackFrameCodec::Status::Ok;
+    if (executor) {
+        // The frames this read completed go over in one hand-over, each delivered on its own, in their order.
+        auto frames = std::make_shared<ReceivedFrames>(size);
+        status = s->codec.Feed(s->readBuffer.data(), size, [&](const uint8_t* body, size_t length) {
+            frames->Add(body, length);
+            return true;
+        });
+        if (frames->Count() > 0) {
+            handOver(id, std::move(frames));
+        }
+    } else {
+        status = s->codec.Feed(s->readBuffer.data(), size, [&](const uint8_t* body, size_t length) {
             emit(
                 [client, id, bytes = ByteBuffer(body, length)] {
                     client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
                 },
                 false);
-        }
-        // A handler on this thread may have stopped the client.
-        return !s->closed;
-    });
+            // A handler on this thread may have stopped the client.
+            return !s->closed;
+        });
+    }
     if (s->closed) {
         return;
     }
@@ -280,6 +308,28 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
         }
     }
     readMore(s);
+}
+
+void PackClient::Impl::handOver(uint64_t id, std::shared_ptr<const ReceivedFrames> frames)
+{
+    PackClient* client = &owner;
+    const size_t count = frames->Count();
+    gate->queuedBytes.fetch_add(frames->Bytes());
+    executor(
+        [this, gateRef = gate, client, id, frames = std::move(frames)](size_t index) {
+            std::lock_guard lock(gateRef->mutex);
+            if (!gateRef->open) {
+                return;
+            }
+            // The gate is open: the client, and so its I/O context, is there.
+            const ByteBuffer bytes = frames->Frame(index);
+            const size_t left = gateRef->queuedBytes.fetch_sub(bytes.Size()) - bytes.Size();
+            if (left <= kResumeQueuedBytes && gateRef->readingPaused.exchange(false)) {
+                asio::post(io, [this] { resumeReading(); });
+            }
+            client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
+        },
+        count);
 }
 
 void PackClient::Impl::resumeReading()

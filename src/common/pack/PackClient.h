@@ -23,8 +23,10 @@ class Text;
 class PackClient
 {
 public:
-    // Posts a call; it must not run the call before returning (a queued call), and must keep the order of posts.
-    using Executor = std::function<void(std::function<void()>)>;
+    // Hands `count` events over at once: `deliver(i)` delivers the i-th, and the receiver calls it for 0 to
+    // count - 1, in order, each once. It must not deliver any before returning (a queued call), and keeps the
+    // order of hand-overs. The frames of one read come as one hand-over; a connect or a close alone.
+    using Executor = std::function<void(std::function<void(size_t)> deliver, size_t count)>;
 
     // The socket operation a close event names.
     enum Operation : int32_t

@@ -44,9 +44,11 @@ public:
     }
     PackClient::Executor Executor()
     {
-        return [this](std::function<void()> call) {
+        return [this](std::function<void(size_t)> deliver, size_t count) {
             std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
+            for (size_t i = 0; i < count; ++i) {
+                m_calls.push_back([deliver, i] { deliver(i); });
+            }
             m_changed.notify_all();
         };
     }
@@ -494,9 +496,11 @@ TEST(PackClientExecutor, EventsWaitingInTheExecutorAreDroppedWithTheClient)
     LoopbackServer server;
     std::mutex mutex;
     std::vector<std::function<void()>> parked;
-    auto client = std::make_unique<PackClient>([&](std::function<void()> call) {
+    auto client = std::make_unique<PackClient>([&](std::function<void(size_t)> deliver, size_t count) {
         std::lock_guard lock(mutex);
-        parked.push_back(std::move(call));
+        for (size_t i = 0; i < count; ++i) {
+            parked.push_back([deliver, i] { deliver(i); });
+        }
     });
     PackEventRecorder recorder(*client);
     ASSERT_TRUE(client->Start(LoopbackServer::Address(), server.Port()));
@@ -648,9 +652,11 @@ class HeldExecutor
 public:
     PackClient::Executor Executor()
     {
-        return [this](std::function<void()> call) {
+        return [this](std::function<void(size_t)> deliver, size_t count) {
             std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
+            for (size_t i = 0; i < count; ++i) {
+                m_calls.push_back([deliver, i] { deliver(i); });
+            }
         };
     }
     // Runs what is held, in order, until nothing is left; calls posted meanwhile run too.
