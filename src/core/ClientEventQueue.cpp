@@ -35,49 +35,43 @@ void ClientEventQueue::Push(const std::shared_ptr<ClientEventQueue>& queue,
     post(Run{queue, post});
 }
 
-bool ClientEventQueue::takeNextLocked(std::shared_ptr<const Deliver>& deliver, size_t& index)
-{
-    if (m_queued.empty()) {
-        return false;
-    }
-    Queued& oldest = m_queued.front();
-    index = oldest.next++;
-    if (oldest.next == oldest.count) {
-        deliver = std::move(oldest.deliver);
-        m_queued.pop_front();
-    } else {
-        deliver = oldest.deliver;
-    }
-    return true;
-}
-
 bool ClientEventQueue::RunNext()
 {
-    std::shared_ptr<const Deliver> deliver;
-    size_t index = 0;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!takeNextLocked(deliver, index)) {
-            return false;
-        }
-    }
-    (*deliver)(index);
-    return true;
+    return deliverNext(false);
 }
 
 bool ClientEventQueue::runSome()
 {
     for (size_t ran = 0; ran < kRunsPerHandOver; ++ran) {
-        std::shared_ptr<const Deliver> deliver;
-        size_t index = 0;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!takeNextLocked(deliver, index)) {
-                m_runPosted = false;
-                return false;
-            }
+        if (!deliverNext(true)) {
+            return false;
         }
-        (*deliver)(index);
     }
+    return true;
+}
+
+bool ClientEventQueue::deliverNext(bool endsRunWhenEmpty)
+{
+    std::shared_ptr<const Deliver> deliver;
+    size_t index = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_queued.empty()) {
+            // Under the lock: an event pushed after this posts a run of its own.
+            if (endsRunWhenEmpty) {
+                m_runPosted = false;
+            }
+            return false;
+        }
+        Queued& oldest = m_queued.front();
+        index = oldest.next++;
+        if (oldest.next == oldest.count) {
+            deliver = std::move(oldest.deliver);
+            m_queued.pop_front();
+        } else {
+            deliver = oldest.deliver;
+        }
+    }
+    (*deliver)(index);
     return true;
 }

@@ -38,8 +38,9 @@ private:
 
     // UI thread: runs up to kRunsPerHandOver events; true when more are waiting (the run stays scheduled).
     bool runSome();
-    // Takes the oldest event off the queue, with m_mutex held: false when there is none.
-    bool takeNextLocked(std::shared_ptr<const Deliver>& deliver, size_t& index);
+    // UI thread: takes the oldest event off the queue and delivers it; false when there was none, and then, for
+    // the posted run, the run ends.
+    bool deliverNext(bool endsRunWhenEmpty);
 
     std::mutex m_mutex;
     std::deque<Queued> m_queued;

@@ -153,6 +153,8 @@ struct PackClient::Impl
                    const std::shared_ptr<std::promise<bool>>& done,
                    Clock::time_point deadline);
 
+    // What the executor is given to deliver: `deliver`, run only while the client is there (the gate is open).
+    template <typename Deliver> std::function<void(size_t)> throughGate(Deliver deliver) const;
     // Hands one event over: to the executor, or on this thread. A close is raised only after the handler
     // now running has returned, so that Stop may be called from a handler.
     template <typename Call> void emit(Call call, bool afterCurrentHandler);
@@ -187,17 +189,20 @@ struct PackClient::Impl
     std::shared_ptr<Session> live; // I/O thread only: the session of the latest Start, until closed
 };
 
+template <typename Deliver> std::function<void(size_t)> PackClient::Impl::throughGate(Deliver deliver) const
+{
+    return [gateRef = gate, deliver = std::move(deliver)](size_t index) {
+        std::lock_guard lock(gateRef->mutex);
+        if (gateRef->open) {
+            deliver(index);
+        }
+    };
+}
+
 template <typename Call> void PackClient::Impl::emit(Call call, bool afterCurrentHandler)
 {
     if (executor) {
-        executor(
-            [gateRef = gate, call = std::move(call)](size_t) {
-                std::lock_guard lock(gateRef->mutex);
-                if (gateRef->open) {
-                    call();
-                }
-            },
-            1);
+        executor(throughGate([call = std::move(call)](size_t) { call(); }), 1);
     } else if (afterCurrentHandler) {
         asio::post(io, std::move(call));
     } else {
@@ -265,7 +270,6 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
         closeSession(s, OperationReceive, error.value());
         return;
     }
-    PackClient* client = &owner;
     const uint64_t id = s->id;
     PackFrameCodec::Status status = PackFrameCodec::Status::Ok;
     if (executor) {
@@ -279,6 +283,7 @@ void PackClient::Impl::onRead(const std::shared_ptr<Session>& s, const asio::err
             handOver(id, std::move(frames));
         }
     } else {
+        PackClient* client = &owner;
         status = s->codec.Feed(s->readBuffer.data(), size, [&](const uint8_t* body, size_t length) {
             emit(
                 [client, id, bytes = ByteBuffer(body, length)] {
@@ -315,21 +320,16 @@ void PackClient::Impl::handOver(uint64_t id, std::shared_ptr<const ReceivedFrame
     PackClient* client = &owner;
     const size_t count = frames->Count();
     gate->queuedBytes.fetch_add(frames->Bytes());
-    executor(
-        [this, gateRef = gate, client, id, frames = std::move(frames)](size_t index) {
-            std::lock_guard lock(gateRef->mutex);
-            if (!gateRef->open) {
-                return;
-            }
-            // The gate is open: the client, and so its I/O context, is there.
-            const ByteBuffer bytes = frames->Frame(index);
-            const size_t left = gateRef->queuedBytes.fetch_sub(bytes.Size()) - bytes.Size();
-            if (left <= kResumeQueuedBytes && gateRef->readingPaused.exchange(false)) {
-                asio::post(io, [this] { resumeReading(); });
-            }
-            client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
-        },
-        count);
+    executor(throughGate([this, client, id, frames = std::move(frames)](size_t index) {
+                 // The gate is open: the client, and so its I/O context, is there.
+                 const ByteBuffer bytes = frames->Frame(index);
+                 const size_t left = gate->queuedBytes.fetch_sub(bytes.Size()) - bytes.Size();
+                 if (left <= kResumeQueuedBytes && gate->readingPaused.exchange(false)) {
+                     asio::post(io, [this] { resumeReading(); });
+                 }
+                 client->received.Deliver(client, id, bytes, static_cast<int32_t>(bytes.Size()));
+             }),
+             count);
 }
 
 void PackClient::Impl::resumeReading()

@@ -23,6 +23,14 @@
 
 namespace {
 
+// Appends a hand-over of the client as calls of one event each, in their order.
+template <typename Calls> void appendEachEvent(Calls& calls, const std::function<void(size_t)>& deliver, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        calls.push_back([deliver, i] { deliver(i); });
+    }
+}
+
 using Kind = PackEventRecorder::Kind;
 using Clock = std::chrono::steady_clock;
 
@@ -46,9 +54,7 @@ public:
     {
         return [this](std::function<void(size_t)> deliver, size_t count) {
             std::lock_guard lock(m_mutex);
-            for (size_t i = 0; i < count; ++i) {
-                m_calls.push_back([deliver, i] { deliver(i); });
-            }
+            appendEachEvent(m_calls, deliver, count);
             m_changed.notify_all();
         };
     }
@@ -498,9 +504,7 @@ TEST(PackClientExecutor, EventsWaitingInTheExecutorAreDroppedWithTheClient)
     std::vector<std::function<void()>> parked;
     auto client = std::make_unique<PackClient>([&](std::function<void(size_t)> deliver, size_t count) {
         std::lock_guard lock(mutex);
-        for (size_t i = 0; i < count; ++i) {
-            parked.push_back([deliver, i] { deliver(i); });
-        }
+        appendEachEvent(parked, deliver, count);
     });
     PackEventRecorder recorder(*client);
     ASSERT_TRUE(client->Start(LoopbackServer::Address(), server.Port()));
@@ -654,9 +658,7 @@ public:
     {
         return [this](std::function<void(size_t)> deliver, size_t count) {
             std::lock_guard lock(m_mutex);
-            for (size_t i = 0; i < count; ++i) {
-                m_calls.push_back([deliver, i] { deliver(i); });
-            }
+            appendEachEvent(m_calls, deliver, count);
         };
     }
     // Runs what is held, in order, until nothing is left; calls posted meanwhile run too.
