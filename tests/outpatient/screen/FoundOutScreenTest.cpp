@@ -212,6 +212,18 @@ TEST_F(OutpatientFoundOut, TwoResultsUnknownAtOnceAreTwoBoxesThatCanEachBeReadAn
             if (boxes.size() < 2) {
                 return;
             }
+            // A box just shown may not be placed yet by the window manager (a loaded machine): its place is read
+            // once both boxes are where they are drawn, or at the bound.
+            const bool placed = std::all_of(boxes.begin(), boxes.end(), [&](const QMessageBox* box) {
+                const QLabel* words = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                const QPushButton* button = box->findChildren<QPushButton*>().value(0);
+                return words != nullptr && button != nullptr
+                       && windowAt(words->mapToGlobal(words->rect().center())) == box->windowHandle()
+                       && windowAt(button->mapToGlobal(button->rect().center())) == box->windowHandle();
+            });
+            if (!placed && std::chrono::steady_clock::now() < deadline) {
+                return;
+            }
             // Each box's words and its button lie where the window system gives that box the point: neither covers
             // the other's.
             for (QMessageBox* box : boxes) {
