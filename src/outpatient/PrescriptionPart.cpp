@@ -7,6 +7,7 @@
 #include "common/exui/Notification.h"
 #include "core/AppGlobals.h"
 #include "core/Requests.h"
+#include "core/replies/TemplateReplies.h"
 #include "outpatient/ConsultationState.h"
 #include "outpatient/PickListKeys.h"
 #include "outpatient/PickListNoAnswer.h"
@@ -469,10 +470,8 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
         if (hasLine) {
-            JsonObject herb;
-            herb.Parse(m_state.herbLines[static_cast<size_t>(index)]);
-            herb.SetString("qty", text);
-            m_state.herbLines[static_cast<size_t>(index)] = herb.ToText();
+            m_state.herbLines[static_cast<size_t>(index)] =
+                WithHerbQuantity(m_state.herbLines[static_cast<size_t>(index)], text);
         }
         RefreshPrescriptionTotal();
     }

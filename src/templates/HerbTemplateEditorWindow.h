@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -159,6 +160,11 @@ private:
     void registerActions();
     void moveInSearchList(int32_t key);
     void storeQuantity();
+    // The place in the herb lines of the herb cell being entered (it may lie past the last line).
+    size_t enteredHerbIndex() const;
+    // What the herb box shows that no herb line carries, told as the reason 添加方剂 sends nothing: a name typed and
+    // not taken from the list, a quantity over a cell without a herb. Nothing when the box shows what the lines hold.
+    std::optional<Text> untakenEntry() const;
     void placeEntryOverName(int32_t row, int32_t cell);
     void placeSearchList();
     // The herbs the search list shows (its rows below the header), and the list filled with `herbs`.

@@ -64,6 +64,19 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
 {
     formChanged();
     const Text typed = herbEntryEdit.GetText();
+    if (herbEntryPart == 1) {
+        m_herbSearch.Forget();
+        herbSearchGrid.SetVisual(false);
+        // The quantity goes into the herb's cell and line as it is typed, as the prescription's tiles take a dose:
+        // 添加方剂 sends what the box shows, Entered or not.
+        const size_t index = enteredHerbIndex();
+        if (index < herbLineTexts.Count()) {
+            ControlSetElementData_EditText(
+                herbLineGrid, kCellElement, currentHerbRow, currentHerbCell, 1, 0, 0, 0, typed, kBlack);
+            herbLineTexts.Set(index, WithHerbQuantity(herbLineTexts.Get(index), typed));
+        }
+        return 0;
+    }
     if (typed.IsEmpty()) {
         m_herbSearch.Forget();
         herbSearchGrid.SetVisual(false);
@@ -84,11 +97,30 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
         if (m_herbSearch.Unanswered()) {
             showSearchUnanswered();
         }
-    } else if (herbEntryPart == 1) {
-        m_herbSearch.Forget();
-        herbSearchGrid.SetVisual(false);
     }
     return 0;
+}
+
+size_t E::enteredHerbIndex() const
+{
+    return static_cast<size_t>(std::max(0, currentHerbRow)) * 5 + static_cast<size_t>(std::max(0, currentHerbCell));
+}
+
+std::optional<Text> E::untakenEntry() const
+{
+    if (!herbEntryEdit.GetVisual()) {
+        return std::nullopt;
+    }
+    const Text typed = herbEntryEdit.GetText();
+    const size_t index = enteredHerbIndex();
+    const Text held = index < herbLineTexts.Count() ? ParsePrescriptionHerb(herbLineTexts.Get(index)).tcmname : Text();
+    if (herbEntryPart == 0 && !typed.IsEmpty() && typed != held) {
+        return Text("（") + typed + Text("）没有从列表中选择药材，方剂没有添加：请选择药材，或清空这一格");
+    }
+    if (herbEntryPart == 1 && !typed.IsEmpty() && index >= herbLineTexts.Count()) {
+        return Text("剂量（") + typed + Text("）没有药材，方剂没有添加：请先选择药材，或清空剂量");
+    }
+    return std::nullopt;
 }
 
 void E::placeSearchList()
@@ -463,8 +495,7 @@ void E::storeQuantity()
         notice(Text("门诊操作"), Text("请输入剂量"), Text("确认"), herbLineGrid, kQuantityNoticeMs);
         return;
     }
-    const size_t index =
-        static_cast<size_t>(std::max(0, currentHerbRow)) * 5 + static_cast<size_t>(std::max(0, currentHerbCell));
+    const size_t index = enteredHerbIndex();
     // A cell without a stored line (a refused take left a name in it) has nothing to take the quantity.
     if (index >= herbLineTexts.Count()) {
         return;
@@ -501,6 +532,13 @@ void E::storeQuantity()
 int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
 {
     if (m_addGuard && m_addGuard->Busy()) {
+        return 0;
+    }
+    // The formula goes as the form shows it: a text in the herb box that no herb line can carry is not dropped
+    // under a success, the press says so and sends nothing.
+    if (const std::optional<Text> refusal = untakenEntry()) {
+        notice(Text("门诊操作"), *refusal, Text("确认"), herbLineGrid, kNoticeMs);
+        herbEntryEdit.SetFocus();
         return 0;
     }
     formulaFieldValues.Clear();

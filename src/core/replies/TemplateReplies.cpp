@@ -67,6 +67,13 @@ PrescriptionHerb ParsePrescriptionHerb(const Text& line)
             object.GetString("tisane")};
 }
 
+Text WithHerbQuantity(const Text& line, const Text& qty)
+{
+    JsonObject herb = parseRow(line);
+    herb.SetString("qty", qty);
+    return herb.ToText();
+}
+
 HerbSearchReply ParseHerbSearchReply(const ServerReply& reply)
 {
     HerbSearchReply result;

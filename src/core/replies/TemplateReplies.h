@@ -66,6 +66,9 @@ struct PrescriptionHerb
     Text tisane;
 };
 PrescriptionHerb ParsePrescriptionHerb(const Text& line);
+// The line with its "qty" set to `qty`, every other member kept: what a dose box over a herb writes into the herb's
+// line as the dose is typed, so that a press finds the dose the box shows whether or not it was Entered.
+Text WithHerbQuantity(const Text& line, const Text& qty);
 
 // "outpatient_template_1002": the herbs that match the typed name; rows only when "state" is exactly "1".
 struct TemplateHerbRow
