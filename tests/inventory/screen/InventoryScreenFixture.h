@@ -103,6 +103,18 @@ protected:
     // kilogram typed, each taken with Enter.
     void addLine(const QString& name, const QString& quantity, const QString& price)
     {
+        takeDrug(name);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const QString& typed : {quantity, price}) {
+            ScreenKeys::Type(typed);
+            ScreenKeys::Press(Qt::Key_Return);
+        }
+    }
+
+    // A drug added to the open stock-in window by its name typed into the search and Enter: the keys go to the
+    // new line's quantity.
+    void takeDrug(const QString& name)
+    {
         StockInPart& s = page().stockIn;
         const int lines = s.stockInGrid.GetItemCount();
         clickBox(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
@@ -114,10 +126,6 @@ protected:
         ASSERT_GE(s.stockInSearchGrid.GetItemCount(), 2);
         ScreenKeys::Press(Qt::Key_Return);
         ASSERT_EQ(s.stockInGrid.GetItemCount(), lines + 1);
-        for (const QString& typed : {quantity, price}) {
-            ScreenKeys::Type(typed);
-            ScreenKeys::Press(Qt::Key_Return);
-        }
     }
 
     // The stock-in window opened from the receipt list by 采购入库; with `receiptSearch`, the list searched for that
