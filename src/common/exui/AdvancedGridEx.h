@@ -10,6 +10,8 @@ class ElementGridWidget;
 // (element -1 when the click hit no element); own 0 (item selected) with (row, column, 0, 2) when the user
 // presses a row; own 6 (double-clicked) with (row, column, 0, 2); the common key-down event with the
 // virtual-key code in the third value. Setting the current row by attribute raises nothing.
+// The grid has no editor of its own: a box laid over a cell takes the typing, and its content-changed event writes the
+// cell (and any line kept for it) on every edit, so that a press reads what the box shows, Entered or not.
 class AdvancedGridEx : public ExuiControl, public ElementHost
 {
 public:
