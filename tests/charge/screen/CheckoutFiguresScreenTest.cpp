@@ -85,18 +85,13 @@ TEST_F(CheckoutFigures, TheChangeIsWorkedOutOnlyFromAnAmountTheSettlementTakes)
 // and says so as "0.00", never "-0.00".
 TEST_F(CheckoutFigures, ADiscountOfTenSavesNothingAndSaysZero)
 {
+    // The discount chosen after the amount received changes what is given back.
+    checkoutByWeChat("50");
+    ASSERT_FALSE(HasFatalFailure());
     ChargePage& c = charge();
-    openVisit(2, c.chargeQueueGrid, c.chargeDetailGrid, 6);
-    ASSERT_FALSE(HasFatalFailure());
-    openCheckout();
-    ASSERT_FALSE(HasFatalFailure());
-    clickMethod(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("按钮EX_收费_提示方式") == "微信支付"; }, lookUpPromisedMs()));
     typeInto("组合框EX_收费_折扣", "9");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_应收金额") == "75.69"; }, lookUpPromisedMs()));
-    typeReceived("50");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_找回金额") == "-25.69"; }, lookUpPromisedMs()));
+    EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "-25.69");
     clickAt(onScreen("按钮EX_收费_完成收费").center());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

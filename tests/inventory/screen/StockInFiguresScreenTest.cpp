@@ -1,4 +1,3 @@
-#include "common/JsonObject.h"
 #include "inventory/screen/InventoryScreenFixture.h"
 
 #include <QTest>
@@ -76,18 +75,12 @@ TEST_F(StockInFigures, ALineTheBookingRefusesMakesNoAmountAndNoTotal)
     EXPECT_EQ(quantityTotal(), "数量：1500.00");
     EXPECT_EQ(amountTotal(), "入库单总金额：50.00 元");
     clickBox("按钮EX_库存_入库_确认入库");
-    StockInPart& s = page().stockIn;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
-    const std::vector<Json::Value> booked = clinic->Received("outpatient_6004");
-    ASSERT_EQ(booked.size(), 1U);
-    const TextArray lines = Text::FromUtf8(TextMember(booked[0], "data")).Split("\r\n");
-    ASSERT_EQ(lines.size(), 3U);
-    JsonObject header;
-    ASSERT_TRUE(header.Parse(lines[0]));
-    EXPECT_EQ(header.GetString("inbound_quantity").ToUtf8(), "1500.00");
-    EXPECT_EQ(header.GetString("inbound_total_amount").ToUtf8(), "50.00 元");
-    JsonObject second;
-    ASSERT_TRUE(second.Parse(lines[2]));
-    EXPECT_EQ(second.GetString("inbound_qty").ToUtf8(), "1000");
-    EXPECT_EQ(second.GetString("inbound_amount").ToUtf8(), "30.00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page().stockIn.stockInResultBox.GetVisual(); }, lookUpPromisedMs()));
+    EXPECT_EQ(clinic->Received("outpatient_6004").size(), 1U);
+    const Json::Value receipt = lastReceipt();
+    EXPECT_EQ(TextMember(receipt, "inbound_quantity"), "1500.00");
+    EXPECT_EQ(TextMember(receipt, "inbound_total_amount"), "50.00 元");
+    ASSERT_EQ(receipt["lines"].size(), 2U);
+    EXPECT_EQ(TextMember(receipt["lines"][1], "inbound_qty"), "1000");
+    EXPECT_EQ(TextMember(receipt["lines"][1], "inbound_amount"), "30.00");
 }
