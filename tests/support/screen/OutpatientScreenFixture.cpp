@@ -240,6 +240,18 @@ Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
     return received.back();
 }
 
+void OutpatientScreenFixture::finishByClicks(const char* number)
+{
+    OutpatientPage& p = page();
+    clickAt(onScreen("按钮EX_门诊_完成接诊").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, lookUpPromisedMs()))
+        << "no confirmation";
+    clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(number) == "待收"; }, lookUpPromisedMs()))
+        << number << " not finished";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()));
+}
+
 std::vector<Json::Value> OutpatientScreenFixture::sentFor(const char* number) const
 {
     std::vector<Json::Value> sent;

@@ -75,6 +75,9 @@ protected:
     // gives it.
     Json::Value saveAndLeave(const char* number);
 
+    // 完成接诊, then 确认完诊 in its box, both clicked where they are drawn; waits until the clinic has the visit.
+    void finishByClicks(const char* number);
+
     // Every save and finish the clinic received for the visit, as sent.
     std::vector<Json::Value> sentFor(const char* number) const;
 
