@@ -348,7 +348,8 @@ TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFiel
     EXPECT_EQ(TextMember(*first, "weight"), "63kg");
     EXPECT_EQ(TextMember(*first, "emergency_contact_phone"), "杭州丝绸厂");
 
-    // Her visit is saved as the next one opens: with her own name and none of the last patient's fields.
+    // Her visit, changed, is saved as the next one opens: with her own name and none of the last patient's fields.
+    writeModule("主诉", "咳嗽");
     open(11);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
     const std::optional<Json::Value> second = savedPatient("MZ20261217011");
@@ -598,8 +599,8 @@ TEST_F(OutpatientAgainstClinic, TheRecordFormatPanelWritesTheTemplateAndRebuilds
     EXPECT_FALSE(p.recordFormatPanel.GetVisual());
 }
 
-// A stored visit reopened and saved unchanged: the clinic gets back the herb and fee lines it sent, with their
-// "/", "//", "|", "&&", "]", CR LF and quotes, and the amounts of its two doses; the editor showed those amounts.
+// A stored visit reopened and saved unchanged by 保存退出: the clinic gets back the herb and fee lines it sent, with
+// their "/", "//", "|", "&&", "]", CR LF and quotes, and the amounts of its two doses; the editor showed those amounts.
 TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfItsDoses)
 {
     const Text stored = RecordLinesSample::RecordText();
@@ -610,8 +611,9 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  42.40 元"));
     EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("97.40"));
 
-    // Picking the next visit saves this one as the editor holds it.
-    open(10);
+    // 保存退出 saves it as the editor holds it, changed or not.
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return 0; });
+    press(p.consultationOpenButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
     JsonObject sent;
     ASSERT_TRUE(sent.Parse(clinicRecord("MZ20261217010")));

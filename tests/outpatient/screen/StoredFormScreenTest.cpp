@@ -74,11 +74,7 @@ TEST_F(WalkInAddressScreen, ATypedAddressComesBackAndGoesWithTheFinishAndTheDisp
     openOutpatientPage();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
-    clickBox("按钮EX_门诊_左布局_接诊");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
-        lookUpPromisedMs()));
-    openVisit(12, kWalkIn);
+    receiveWalkIn(kWalkIn);
     ASSERT_FALSE(HasFatalFailure());
     // A name and a phone number no patient has: no patient is taken.
     typeInto("编辑框EX_门诊_接诊_患者姓名", kRecipient);
@@ -182,18 +178,11 @@ constexpr const char* kHerVisit = "MZ20261217010";
 constexpr const char* kComplaintOfA = "咳嗽五天";
 constexpr const char* kDiagnosisOfA = "风热犯肺";
 
-enum class Leave
-{
-    // Another visit of the list picked.
-    Pick,
-    // The window closed by the window manager.
-    Close,
-};
-
 struct Untouched
 {
     const char* name;
-    Leave leave;
+    // How this desk leaves the visit: the window closed by the window manager, or another visit of the list picked.
+    bool closed;
     // What this desk types into 主诉 before it leaves: nothing, or one letter.
     const char* typed;
 };
@@ -273,7 +262,7 @@ TEST_P(UntouchedFormScreen, AFormNotChangedSendsNothingAsItIsLeft)
     }
     shot("before-leaving");
 
-    if (untouched.leave == Leave::Pick) {
+    if (!untouched.closed) {
         // The clinic answers in order: once her record is in, a save sent before its look-up has come.
         openVisit(kHeXiuzhen, kHerVisit);
         ASSERT_FALSE(HasFatalFailure());
@@ -296,7 +285,7 @@ TEST_P(UntouchedFormScreen, AFormNotChangedSendsNothingAsItIsLeft)
         EXPECT_EQ(TextMember(sent.front(), "type"), "outpatient_1009");
         EXPECT_EQ(TextMember(storedRecord(), "chief_complaint"), untouched.typed) << CompactJson(storedRecord());
     }
-    if (untouched.leave == Leave::Close || changed) {
+    if (untouched.closed || changed) {
         return;
     }
 
@@ -313,10 +302,10 @@ TEST_P(UntouchedFormScreen, AFormNotChangedSendsNothingAsItIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(Leaving,
                          UntouchedFormScreen,
-                         testing::Values(Untouched{"PickedUntouched", Leave::Pick, ""},
-                                         Untouched{"PickedAfterOneLetter", Leave::Pick, "咳"},
-                                         Untouched{"ClosedUntouched", Leave::Close, ""},
-                                         Untouched{"ClosedAfterOneLetter", Leave::Close, "咳"}),
+                         testing::Values(Untouched{"PickedUntouched", false, ""},
+                                         Untouched{"PickedAfterOneLetter", false, "咳"},
+                                         Untouched{"ClosedUntouched", true, ""},
+                                         Untouched{"ClosedAfterOneLetter", true, "咳"}),
                          [](const testing::TestParamInfo<Untouched>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -84,6 +84,16 @@ void OutpatientScreenFixture::openVisit(int row, const char* number)
         << "visit " << number << " did not open";
 }
 
+void OutpatientScreenFixture::receiveWalkIn(const char* number)
+{
+    OutpatientPage& p = page();
+    clickBox("按钮EX_门诊_左布局_接诊");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
+        lookUpPromisedMs()));
+    openVisit(12, number);
+}
+
 void OutpatientScreenFixture::openHerVisit()
 {
     openOutpatientPage();

@@ -46,6 +46,9 @@ protected:
     void openOutpatientPage();
     // A click on the waiting list's row where it is drawn; waits until the visit's record is in the form.
     void openVisit(int row, const char* number);
+    // 接诊 clicked where it is drawn, with no patient picked: the new visit, `number`, is the list's thirteenth row,
+    // and a click on it opens it.
+    void receiveWalkIn(const char* number);
     // The outpatient page with 何秀珍's waiting visit open.
     void openHerVisit();
 
