@@ -325,6 +325,42 @@ TEST_F(OutpatientAgainstClinic, PickingAVisitSavesTheOpenOneAndLoadsTheTemplateM
     EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("主诉")), Text("头痛三天"));
 }
 
+// A visit the clinic has no record of, opened and left for the next without a key typed: what this computer's draft
+// brought back into it (a 主诉, herbs) is a change the next pick saves; with nothing brought back, the form is as its
+// record laid it out, and the pick sends nothing for it.
+TEST_F(OutpatientAgainstClinic, APickSavesTheOpenVisitOnlyWhenItHoldsWhatItsRecordDoesNot)
+{
+    struct Case
+    {
+        const char* name;
+        const char* complaint;
+        const char* herbs;
+    };
+    const char* herb = R"({"ID":"H1","price_per_unit":"1","qty":"3","sale_unit":"克","tcmname":"黄芪","tisane":""}//)";
+    const Case cases[] = {{"nothing drafted", "", ""}, {"a drafted 主诉", "头痛三天", ""}, {"drafted herbs", "", herb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openOutpatientPage();
+        RecordDraft::Write(Text("MZ20261217011"), Text("主诉"), Text(c.complaint));
+        RecordDraft::Write(Text("MZ20261217011"), Text("project_2"), Text(c.herbs));
+        open(10);
+        open(11);
+        const bool drafted = *c.complaint != '\0' || *c.herbs != '\0';
+        if (drafted) {
+            ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
+            EXPECT_NE(clinicRecord("MZ20261217011").find(*c.complaint != '\0' ? c.complaint : "黄芪"),
+                      std::string::npos)
+                << clinicRecord("MZ20261217011");
+        } else {
+            // The clinic answers in order: the record of the visit opened now came after any save of the one left.
+            EXPECT_EQ(consoleCount("saved MZ20261217011"), 0);
+            EXPECT_EQ(clinicRecord("MZ20261217011"), "");
+        }
+    }
+}
+
 // One patient's data never goes into another's: the next visit opens with none of the fields of the last.
 TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFields)
 {
