@@ -53,6 +53,15 @@ public:
     static QKeyEvent* ProgramsKey(bool press, int qtKey);
     // Closes a window for the program: the close never waits behind the person's input.
     static void CloseWindow(QWidget& window);
+    // While an input that waited is served (GivingBack), and keys that type on into the box with the focus wait
+    // behind it (letters, digits, Backspace, Delete, input-method text): keeps `serve`, for `owner`, until they have
+    // been served too, and runs it before any other input is given (an Enter, a Tab, a click), once none waits, or
+    // when a hold begins or a modal box opens meanwhile. What the box then holds is what the keys made. True when
+    // kept; a later call of the same owner takes the place of the one kept. False, with nothing kept, when no such key
+    // waits: the caller serves now.
+    static bool ServeOnceTyped(const void* owner, std::function<void()> serve);
+    // What `owner` kept through ServeOnceTyped is never run.
+    static void ForgetServeOnceTyped(const void* owner);
 
 private:
     bool m_holding = false;
