@@ -287,6 +287,12 @@ protected:
         if (event == m_giving || !Waits()) {
             return false;
         }
+        if (madeByThePerson(watched, *event)) {
+            catchUp();
+            if (!Waits()) {
+                return false;
+            }
+        }
         if (isKey(type)) {
             return holdKey(watched, event);
         }
@@ -434,15 +440,51 @@ private:
             this, [this] { giveNext(); }, Qt::QueuedConnection);
     }
 
+    // A key or what the window system hands a window, as the person made it now (not one given back, nor one the
+    // program posts).
+    bool madeByThePerson(const QObject* watched, const QEvent& event) const
+    {
+        if (m_serving > 0 || !event.spontaneous() || dynamic_cast<const ProgramsKeyEvent*>(&event) != nullptr) {
+            return false;
+        }
+        return isKey(event.type()) || (watched->isWindowType() && isWindowInput(event));
+    }
+
+    // The hold is over but what waited is still being given, one input a turn of the event loop: an input the person
+    // makes now would wait behind it, and behind the input made after it, for as long as the person goes on (a wheel
+    // turned notch by notch until what it scrolls is in view, then a click there): held past the load, served on a
+    // screen other than the one it was made on. What waits is given now, each after what the one before has queued,
+    // so that the new input is served at once, on the screen the person sees, however slow the machine.
+    void catchUp()
+    {
+        while (m_holds == 0 && !m_waiting.empty() && !behindModalBox(m_waiting.front())) {
+            QCoreApplication::sendPostedEvents();
+            if (!giveOne()) {
+                break;
+            }
+        }
+        if (m_holds == 0 && m_waiting.empty() && !m_onceTyped.empty()) {
+            serveOnceTyped();
+        }
+    }
+
     void giveNext()
     {
         m_scheduled = false;
+        if (giveOne()) {
+            scheduleNext();
+        }
+    }
+
+    // Gives the input first in line, unless it must wait; false when none was given.
+    bool giveOne()
+    {
         if (!m_onceTyped.empty()
             && (m_holds > 0 || m_waiting.empty() || behindModalBox(m_waiting.front()) || !typingGoesOn())) {
             serveOnceTyped();
         }
         if (m_holds > 0 || m_waiting.empty() || behindModalBox(m_waiting.front())) {
-            return;
+            return false;
         }
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
@@ -462,7 +504,7 @@ private:
         }
         m_giving = outer;
         --m_serving;
-        scheduleNext();
+        return true;
     }
 
     static void giveKey(const Waiting& key)
