@@ -287,12 +287,6 @@ protected:
         if (event == m_giving || !Waits()) {
             return false;
         }
-        if (madeByThePerson(watched, *event)) {
-            catchUp();
-            if (!Waits()) {
-                return false;
-            }
-        }
         if (isKey(type)) {
             return holdKey(watched, event);
         }
@@ -440,39 +434,19 @@ private:
             this, [this] { giveNext(); }, Qt::QueuedConnection);
     }
 
-    // A key or what the window system hands a window, as the person made it now (not one given back, nor one the
-    // program posts).
-    bool madeByThePerson(const QObject* watched, const QEvent& event) const
-    {
-        if (m_serving > 0 || !event.spontaneous() || dynamic_cast<const ProgramsKeyEvent*>(&event) != nullptr) {
-            return false;
-        }
-        return isKey(event.type()) || (watched->isWindowType() && isWindowInput(event));
-    }
-
-    // The hold is over but what waited is still being given, one input a turn of the event loop: an input the person
-    // makes now would wait behind it, and behind the input made after it, for as long as the person goes on (a wheel
-    // turned notch by notch until what it scrolls is in view, then a click there): held past the load, served on a
-    // screen other than the one it was made on. What waits is given now, each after what the one before has queued,
-    // so that the new input is served at once, on the screen the person sees, however slow the machine.
-    void catchUp()
-    {
-        while (m_holds == 0 && !m_waiting.empty() && !behindModalBox(m_waiting.front())) {
-            QCoreApplication::sendPostedEvents();
-            if (!giveOne()) {
-                break;
-            }
-        }
-        if (m_holds == 0 && m_waiting.empty() && !m_onceTyped.empty()) {
-            serveOnceTyped();
-        }
-    }
-
+    // What waits is given in one go, each input after what the one before has queued, until a hold begins or a box
+    // takes the input: given one input a turn of the event loop, it would keep the input the person makes meanwhile
+    // waiting behind it, turn after turn, for as long as they go on (a wheel turned notch by notch until what it
+    // scrolls is in view, then a click there), and serve it on a screen other than the one it was made on.
     void giveNext()
     {
         m_scheduled = false;
-        if (giveOne()) {
-            scheduleNext();
+        while (giveOne()) {
+            if (m_waiting.empty()) {
+                scheduleNext();
+                return;
+            }
+            QCoreApplication::sendPostedEvents();
         }
     }
 

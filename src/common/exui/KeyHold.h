@@ -20,8 +20,8 @@ class QWidget;
 // A hold is kept by its owner until released (or destroyed); the input waits while any hold is on. Each waiting input
 // is given once those before it have been served, the events they queued included: a key that moves the focus moves
 // where the next one goes. A hold begun while waiting input is given keeps the rest of it waiting, ahead of any input
-// since. Once no hold is on, what still waits is given at the person's next input, before it, however slowly the
-// event loop turns: input made after a load is served at once, on the screen the person sees.
+// since. Once no hold is on, what waits is given in one go, so that input made after a load is served at once, on the
+// screen the person sees, however slowly the event loop turns.
 //
 // A modal box opened over the window the input waits for (by an input given back, a reply, anything) takes the
 // person's keys and clicks at once; the waiting input waits until the box has closed, and none of it is typed into the
