@@ -78,9 +78,10 @@ double number(const Text& text)
     return Number::ParseLeading(text);
 }
 
+// A figure the checkout works out: never "-0.00".
 Text money(double value)
 {
-    return Number::Format(value, 2);
+    return TypedAmount::Figure(value, 2);
 }
 
 const char* const kDiscountBox = "折扣";
@@ -423,13 +424,26 @@ void ChargePage::workOutChange()
 {
     CheckoutPanel& c = checkout;
     const Text receivable = textOf(c.receivableEdit, EditBoxEx::kText);
-    const double received = number(textOf(c.receivedEdit, EditBoxEx::kText));
+    const Text typed = textOf(c.receivedEdit, EditBoxEx::kText);
+    const bool amountMode = c.paymentMethodButton.GetVisual();
+    // The figure is worked out from what 完成收费 would send, read as it reads it: a text it refuses ("1e3", "100。5",
+    // a full-width digit) gives no figure, nor does a package not yet chosen. An empty box is nothing received yet.
+    std::optional<double> received;
+    if (amountMode) {
+        received = TypedAmount::ReadMoney(typed, TypedAmount::EmptyIs::Allowed);
+    } else if (m_chosenPackage && (TypedAmount::Value(typed).IsEmpty() || !deductionRefusal(Text(), typed))) {
+        received = number(TypedAmount::Value(typed));
+    }
+    if (!received) {
+        setText(c.changeEdit, EditBoxEx::kText, Text());
+        return;
+    }
     double change = 0;
-    if (c.paymentMethodButton.GetVisual()) {
-        change = received - number(receivable);
+    if (amountMode) {
+        change = *received - number(receivable);
     } else {
         // A package shows its counts as recharge（+gift）.
-        change = number(before(receivable, "（")) + number(between(receivable, "+", "）")) - received;
+        change = number(before(receivable, "（")) + number(between(receivable, "+", "）")) - *received;
     }
     setText(c.changeEdit, EditBoxEx::kText, money(change));
 }

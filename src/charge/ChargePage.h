@@ -182,6 +182,8 @@ private:
     // The package lookup was given up: the checkout says so, and opened again it asks anew.
     void packagesNotRead();
     int32_t settleFromPackage(const Text& received, const Text& status, const Text& unpaid);
+    // Why the count typed to deduct from the chosen package is refused, or nothing: its box is `box`.
+    std::optional<Text> deductionRefusal(const Text& box, const Text& typed) const;
     // The settlement's reply has come: the deducted balances enter the cache only when the server took them.
     void confirmPackageDeduction(bool confirmed);
     struct PackageDeduction

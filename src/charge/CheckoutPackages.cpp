@@ -126,13 +126,8 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         return 0;
     }
     const size_t row = *m_chosenPackage;
-    // A package of money gives up an amount to the cent; any other is counted in whole uses, one at least. What
-    // is deducted is what is sent.
-    const Text box("扣费次数");
-    const std::optional<Text> refusal = ReadPackageLine(checkoutPackageRows.Get(row)).priceUnit == Text("元")
-                                            ? TypedAmount::MoneyRefusal(box, received)
-                                            : TypedAmount::CountRefusal(box, received, 1);
-    if (refusal) {
+    // What is deducted is what is sent.
+    if (const std::optional<Text> refusal = deductionRefusal(Text("扣费次数"), received)) {
         c.ShowNotice(*refusal);
         return 0;
     }
@@ -163,6 +158,14 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
                             FeeItemsChargedToPackage(chargeFeeItems, *deducted));
     askForQueue();
     return 0;
+}
+
+std::optional<Text> ChargePage::deductionRefusal(const Text& box, const Text& typed) const
+{
+    // A package of money gives up an amount to the cent; any other is counted in whole uses, one at least.
+    const bool money = m_chosenPackage && *m_chosenPackage < checkoutPackageRows.Count()
+                       && ReadPackageLine(checkoutPackageRows.Get(*m_chosenPackage)).priceUnit == Text("元");
+    return money ? TypedAmount::MoneyRefusal(box, typed) : TypedAmount::CountRefusal(box, typed, 1);
 }
 
 void ChargePage::confirmPackageDeduction(bool confirmed)

@@ -139,8 +139,13 @@ Text SentPrice(const Text& perKilogram)
 
 Text MarkupPrice(const Text& cost, const Text& markup)
 {
-    const double price = Number::ParseLeading(markup) * Number::ParseLeading(cost);
-    return Text::FromNumberFixed(Number::Round(price, 2), 2);
+    // Read as the save reads the two boxes: from a text it refuses there is no price.
+    const std::optional<double> costTaken = TypedAmount::ReadMoney(cost, TypedAmount::EmptyIs::Allowed);
+    const std::optional<double> markupTaken = TypedAmount::ReadNumber(markup, TypedAmount::EmptyIs::Allowed);
+    if (!costTaken || !markupTaken) {
+        return Text();
+    }
+    return TypedAmount::Figure(Number::Round(*markupTaken * *costTaken, 2), 2);
 }
 
 std::optional<DrugItem> ToSent(const DrugItem& shown, Text* refusal)

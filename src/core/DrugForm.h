@@ -33,7 +33,8 @@ std::chrono::year_month_day LocalToday();
 Text ShownPrice(const Text& perGram);
 // A price typed per 1000 g as the catalogue keeps it: per gram with five decimals. An empty box stays empty.
 Text SentPrice(const Text& perKilogram);
-// The retail price per 1000 g under 进价加成: the cost per 1000 g times the markup, to the cent.
+// The retail price per 1000 g under 进价加成: the cost per 1000 g times the markup, to the cent; an empty box counts
+// as 0, and a text the save refuses in either box gives no price (empty).
 Text MarkupPrice(const Text& cost, const Text& markup);
 
 // The drug as the form sends it, from the drug as the form shows it: prices per gram, dates in Unix seconds and

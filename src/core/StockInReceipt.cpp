@@ -2,6 +2,9 @@
 
 #include "common/JsonObject.h"
 #include "common/Number.h"
+#include "core/TypedAmount.h"
+
+#include <optional>
 
 namespace {
 
@@ -44,40 +47,64 @@ void RepriceReceiptLine(ReceiptLineCells& line, ReceiptCell edited, const Text& 
     }
     const Text baseStock = before(line.stock, "(");
     const double stock = number(baseStock);
-    const double quantity = number(line.quantity);
+    // The line is worked out from its quantity and price as 确认入库 reads them: a text it refuses ("1e3", "50。5", a
+    // full-width digit) gives no figure, neither the stock it adds nor an amount nor a price worked out from them.
+    const std::optional<double> quantity = TypedAmount::ReadQuantity(line.quantity, TypedAmount::EmptyIs::Allowed);
+    const std::optional<double> purchasePrice =
+        TypedAmount::ReadMoney(line.purchasePrice, TypedAmount::EmptyIs::Allowed);
+    const bool markedUp = line.pricingMethod == Text("进价加成") && number(line.markup) > 0.0;
+    const bool deskPriced =
+        line.pricingMethod == Text("固定售价") && (line.salePrice.IsEmpty() || line.salePriceFilledByDesk);
     // Editing a line again replaces its suffix instead of stacking a second one.
-    const Text shownQuantity = edited == ReceiptCell::Quantity ? typed : Text::FromDouble(quantity);
-    line.stock = baseStock + Text("(+") + shownQuantity + Text(")");
+    line.stock = quantity ? baseStock + Text("(+")
+                                + (edited == ReceiptCell::Quantity ? typed : Text::FromDouble(*quantity)) + Text(")")
+                          : baseStock;
+    if (!quantity || !purchasePrice) {
+        line.amount = Text();
+        if (markedUp || deskPriced) {
+            line.salePrice = Text();
+        }
+        return;
+    }
+    const double amount = Number::Round(*purchasePrice * (*quantity / 1000.0), 2);
+    line.amount = TypedAmount::Figure(amount, 2);
 
-    const double amount = Number::Round(number(line.purchasePrice) * (quantity / 1000.0), 2);
-    line.amount = Text::FromNumberFixed(amount, 2);
-
-    const int32_t units = Number::ToInteger(stock + quantity);
+    const int32_t units = Number::ToInteger(stock + *quantity);
     const double oldCost = number(line.oldCost);
     const double averageCost =
         units > 0 ? Number::Round(number(line.amount) + stock * oldCost, 2) / static_cast<double>(units) : oldCost;
-    if (line.pricingMethod == Text("进价加成")) {
-        const double markup = number(line.markup);
-        if (markup > 0.0) {
-            line.salePrice = Text::FromNumberFixed(markup * averageCost, 5);
-        }
-    } else if (line.pricingMethod == Text("固定售价") && (line.salePrice.IsEmpty() || line.salePriceFilledByDesk)) {
-        line.salePrice = Text::FromNumberFixed(averageCost, 5);
+    if (markedUp) {
+        line.salePrice = TypedAmount::Figure(number(line.markup) * averageCost, 5);
+    } else if (deskPriced) {
+        line.salePrice = TypedAmount::Figure(averageCost, 5);
     }
 }
 
 ReceiptTotals ComputeReceiptTotals(const std::vector<ReceiptLineAmounts>& lines)
 {
-    double quantity = 0.0;
-    double amount = 0.0;
+    // A total is worked out only from lines 确认入库 would take: one quantity or price it refuses leaves it unknown.
+    std::optional<double> quantity = 0.0;
+    std::optional<double> amount = 0.0;
     for (const ReceiptLineAmounts& line : lines) {
-        quantity += number(line.quantity);
-        amount += number(line.amount);
+        const std::optional<double> lineQuantity =
+            TypedAmount::ReadQuantity(line.quantity, TypedAmount::EmptyIs::Allowed);
+        const bool priced = TypedAmount::ReadMoney(line.purchasePrice, TypedAmount::EmptyIs::Allowed).has_value();
+        if (!lineQuantity) {
+            quantity.reset();
+        } else if (quantity) {
+            *quantity += *lineQuantity;
+        }
+        if (!lineQuantity || !priced) {
+            amount.reset();
+        } else if (amount) {
+            *amount += number(line.amount);
+        }
     }
+    const Text unknown("-");
     ReceiptTotals totals;
     totals.kinds = Text("品种：") + Text::FromInt(static_cast<int32_t>(lines.size()));
-    totals.quantity = Text("数量：") + Text::FromNumberFixed(quantity, 2);
-    totals.amount = Text("入库单总金额：") + Text::FromNumberFixed(amount, 2) + Text(" 元");
+    totals.quantity = Text("数量：") + (quantity ? TypedAmount::Figure(*quantity, 2) : unknown);
+    totals.amount = Text("入库单总金额：") + (amount ? TypedAmount::Figure(*amount, 2) + Text(" 元") : unknown);
     return totals;
 }
 

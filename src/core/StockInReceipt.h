@@ -31,12 +31,14 @@ enum class ReceiptCell
 };
 
 // Writes `typed` into the edited cell and works out the line again: its amount, its stock display and, by its
-// pricing method, its sale price. A fixed sale price the drug came with stays; one the desk fills is worked out from
+// pricing method, its sale price; from a quantity or price the booking refuses, none of them (an empty cell is
+// nothing typed yet, zero). A fixed sale price the drug came with stays; one the desk fills is worked out from
 // the whole entry on every edit. Without stock after the entry (zero or less) the average cost is the old cost,
 // so nothing is divided by zero; a markup of zero or less leaves the sale price as it is.
 void RepriceReceiptLine(ReceiptLineCells& line, ReceiptCell edited, const Text& typed);
 
-// The three totals labels of the stock-in window, from every line's quantity and amount cells.
+// The three totals labels of the stock-in window, from every line's quantity and amount cells: "-" for a total of
+// which a line's quantity or price is a text the booking refuses.
 struct ReceiptTotals
 {
     Text kinds;
@@ -47,6 +49,8 @@ struct ReceiptLineAmounts
 {
     Text quantity;
     Text amount;
+    // "进价": a line whose price 确认入库 refuses adds no amount to the total.
+    Text purchasePrice{};
 };
 ReceiptTotals ComputeReceiptTotals(const std::vector<ReceiptLineAmounts>& lines);
 

@@ -53,6 +53,15 @@ double valueOf(const Text& typed)
     return Number::ParseLeading(Value(typed));
 }
 
+// The number of a box its rule passed (`refusal` empty): zero for an empty box.
+std::optional<double> readPassed(const std::optional<Text>& refusal, const Text& typed)
+{
+    if (refusal) {
+        return std::nullopt;
+    }
+    return Check(typed) == Problem::Empty ? 0.0 : valueOf(typed);
+}
+
 } // namespace
 
 Problem Check(const Text& typed)
@@ -161,6 +170,35 @@ std::optional<Text> NameRefusal(const Text& box, const Text& typed)
 Text Value(const Text& typed)
 {
     return typed.Trimmed();
+}
+
+std::optional<double> ReadMoney(const Text& typed, EmptyIs empty)
+{
+    return readPassed(MoneyRefusal(Text(), typed, empty), typed);
+}
+
+std::optional<double> ReadQuantity(const Text& typed, EmptyIs empty)
+{
+    return readPassed(QuantityRefusal(Text(), typed, empty), typed);
+}
+
+std::optional<double> ReadCount(const Text& typed, int least, EmptyIs empty)
+{
+    return readPassed(CountRefusal(Text(), typed, least, empty), typed);
+}
+
+std::optional<double> ReadNumber(const Text& typed, EmptyIs empty)
+{
+    return readPassed(Refusal(Text(), typed, empty), typed);
+}
+
+Text Figure(double value, int decimals)
+{
+    const Text written = Number::Format(value, decimals);
+    if (written.StartsWith(Text("-")) && Number::ParseLeading(written) == 0.0) {
+        return written.Mid(1);
+    }
+    return written;
 }
 
 } // namespace TypedAmount

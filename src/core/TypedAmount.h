@@ -51,4 +51,17 @@ std::optional<Text> NameRefusal(const Text& box, const Text& typed);
 // The text that goes to the clinic for a box that passed: the number without the blanks around it.
 Text Value(const Text& typed);
 
+// The number in a box as the press that sends it reads it, by the rule of its kind above; nothing for a text that
+// press refuses ("1e3", "100。5", a full-width digit), so that no figure is worked out from it. An empty box is
+// nothing typed yet: zero where `empty` allows it. Every figure worked out from a typed box reads the box here.
+std::optional<double> ReadMoney(const Text& typed, EmptyIs empty = EmptyIs::Refused);
+std::optional<double> ReadQuantity(const Text& typed, EmptyIs empty = EmptyIs::Refused);
+std::optional<double> ReadCount(const Text& typed, int least, EmptyIs empty = EmptyIs::Refused);
+// A plain number, as Refusal takes it (a factor, a rate).
+std::optional<double> ReadNumber(const Text& typed, EmptyIs empty = EmptyIs::Refused);
+
+// A figure worked out from others, written with `decimals` places as Number::Format writes it; a value that rounds
+// to zero is written without a sign ("0.00", never "-0.00").
+Text Figure(double value, int decimals);
+
 } // namespace TypedAmount

@@ -531,7 +531,7 @@ void StockInPart::refreshTotals()
 {
     std::vector<ReceiptLineAmounts> lines;
     for (int32_t row = 1; row < stockInGrid.GetItemCount(); ++row) {
-        lines.push_back({cell(row, kQuantity), cell(row, kAmount)});
+        lines.push_back({cell(row, kQuantity), cell(row, kAmount), cell(row, kPurchasePrice)});
     }
     const ReceiptTotals totals = ComputeReceiptTotals(lines);
     receiptKindsLabel.SetAttribute(LabelEx::kText, totals.kinds);

@@ -81,8 +81,8 @@ TEST(DrugFormPrices, ShownAndSentPricesAreInverses)
     }
 }
 
-// Under 进价加成 the retail price per 1000 g is the cost times the markup, to the cent; a box that holds no number
-// counts as 0.
+// Under 进价加成 the retail price per 1000 g is the cost times the markup, to the cent; an empty box counts as 0, and a
+// text the save refuses in either box gives no price.
 TEST(DrugFormPrices, AMarkupPricesTheDrugFromItsCost)
 {
     const struct
@@ -94,10 +94,18 @@ TEST(DrugFormPrices, AMarkupPricesTheDrugFromItsCost)
                  {"12", "1.5", "18.00"},
                  {"0.33", "1.5", "0.50"},
                  {"", "5", "0.00"},
-                 {"20", "abc", "0.00"}};
+                 {"20", "", "0.00"},
+                 {"20", "abc", ""},
+                 {"1e3", "5", ""},
+                 {"20", "1e1", ""},
+                 {"20.005", "5", ""},
+                 {"\xEF\xBC\x92"
+                  "0",
+                  "5",
+                  ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.cost) + " x " + c.markup);
-        EXPECT_EQ(DrugForm::MarkupPrice(Text(c.cost), Text(c.markup)).ToUtf8(), c.price);
+        EXPECT_EQ(DrugForm::MarkupPrice(Text::FromUtf8(c.cost), Text(c.markup)).ToUtf8(), c.price);
     }
 }
 

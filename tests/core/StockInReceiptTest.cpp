@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "100",
                     "",
                     "2.50",
+                    "500(+100)"},
+        // A quantity or price the booking refuses makes no figure: no stock added, no amount, no price worked out
+        // from them (the drug's own fixed price stays).
+        RepriceCase{"QuantityOfAnExponent",
+                    {"0.12", "", "25", "2.50", "500(+100)", "0.02", "固定售价", "5"},
+                    ReceiptCell::Quantity,
+                    "1e3",
+                    "0.12",
+                    "",
+                    "500"},
+        RepriceCase{"QuantityWithAnIdeographicPointUnderMarkup",
+                    {"0.03125", "", "25", "2.50", "500(+100)", "0.02", "进价加成", "1.5"},
+                    ReceiptCell::Quantity,
+                    "100\xE3\x80\x82"
+                    "5",
+                    "",
+                    "",
+                    "500"},
+        RepriceCase{"PriceOfAFullWidthDigitForADeskPrice",
+                    {"0.02083", "100", "25", "2.50", "500(+100)", "0.02", "固定售价", "5", true},
+                    ReceiptCell::PurchasePrice,
+                    "\xEF\xBC\x93"
+                    "0",
+                    "",
+                    "",
+                    "500(+100)"},
+        RepriceCase{"PriceOfThreeDecimals",
+                    {"0.12", "100", "", "", "500", "0.02", "固定售价", "5"},
+                    ReceiptCell::PurchasePrice,
+                    "25.005",
+                    "0.12",
+                    "",
+                    "500(+100)"},
+        RepriceCase{"PriceBelowZero",
+                    {"0.12", "100", "", "", "500", "0.02", "固定售价", "5"},
+                    ReceiptCell::PurchasePrice,
+                    "-25",
+                    "0.12",
+                    "",
                     "500(+100)"}),
     [](const testing::TestParamInfo<RepriceCase>& row) { return std::string(row.param.name); });
 
@@ -165,6 +205,32 @@ TEST(ReceiptTotals, CountEveryLineAndSumQuantitiesAndAmounts)
     EXPECT_EQ(none.kinds, Text("品种：0"));
     EXPECT_EQ(none.quantity, Text("数量：0.00"));
     EXPECT_EQ(none.amount, Text("入库单总金额：0.00 元"));
+}
+
+// A total is worked out only from lines the booking takes: a quantity it refuses leaves both totals unknown ("-"), a
+// price it refuses the amount's.
+TEST(ReceiptTotals, ALineTheBookingRefusesMakesNoTotal)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<ReceiptLineAmounts> lines;
+        const char* quantity;
+        const char* amount;
+    } cases[] = {
+        {"all taken", {{"100", "2.50", "25"}, {"2000", "50.00", "25"}}, "数量：2100.00", "入库单总金额：52.50 元"},
+        {"quantity refused", {{"100", "2.50", "25"}, {"1e3", "", "25"}}, "数量：-", "入库单总金额：-"},
+        {"price refused", {{"100", "2.50", "25"}, {"200", "", "\xEF\xBC\x93"}}, "数量：300.00", "入库单总金额：-"},
+        {"price of an exponent", {{"100", "", "2e1"}}, "数量：100.00", "入库单总金额：-"},
+        {"nothing typed yet", {{"100", "2.50", "25"}, {"", "", ""}}, "数量：100.00", "入库单总金额：2.50 元"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReceiptTotals totals = ComputeReceiptTotals(c.lines);
+        EXPECT_EQ(totals.kinds.ToUtf8(), "品种：" + std::to_string(c.lines.size()));
+        EXPECT_EQ(totals.quantity.ToUtf8(), c.quantity);
+        EXPECT_EQ(totals.amount.ToUtf8(), c.amount);
+    }
 }
 
 TEST(ReceiptText, HeaderThenOneLinePerReceiptLineEachEndedByCrLf)

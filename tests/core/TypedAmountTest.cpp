@@ -1,5 +1,7 @@
 #include "core/TypedAmount.h"
 
+#include "support/MoneyFigures.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -196,5 +198,101 @@ TEST(TypedAmount, ANumberOfDosesTakesOnlyAWholeNumberAndTheNoticeNamesTheBox)
             ASSERT_TRUE(notice.has_value());
             EXPECT_EQ(notice->ToUtf8(), c.notice);
         }
+    }
+}
+
+// A figure worked out from a box reads it as the press that sends it does: a text the press refuses gives none.
+TEST(TypedAmount, AFigureReadsTheBoxAsItsPressDoes)
+{
+    using Read = std::optional<double> (*)(const Text&);
+    const Read money = [](const Text& typed) { return TypedAmount::ReadMoney(typed, EmptyIs::Allowed); };
+    const Read moneyNeeded = [](const Text& typed) { return TypedAmount::ReadMoney(typed); };
+    const Read quantity = [](const Text& typed) { return TypedAmount::ReadQuantity(typed, EmptyIs::Allowed); };
+    const Read uses = [](const Text& typed) { return TypedAmount::ReadCount(typed, 1); };
+    const Read factor = [](const Text& typed) { return TypedAmount::ReadNumber(typed, EmptyIs::Allowed); };
+    const struct
+    {
+        const char* name;
+        Read read;
+        const char* typed;
+        std::optional<double> figure;
+    } cases[] = {
+        {"money", money, "100", 100.0},
+        {"money", money, " 84.10 ", 84.10},
+        {"money",
+         money,
+         "\xE3\x80\x80"
+         "20",
+         20.0},
+        {"money", money, "", 0.0},
+        {"money",
+         money,
+         "100\xE3\x80\x82"
+         "5",
+         std::nullopt}, // an ideographic full stop for the point
+        {"money",
+         money,
+         "\xEF\xBC\x92"
+         "0",
+         std::nullopt}, // a full-width 2
+        {"money", money, "0x10", std::nullopt},
+        {"money", money, "inf", std::nullopt},
+        {"money", moneyNeeded, "", std::nullopt},
+        {"money", moneyNeeded, "30", 30.0},
+        {"quantity", quantity, "500", 500.0},
+        {"quantity", quantity, "12.5", 12.5},
+        {"quantity", quantity, "1e3", std::nullopt},
+        {"quantity", quantity, "500g", std::nullopt},
+        {"uses", uses, "2", 2.0},
+        {"uses", uses, "0", std::nullopt},
+        {"uses", uses, "1.5", std::nullopt},
+        {"uses", uses, "", std::nullopt},
+        {"factor", factor, "1.5", 1.5},
+        {"factor", factor, "", 0.0},
+        {"factor", factor, "1,5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " \"" + c.typed + "\"");
+        const std::optional<double> figure = c.read(Text::FromUtf8(c.typed));
+        ASSERT_EQ(figure.has_value(), c.figure.has_value());
+        if (figure) {
+            EXPECT_DOUBLE_EQ(*figure, *c.figure);
+        }
+    }
+    // Every figure a box of money refuses makes no figure; every one it takes makes the figure it sends.
+    for (const MoneyFigures::Refused& r : MoneyFigures::RefusedFigures()) {
+        SCOPED_TRACE(MoneyFigures::Traced(r.typed));
+        EXPECT_FALSE(TypedAmount::ReadMoney(Text::FromUtf8(r.typed), EmptyIs::Allowed).has_value());
+    }
+    for (const MoneyFigures::Taken& t : MoneyFigures::TakenFigures()) {
+        SCOPED_TRACE(MoneyFigures::Traced(t.typed));
+        EXPECT_EQ(TypedAmount::ReadMoney(Text::FromUtf8(t.typed)), std::stod(t.trimmed));
+    }
+}
+
+TEST(TypedAmount, AFigureThatRoundsToZeroHasNoSign)
+{
+    const double tenths = 10.0;
+    const double owed = 25.69;
+    const struct
+    {
+        double value;
+        int decimals;
+        const char* written;
+    } cases[] = {
+        {-0.0, 2, "0.00"},
+        {-0.001, 2, "0.00"},
+        {owed - owed * tenths / 10.0, 2, "0.00"}, // a discount of 10 on 25.69
+        {-0.0000001, 5, "0.00000"},
+        {-0.0, 0, "0"},
+        {-0.005, 2, "-0.01"},
+        {-2.345, 2, "-2.35"},
+        {-84.1, 2, "-84.10"},
+        {15.9, 2, "15.90"},
+        {0.0, 2, "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(TypedAmount::Figure(c.value, c.decimals).ToUtf8(), c.written);
     }
 }

@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/RowSplitter.h"
+#include "core/TypedAmount.h"
 #include "core/replies/RecordLines.h"
 
 namespace {
@@ -18,9 +19,10 @@ bool stateIsOne(const ServerReply& reply)
     return reply.parsed && reply.json.GetString("state") == Text("1");
 }
 
+// An amount with two decimals; one that rounds to zero is "0.00", never "-0.00".
 Text money(double value)
 {
-    return Number::Format(value, 2);
+    return TypedAmount::Figure(value, 2);
 }
 
 // The object of a text; an empty one when the text is no JSON object.

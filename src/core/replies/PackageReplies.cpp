@@ -3,6 +3,7 @@
 #include "common/JsonObject.h"
 #include "common/Number.h"
 #include "common/RowSplitter.h"
+#include "core/TypedAmount.h"
 #include "core/replies/RecordLines.h"
 
 namespace {
@@ -24,9 +25,10 @@ Text stateOf(const ServerReply& reply)
     return reply.parsed ? reply.json.GetString("state") : Text();
 }
 
+// An amount with two decimals; one that rounds to zero is "0.00", never "-0.00".
 Text money(double value)
 {
-    return Number::Format(value, 2);
+    return TypedAmount::Figure(value, 2);
 }
 
 // The text between the first `marker` and the next one after it; empty when there are fewer than two.

@@ -155,3 +155,36 @@ TEST_F(DrugPricing, ACostThatIsNoFigureOfMoneyIsRefused)
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(TextMember(saved, "purchase_price"), "0.00050");
 }
+
+// Under 进价加成 the retail price is worked out only from a cost and a markup the save takes: a cost of "1e3" or of a
+// full-width digit, or a markup of "1.5倍", shows no price (never 5000.00); typed as numbers they show it, and it
+// is the one saved.
+TEST_F(DrugPricing, AMarkupPricesOnlyFromACostAndMarkupTheSaveTakes)
+{
+    openNewDrug(QStringLiteral("黄精片"));
+    ASSERT_FALSE(HasFatalFailure());
+    clickBox("单选框EX_进价加成");
+    ASSERT_TRUE(page().drugForm.pricingValueBox.GetDisabled());
+    const struct
+    {
+        const char* box;
+        QString typed;
+        const char* price;
+    } steps[] = {{"编辑框EX_库存_新增药品_成本价格", QStringLiteral("12"), "60.00"},
+                 {"编辑框EX_库存_新增药品_成本价格", QStringLiteral("1e3"), ""},
+                 {"编辑框EX_库存_新增药品_成本价格", QStringLiteral("１2"), ""},
+                 {"编辑框EX_库存_新增药品_成本价格", QStringLiteral("12"), "60.00"},
+                 {"编辑框EX_库存_新增药品_加成倍数", QStringLiteral("1.5倍"), ""},
+                 {"编辑框EX_库存_新增药品_加成倍数", QStringLiteral("1.5"), "18.00"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed.toStdString());
+        typeInto(step.box, step.typed);
+        EXPECT_EQ(shown("编辑框EX_库存_新增药品_零售价格"), step.price);
+        if (step.typed == QStringLiteral("1e3")) {
+            shot("no-price-from-1e3");
+        }
+    }
+    const Json::Value saved = saveAndRead("黄精片");
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(TextMember(saved, "sale_price"), "0.01800");
+}
