@@ -106,6 +106,8 @@ public:
     // The module rows of the record template (config/Template_medical_record.ini) with the draft's texts; the
     // draft's module list then names exactly these rows.
     void LoadRecordTemplateModules();
+    // Whether any module row shows a text.
+    bool ModulesHoldText() const;
     // The same after a module was shown or hidden: the modules still shown keep the texts the form shows.
     void ReloadRecordTemplateModules();
     // The module rows of a stored record; the draft takes its module list and texts.

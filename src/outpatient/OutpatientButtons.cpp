@@ -51,7 +51,7 @@ bool confirmed(const char* text)
 
 } // namespace
 
-OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
+OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts(const Text& feeStamp)
 {
     // The prescription goes as its tiles show it: a herb name typed and not taken is none.
     prescription.LeaveHerbTile();
@@ -76,14 +76,14 @@ OutpatientPage::ConsultationTexts OutpatientPage::consultationTexts()
         textOf(form.doctorCombo, ComboBoxEx::kText));
     texts.prescriptionAmount =
         between(textOf(prescription.prescriptionTotalLabel, LabelEx::kText), Text("¥  "), Text(" 元"));
-    texts.record = BuildRecordJson();
+    texts.record = recordJsonStamped(feeStamp);
     texts.chargeAmount = textOf(consultationTotalBox, EditBoxEx::kText);
     return texts;
 }
 
 OutpatientPage::ConsultationTexts OutpatientPage::sendConsultationSave()
 {
-    ConsultationTexts texts = consultationTexts();
+    ConsultationTexts texts = consultationTexts(feeStampNow());
     Request_outpatient_1009(consultation.currentRecordNumber,
                             texts.record,
                             texts.patient,
@@ -93,9 +93,23 @@ OutpatientPage::ConsultationTexts OutpatientPage::sendConsultationSave()
     return texts;
 }
 
+Text OutpatientPage::formAsItStands()
+{
+    // Every fee item stamped alike: two readings of one form differ only where the form does.
+    const ConsultationTexts texts = consultationTexts(Text("0"));
+    return texts.patient + "\n" + texts.record + "\n" + texts.chargeAmount + "\n" + texts.prescriptionAmount;
+}
+
+bool OutpatientPage::changedSinceLoaded()
+{
+    return m_formAsLoaded.IsEmpty() || formAsItStands() != m_formAsLoaded;
+}
+
+// Saved only when the person has changed it since it was opened: a form left as its record laid it out would write
+// that record over what another desk has stored since.
 void OutpatientPage::closeOpenVisit()
 {
-    if (openRecordShown() && finishConsultationButton.GetVisual()) {
+    if (openRecordShown() && finishConsultationButton.GetVisual() && changedSinceLoaded()) {
         sendConsultationSave();
     }
     ResetConsultationForm();
@@ -341,7 +355,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !m_barPress.Begin("outpatient_1007")) {
         return 0;
     }
-    const ConsultationTexts texts = consultationTexts();
+    const ConsultationTexts texts = consultationTexts(feeStampNow());
     Request_outpatient_1007(consultation.currentRecordNumber,
                             texts.record,
                             texts.patient,

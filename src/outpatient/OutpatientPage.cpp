@@ -253,6 +253,7 @@ void OutpatientPage::ResetConsultationForm()
     s.ForgetSearches();
     s.currentRecordNumber = Text();
     s.loadedRecordNumber = Text();
+    m_formAsLoaded = Text();
     s.draftTroubleTold = Text();
     s.currentPatientId = Text();
     // A new visit never sends the previous visit's delivery address.
@@ -382,7 +383,9 @@ void OutpatientPage::ShowConsultationFinished(const ServerReply& reply)
 
 void OutpatientPage::BeforeClose()
 {
-    if (!openRecordShown() || !consultationOpenButton.GetVisual()) {
+    // A form the person has not changed since it was opened is not saved: it would write its record over what
+    // another desk has stored since.
+    if (!openRecordShown() || !consultationOpenButton.GetVisual() || !changedSinceLoaded()) {
         return;
     }
     // The client stops right after this; without waiting the save could still be queued when it does.

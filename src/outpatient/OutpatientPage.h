@@ -229,7 +229,16 @@ private:
         Text chargeAmount;
         Text prescriptionAmount;
     };
-    ConsultationTexts consultationTexts();
+    // `feeStamp`: the moment every fee item is stamped with.
+    ConsultationTexts consultationTexts(const Text& feeStamp);
+    Text recordJsonStamped(const Text& feeStamp);
+    Text feeStampNow() const;
+    // The open form as its saves would send it, every fee item stamped alike.
+    Text formAsItStands();
+    // Whether the person has changed the open form since its record was laid out, in any of its parts and by any
+    // control (typed, picked, deleted, a formula taken, brought back from the draft): the form no longer reads as it
+    // did then. The saves the desk makes by itself (another visit picked, the window closed) send nothing otherwise.
+    bool changedSinceLoaded();
     // Sends the open visit as the form shows it (outpatient_1009), and gives what it sent.
     ConsultationTexts sendConsultationSave();
     int32_t relayCoverScroll(const ControlEventArgs& args);
@@ -256,6 +265,9 @@ private:
     void letFormGo();
 
     std::function<int64_t()> m_now;
+    // The open form as it read once its record was laid out (formAsItStands); empty when no record is laid out or the
+    // draft brought back what the clinic's record does not hold.
+    Text m_formAsLoaded;
     // The action bar's buttons and amount box as laid out, before a narrow bar made them give up width.
     std::map<const ExuiControl*, int32_t> m_barWidths;
     // 接诊, once per press: it takes presses again once its reply has come.

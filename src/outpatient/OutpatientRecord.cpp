@@ -21,6 +21,16 @@ int64_t secondsNow()
 
 Text OutpatientPage::BuildRecordJson()
 {
+    return recordJsonStamped(feeStampNow());
+}
+
+Text OutpatientPage::feeStampNow() const
+{
+    return Text::FromUtf8(std::to_string(m_now ? m_now() : secondsNow()));
+}
+
+Text OutpatientPage::recordJsonStamped(const Text& stamp)
+{
     // The modules as the form shows them, in its order, each text with its line breaks as "//": never what a draft
     // holds, which may lag behind or have failed.
     JsonObject record;
@@ -39,7 +49,6 @@ Text OutpatientPage::BuildRecordJson()
     }
 
     const AdvancedGridEx& grid = fees.itemGrid;
-    const Text stamp = Text::FromUtf8(std::to_string(m_now ? m_now() : secondsNow()));
     Text feeItems;
     for (int32_t row = 1; row <= grid.GetItemCount() - 1; ++row) {
         auto cell = [&](int32_t column) { return ControlGetElementData_Text(grid, kCellElement, row, column, 0); };

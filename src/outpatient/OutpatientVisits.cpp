@@ -430,8 +430,11 @@ void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
     if (!RecordDraft::Open(consultation.currentRecordNumber)) {
         RecordDraft::Tell(consultation, RecordDraft::Trouble::Read, form.recordTitleBar);
     }
+    // What this computer's draft brings back is no part of the clinic's record: a change, as if typed again.
+    bool fromDraft = false;
     if (record->moduleList.IsEmpty()) {
         form.LoadRecordTemplateModules();
+        fromDraft = form.ModulesHoldText();
         // A visit the clinic has no record of yet: the herbs this computer kept of it come back into the form, as
         // its module texts do.
         const TextArray drafted =
@@ -440,6 +443,7 @@ void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
             consultation.herbLines = drafted;
             prescription.AddHerbRows();
             stackForm();
+            fromDraft = true;
         }
     } else {
         LoadRecordIntoEditor(*record);
@@ -447,18 +451,21 @@ void OutpatientPage::OnReply_outpatient_1008(const ServerReply& reply)
     host().ShowNotice(Text("患者病历加载完成！"), 20);
     host().FadeOutNotice(20, 1000);
     ArrangeActionBar(pickedVisitStatus);
+    m_formAsLoaded = fromDraft ? Text() : formAsItStands();
 }
 
 void OutpatientPage::LoadRecordIntoEditor(const LoadedRecord& record)
 {
     form.LoadRecordModules(record);
-    if (!record.addressId.IsEmpty()) {
+    // The address is shown whether or not it names an address record: a walk-in's, typed by hand, names none, and
+    // the next save and the finish send it again as it was stored.
+    if (record.HoldsAddress()) {
         form.recipientBox.SetAttribute(EditBoxEx::kText, record.recipient);
         form.recipientPhoneBox.SetAttribute(EditBoxEx::kText, record.recipientPhone);
         form.deliveryAddressBox.SetAttribute(EditBoxEx::kText, record.deliveryAddress);
         form.pickupModeCombo.SetAttribute(ComboBoxEx::kChosenIndex, 1);
         form.deliveryGroup.SetVisual(true);
-        // The next save sends the address the record was stored with.
+        // The next save sends the address the record was stored with, under its id when it has one.
         consultation.currentAddressId = record.addressId;
     }
     // The doses first: the prescription's total counts them, and the next save sends that total.

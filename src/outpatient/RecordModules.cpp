@@ -273,6 +273,16 @@ void ConsultationForm::LoadRecordTemplateModules()
     m_state.loadedRecordNumber = m_state.currentRecordNumber;
 }
 
+bool ConsultationForm::ModulesHoldText() const
+{
+    for (int32_t row = 0; row < recordModuleGrid.GetItemCount(); ++row) {
+        if (!cellText(recordModuleGrid, row, 1).IsEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ConsultationForm::ClearModules()
 {
     resetModuleGrid();

@@ -325,6 +325,42 @@ TEST_F(OutpatientAgainstClinic, PickingAVisitSavesTheOpenOneAndLoadsTheTemplateM
     EXPECT_EQ(RecordDraft::Read(Text("MZ20261217010"), Text("主诉")), Text("头痛三天"));
 }
 
+// A visit the clinic has no record of, opened and left for the next without a key typed: what this computer's draft
+// brought back into it (a 主诉, herbs) is a change the next pick saves; with nothing brought back, the form is as its
+// record laid it out, and the pick sends nothing for it.
+TEST_F(OutpatientAgainstClinic, APickSavesTheOpenVisitOnlyWhenItHoldsWhatItsRecordDoesNot)
+{
+    struct Case
+    {
+        const char* name;
+        const char* complaint;
+        const char* herbs;
+    };
+    const char* herb = R"({"ID":"H1","price_per_unit":"1","qty":"3","sale_unit":"克","tcmname":"黄芪","tisane":""}//)";
+    const Case cases[] = {{"nothing drafted", "", ""}, {"a drafted 主诉", "头痛三天", ""}, {"drafted herbs", "", herb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openOutpatientPage();
+        RecordDraft::Write(Text("MZ20261217011"), Text("主诉"), Text(c.complaint));
+        RecordDraft::Write(Text("MZ20261217011"), Text("project_2"), Text(c.herbs));
+        open(10);
+        open(11);
+        const bool drafted = *c.complaint != '\0' || *c.herbs != '\0';
+        if (drafted) {
+            ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
+            EXPECT_NE(clinicRecord("MZ20261217011").find(*c.complaint != '\0' ? c.complaint : "黄芪"),
+                      std::string::npos)
+                << clinicRecord("MZ20261217011");
+        } else {
+            // The clinic answers in order: the record of the visit opened now came after any save of the one left.
+            EXPECT_EQ(consoleCount("saved MZ20261217011"), 0);
+            EXPECT_EQ(clinicRecord("MZ20261217011"), "");
+        }
+    }
+}
+
 // One patient's data never goes into another's: the next visit opens with none of the fields of the last.
 TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFields)
 {
@@ -348,7 +384,8 @@ TEST_F(OutpatientAgainstClinic, TheNextVisitIsSavedWithNoneOfTheLastPatientsFiel
     EXPECT_EQ(TextMember(*first, "weight"), "63kg");
     EXPECT_EQ(TextMember(*first, "emergency_contact_phone"), "杭州丝绸厂");
 
-    // Her visit is saved as the next one opens: with her own name and none of the last patient's fields.
+    // Her visit, changed, is saved as the next one opens: with her own name and none of the last patient's fields.
+    writeModule("主诉", "咳嗽");
     open(11);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217011") == 1; }));
     const std::optional<Json::Value> second = savedPatient("MZ20261217011");
@@ -598,8 +635,8 @@ TEST_F(OutpatientAgainstClinic, TheRecordFormatPanelWritesTheTemplateAndRebuilds
     EXPECT_FALSE(p.recordFormatPanel.GetVisual());
 }
 
-// A stored visit reopened and saved unchanged: the clinic gets back the herb and fee lines it sent, with their
-// "/", "//", "|", "&&", "]", CR LF and quotes, and the amounts of its two doses; the editor showed those amounts.
+// A stored visit reopened and saved unchanged by 保存退出: the clinic gets back the herb and fee lines it sent, with
+// their "/", "//", "|", "&&", "]", CR LF and quotes, and the amounts of its two doses; the editor showed those amounts.
 TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfItsDoses)
 {
     const Text stored = RecordLinesSample::RecordText();
@@ -610,8 +647,9 @@ TEST_F(OutpatientAgainstClinic, AReopenedVisitIsSavedWithItsLinesAndTheTotalOfIt
     EXPECT_EQ(p.prescription.prescriptionTotalLabel.GetAttribute(LabelEx::kText).ToText(), Text("¥  42.40 元"));
     EXPECT_EQ(p.consultationTotalBox.GetAttribute(EditBoxEx::kText).ToText(), Text("97.40"));
 
-    // Picking the next visit saves this one as the editor holds it.
-    open(10);
+    // 保存退出 saves it as the editor holds it, changed or not.
+    MessageBox::SetTestAnswerer([](const Text&, const Text&, const TextArray&) { return 0; });
+    press(p.consultationOpenButton);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return consoleCount("saved MZ20261217010") == 1; }));
     JsonObject sent;
     ASSERT_TRUE(sent.Parse(clinicRecord("MZ20261217010")));

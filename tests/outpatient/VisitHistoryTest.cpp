@@ -190,7 +190,9 @@ TEST_F(VisitHistory, ARebuiltTreeOpensEveryRecordAgain)
 {
     doubleClick(0);
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return opened(1); }));
-    // Picking the visit again saves the open one first, so the day's visit now leads the history.
+    // Picking the visit again saves the open one first, changed by the doctor, so the day's visit now leads the
+    // history.
+    ExuiTestDriver::TypeCommitted(page().form.patientWeightBox, Text("60kg"));
     openPatientHistory(8);
     ASSERT_EQ(text(2, 0), Text("胃脘痛（脾胃虚寒证）"));
     for (int32_t item = 1; item < 8; item += 2) {

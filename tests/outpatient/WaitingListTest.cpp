@@ -221,6 +221,38 @@ TEST_F(WaitingListTest, ALoadedRecordFillsTheEditorAndItsDraftAndTheResetForgets
     EXPECT_EQ(p.consultation.currentAddressId, Text());
 }
 
+// A record stored with an address that names no address record (a walk-in's, typed by hand) shows it under 快递到家,
+// and the next save sends it again as it came, still naming none.
+TEST_F(WaitingListTest, ARecordsAddressWithoutAnIdIsShownAndSentAgain)
+{
+    openPage();
+    OutpatientPage& p = page();
+    p.consultation.currentRecordNumber = Text("MR2");
+    JsonObject record;
+    record.SetString("module_list", Text("主诉-诊断-"));
+    record.SetString("address_id", Text());
+    JsonObject address;
+    address.SetString("name", Text("张三"));
+    address.SetString("phone_number", Text("139"));
+    address.SetString("address", Text("杭州"));
+    record.SetValue("address_data", address);
+    p.LoadRecordIntoEditor(ParseLoadedRecord(record.ToText()));
+
+    EXPECT_EQ(p.form.recipientBox.GetAttribute(EditBoxEx::kText).ToText(), Text("张三"));
+    EXPECT_EQ(p.form.recipientPhoneBox.GetAttribute(EditBoxEx::kText).ToText(), Text("139"));
+    EXPECT_EQ(p.form.deliveryAddressBox.GetAttribute(EditBoxEx::kText).ToText(), Text("杭州"));
+    EXPECT_EQ(p.form.pickupModeCombo.GetAttribute(ComboBoxEx::kChosenIndex).ToInt(), 1);
+    EXPECT_TRUE(p.form.deliveryGroup.GetVisual());
+    EXPECT_EQ(p.consultation.currentAddressId, Text());
+    JsonObject sent;
+    ASSERT_TRUE(sent.Parse(p.BuildRecordJson()));
+    EXPECT_EQ(sent.GetString("address_id"), Text());
+    JsonObject sentAddress;
+    ASSERT_TRUE(sentAddress.Parse(sent.GetString("address_data"))) << sent.GetString("address_data").ToUtf8();
+    EXPECT_EQ(sentAddress.GetString("name"), Text("张三"));
+    EXPECT_EQ(sentAddress.GetString("address"), Text("杭州"));
+}
+
 TEST_F(WaitingListTest, TheActionBarFollowsThePickedStatusNotALaterListReply)
 {
     openPage();

@@ -59,6 +59,12 @@ struct LoadedRecord
     Text chargeAmount;
     JsonObject record;
 
+    // The record was stored with a delivery address, whether or not it names an address record (a walk-in's is
+    // typed by hand and names none).
+    bool HoldsAddress() const
+    {
+        return !addressId.IsEmpty() || !recipient.IsEmpty() || !recipientPhone.IsEmpty() || !deliveryAddress.IsEmpty();
+    }
     // The module's stored text (line breaks still as "//").
     Text Module(const Text& caption) const { return record.GetString(RecordModuleMember(caption).ToUtf8()); }
 };

@@ -306,21 +306,11 @@ TEST_F(ConsultationFormScreen, AHerbRowWithoutAnIdIsNotPrescribed)
     EXPECT_TRUE(p.consultation.herbLines.empty()) << "double click: " << p.consultation.herbLines[0].ToUtf8();
     EXPECT_EQ(p.consultation.herbCellElement, 0);
 
-    // Opening the next patient saves this one: no herb line goes with it.
-    openVisit(kLinWanqing, "MZ20261217011");
-    ASSERT_FALSE(HasFatalFailure());
-    std::optional<Json::Value> record;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const Json::Value& save : clinic->Received("outpatient_1009")) {
-                if (TextMember(save, "medical_record_number") == "MZ20261217010") {
-                    record = ParseJsonObject(TextMember(save, "data"));
-                }
-            }
-            return record.has_value();
-        },
-        lookUpPromisedMs()));
-    EXPECT_EQ(TextMember(*record, "project_2").find("荆芥"), std::string::npos) << TextMember(*record, "project_2");
+    // 保存退出 saves the visit: no herb line goes with it.
+    const Json::Value save = saveAndLeave("MZ20261217010");
+    ASSERT_FALSE(HasFailure());
+    const Json::Value record = ParseJsonObject(TextMember(save, "data")).value_or(Json::Value());
+    EXPECT_EQ(TextMember(record, "project_2").find("荆芥"), std::string::npos) << TextMember(record, "project_2");
 }
 
 // A new visit: the patients of a phone number are listed under the number and Enter takes the one shown; an Enter

@@ -45,11 +45,7 @@ protected:
         OutpatientPage& p = page();
         openOutpatientPage();
         ASSERT_FALSE(HasFatalFailure());
-        clickBox("按钮EX_门诊_左布局_接诊");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
-            lookUpPromisedMs()));
-        openVisit(12, kWalkIn);
+        receiveWalkIn(kWalkIn);
         ASSERT_FALSE(HasFatalFailure());
         scrollFormTo("组合框EX_门诊_取药方式");
         pickFromCombo("组合框EX_门诊_取药方式", "快递到家");

@@ -116,19 +116,6 @@ protected:
         }
     }
 
-    // 完成接诊, then 确认完诊 in its box, both clicked where they are drawn; waits until the clinic has the visit.
-    void finishByClicks(const char* number)
-    {
-        OutpatientPage& p = page();
-        clickAt(onScreen("按钮EX_门诊_完成接诊").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, lookUpPromisedMs()))
-            << "no confirmation";
-        clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(number) == "待收"; }, lookUpPromisedMs()))
-            << number << " not finished";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()));
-    }
-
     // The record the clinic keeps for the visit, as the last finish or save sent it.
     Json::Value sentRecord(const char* number) const
     {

@@ -138,11 +138,10 @@ TEST_F(RecordLoadScreen, APatientsDetailsThatComeAfterAnotherPickFillNothing)
     EXPECT_EQ(shown("编辑框EX_门诊_管理患者_职业"), "");
     EXPECT_EQ(shown("编辑框EX_门诊_管理患者_身份证"), "");
 
-    openVisit(kZhengGuodong, kZhengVisit);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<Json::Value> sent = sentFor(kLinVisit);
-    ASSERT_FALSE(sent.empty()) << "her visit was not saved";
-    const Json::Value patient = ParseJsonObject(TextMember(sent.back(), "data_patient")).value_or(Json::Value());
+    // Her visit saved by 保存退出 (a pick of another visit would send nothing for a form not changed).
+    const Json::Value save = saveAndLeave(kLinVisit);
+    ASSERT_FALSE(HasFailure());
+    const Json::Value patient = ParseJsonObject(TextMember(save, "data_patient")).value_or(Json::Value());
     EXPECT_EQ(TextMember(patient, "name"), "林婉清");
     EXPECT_EQ(TextMember(patient, "weight"), "");
     EXPECT_EQ(TextMember(patient, "id_card_number"), "");

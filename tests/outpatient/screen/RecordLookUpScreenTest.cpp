@@ -216,8 +216,9 @@ TEST_F(RecordLookUpScreen, ARecordOfAnotherVisitThanAskedFillsNothing)
         << "her own record did not come";
     EXPECT_EQ(shown("编辑框EX_门诊_接诊_患者姓名"), "林婉清");
     EXPECT_FALSE(gridHolds(p.form.recordModuleGrid, "alphaten"));
-    openVisit(kZhengGuodong, kZhengVisit);
-    ASSERT_FALSE(HasFatalFailure());
+    // Her visit saved by 保存退出 (a pick of another visit would send nothing for a form not changed).
+    saveAndLeave(kLinVisit);
+    ASSERT_FALSE(HasFailure());
     const std::vector<Json::Value> sent = sentFor(kLinVisit);
     ASSERT_FALSE(sent.empty()) << "her visit was not saved";
     for (const Json::Value& request : sent) {

@@ -84,6 +84,16 @@ void OutpatientScreenFixture::openVisit(int row, const char* number)
         << "visit " << number << " did not open";
 }
 
+void OutpatientScreenFixture::receiveWalkIn(const char* number)
+{
+    OutpatientPage& p = page();
+    clickBox("按钮EX_门诊_左布局_接诊");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return GridInspector::RowCount(p.waitingListGrid) == 13 && p.waitingListGrid.LockCount() == 0; },
+        lookUpPromisedMs()));
+    openVisit(12, number);
+}
+
 void OutpatientScreenFixture::openHerVisit()
 {
     openOutpatientPage();
@@ -238,6 +248,18 @@ Json::Value OutpatientScreenFixture::saveAndLeave(const char* number)
     }
     EXPECT_EQ(TextMember(received.back(), "medical_record_number"), number);
     return received.back();
+}
+
+void OutpatientScreenFixture::finishByClicks(const char* number)
+{
+    OutpatientPage& p = page();
+    clickAt(onScreen("按钮EX_门诊_完成接诊").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.finishConfirmBox.GetVisual(); }, lookUpPromisedMs()))
+        << "no confirmation";
+    clickAt(onScreen("按钮EX_门诊_提示框_确认完成接诊").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visitStatus(number) == "待收"; }, lookUpPromisedMs()))
+        << number << " not finished";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.awaitingPaymentStamp.GetVisual(); }, lookUpPromisedMs()));
 }
 
 std::vector<Json::Value> OutpatientScreenFixture::sentFor(const char* number) const

@@ -46,6 +46,9 @@ protected:
     void openOutpatientPage();
     // A click on the waiting list's row where it is drawn; waits until the visit's record is in the form.
     void openVisit(int row, const char* number);
+    // 接诊 clicked where it is drawn, with no patient picked: the new visit, `number`, is the list's thirteenth row,
+    // and a click on it opens it.
+    void receiveWalkIn(const char* number);
     // The outpatient page with 何秀珍's waiting visit open.
     void openHerVisit();
 
@@ -74,6 +77,9 @@ protected:
     // 保存退出 pressed where it is drawn and its question answered 确认; waits until the clinic has the save, and
     // gives it.
     Json::Value saveAndLeave(const char* number);
+
+    // 完成接诊, then 确认完诊 in its box, both clicked where they are drawn; waits until the clinic has the visit.
+    void finishByClicks(const char* number);
 
     // Every save and finish the clinic received for the visit, as sent.
     std::vector<Json::Value> sentFor(const char* number) const;
