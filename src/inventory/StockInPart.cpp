@@ -285,7 +285,7 @@ int32_t StockInPart::onSearchChanged(const ControlEventArgs& /*args*/)
     // drawing were suspended would go on showing whatever stood there before, the last results or the lines.
     stockInSearchRows.clear();
     InventoryGrids::ShowRowNote(stockInSearchGrid, Text("正在搜索..."));
-    m_search.Ask([&] { Request_outpatient_6003(searched); });
+    m_search.Ask([searched] { Request_outpatient_6003(searched); });
     if (m_search.Unanswered()) {
         searchUnanswered();
     }

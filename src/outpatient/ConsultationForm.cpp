@@ -138,7 +138,7 @@ int32_t ConsultationForm::onNameChanged(const ControlEventArgs& /*args*/)
     placePatientSearch(patientNameBox);
     m_state.patientSearchByPhone = false;
     m_state.patientSearched = name;
-    m_state.AskSearch(m_state.patientSearch, [&] { Request_outpatient_1004(name, Text()); });
+    m_state.AskSearch(m_state.patientSearch, [name] { Request_outpatient_1004(name, Text()); });
     return 0;
 }
 
@@ -153,7 +153,7 @@ int32_t ConsultationForm::onPhoneChanged(const ControlEventArgs& /*args*/)
     placePatientSearch(patientPhoneBox);
     m_state.patientSearchByPhone = true;
     m_state.patientSearched = phone;
-    m_state.AskSearch(m_state.patientSearch, [&] { Request_outpatient_1004(Text(), phone); });
+    m_state.AskSearch(m_state.patientSearch, [phone] { Request_outpatient_1004(Text(), phone); });
     return 0;
 }
 
@@ -167,7 +167,7 @@ int32_t ConsultationForm::onAddressSearchChanged(const ControlEventArgs& /*args*
     }
     // Until the list answers this text it offers none of the last one's rows, to Enter or to a click.
     PickListKeys::OfferNothing(addressPickerGrid);
-    m_state.AskSearch(m_state.addressSearch, [&] { Request_outpatient_1015(text); });
+    m_state.AskSearch(m_state.addressSearch, [text] { Request_outpatient_1015(text); });
     return 0;
 }
 

@@ -356,7 +356,7 @@ int32_t FeeItemPart::onItemEntryChanged(const ControlEventArgs& /*args*/)
         itemPickerCloseButton.SetRect(itemPickerGrid.GetWidth() - 30, 5, 25, 25);
         // Until the list answers this text it offers none of the last one's rows, to Enter or to a double click.
         PickListKeys::OfferNothing(itemPickerGrid);
-        m_state.AskSearch(m_state.itemSearch, [&] { Request_outpatient_1014(text); });
+        m_state.AskSearch(m_state.itemSearch, [text] { Request_outpatient_1014(text); });
     } else if (m_state.itemCellColumn == 2) {
         SumItemGrid();
     } else {

@@ -466,7 +466,7 @@ int32_t PrescriptionPart::onHerbEntryChanged(const ControlEventArgs& /*args*/)
         // Until the list answers this text it offers none of the last one's rows: an Enter or a double click
         // meanwhile takes no herb of the text typed before.
         PickListKeys::OfferNothing(herbPickerGrid);
-        m_state.AskSearch(m_state.herbSearch, [&] { Request_outpatient_1002(text); });
+        m_state.AskSearch(m_state.herbSearch, [text] { Request_outpatient_1002(text); });
     } else if (m_state.herbCellElement == 1) {
         setText(prescriptionGrid, m_state.herbCellRow, m_state.herbCellColumn, 1, text, kBlack);
         if (hasLine) {

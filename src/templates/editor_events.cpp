@@ -92,7 +92,7 @@ int32_t E::OnSearchTextChanged(const ControlEventArgs&)
         fillSearchList({});
         SetAttribute_AdvancedGridEx(herbSearchGrid, AdvancedGridEx::kAttributeCurrentRow, -1);
         herbSearchGrid.UnlockUpdate();
-        m_herbSearch.Ask([&] { Request_outpatient_template_1002(typed); });
+        m_herbSearch.Ask([typed] { Request_outpatient_template_1002(typed); });
         // Without a connection the search cannot even leave: no answer will come.
         if (m_herbSearch.Unanswered()) {
             showSearchUnanswered();

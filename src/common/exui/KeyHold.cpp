@@ -15,10 +15,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,26 @@ public:
 bool isKey(QEvent::Type type)
 {
     return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
+}
+
+// A key that only types into a box: a character, input-method text, or one erased.
+bool typesText(const QEvent& event)
+{
+    if (event.type() == QEvent::InputMethod) {
+        return true;
+    }
+    if (event.type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) {
+        return false;
+    }
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) {
+        return true;
+    }
+    const QString text = key.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
 // What the window system hands a window, which passes it on to what it draws at the event's point (or, a close, to
@@ -228,6 +250,22 @@ public:
     bool Waits() const { return m_holds > 0 || !m_waiting.empty(); }
     bool Giving() const { return m_serving > 0; }
 
+    bool ServeOnceTyped(const void* owner, std::function<void()> serve)
+    {
+        ForgetServeOnceTyped(owner);
+        QWidget* box = QApplication::focusWidget();
+        if (m_serving == 0 || box == nullptr || !typingWaits()) {
+            return false;
+        }
+        m_onceTyped.push_back(OnceTyped{owner, box, std::move(serve)});
+        return true;
+    }
+
+    void ForgetServeOnceTyped(const void* owner)
+    {
+        std::erase_if(m_onceTyped, [owner](const OnceTyped& kept) { return kept.owner == owner; });
+    }
+
     void CloseWindow(QWidget& window)
     {
         ++m_programCloses;
@@ -272,6 +310,47 @@ private:
         // The window it was made in.
         QPointer<QWidget> madeIn;
     };
+
+    // What is kept to be served once the keys that type on into `box` have been served.
+    struct OnceTyped
+    {
+        const void* owner = nullptr;
+        QPointer<QWidget> box;
+        std::function<void()> serve;
+    };
+
+    static bool isKeyRelease(const Waiting& waiting)
+    {
+        return !waiting.windowInput && waiting.event->type() == QEvent::KeyRelease;
+    }
+
+    // The next waiting input other than a key's release types into the box with the focus.
+    bool typingWaits() const
+    {
+        const auto next = std::find_if_not(m_waiting.begin(), m_waiting.end(), isKeyRelease);
+        return next != m_waiting.end() && !next->windowInput && typesText(*next->event);
+    }
+
+    // Whether the input first in line goes on typing into the boxes whose keys are awaited: a key's release, or a key
+    // that types, while the focus is still in them.
+    bool typingGoesOn() const
+    {
+        const Waiting& next = m_waiting.front();
+        if (next.windowInput || !(isKeyRelease(next) || typesText(*next.event))) {
+            return false;
+        }
+        const QWidget* focus = QApplication::focusWidget();
+        return std::all_of(
+            m_onceTyped.begin(), m_onceTyped.end(), [focus](const OnceTyped& kept) { return kept.box == focus; });
+    }
+
+    void serveOnceTyped()
+    {
+        std::vector<OnceTyped> kept = std::exchange(m_onceTyped, {});
+        for (OnceTyped& once : kept) {
+            once.serve();
+        }
+    }
 
     bool holdKey(QObject* watched, QEvent* event)
     {
@@ -347,7 +426,7 @@ private:
     // moved): the next input goes where that left the focus.
     void scheduleNext()
     {
-        if (m_scheduled || m_waiting.empty()) {
+        if (m_scheduled || (m_waiting.empty() && m_onceTyped.empty())) {
             return;
         }
         m_scheduled = true;
@@ -355,11 +434,31 @@ private:
             this, [this] { giveNext(); }, Qt::QueuedConnection);
     }
 
+    // What waits is given in one go, each input after what the one before has queued, until a hold begins or a box
+    // takes the input: given one input a turn of the event loop, it would keep the input the person makes meanwhile
+    // waiting behind it, turn after turn, for as long as they go on (a wheel turned notch by notch until what it
+    // scrolls is in view, then a click there), and serve it on a screen other than the one it was made on.
     void giveNext()
     {
         m_scheduled = false;
+        while (giveOne()) {
+            if (m_waiting.empty()) {
+                scheduleNext();
+                return;
+            }
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    // Gives the input first in line, unless it must wait; false when none was given.
+    bool giveOne()
+    {
+        if (!m_onceTyped.empty()
+            && (m_holds > 0 || m_waiting.empty() || behindModalBox(m_waiting.front()) || !typingGoesOn())) {
+            serveOnceTyped();
+        }
         if (m_holds > 0 || m_waiting.empty() || behindModalBox(m_waiting.front())) {
-            return;
+            return false;
         }
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
@@ -379,7 +478,7 @@ private:
         }
         m_giving = outer;
         --m_serving;
-        scheduleNext();
+        return true;
     }
 
     static void giveKey(const Waiting& key)
@@ -410,6 +509,7 @@ private:
     int m_programCloses = 0;
     QPointer<QWidget> m_holdWindow;
     std::deque<Waiting> m_waiting;
+    std::vector<OnceTyped> m_onceTyped;
 };
 
 } // namespace
@@ -486,4 +586,14 @@ QKeyEvent* KeyHold::ProgramsKey(bool press, int qtKey)
 void KeyHold::CloseWindow(QWidget& window)
 {
     WaitingInput::Get().CloseWindow(window);
+}
+
+bool KeyHold::ServeOnceTyped(const void* owner, std::function<void()> serve)
+{
+    return WaitingInput::Get().ServeOnceTyped(owner, std::move(serve));
+}
+
+void KeyHold::ForgetServeOnceTyped(const void* owner)
+{
+    WaitingInput::Get().ForgetServeOnceTyped(owner);
 }

@@ -20,7 +20,8 @@ class QWidget;
 // A hold is kept by its owner until released (or destroyed); the input waits while any hold is on. Each waiting input
 // is given once those before it have been served, the events they queued included: a key that moves the focus moves
 // where the next one goes. A hold begun while waiting input is given keeps the rest of it waiting, ahead of any input
-// since.
+// since. Once no hold is on, what waits is given in one go, so that input made after a load is served at once, on the
+// screen the person sees, however slowly the event loop turns.
 //
 // A modal box opened over the window the input waits for (by an input given back, a reply, anything) takes the
 // person's keys and clicks at once; the waiting input waits until the box has closed, and none of it is typed into the
@@ -53,6 +54,15 @@ public:
     static QKeyEvent* ProgramsKey(bool press, int qtKey);
     // Closes a window for the program: the close never waits behind the person's input.
     static void CloseWindow(QWidget& window);
+    // While an input that waited is served (GivingBack), and keys that type on into the box with the focus wait
+    // behind it (letters, digits, Backspace, Delete, input-method text): keeps `serve`, for `owner`, until they have
+    // been served too, and runs it before any other input is given (an Enter, a Tab, a click), once none waits, or
+    // when a hold begins or a modal box opens meanwhile. What the box then holds is what the keys made. True when
+    // kept; a later call of the same owner takes the place of the one kept. False, with nothing kept, when no such key
+    // waits: the caller serves now.
+    static bool ServeOnceTyped(const void* owner, std::function<void()> serve);
+    // What `owner` kept through ServeOnceTyped is never run.
+    static void ForgetServeOnceTyped(const void* owner);
 
 private:
     bool m_holding = false;

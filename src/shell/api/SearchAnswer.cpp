@@ -19,12 +19,18 @@ void SearchAnswer::OnNoAnswer(PressGuardHost& host, std::function<void()> noAnsw
     m_noAnswer = std::move(noAnswer);
 }
 
-void SearchAnswer::Ask(const std::function<void()>& send)
+SearchAnswer::~SearchAnswer()
+{
+    KeyHold::ForgetServeOnceTyped(this);
+}
+
+void SearchAnswer::Ask(std::function<void()> send)
 {
     if (m_keptKeysBack && KeyHold::GivingBack()) {
         // A key kept for the search that got no answer, given back into its box: the list goes on saying so, and the
         // text it makes, typed before the person could read that, is not asked for. No answer to an earlier text is
         // offered under it either.
+        KeyHold::ForgetServeOnceTyped(this);
         m_watch.Stop();
         m_asked = 0;
         m_shown = 0;
@@ -32,10 +38,32 @@ void SearchAnswer::Ask(const std::function<void()>& send)
         return;
     }
     m_keptKeysBack = false;
-    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
-    const uint64_t before = inFlight.LastId();
     m_watch.Stop();
     m_keys.Release();
+    const bool kept = KeyHold::ServeOnceTyped(this, [this, send] {
+        sendNow(send);
+        if (m_unanswered && m_noAnswer) {
+            m_noAnswer();
+        }
+    });
+    if (kept) {
+        // The letters given back after this one are typed first: the text they make is asked for then. An earlier
+        // text still waiting for its turn never leaves.
+        if (m_asked != 0) {
+            RequestsInFlight::OnTheConnection().Withdraw(m_asked);
+        }
+        m_asked = 0;
+        m_shown = 0;
+        m_unanswered = false;
+        return;
+    }
+    sendNow(send);
+}
+
+void SearchAnswer::sendNow(const std::function<void()>& send)
+{
+    RequestsInFlight& inFlight = RequestsInFlight::OnTheConnection();
+    const uint64_t before = inFlight.LastId();
     send();
     m_asked = inFlight.NewestPending(m_type, before);
     m_shown = 0;
@@ -105,4 +133,5 @@ void SearchAnswer::Forget()
     m_keptKeysBack = false;
     m_watch.Stop();
     m_keys.Release();
+    KeyHold::ForgetServeOnceTyped(this);
 }

@@ -25,16 +25,24 @@ class ServerReply;
 // no answer comes, the list says so first and the keys then go where the focus is, into the box: none is lost. The
 // keys given back then were typed before the person could read the words: the list goes on saying that no answer
 // came, and nothing is asked for the text they make, until the person types again.
+//
+// Keys given back (those kept for an answer, and those a load kept) type into the box one by one: the search is asked
+// once for the text the box holds when the keys waiting for it have been served, not for each letter on the way.
 class SearchAnswer
 {
 public:
     explicit SearchAnswer(std::string_view type);
+    SearchAnswer(const SearchAnswer&) = delete;
+    SearchAnswer& operator=(const SearchAnswer&) = delete;
+    ~SearchAnswer();
 
     // The window that watches the search on its way and `noAnswer`, which runs once when the search for the text now
     // in the box ends without its answer (past its bound, or with its connection): the list says so.
     void OnNoAnswer(PressGuardHost& host, std::function<void()> noAnswer);
-    // Sends the search for the text now in the box through `send` (which builds and sends one request of the type).
-    void Ask(const std::function<void()>& send);
+    // Sends the search for the text now in the box through `send` (which builds and sends one request of the type
+    // for the text it holds a copy of): now, or, while keys given back go on typing into the box, once they are in,
+    // through the `send` of the last letter. Meanwhile no search is awaited, and none is offered.
+    void Ask(std::function<void()> send);
     // The reply answers the search sent last.
     bool Answers(const ServerReply& reply) const;
     // The list now shows the answer to the text in its box.
@@ -56,6 +64,7 @@ public:
     bool Unanswered() const { return m_unanswered; }
 
 private:
+    void sendNow(const std::function<void()>& send);
     // The search for the text in the box ended without an answer (its bound, the Enter's, its connection).
     void tellNoAnswer();
 

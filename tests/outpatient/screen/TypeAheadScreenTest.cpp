@@ -24,7 +24,7 @@ namespace {
 
 using Doses = std::vector<std::pair<std::string, std::string>>;
 
-class HerbTilesTypedAhead : public OutpatientScreenFixture, public testing::WithParamInterface<int>
+class HerbTiles : public OutpatientScreenFixture
 {
 protected:
     // Where the name of the first row's tile is drawn.
@@ -58,7 +58,22 @@ protected:
         return herbs;
     }
 
+    // Her visit open, the first tile clicked: its box takes the herb's letters.
+    void clickHerFirstTile()
+    {
+        openHerVisit();
+        ASSERT_FALSE(HasFatalFailure());
+        EditBoxEx& herb = page().prescription.herbEntryEdit;
+        scrollFormTo([&] { return QRect(tileName(0), QSize(1, 1)); }, "the first tile");
+        clickAt(tileName(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
+    }
+
     static constexpr const char* kHerVisit = "MZ20261217010";
+};
+
+class HerbTilesTypedAhead : public HerbTiles, public testing::WithParamInterface<int>
+{
 };
 
 std::string printed(const Doses& doses)
@@ -72,13 +87,10 @@ std::string printed(const Doses& doses)
 
 TEST_P(HerbTilesTypedAhead, EachHerbIsTakenWithItsOwnDose)
 {
-    openHerVisit();
+    clickHerFirstTile();
     ASSERT_FALSE(HasFatalFailure());
     OutpatientPage& p = page();
     EditBoxEx& herb = p.prescription.herbEntryEdit;
-    scrollFormTo([&] { return QRect(tileName(0), QSize(1, 1)); }, "the first tile");
-    clickAt(tileName(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return herb.GetVisual() && herb.Widget()->hasFocus(); }, lookUpPromisedMs()));
 
     clinic->DelayReplies(std::chrono::milliseconds(GetParam()));
     // 甘草 by its initials with 13 g, then 黄连 with 6 g.
@@ -103,5 +115,33 @@ std::string delayName(const testing::TestParamInfo<int>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, HerbTilesTypedAhead, testing::Values(0, 300, 1000), delayName);
+
+// Every reply 3 s late: the letters of the second herb, kept behind the first herb's Enter, are typed into the next
+// tile's box when the first answer comes, and its list is asked once, for the two letters, not for the first alone
+// and then for both. Both herbs are taken with their doses, and the save carries them.
+TEST_F(HerbTiles, KeysGivenBackAskTheListOnceForTheLettersTheyType)
+{
+    clickHerFirstTile();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t before = clinic->Received("outpatient_1002").size();
+
+    clinic->DelayReplies(std::chrono::milliseconds(3000));
+    typeAtAPersonsPace("hq\n12\ngc\n9\n");
+    const Doses typed{{"黄芪", "12"}, {"甘草", "9"}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doses() == typed; }, lookUpPromisedMs())) << printed(doses());
+    shot("second-herb-taken");
+    std::vector<std::string> asked;
+    const std::vector<Json::Value> searches = clinic->Received("outpatient_1002");
+    for (size_t i = before; i < searches.size(); ++i) {
+        asked.push_back(TextMember(searches[i], "conditions"));
+    }
+    // "h" went as it was typed, and "hq" once its answer came; the keys given back then asked for "gc" alone.
+    EXPECT_EQ(asked, (std::vector<std::string>{"h", "hq", "gc"}));
+
+    clinic->DelayReplies(std::chrono::milliseconds(0));
+    const Json::Value save = saveAndLeave(kHerVisit);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(saved(save), typed) << printed(saved(save));
+}
 
 } // namespace
