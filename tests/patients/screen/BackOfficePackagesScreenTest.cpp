@@ -32,6 +32,13 @@ protected:
 
     std::string shown(const ExuiControl& control) const { return ExuiInspector::TextOf(control).ToUtf8(); }
 
+    // The page's notice comes to say `text`: a notice told just before keeps its time to be read, and this one
+    // follows it.
+    bool noticeSays(const std::string& text) const
+    {
+        return eventually([&] { return shown(window->noticeLabelPatients) == text; });
+    }
+
     // The packages the clinic holds for the patient.
     int clinicPackagesOf(const std::string& patientId) const
     {
@@ -80,7 +87,7 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     clickDrawn(centreOf("按钮EX_患者_套餐_确认绑定"));
     ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.patientPackageGrid) == 4; }));
     EXPECT_FALSE(ExuiInspector::IsShown(packages.bindWindow));
-    EXPECT_EQ(shown(window->noticeLabelPatients), "恭喜您，套餐绑定成功！");
+    EXPECT_TRUE(noticeSays("恭喜您，套餐绑定成功！")) << shown(window->noticeLabelPatients);
     // The profile beside the grid names the bound account at once.
     EXPECT_EQ(shown(p.profile.packageIdLabel), kAccount);
     EXPECT_EQ(cellText(p.patientPackageGrid, 1, 0), "推拿");
@@ -108,7 +115,7 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     ASSERT_TRUE(eventually([&] { return !ExuiInspector::IsShown(packages.editWindow); }));
     ASSERT_TRUE(eventually([&] { return cellText(p.patientPackageGrid, 1, 1).rfind("12", 0) == 0; }))
         << cellText(p.patientPackageGrid, 1, 1);
-    EXPECT_EQ(shown(window->noticeLabelPatients), "恭喜您，套餐数据修改成功！");
+    EXPECT_TRUE(noticeSays("恭喜您，套餐数据修改成功！")) << shown(window->noticeLabelPatients);
     const std::string firstId =
         TextMember(ParseJsonObject(patientPackageRows.Get(0).ToUtf8()).value_or(Json::Value()), "ID");
     EXPECT_EQ(TextMember(clinicRecord("packages", "ID", firstId), "recharge_amount"), "12.00");
@@ -120,7 +127,7 @@ TEST_F(BackOfficePackagesScreen, APackageIsBoundChangedAndDeleted)
     clickDrawn(centreOf("按钮EX_患者_提示框_确认删除套餐"));
     ASSERT_TRUE(eventually([&] { return GridInspector::RowCount(p.patientPackageGrid) == 3; }));
     EXPECT_FALSE(ExuiInspector::IsShown(packages.deleteBox));
-    EXPECT_EQ(shown(window->noticeLabelPatients), "套餐删除成功！");
+    EXPECT_TRUE(noticeSays("套餐删除成功！")) << shown(window->noticeLabelPatients);
     EXPECT_EQ(clinicPackagesOf("P1002"), 2);
     EXPECT_TRUE(clinicRecord("packages", "ID", firstId).isNull());
     shot("deleted");
