@@ -99,6 +99,11 @@ ChargePage::ChargePage(PageHost& host)
         }
         showChargeList();
     });
+    // While the result is in doubt the queue is asked again, the open sheet following what it shows.
+    m_settlement.OnRecheck([this] {
+        m_restampOpenVisit = true;
+        askForQueue();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
     // Across the title band of the column right of the sheet, beside its title: the action bar holds the sheet's
@@ -237,7 +242,10 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     if (m_settlementSent && m_settlement.InDoubt() && reply.request && m_settlementSent->Shows(reply.request->id)) {
         if (const std::optional<bool> done = m_settlementSent->Outcome(*rows)) {
             m_settlement.Found(*done);
-            m_settlementSent.reset();
+            // Not shown yet, it may still be done: the queues asked later are read too.
+            if (*done) {
+                m_settlementSent.reset();
+            }
         }
     }
     if (!std::exchange(m_restampOpenVisit, false)) {

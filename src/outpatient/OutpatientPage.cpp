@@ -62,6 +62,9 @@ OutpatientPage::OutpatientPage(PageHost& host)
         }
         askWaitingList(false);
     });
+    // While a result is in doubt the list is asked again where it stands.
+    m_receiving.OnRecheck([this] { askWaitingList(false); });
+    m_barPress.OnRecheck([this] { askWaitingList(false); });
     m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
     // Over the action bar, where the page's notices lie, clear of the list's rows.
     m_waitingList.TellOutOfDateOver(consultationActionBar);

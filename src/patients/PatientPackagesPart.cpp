@@ -406,7 +406,8 @@ void PatientPackagesPart::PackagesListed(const ServerReply& reply, const Text& p
             return ListOutcome::Unknown;
         }
         const ListOutcome outcome = lookout.Read(reply, rows, whole);
-        if (outcome != ListOutcome::Unknown) {
+        // Not shown yet, it may still be done: the lists asked later are read too.
+        if (outcome == ListOutcome::Done) {
             lookout.Forget();
         }
         return outcome;

@@ -11,6 +11,7 @@
 #include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/StoringRequests.h"
 #include "inventory/InventoryPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -437,6 +438,7 @@ protected:
     void TearDown() override
     {
         PressGuard::SetReplyBound(m_bound);
+        PressGuard::SetRecheckTimes(m_rechecks);
         MainWindowFixture::TearDown();
     }
 
@@ -462,6 +464,7 @@ protected:
 
 private:
     const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+    const std::vector<std::chrono::milliseconds> m_rechecks = PressGuard::RecheckTimes();
 };
 
 } // namespace
@@ -472,7 +475,7 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnecti
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     EXPECT_TRUE(guard.Busy());
     EXPECT_TRUE(button().GetDisabled());
@@ -502,7 +505,7 @@ TEST_F(PressGuardWithoutReply, AnOverdueReplyIsToldAsNoReplyWhoeverEndedTheConne
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     // The bound passes before the guard looks; the order is lost and the connection made again before it looks.
     PressGuard::SetReplyBound(std::chrono::milliseconds(1));
@@ -519,7 +522,7 @@ TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     const ServerReply reply = replyFor("outpatient_2002");
     EXPECT_FALSE(PressGuard::IsLate(reply));
@@ -537,14 +540,14 @@ TEST_F(PressGuardWithoutReply, TheNextRequestAfterAnUnknownOneGetsItsOwnReply)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
     ASSERT_EQ(told.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2 && window->ServerConnected(); }));
 
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-2")));
     send("MZ-2");
     const ServerReply second = replyFor("outpatient_2002");
     ASSERT_TRUE(second.request.has_value());
@@ -577,7 +580,7 @@ TEST_F(PressGuardWithoutReply, ADroppedConnectionShowsTheListAgainOnceItIsBack)
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -601,7 +604,7 @@ TEST_F(PressGuardWithoutReply, AGuardWithItsOwnRefreshRunsItInsteadOfShowingTheL
     int refreshed = 0;
     guard.OnReconnected([&] { ++refreshed; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -641,7 +644,7 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutOnceItsBoxIsClosedIsToldOnThePageT
     guard.OnResultUnknown([this] { ++listsShown; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
     window->ShowPage(3);
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -660,14 +663,14 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutOnceItsBoxIsClosedIsToldOnThePageT
     EXPECT_EQ(labelText(window->noticeLabelPharmacy), "");
 }
 
-// A second settlement told unknown while the first was never found out: the list found afterwards is told in the
+// A second settlement told unknown while the first was never found out: the lists found afterwards are told in the
 // second one's box, still open, and not in a notice behind it.
 TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTheNewestResultsOwn)
 {
     PressGuard guard(*window, {&button()});
     PressGuard::SetReplyBound(std::chrono::minutes(10));
     window->ShowPage(2);
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -679,6 +682,7 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTh
     // The second box is the real one, and stays open until the list has been found.
     MessageBox::SetTestAnswerer(nullptr);
     std::string before;
+    std::string doubt;
     std::string after;
     QTimer look;
     look.setInterval(20);
@@ -690,16 +694,22 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTh
         look.stop();
         before = box->text().toStdString();
         guard.Found(false);
+        doubt = box->text().toStdString();
+        guard.Found(true);
         after = box->text().toStdString();
         box->buttons().front()->click();
     });
     look.start();
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-2")));
     send("MZ-2");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy() && !after.empty(); }, 10000));
     EXPECT_NE(before.find("收费的结果未知"), std::string::npos) << before;
-    EXPECT_EQ(after, "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    // The list that does not show it says only that; the one that shows it done says so, in the same box.
+    EXPECT_EQ(
+        doubt,
+        "先前结果未知的收费，收费列表中这一就诊还没有收费；诊所可能仍会办理，请先核对收费列表再决定是否重新收费。");
+    EXPECT_EQ(after, "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
     EXPECT_FALSE(window->noticePanelCharge.GetVisual()) << "the result was told behind its own box as well";
 }
 
@@ -740,4 +750,94 @@ TEST_F(PressGuardWithoutReply, ALateReplyTellsItsOwnRequestsResultOnce)
     unasked.request.reset();
     EXPECT_FALSE(PressGuard::TellLate(unasked, true));
     EXPECT_EQ(labelText(window->noticeLabelCharge), "");
+}
+
+// Over every storing request: a list asked again that does not show it says only that it is not done yet, and leaves
+// it in doubt, so that a press that would send it again asks first (取消 sends nothing); a reply that refuses it says
+// that the clinic did not do it, and the press sends again without asking.
+TEST_F(PressGuardWithoutReply, OnlyARefusingReplySaysNotDoneAListThatLacksItLeavesItInDoubt)
+{
+    window->ShowPage(2);
+    int answer = 0;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        told.push_back(title.ToUtf8() + ": " + text.ToUtf8());
+        return answer;
+    });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    const auto noticed = [&] { return labelText(window->noticeLabelCharge); };
+    size_t connections = 1;
+    for (const StoringRequest& request : StoringRequests()) {
+        const std::string type(request.type);
+        const std::string action(request.action);
+        const std::string list(request.list);
+        SCOPED_TRACE(type);
+        PressGuard guard(*window, {&button()});
+        told.clear();
+        answer = 0;
+        ASSERT_TRUE(guard.Begin(type, Text("same")));
+        const uint64_t sentAfter = RequestsInFlight::OnTheConnection().LastId();
+        server.Drop();
+        ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(action + "的结果未知"), std::string::npos) << told[0];
+        app->ConnectServer();
+        ASSERT_TRUE(server.WaitForConnections(++connections));
+        ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+
+        // The list asked again lacks it.
+        guard.Found(false);
+        EXPECT_EQ(noticed(),
+                  "先前结果未知的" + action + "，" + std::string(request.notYet) + "；诊所可能仍会办理，请先核对" + list
+                      + "再决定是否重新" + action + "。");
+        EXPECT_EQ(noticed().find("没有办理"), std::string::npos);
+        EXPECT_TRUE(guard.InDoubt());
+
+        // The same press again asks first; 取消 sends nothing. Another entry's press does not ask.
+        answer = 1;
+        EXPECT_FALSE(guard.Begin(type, Text("same")));
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[1].rfind("可能重复办理: ", 0), 0u) << told[1];
+        EXPECT_NE(told[1].find("可能办理两次"), std::string::npos) << told[1];
+        EXPECT_FALSE(guard.Busy());
+        EXPECT_TRUE(PressGuard::Repeats(type, Text()));
+        EXPECT_FALSE(PressGuard::Repeats(type, Text("another")));
+
+        // Its own late reply refuses it.
+        ServerReply refusal;
+        RequestOnItsWay refused;
+        refused.id = sentAfter + 1;
+        refused.type = type;
+        refused.resultUnknown = true;
+        refusal.request = refused;
+        EXPECT_TRUE(PressGuard::TellLate(refusal, false));
+        EXPECT_EQ(noticed(), "先前结果未知的" + action + "，诊所没有办理，可以重新" + action + "。");
+        EXPECT_FALSE(guard.InDoubt());
+        EXPECT_FALSE(PressGuard::Repeats(type, Text("same")));
+        EXPECT_EQ(told.size(), 2u);
+    }
+}
+
+// While a result is in doubt its list is asked again at the recheck times, and no more once it shows it done.
+TEST_F(PressGuardWithoutReply, AResultInDoubtHasItsListAskedAgainUntilItShowsItDone)
+{
+    window->ShowPage(2);
+    PressGuard::SetRecheckTimes({std::chrono::milliseconds(1500), std::chrono::milliseconds(3000)});
+    PressGuard guard(*window, {&button()});
+    int rechecks = 0;
+    guard.OnRecheck([&] { ++rechecks; });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    send("MZ-1");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+    guard.Found(false);
+    ASSERT_TRUE(WaitFor([&] { return rechecks == 1; }, 5000)) << "the list was not asked again";
+    guard.Found(true);
+    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
+    // The second time passes: nothing is asked for a result found out.
+    QTest::qWait(2000);
+    EXPECT_EQ(rechecks, 1);
 }
