@@ -241,10 +241,13 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     // A settlement told unknown, found out in the queue asked since: told once, in its box or where the person is.
     if (m_settlementSent && m_settlement.InDoubt() && reply.request && m_settlementSent->Shows(reply.request->id)) {
         if (const std::optional<bool> done = m_settlementSent->Outcome(*rows)) {
-            m_settlement.Found(*done);
-            // Not shown yet, it may still be done: the queues asked later are read too.
+            // Done, a checkout still open on the bill takes no second 完成收费 until it is opened again. Not shown yet,
+            // it may still be done: the queues asked later are read too.
             if (*done) {
+                m_settlement.FoundTaken();
                 m_settlementSent.reset();
+            } else {
+                m_settlement.Found(false);
             }
         }
     }

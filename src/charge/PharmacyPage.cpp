@@ -205,10 +205,13 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     // A dispensing told unknown, found out in the queue asked since: told once, in its box or where the person is.
     if (m_dispensingSent && m_dispensing.InDoubt() && reply.request && m_dispensingSent->Shows(reply.request->id)) {
         if (const std::optional<bool> done = m_dispensingSent->Outcome(*rows)) {
-            m_dispensing.Found(*done);
-            // Not shown yet, it may still be done: the queues asked later are read too.
+            // Done, a confirmation still open takes no second 确认发药 until 发药 is pressed again. Not shown yet, it
+            // may still be done: the queues asked later are read too.
             if (*done) {
+                m_dispensing.FoundTaken();
                 m_dispensingSent.reset();
+            } else {
+                m_dispensing.Found(false);
             }
         }
     }

@@ -425,12 +425,18 @@ std::vector<PersonStep> hisCheckout()
 // His sheet open: 收费 clicked, 微信支付 chosen and 84.10 typed as received.
 std::vector<PersonStep> checkoutFilled()
 {
-    return {Click("按钮EX_收费_收费"),
-            WaitFor("the checkout",
-                    [](ResultFoundOutScreen& t) {
-                        return t.control("信息框_收费_弹窗_收费").GetVisual()
-                               && !t.clinic->Received("outpatient_2003").empty();
-                    }),
+    return {// A click while the sheet is read again (after an unknown result) opens nothing: the cashier clicks again.
+            [](ResultFoundOutScreen& t) {
+                const auto open = [&] {
+                    return t.control("信息框_收费_弹窗_收费").GetVisual()
+                           && !t.clinic->Received("outpatient_2003").empty();
+                };
+                for (int tries = 0; tries < 3 && !open(); ++tries) {
+                    Click("按钮EX_收费_收费")(t);
+                    static_cast<void>(QTest::qWaitFor(open, ScreenWindowFixture::lookUpPromisedMs()));
+                }
+                ASSERT_TRUE(open()) << "the checkout did not open";
+            },
             [](ResultFoundOutScreen& t) {
                 auto& grid = dynamic_cast<AdvancedGridEx&>(t.control("高级表格EX_收费_收费方式"));
                 const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, 1, 0);
