@@ -70,6 +70,13 @@ void watchInput()
     QCoreApplication::instance()->installEventFilter(watch);
 }
 
+// The boxes open now, the one opened last at the end.
+std::vector<QPointer<QMessageBox>>& openBoxes()
+{
+    static std::vector<QPointer<QMessageBox>> open;
+    return open;
+}
+
 bool onUiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -184,6 +191,7 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, b
     }
     // A box's own loop serves other steps meanwhile: once it has closed, the step that opened it goes on as it began.
     const bool serving = g_servingThePerson;
+    openBoxes().push_back(box);
     if (byThePerson) {
         box->exec();
     } else {
@@ -197,6 +205,7 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, b
     }
     g_servingThePerson = serving;
     *open = nullptr;
+    std::erase_if(openBoxes(), [&box](const QPointer<QMessageBox>& one) { return one.isNull() || one == box; });
     // A box whose window went meanwhile counts as closed without a button.
     if (box.isNull()) {
         return static_cast<int32_t>(added.size()) - 1;
@@ -209,6 +218,12 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, b
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(watchInput)
+
+QMessageBox* MessageBox::Front()
+{
+    std::erase_if(openBoxes(), [](const QPointer<QMessageBox>& one) { return one.isNull(); });
+    return openBoxes().empty() ? nullptr : openBoxes().back().data();
+}
 
 TextArray MessageBox::SplitButtons(const Text& buttons)
 {

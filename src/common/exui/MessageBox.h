@@ -53,6 +53,8 @@ public:
     static void SetTestAnswerer(Answerer answerer);
 
     static constexpr const char* kObjectName = "exuiMessageBox";
+    // The box in front: the one opened last of those open now (modal or not), or null.
+    static QMessageBox* Front();
 
     // While one lives on the UI thread, Show opens nothing and reports the cancelling button: the boxes asked
     // for are shown, in order, after the outermost one has ended, each from its own queued call. The reply

@@ -87,7 +87,7 @@ std::string BackOfficeScreenFixture::pressAndAnswer(Qt::Key key, const char* ans
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = MessageBox::Front();
         if (box == nullptr || box->objectName() != QString::fromLatin1(MessageBox::kObjectName)
             || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
             return;
