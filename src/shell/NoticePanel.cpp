@@ -136,6 +136,11 @@ bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> s
         showNow(panel, notice);
         return true;
     }
+    // Told again while it is shown (over what the page has shown since): it lies over the page again, once.
+    if (!loading && text == panel.shown) {
+        raise(panel);
+        return true;
+    }
     if (loading) {
         panel.loading = notice;
     } else {
@@ -159,12 +164,8 @@ void NoticePanels::showNow(Panel& panel, const Notice& notice)
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
     }
-    // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
-    // it (the raise is repeated once the step has returned).
-    if (QWidget* box = panel.box->Widget()) {
-        box->raise();
-        QTimer::singleShot(0, box, [box] { box->raise(); });
-    }
+    raise(panel);
+    panel.shown = notice.text;
     setOpacity(panel, 0);
     if (const ExuiControl* anchor = m_window.Find(Text(panel.anchor))) {
         panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, 48);
@@ -192,6 +193,16 @@ void NoticePanels::showNow(Panel& panel, const Notice& notice)
         panel.hold->start(holdMs);
     });
     fade->start();
+}
+
+void NoticePanels::raise(Panel& panel)
+{
+    // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
+    // it (the raise is repeated once the step has returned).
+    if (QWidget* box = panel.box->Widget()) {
+        box->raise();
+        QTimer::singleShot(0, box, [box] { box->raise(); });
+    }
 }
 
 void NoticePanels::showNext(Panel& panel)

@@ -64,6 +64,7 @@ private:
         std::unique_ptr<QTimer> hold;
         // The notice shown must be read: until it has faded out, later notices wait.
         bool mustRead = false;
+        Text shown;
         std::deque<Notice> waiting;
         // The newest loading notice that came while a notice to be read was shown.
         std::optional<Notice> loading;
@@ -71,6 +72,7 @@ private:
 
     Panel* panelFor(int32_t mode);
     void showNow(Panel& panel, const Notice& notice);
+    static void raise(Panel& panel);
     // The panel has faded out: the notice that waits longest is shown.
     void showNext(Panel& panel);
     // What became of a result told unknown, once the box that told it is closed: on the page the person is on.
