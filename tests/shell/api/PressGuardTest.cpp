@@ -6,6 +6,7 @@
 #include "common/JsonObject.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
@@ -733,7 +734,10 @@ TEST_F(PressGuardWithoutReply, ALateReplyTellsItsOwnRequestsResultOnce)
     EXPECT_TRUE(PressGuard::TellLate(late(21), true));
     EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
     EXPECT_TRUE(PressGuard::TellLate(late(11), false));
-    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    // Told once the one before has had its time on the screen.
+    EXPECT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return labelText(window->noticeLabelCharge) == "先前结果未知的收费，诊所没有办理，可以重新收费。"; },
+        kLateReplyNoticeMs + 5000));
     EXPECT_FALSE(PressGuard::TellLate(late(11), true)) << "a result was told twice";
 
     PressGuard::NoteResultUnknown("outpatient_2002", base + 30);
