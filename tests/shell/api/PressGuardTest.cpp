@@ -768,7 +768,11 @@ TEST_F(PressGuardWithoutReply, OnlyARefusingReplySaysNotDoneAListThatLacksItLeav
         return answer;
     });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    const auto noticed = [&] { return labelText(window->noticeLabelCharge); };
+    // What the page the person is on is told, read as it is told: a notice that must be read holds the panel for its
+    // time, so the panel would show each row's words only seconds later.
+    std::vector<std::string> placed;
+    const PressGuard::Place place([&](const Text& text) { placed.push_back(text.ToUtf8()); });
+    const auto noticed = [&] { return placed.empty() ? std::string() : placed.back(); };
     size_t connections = 1;
     for (const StoringRequest& request : StoringRequests()) {
         const std::string type(request.type);
@@ -827,6 +831,8 @@ TEST_F(PressGuardWithoutReply, AResultInDoubtHasItsListAskedAgainUntilItShowsItD
     window->ShowPage(2);
     PressGuard::SetRecheckTimes({std::chrono::milliseconds(1500), std::chrono::milliseconds(3000)});
     PressGuard guard(*window, {&button()});
+    std::vector<std::string> placed;
+    const PressGuard::Place place([&](const Text& text) { placed.push_back(text.ToUtf8()); });
     int rechecks = 0;
     guard.OnRecheck([&] { ++rechecks; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
@@ -840,7 +846,8 @@ TEST_F(PressGuardWithoutReply, AResultInDoubtHasItsListAskedAgainUntilItShowsItD
     guard.Found(false);
     ASSERT_TRUE(WaitFor([&] { return rechecks == 1; }, 5000)) << "the list was not asked again";
     guard.Found(true);
-    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed.back(), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
     // The second time passes: nothing is asked for a result found out.
     QTest::qWait(2000);
     EXPECT_EQ(rechecks, 1);
