@@ -116,8 +116,9 @@ PatientsPage::PatientsPage(PageHost& host)
     m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
-    // Over the bar of the patient's file, clear of the list's rows.
-    m_patientList.TellOutOfDateOver(patientDetailNavBar);
+    // At the end of the bar of the patient's file, clear of the list's rows, of the bar's tabs and of the package
+    // windows opened over the file.
+    m_patientList.TellOutOfDateOver(patientDetailNavBar, Text(), Notification::Placement::End);
 }
 
 PatientsPage::~PatientsPage() = default;
