@@ -4,7 +4,6 @@
 #include "support/clinic/ClinicServer.h"
 #include "support/screen/NoticeCover.h"
 #include "support/screen/PatientsScreenFixture.h"
-#include "support/screen/ScreenKeys.h"
 #include "support/ui/BoundsShortened.h"
 
 #include <QTest>
@@ -49,16 +48,6 @@ protected:
         }
     }
 
-    // An item of the main navigation bar clicked where it is drawn, and another page shown.
-    void goTo(const char* caption)
-    {
-        const int before = window->CurrentPage();
-        const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QString::fromUtf8(caption));
-        ASSERT_GE(item.x(), 0) << "no navigation item " << caption;
-        clickAt(item);
-        ASSERT_TRUE(eventually([&] { return window->CurrentPage() != before; })) << caption;
-    }
-
 private:
     LookUpBoundShortened m_bound{std::chrono::milliseconds(2000)};
 };
@@ -71,9 +60,7 @@ TEST_P(PatientsOutOfDateOverForms, TheWordsLieOverNoBoxOrButtonOfWhatIsOpen)
     open(state);
     ASSERT_FALSE(HasFatalFailure());
     clinic->HoldReplies("outpatient_4000");
-    goTo("首页");
-    ASSERT_FALSE(HasFatalFailure());
-    goTo("患者");
+    leaveAndComeBack("首页", "患者");
     ASSERT_FALSE(HasFatalFailure());
     const std::string words = ListRequest::OutOfDateText().ToUtf8();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !NoticeCover::Drawn(words).isEmpty(); }, 2 * kReconnectMs))
