@@ -141,9 +141,13 @@ TEST_F(OutpatientTelling, AResultUnknownBoxTakesNoneOfTheKeysTypedIntoTheComplai
         const bool enough = openedAt && std::chrono::steady_clock::now() - *openedAt > std::chrono::seconds(1);
         if (!enough && typed.size() < 3 * letters.size()) {
             const char key = letters[typed.size() % letters.size()];
-            if (QWindow* focus = QGuiApplication::focusWindow()) {
-                QTest::keyClick(focus, key);
-            }
+            // Sent from a step of its own: a key's delivery serves other steps meanwhile, and a box opened in one of
+            // them runs its own loop until it is closed, in which this timer must go on.
+            QTimer::singleShot(0, &typist, [key] {
+                if (QWindow* focus = QGuiApplication::focusWindow()) {
+                    QTest::keyClick(focus, key);
+                }
+            });
             typed += key;
             return;
         }
