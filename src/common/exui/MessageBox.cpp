@@ -37,20 +37,38 @@ thread_local std::vector<DeferredBox> t_deferredBoxes;
 // begins a step sets it; the events a step sends within itself (a show, a paint) leave it.
 bool g_servingThePerson = false;
 
+// The window the person had in front last: a box opened while no window is active (the window manager still
+// activating one) lies over it, never behind it.
+QPointer<QWidget> g_lastActiveWindow;
+
 class InputWatch : public QObject
 {
 protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget != nullptr && widget->isWindow()
+                && widget->objectName() != QLatin1String(MessageBox::kObjectName)) {
+                g_lastActiveWindow = widget;
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
-        case QEvent::Close:
             g_servingThePerson = true;
+            break;
+        case QEvent::Close:
+            // The window system's close is the person's; one the program makes (a window closed with its form)
+            // leaves the step it is made in as it was. The widget tells them apart: its window is handed either as
+            // from the window system.
+            if (watched->isWidgetType() && event->spontaneous()) {
+                g_servingThePerson = true;
+            }
             break;
         case QEvent::Timer:
         case QEvent::MetaCall:
@@ -164,7 +182,11 @@ void placeClearOf(QMessageBox& box, const QWidget& under)
 // the person is typing, which go on into their box, and takes them only once the person clicks it.
 int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, bool byThePerson, QMessageBox** open)
 {
-    QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    QWidget* over = QApplication::activeWindow();
+    if (over == nullptr && g_lastActiveWindow != nullptr && g_lastActiveWindow->isVisible()) {
+        over = g_lastActiveWindow;
+    }
+    QPointer<QMessageBox> box = new QMessageBox(over);
     box->setObjectName(QString::fromLatin1(MessageBox::kObjectName));
     box->setWindowTitle(toQ(title));
     box->setTextFormat(Qt::PlainText);
