@@ -66,6 +66,8 @@ struct PressGuard::ResultInDoubt
     bool told = false;
     // A list asked again has been told not to show it done yet: said once; the result stays in doubt.
     bool doubtTold = false;
+    // The person was asked whether to send it again and chose to: no later press is asked about it again.
+    bool repeatChosen = false;
 };
 
 namespace {
@@ -140,16 +142,27 @@ std::vector<std::chrono::milliseconds>& recheckTimes()
     return times;
 }
 
+bool repeats(const ResultInDoubt& result, std::string_view type, const Text& same)
+{
+    return !result.told && !result.repeatChosen && result.type == type
+           && (same.IsEmpty() || result.same.IsEmpty() || result.same == same);
+}
+
 // A result of `type` still in doubt that a press naming `same` would send again.
 bool repeatsOneInDoubt(std::string_view type, const Text& same)
 {
+    const std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
+    return std::ranges::any_of(results, [&](const auto& result) { return repeats(*result, type, same); });
+}
+
+// The person chose to send again what those results were: they are not asked about them again.
+void chooseRepeat(std::string_view type, const Text& same)
+{
     for (const std::shared_ptr<ResultInDoubt>& result : resultsInDoubt()) {
-        if (!result->told && result->type == type
-            && (same.IsEmpty() || result->same.IsEmpty() || result->same == same)) {
-            return true;
+        if (repeats(*result, type, same)) {
+            result->repeatChosen = true;
         }
     }
-    return false;
 }
 
 } // namespace
@@ -299,19 +312,28 @@ bool PressGuard::Begin(std::string_view type, const Text& same)
 {
     const StoringRequest* request = FindStoringRequest(type);
     assert(request != nullptr && "a guarded request is one of the storing requests");
+    const auto tellNotSent = [&] { MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定")); };
     if (!m_host.ServerConnected()) {
-        MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定"));
+        tellNotSent();
         return false;
     }
     // The same request whose result is still in doubt may yet be done by the clinic: sent again, it may be done
     // twice. The person decides; 取消 (or closing the box) sends nothing.
-    if (repeatsOneInDoubt(type, same)
-        && MessageBox::Show(Text("可能重复办理"), *RepeatQuestion(type), Text("确定&&取消")) != 0) {
-        return false;
+    if (repeatsOneInDoubt(type, same)) {
+        if (MessageBox::Show(Text("可能重复办理"), *RepeatQuestion(type), Text("确定&&取消")) != 0) {
+            return false;
+        }
+        // While the box was open a list or a late reply may have told what became of it (done: sending it again
+        // would do it twice), or this guard's form may have been taken: the press then sends nothing, and the
+        // person reads what was told before pressing again.
+        if (!repeatsOneInDoubt(type, same) || m_state != State::Free) {
+            return false;
+        }
+        chooseRepeat(type, same);
     }
     // The box may have taken a while: the connection may have gone meanwhile.
     if (!m_host.ServerConnected()) {
-        MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定"));
+        tellNotSent();
         return false;
     }
     m_same = same;

@@ -825,6 +825,53 @@ TEST_F(PressGuardWithoutReply, OnlyARefusingReplySaysNotDoneAListThatLacksItLeav
     }
 }
 
+// The person asked whether to send again a request in doubt is asked once: 确定 sends it, and a later press of the
+// same entry sends without asking. What becomes of the first while the box is open counts: found done meanwhile,
+// 确定 sends nothing, since it would be done twice.
+TEST_F(PressGuardWithoutReply, ASendAgainIsAskedOnceAndNothingGoesWhenTheFirstIsFoundDoneWhileAsking)
+{
+    window->ShowPage(2);
+    std::function<void()> whileAsked;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        told.push_back(title.ToUtf8() + ": " + text.ToUtf8());
+        if (whileAsked) {
+            whileAsked();
+        }
+        return 0;
+    });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    const PressGuard::Place place([](const Text&) {});
+    PressGuard guard(*window, {&button()});
+    const auto leaveInDoubt = [&](const char* type, const char* same, size_t connections) {
+        ASSERT_TRUE(guard.Begin(type, Text(same)));
+        server.Drop();
+        ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+        app->ConnectServer();
+        ASSERT_TRUE(server.WaitForConnections(connections));
+        ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+        guard.Found(false);
+        told.clear();
+    };
+
+    leaveInDoubt("outpatient_2002", "MZ-1", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("可能重复办理: ", 0), 0u) << told[0];
+    guard.EndUnpaired();
+    EXPECT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    EXPECT_EQ(told.size(), 1u) << "asked again about what the person chose to send again";
+    guard.EndUnpaired();
+
+    leaveInDoubt("outpatient_3002", "MZ-2", 3);
+    ASSERT_FALSE(HasFatalFailure());
+    whileAsked = [] { PressGuard::FoundOf("outpatient_3002", true); };
+    EXPECT_FALSE(guard.Begin("outpatient_3002", Text("MZ-2")));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("可能重复办理: ", 0), 0u) << told[0];
+    EXPECT_FALSE(guard.Busy());
+}
+
 // While a result is in doubt its list is asked again at the recheck times, and no more once it shows it done.
 TEST_F(PressGuardWithoutReply, AResultInDoubtHasItsListAskedAgainUntilItShowsItDone)
 {
