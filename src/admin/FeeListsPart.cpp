@@ -507,7 +507,7 @@ int32_t FeeListsPart::onDeleteConfirm(FeeList list)
     const TextArray& rows = FeeRows(list);
     const bool listed = !c.toDelete.IsEmpty() && std::find(rows.begin(), rows.end(), c.toDelete) != rows.end();
     if (listed) {
-        if (m_delete.Begin("outpatient_8010")) {
+        if (m_delete.Begin("outpatient_8010", ParseServiceItem(c.toDelete).id)) {
             m_deleted = list;
             m_deleteLookout.Deletion(ParseServiceItem(c.toDelete).id);
             Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);

@@ -365,7 +365,7 @@ int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
         m_departmentToDelete = Text();
         return 0;
     }
-    if (!m_departmentDelete.Begin("outpatient_8002")) {
+    if (!m_departmentDelete.Begin("outpatient_8002", ParseDepartment(m_departmentToDelete).id)) {
         return 0;
     }
     m_departmentDeleteLookout.Deletion(ParseDepartment(m_departmentToDelete).id);
@@ -593,7 +593,7 @@ int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
         m_memberToDelete = Text();
         return 0;
     }
-    if (!m_staffDelete.Begin("outpatient_8006")) {
+    if (!m_staffDelete.Begin("outpatient_8006", ParseClinicMember(m_memberToDelete).id)) {
         return 0;
     }
     m_staffDeleteLookout.Deletion(ParseClinicMember(m_memberToDelete).id);

@@ -616,7 +616,7 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
         drugDeleteBox.SetVisual(false);
         return 0;
     }
-    if (!m_deleting.Begin("outpatient_6005")) {
+    if (!m_deleting.Begin("outpatient_6005", m_deleteHerbid)) {
         return 0;
     }
     m_deletedName = m_deleteName;
