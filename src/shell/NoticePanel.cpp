@@ -148,7 +148,10 @@ bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> s
         if (panel.loading && panel.loading->stays) {
             panel.loading.reset();
         }
-        panel.waiting.push_back(notice);
+        // Told again while it waits (a look-up tried again and not read again): it is read once.
+        if (std::ranges::none_of(panel.waiting, [&](const Notice& each) { return each.text == text; })) {
+            panel.waiting.push_back(notice);
+        }
     }
     return true;
 }
