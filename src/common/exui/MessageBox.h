@@ -8,15 +8,15 @@
 
 class QMessageBox;
 
-// The kit's modal message box: a title, a plain text and buttons whose captions come joined by "&&"
-// ("确定&&取消"). Show returns the index of the pressed button; closing the box without one counts as the
-// last button, the cancelling one.
+// The kit's message box: a title, a plain text and buttons whose captions come joined by "&&" ("确定&&取消").
+// Show returns the index of the pressed button; closing the box without one counts as the last button, the
+// cancelling one.
 //
 // A box opened by the person's own press (a click, a key: a confirmation) is modal and takes the keyboard. A box
 // opened otherwise (by a reply, a timer, a watchdog: a message about an earlier press) takes none of the keys the
 // person is typing: it lies over the window, not modal, shown without taking the focus, and is read and closed by its
-// own press (a click on its button, or its keys once the person has clicked it). Show returns once it has closed,
-// either way.
+// own press (a click on its button, or its keys once the person has clicked it), even while a load holds the input
+// of the window under it. Show returns once it has closed, either way.
 class MessageBox
 {
 public:
