@@ -184,11 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Inventory, ResultFoundOutScreen, testing::ValuesIn(inve
 
 namespace {
 
-// 库存 → 采购入库: 黄芪 50 g at 30, a supplier, 确认入库, with the 6004 delivered 45 s late, the desk's bound 20 s:
-// 2.25 bounds. Pressed again, the window asks about the lines in doubt first (they are kept), then 确认入库 asks.
+// 库存 → 采购入库: 黄芪 50 g at 30, a supplier, 确认入库, with the 6004 delivered late (45 s with the desk's bound of
+// 20 s). Pressed again, the window asks about the lines in doubt first (they are kept), then 确认入库 asks.
 std::vector<FoundOutCase> stockInTransit()
 {
-    FoundOutCase row = InTransitRow("stock_in", "outpatient_6004", "outpatient_6008", 2.25);
+    FoundOutCase row = InTransitRow("stock_in", "outpatient_6004", "outpatient_6008");
     row.reach = {GoTo("库存"),
                  WaitForRows(kCatalogue, 51),
                  ClickBarItem("工具条EX_库存_总导航", "采购入库"),

@@ -195,8 +195,9 @@ TEST_P(InTransitScreen, TheDeskNeverSaysNotDoneAndTellsTheLateRequestDone)
     ASSERT_FALSE(HasFatalFailure());
 
     const size_t sent = clinic->Received(row.type).size();
-    clinic->HoldInTransit(row.type,
-                          std::chrono::milliseconds(static_cast<int64_t>(row.lateByBounds * kTransitBound.count())));
+    // Held until the person has pressed it again (however long a loaded machine takes to get there), then delivered:
+    // the clinic acts on it after the desk has given it up and looked at its list.
+    clinic->HoldInTransit(row.type, std::chrono::hours(1));
 
     struct Seen
     {
@@ -274,6 +275,7 @@ TEST_P(InTransitScreen, TheDeskNeverSaysNotDoneAndTellsTheLateRequestDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.askedAgain && BoxAnswerer::OpenBox() == nullptr; }, 10000))
         << "the second press did not ask first; said: " << ::testing::PrintToString(seen.said);
     EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << "取消 sent it again";
+    clinic->DeliverInTransit();
 
     // The late request done, a list asked again shows it: the page the person is on says so.
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.pageSaidDone; },
@@ -710,10 +712,10 @@ INSTANTIATE_TEST_SUITE_P(Desk, ResultFoundOutScreen, testing::ValuesIn(deskRows(
 
 namespace {
 
-// 收费 with its 2002 delivered 26 s late, the desk's bound 20 s: 1.3 bounds.
+// 收费 with its 2002 delivered late (26 s with the desk's bound of 20 s).
 std::vector<FoundOutCase> chargeInTransit()
 {
-    FoundOutCase row = InTransitRow("charge", "outpatient_2002", "outpatient_2000", 1.3);
+    FoundOutCase row = InTransitRow("charge", "outpatient_2002", "outpatient_2000");
     row.reach = hisCheckout();
     row.press = {Click("按钮EX_收费_完成收费")};
     row.doubtWords =

@@ -464,6 +464,20 @@ void ClinicServer::HoldInTransit(const std::string& requestType, std::chrono::mi
     m_transitDelays[requestType] = delay;
 }
 
+void ClinicServer::DeliverInTransit()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (Timer& timer : m_timers) {
+            if (timer.evenIfClosed) {
+                timer.due = std::min(timer.due, now);
+            }
+        }
+    }
+    wake();
+}
+
 bool ClinicServer::InTransit() const
 {
     std::lock_guard lock(m_mutex);

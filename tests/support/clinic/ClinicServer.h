@@ -94,7 +94,9 @@ public:
     // cannot tell it from a request the clinic never got: its result is unknown, and a list asked before the delay
     // has passed does not show it. Once.
     void HoldInTransit(const std::string& requestType, std::chrono::milliseconds delay);
-    // Whether a request held in transit has reached the clinic and been acted on.
+    // The requests held in transit reach the clinic now, however long their delay had still to run.
+    void DeliverInTransit();
+    // Whether a request held in transit has yet to reach the clinic.
     bool InTransit() const;
     // A reply that arrives unreadable: in place of the next reply to a request of the type, once, the connection
     // carries a frame whose body is no JSON at all (the clinic has acted on the request all the same).

@@ -203,9 +203,9 @@ bool ResultFoundOutScreen::pageSays(const std::string& words) const
     return false;
 }
 
-FoundOutCase InTransitRow(const char* name, const char* type, const char* listType, double lateByBounds)
+FoundOutCase InTransitRow(const char* name, const char* type, const char* listType)
 {
-    return FoundOutCase{.name = name, .type = type, .listType = listType, .lateByBounds = lateByBounds};
+    return FoundOutCase{.name = name, .type = type, .listType = listType};
 }
 
 namespace Person {

@@ -48,10 +48,9 @@ struct FoundOutCase
     const char* words = "";
     // What else holds once it has been told (修改: the open form follows); may be empty.
     PersonStep follows;
-    // A request held in transit (InTransitScreen): it reaches the clinic this many storing bounds after the press,
-    // after the desk has closed its side and asked its list again; `doubtWords` are what the box says of the list
-    // that does not show it yet, and `then` presses it again while it is in doubt.
-    double lateByBounds = 0;
+    // A request held in transit (InTransitScreen): it reaches the clinic after the desk has closed its side and
+    // asked its list again, once `then` has pressed it again while it is in doubt; `doubtWords` are what the box says
+    // of the list that does not show it yet.
     const char* doubtWords = "";
 };
 
@@ -129,9 +128,9 @@ class InTransitScreen : public ResultFoundOutScreen
 {
 };
 
-// A row of InTransitScreen: the request of `type`, found out in the list of `listType`, reaches the clinic
-// `lateByBounds` storing bounds after the press; the rest is the row's.
-FoundOutCase InTransitRow(const char* name, const char* type, const char* listType, double lateByBounds);
+// A row of InTransitScreen: the request of `type`, found out in the list of `listType`, reaches the clinic late;
+// the rest is the row's.
+FoundOutCase InTransitRow(const char* name, const char* type, const char* listType);
 
 // The steps the rows are written in.
 namespace Person {
