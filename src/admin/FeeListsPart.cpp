@@ -217,6 +217,9 @@ FeeListsPart::FeeListsPart(PageHost& host)
     });
     // Once the connection is back the list is asked for again; the editor may hold another item on its way by then.
     m_save.OnReconnected([this] { AskList(m_saved); });
+    // While a result is in doubt its list is asked again.
+    m_save.OnRecheck([this] { AskList(m_saved); });
+    m_delete.OnRecheck([this] { AskList(m_deleted); });
     // The delete box closed when its deletion left.
     m_delete.OnResultUnknown([this] {
         m_deleteLookout.ResultUnknown();
@@ -471,7 +474,7 @@ int32_t FeeListsPart::onSave(FeeList list)
     if (!item) {
         return 0;
     }
-    if (!m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011")) {
+    if (!m_save.Begin(adding ? "outpatient_8008" : "outpatient_8011", item->projectName.value_or(Text()))) {
         return 0;
     }
     m_saved = list;
@@ -504,7 +507,7 @@ int32_t FeeListsPart::onDeleteConfirm(FeeList list)
     const TextArray& rows = FeeRows(list);
     const bool listed = !c.toDelete.IsEmpty() && std::find(rows.begin(), rows.end(), c.toDelete) != rows.end();
     if (listed) {
-        if (m_delete.Begin("outpatient_8010")) {
+        if (m_delete.Begin("outpatient_8010", ParseServiceItem(c.toDelete).id)) {
             m_deleted = list;
             m_deleteLookout.Deletion(ParseServiceItem(c.toDelete).id);
             Request_outpatient_8010(FeeListKind(list), ParseServiceItem(c.toDelete).id);
@@ -708,8 +711,10 @@ void FeeListsPart::feesListed(FeeList list, const ServerReply& reply)
     const std::vector<ListedRow> rows = listedFees(list);
     if (list == m_saved && m_save.InDoubt()) {
         const ListOutcome saved = m_saveLookout.Read(reply, rows, true);
-        if (saved != ListOutcome::Unknown) {
+        if (saved == ListOutcome::Done) {
             m_saveLookout.Forget();
+        }
+        if (saved != ListOutcome::Unknown) {
             // Only an editor that still holds the item sent, nothing typed since, closes: what the reply would do.
             const std::optional<ServiceItem> shown =
                 saved == ListOutcome::Done && Of(list).window.GetVisual() ? itemFromEditor(list, false) : std::nullopt;
@@ -721,8 +726,10 @@ void FeeListsPart::feesListed(FeeList list, const ServerReply& reply)
     }
     if (list == m_deleted && m_delete.InDoubt()) {
         const ListOutcome deleted = m_deleteLookout.Read(reply, rows, true);
-        if (deleted != ListOutcome::Unknown) {
+        if (deleted == ListOutcome::Done) {
             m_deleteLookout.Forget();
+        }
+        if (deleted != ListOutcome::Unknown) {
             m_delete.Found(deleted == ListOutcome::Done);
         }
     }

@@ -77,7 +77,8 @@ std::vector<ListedRow> staffListedNow()
     return rows;
 }
 
-// Read once: what became of the request is told, and nothing more is looked for.
+// Read until it shows it done: what became of the request is told, and nothing more is looked for. A list that shows
+// it not done yet is told once, and the lists asked later are read too.
 ListOutcome
 readOnce(PressGuard& guard, ListLookout& lookout, const ServerReply& reply, const std::vector<ListedRow>& rows)
 {
@@ -85,8 +86,10 @@ readOnce(PressGuard& guard, ListLookout& lookout, const ServerReply& reply, cons
         return ListOutcome::Unknown;
     }
     const ListOutcome outcome = lookout.Read(reply, rows, true);
-    if (outcome != ListOutcome::Unknown) {
+    if (outcome == ListOutcome::Done) {
         lookout.Forget();
+    }
+    if (outcome != ListOutcome::Unknown) {
         guard.Found(outcome == ListOutcome::Done);
     }
     return outcome;
@@ -151,6 +154,11 @@ StaffPart::StaffPart(PageHost& host)
     // Once the connection is back the list is asked for again; the editor may hold another entry on its way by then.
     m_departmentSave.OnReconnected([this] { AskDepartments(); });
     m_staffSave.OnReconnected([this] { AskStaff(); });
+    // While a result is in doubt its list is asked again.
+    m_departmentSave.OnRecheck([this] { AskDepartments(); });
+    m_staffSave.OnRecheck([this] { AskStaff(); });
+    m_departmentDelete.OnRecheck([this] { AskDepartments(); });
+    m_staffDelete.OnRecheck([this] { AskStaff(); });
     m_departmentDelete.OnResultUnknown([this] {
         departmentDeleteBox.SetVisual(false);
         m_departmentToDelete = Text();
@@ -288,7 +296,7 @@ int32_t StaffPart::onDepartmentSave(const ControlEventArgs& /*args*/)
         notice(departmentWindow, "科室名称不能为空，请先输入科室名称！");
         return 0;
     }
-    if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003")) {
+    if (!m_departmentSave.Begin(adding ? "outpatient_8000" : "outpatient_8003", department.name)) {
         return 0;
     }
     m_departmentEditor.Sent();
@@ -357,7 +365,7 @@ int32_t StaffPart::onDepartmentDeleteConfirm(const ControlEventArgs& /*args*/)
         m_departmentToDelete = Text();
         return 0;
     }
-    if (!m_departmentDelete.Begin("outpatient_8002")) {
+    if (!m_departmentDelete.Begin("outpatient_8002", ParseDepartment(m_departmentToDelete).id)) {
         return 0;
     }
     m_departmentDeleteLookout.Deletion(ParseDepartment(m_departmentToDelete).id);
@@ -532,7 +540,7 @@ int32_t StaffPart::onStaffSave(const ControlEventArgs& /*args*/)
         notice(staffWindow, adding ? "成员关键信息不足，无法新增！" : "成员关键信息不足，无法修改！");
         return 0;
     }
-    if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007")) {
+    if (!m_staffSave.Begin(adding ? "outpatient_8004" : "outpatient_8007", member.fullName)) {
         return 0;
     }
     m_staffEditor.Sent();
@@ -585,7 +593,7 @@ int32_t StaffPart::onStaffDeleteConfirm(const ControlEventArgs& /*args*/)
         m_memberToDelete = Text();
         return 0;
     }
-    if (!m_staffDelete.Begin("outpatient_8006")) {
+    if (!m_staffDelete.Begin("outpatient_8006", ParseClinicMember(m_memberToDelete).id)) {
         return 0;
     }
     m_staffDeleteLookout.Deletion(ParseClinicMember(m_memberToDelete).id);

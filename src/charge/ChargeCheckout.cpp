@@ -480,7 +480,7 @@ int32_t ChargePage::onSettleClicked(const ControlEventArgs& /*args*/)
     }
     const Text packages = PackagesSoldWithVisit(chargeFeeItems);
     chargeFeeItems = packages;
-    if (!m_settlement.Begin("outpatient_2002")) {
+    if (!m_settlement.Begin("outpatient_2002", chargeRecordNumber)) {
         return 0;
     }
     m_settling.Hold(Text("正在收费…"));

@@ -99,6 +99,11 @@ ChargePage::ChargePage(PageHost& host)
         }
         showChargeList();
     });
+    // While the result is in doubt the queue is asked again, the open sheet following what it shows.
+    m_settlement.OnRecheck([this] {
+        m_restampOpenVisit = true;
+        askForQueue();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
     // Across the title band of the column right of the sheet, beside its title: the action bar holds the sheet's
@@ -236,8 +241,14 @@ void ChargePage::OnReply_outpatient_2000(const ServerReply& reply)
     // A settlement told unknown, found out in the queue asked since: told once, in its box or where the person is.
     if (m_settlementSent && m_settlement.InDoubt() && reply.request && m_settlementSent->Shows(reply.request->id)) {
         if (const std::optional<bool> done = m_settlementSent->Outcome(*rows)) {
-            m_settlement.Found(*done);
-            m_settlementSent.reset();
+            // Done, a checkout still open on the bill takes no second 完成收费 until it is opened again. Not shown yet,
+            // it may still be done: the queues asked later are read too.
+            if (*done) {
+                m_settlement.FoundTaken();
+                m_settlementSent.reset();
+            } else {
+                m_settlement.Found(false);
+            }
         }
     }
     if (!std::exchange(m_restampOpenVisit, false)) {

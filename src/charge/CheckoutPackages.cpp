@@ -138,7 +138,7 @@ int32_t ChargePage::settleFromPackage(const Text& received, const Text& status, 
         c.ShowNotice("套餐剩余次数不足，请核对扣费次数！");
         return 0;
     }
-    if (!m_settlement.Begin("outpatient_2002")) {
+    if (!m_settlement.Begin("outpatient_2002", chargeRecordNumber)) {
         return 0;
     }
     m_settling.Hold(Text("正在收费…"));

@@ -78,6 +78,11 @@ PharmacyPage::PharmacyPage(PageHost& host)
         }
         showPharmacyList();
     });
+    // While the result is in doubt the queue is asked again, the open sheet following what it shows.
+    m_dispensing.OnRecheck([this] {
+        m_restampOpenVisit = true;
+        askForQueue();
+    });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     // Across the top of the column right of the sheet: the action bar holds the sheet's buttons, and is hidden while no
     // sheet is open.
@@ -200,8 +205,14 @@ void PharmacyPage::OnReply_outpatient_3000(const ServerReply& reply)
     // A dispensing told unknown, found out in the queue asked since: told once, in its box or where the person is.
     if (m_dispensingSent && m_dispensing.InDoubt() && reply.request && m_dispensingSent->Shows(reply.request->id)) {
         if (const std::optional<bool> done = m_dispensingSent->Outcome(*rows)) {
-            m_dispensing.Found(*done);
-            m_dispensingSent.reset();
+            // Done, a confirmation still open takes no second 确认发药 until 发药 is pressed again. Not shown yet, it
+            // may still be done: the queues asked later are read too.
+            if (*done) {
+                m_dispensing.FoundTaken();
+                m_dispensingSent.reset();
+            } else {
+                m_dispensing.Found(false);
+            }
         }
     }
     if (!std::exchange(m_restampOpenVisit, false)) {
@@ -417,7 +428,7 @@ int32_t PharmacyPage::onConfirmClicked(const ControlEventArgs& /*args*/)
     address.SetString("name", textOf(recipientEdit, EditBoxEx::kText));
     address.SetString("phone_number", textOf(recipientPhoneEdit, EditBoxEx::kText));
     address.SetString("address", textOf(deliveryAddressEdit, EditBoxEx::kText));
-    if (!m_dispensing.Begin("outpatient_3002")) {
+    if (!m_dispensing.Begin("outpatient_3002", dispensingRecordNumber)) {
         return 0;
     }
     m_dispensedVisit = dispensingRecordNumber;

@@ -284,7 +284,7 @@ int32_t LoginPart::onSignUpClicked(const ControlEventArgs& /*args*/)
         refuse(*box, refusal->text, kSignUpPanelKind);
         return 0;
     }
-    if (!m_signUp.Begin("register")) {
+    if (!m_signUp.Begin("register", form.phone)) {
         return 0;
     }
     Request_register(form.clinicName, form.phone, form.password, form.confirmation, form.code);

@@ -47,6 +47,8 @@ DrugFormPart::DrugFormPart(PageHost& host,
         m_lookout.ResultUnknown();
         showCatalogueForUnknownResult();
     });
+    // While the save is in doubt the catalogue is asked again where it stands.
+    m_save.OnRecheck([this] { m_refreshCatalogue(); });
     m_detail.OnNoAnswer([this] { detailNotRead(); });
     m_duplicateCheck.OnNoAnswer([this] { duplicateNotChecked(true); });
 }
@@ -436,7 +438,7 @@ int32_t DrugFormPart::onSave(const ControlEventArgs& /*args*/)
     if (!changing && text(drugSaveButton, ButtonEx::kCaption) != Text(kAddCaption)) {
         return 0;
     }
-    if (!m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000")) {
+    if (!m_save.Begin(changing ? "outpatient_6007" : "outpatient_6000", sent->name)) {
         return 0;
     }
     drugWaitingPicture.SetVisual(true);
@@ -513,6 +515,11 @@ bool DrugFormPart::formTakes(
         // A late reply to a request whose result was told unknown says what became of it, and the catalogue is asked
         // again; one to a request this form did not send, or one already told, has nothing to tell or change.
         if (PressGuard::TellLate(reply, done)) {
+            // Refused by the clinic's own reply, the entry kept is known not stored: offered again as such.
+            const std::optional<DrugItem>& kept = m_sentChange ? m_keptChange : m_keptAddition;
+            if (!done && kept && *kept == m_sentDrug) {
+                (m_sentChange ? m_keptChangeNotDone : m_keptAdditionNotDone) = true;
+            }
             m_reloadDrugList();
         }
         return false;
@@ -649,22 +656,23 @@ void DrugFormPart::CatalogueShown(const ServerReply& reply,
     if (outcome == ListOutcome::Unknown) {
         return;
     }
+    // Not listed yet, it may still be done: the entry stays in doubt, and the catalogues shown later are read too.
+    if (outcome != ListOutcome::Done) {
+        m_save.Found(false);
+        return;
+    }
     m_lookout.Forget();
-    const bool done = outcome == ListOutcome::Done;
-    // The entry kept from the save goes once it is known stored; one known not stored is offered again as such.
+    // The entry kept from the save goes once it is known stored.
     std::optional<DrugItem>& kept = m_sentChange ? m_keptChange : m_keptAddition;
     if (kept && *kept == m_sentDrug) {
-        if (done) {
-            kept.reset();
-        }
-        (m_sentChange ? m_keptChangeNotDone : m_keptAdditionNotDone) = !done;
+        kept.reset();
+        (m_sentChange ? m_keptChangeNotDone : m_keptAdditionNotDone) = false;
     }
     // A form shown again on the drug sent, nothing typed since, closes as the reply would have closed it.
-    if (done && drugFormWindow.GetVisual() && !m_save.Busy() && changeMode() == m_sentChange
-        && shownDrug() == m_sentDrug) {
+    if (drugFormWindow.GetVisual() && !m_save.Busy() && changeMode() == m_sentChange && shownDrug() == m_sentDrug) {
         Close();
     }
-    m_save.Found(done);
+    m_save.Found(true);
 }
 
 int32_t DrugFormPart::onNameOrOriginChanged(const ControlEventArgs& /*args*/)

@@ -106,6 +106,7 @@ InventoryPage::InventoryPage(PageHost& host)
         m_deleteLookout.ResultUnknown();
         refreshCatalogue();
     });
+    m_deleting.OnRecheck([this] { refreshCatalogue(); });
     m_receiptDetail.OnNoAnswer([this] { receiptDetailNotRead(); });
 }
 
@@ -615,7 +616,7 @@ int32_t InventoryPage::onDeleteDrug(const ControlEventArgs& /*args*/)
         drugDeleteBox.SetVisual(false);
         return 0;
     }
-    if (!m_deleting.Begin("outpatient_6005")) {
+    if (!m_deleting.Begin("outpatient_6005", m_deleteHerbid)) {
         return 0;
     }
     m_deletedName = m_deleteName;
@@ -737,8 +738,10 @@ void InventoryPage::catalogueListed(const ServerReply& reply, const DrugList& li
         return;
     }
     const ListOutcome deleted = m_deleteLookout.Read(reply, rows, whole && m_drugSearchListed == m_deleteSearch);
-    if (deleted != ListOutcome::Unknown) {
+    if (deleted == ListOutcome::Done) {
         m_deleteLookout.Forget();
+    }
+    if (deleted != ListOutcome::Unknown) {
         m_deleting.Found(deleted == ListOutcome::Done);
     }
 }

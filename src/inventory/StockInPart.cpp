@@ -66,6 +66,12 @@ StockInPart::StockInPart(PageHost& host,
     , m_booking(host, {&bookButton})
 {
     m_booking.OnResultUnknown([this] { showReceiptsForUnknownResult(); });
+    // While the booking is in doubt the receipts are asked again where the list stands.
+    m_booking.OnRecheck([this] {
+        if (m_showReceipts) {
+            m_showReceipts();
+        }
+    });
     m_search.OnNoAnswer(host, [this] { searchUnanswered(); });
 }
 
@@ -584,14 +590,18 @@ int32_t StockInPart::onBook(const ControlEventArgs& /*args*/)
                          cell(row, kAmount),
                          cell(row, kStock)});
     }
-    m_steppedAside = false;
-    if (!m_booking.Begin("outpatient_6004")) {
+    // A receipt of the same lines as one whose booking is in doubt may book the same delivery twice.
+    std::vector<Text> named;
+    Text same;
+    for (const ReceiptLineFields& line : lines) {
+        named.push_back(line.name + Text(" ") + line.quantity + Text("g"));
+        same += line.herbid + Text(" ") + line.quantity + Text("|");
+    }
+    if (!m_booking.Begin("outpatient_6004", same)) {
         return 0;
     }
-    m_sentLines.clear();
-    for (const ReceiptLineFields& line : lines) {
-        m_sentLines.push_back(line.name + Text(" ") + line.quantity + Text("g"));
-    }
+    m_steppedAside = false;
+    m_sentLines = std::move(named);
     holdForBooking();
     const Text receipt = BuildReceiptText(header, lines);
     // The list tells a new receipt by a row it did not hold, which it can say only once it has been read.
@@ -676,8 +686,12 @@ void StockInPart::ReceiptsShown(const ServerReply& reply,
     if (outcome == ListOutcome::Unknown) {
         return;
     }
-    m_lookout.Forget();
-    linesFound(outcome == ListOutcome::Done);
+    // Not listed yet, the receipt may still be booked: the lines stay in doubt, and the lists asked later are read
+    // too.
+    if (outcome == ListOutcome::Done) {
+        m_lookout.Forget();
+        linesFound(true);
+    }
     m_booking.Found(outcome == ListOutcome::Done);
 }
 

@@ -352,7 +352,7 @@ int32_t OutpatientPage::onFinishConfirmed(const ControlEventArgs& /*args*/)
 {
     form.outpatientMask.SetVisual(false);
     finishConfirmBox.SetVisual(false);
-    if (m_barPress.Busy() || !m_barPress.Begin("outpatient_1007")) {
+    if (m_barPress.Busy() || !m_barPress.Begin("outpatient_1007", consultation.currentRecordNumber)) {
         return 0;
     }
     const ConsultationTexts texts = consultationTexts(feeStampNow());
@@ -397,7 +397,7 @@ int32_t OutpatientPage::onBackToWaiting(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否将当前病历修改成待诊状态？")) {
         return 0;
     }
-    if (!m_barPress.Begin("outpatient_1010")) {
+    if (!m_barPress.Begin("outpatient_1010", consultation.currentRecordNumber)) {
         return 0;
     }
     Request_outpatient_1010(consultation.currentRecordNumber);
@@ -414,7 +414,7 @@ int32_t OutpatientPage::onSaveAndLeave(const ControlEventArgs& /*args*/)
     if (m_barPress.Busy() || !openRecordShown() || !confirmed("是否结束对当前患者的就诊服务？（数据将会保存）")) {
         return 0;
     }
-    if (!m_barPress.Begin("outpatient_1009")) {
+    if (!m_barPress.Begin("outpatient_1009", consultation.currentRecordNumber)) {
         return 0;
     }
     m_savedAfter = RequestsInFlight::OnTheConnection().LastId();
@@ -452,7 +452,7 @@ int32_t OutpatientPage::onDeleteVisit(const ControlEventArgs& /*args*/)
     if (recordLoading() || !confirmed("您是否要删除当前就诊记录？（删除后无法恢复）")) {
         return 0;
     }
-    if (!m_barPress.Begin("outpatient_1003")) {
+    if (!m_barPress.Begin("outpatient_1003", consultation.currentRecordNumber)) {
         return 0;
     }
     Request_outpatient_1003(consultation.currentRecordNumber);

@@ -5,6 +5,7 @@
 #include "common/ObjectStream.h"
 #include "common/exui/ElementHost.h"
 #include "common/exui/MessageBox.h"
+#include "common/exui/Notification.h"
 #include "common/platform/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "core/LoginSession.h"
@@ -62,9 +63,13 @@ OutpatientPage::OutpatientPage(PageHost& host)
         }
         askWaitingList(false);
     });
+    // While a result is in doubt the list is asked again where it stands.
+    m_receiving.OnRecheck([this] { askWaitingList(false); });
+    m_barPress.OnRecheck([this] { askWaitingList(false); });
     m_recordLoad.OnNoAnswer([this] { recordNotRead(); });
-    // Over the action bar, where the page's notices lie, clear of the list's rows.
-    m_waitingList.TellOutOfDateOver(consultationActionBar);
+    // Just above the right column, over the end of the navigation bar that holds no item: the words stay until the
+    // list is answered, and whatever the page shows meanwhile (a visit and its bar, its pick lists) lies clear of them.
+    m_waitingList.TellOutOfDateOver(rightColumn, Text(), Notification::Placement::Above);
 }
 
 OutpatientPage::~OutpatientPage() = default;

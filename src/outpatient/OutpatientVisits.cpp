@@ -194,7 +194,10 @@ void OutpatientPage::findOut(PressGuard& guard,
         RecordDraft::Forget(sent->Number());
     }
     guard.Found(*done);
-    sent.reset();
+    // Not shown yet, it may still be done: the lists asked later are read too.
+    if (*done) {
+        sent.reset();
+    }
 }
 
 // The visit the form shows finished (under the bar of a visit to be paid) that a list asked since shows back in

@@ -305,7 +305,7 @@ int32_t RecordImagesPart::onDeleteConfirmed(const ControlEventArgs& /*args*/)
         return 0;
     }
     // The box stays open until the reply has rebuilt the list.
-    if (!m_deleting.Begin("outpatient_1019")) {
+    if (!m_deleting.Begin("outpatient_1019", m_consultation.currentRecordNumber + Text(" ") + m_deleteUrl)) {
         return 0;
     }
     Request_outpatient_1019(m_consultation.currentRecordNumber, m_deleteUrl);

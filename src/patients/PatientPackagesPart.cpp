@@ -251,7 +251,7 @@ int32_t PatientPackagesPart::onSave(const ControlEventArgs& /*args*/)
             return 0;
         }
     }
-    if (!m_balanceSave.Begin("outpatient_4006")) {
+    if (!m_balanceSave.Begin("outpatient_4006", textOf(packageIdLabel, LabelEx::kText))) {
         return 0;
     }
     m_editOpenings.Sent();
@@ -284,7 +284,7 @@ int32_t PatientPackagesPart::onConfirmDelete(const ControlEventArgs& /*args*/)
     if (m_deletion.Busy() || m_packageToDelete.IsEmpty()) {
         return 0;
     }
-    if (!m_deletion.Begin("outpatient_4009")) {
+    if (!m_deletion.Begin("outpatient_4009", listedPackage(m_packageToDelete).id)) {
         return 0;
     }
     m_deleteBoxOpenings.Sent();
@@ -378,7 +378,7 @@ int32_t PatientPackagesPart::onConfirmBinding(const ControlEventArgs& /*args*/)
         MessageBox::Show(Text(kBindTitle), Text(kProfileNotShown), Text("确认"));
         return 0;
     }
-    if (!m_binding.Begin("outpatient_4008")) {
+    if (!m_binding.Begin("outpatient_4008", m_selectedPatientId + Text(" ") + account)) {
         return 0;
     }
     m_bindingAccount = account;
@@ -406,7 +406,8 @@ void PatientPackagesPart::PackagesListed(const ServerReply& reply, const Text& p
             return ListOutcome::Unknown;
         }
         const ListOutcome outcome = lookout.Read(reply, rows, whole);
-        if (outcome != ListOutcome::Unknown) {
+        // Not shown yet, it may still be done: the lists asked later are read too.
+        if (outcome == ListOutcome::Done) {
             lookout.Forget();
         }
         return outcome;

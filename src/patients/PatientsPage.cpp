@@ -111,12 +111,14 @@ PatientsPage::PatientsPage(PageHost& host)
         m_fileLookout.ResultUnknown();
         showPatientList();
     });
+    m_fileSave.OnRecheck([this] { askPatientList(); });
     packages.OnResultUnknown([this] { showPackageList(); }, [this] { askProfileAgain(); });
     m_profileLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_visitsLookUp.OnNoAnswer([this] { fileNotRead(); });
     m_recordLookUp.OnNoAnswer([this] { recordNotRead(); });
-    // Over the bar of the patient's file, clear of the list's rows.
-    m_patientList.TellOutOfDateOver(patientDetailNavBar);
+    // At the end of the bar of the patient's file, clear of the list's rows, of the bar's tabs and of the package
+    // windows opened over the file.
+    m_patientList.TellOutOfDateOver(patientDetailNavBar, Text(), Notification::Placement::End);
 }
 
 PatientsPage::~PatientsPage() = default;
@@ -642,7 +644,7 @@ int32_t PatientsPage::onSaveFile(const ControlEventArgs& /*args*/)
             Text(), Text("患者信息未填写完善，无法新增！"), "确定&&取消", 1, profile.formArea, kIncompleteNoticeMs);
         return 0;
     }
-    if (!m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003")) {
+    if (!m_fileSave.Begin(adding ? "outpatient_4001" : "outpatient_4003", fields.name)) {
         return 0;
     }
     m_form.Sent();
@@ -711,8 +713,11 @@ void PatientsPage::fileFoundInList(const ServerReply& reply, const std::vector<P
     if (outcome == ListOutcome::Unknown) {
         return;
     }
-    m_fileLookout.Forget();
     const bool done = outcome == ListOutcome::Done;
+    // Not shown yet, it may still be done: the lists asked later are read too.
+    if (done) {
+        m_fileLookout.Forget();
+    }
     // A form that still holds the file as it was sent, nothing typed since, leaves it as the clinic's answer would
     // have: a new file for an empty form, a change for the profile shown. Anything typed since stays.
     const bool adding = profile.Mode() == Text("新增");

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 NoticePanels::NoticePanels(MainWindow& window)
     : m_window(window)
@@ -128,7 +129,37 @@ bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> s
         return false;
     }
     Panel& panel = *found;
+    // The loading notices (a load begun, a load done) are routine; every other notice of a page must be read.
+    const bool loading = mode == 20 || mode == 40;
+    const Notice notice{text, loading, shownMs ? std::max(0, *shownMs - 2 * m_fadeMs) : m_holdMs, !loading};
+    if (!panel.mustRead) {
+        showNow(panel, notice);
+        return true;
+    }
+    // Told again while it is shown (over what the page has shown since): it lies over the page again, once.
+    if (!loading && text == panel.shown) {
+        raise(panel);
+        return true;
+    }
+    if (loading) {
+        panel.loading = notice;
+    } else {
+        // A load still under way when a notice to be read comes says no more that it loads: what ends it is told.
+        if (panel.loading && panel.loading->stays) {
+            panel.loading.reset();
+        }
+        // Told again while it waits (a look-up tried again and not read again): it is read once.
+        if (std::ranges::none_of(panel.waiting, [&](const Notice& each) { return each.text == text; })) {
+            panel.waiting.push_back(notice);
+        }
+    }
+    return true;
+}
+
+void NoticePanels::showNow(Panel& panel, const Notice& notice)
+{
     stop(panel);
+    panel.mustRead = notice.mustRead;
     ControlSetVisual(*panel.box, 1);
     // A notice only tells: it lies over the page's buttons for seconds, and a click there is meant for them.
     for (ExuiControl* part : {panel.box, panel.icon, panel.label}) {
@@ -136,19 +167,15 @@ bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> s
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
     }
-    // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
-    // it (the raise is repeated once the step has returned).
-    if (QWidget* box = panel.box->Widget()) {
-        box->raise();
-        QTimer::singleShot(0, box, [box] { box->raise(); });
-    }
+    raise(panel);
+    panel.shown = notice.text;
     setOpacity(panel, 0);
     if (const ExuiControl* anchor = m_window.Find(Text(panel.anchor))) {
         panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, 48);
     }
-    SetAttribute_LabelEx(*static_cast<LabelEx*>(panel.label), LabelEx::kText, text);
-    const bool stays = mode == 20 || mode == 40;
-    const int32_t holdMs = shownMs ? std::max(0, *shownMs - 2 * m_fadeMs) : m_holdMs;
+    SetAttribute_LabelEx(*static_cast<LabelEx*>(panel.label), LabelEx::kText, notice.text);
+    const bool stays = notice.stays;
+    const int32_t holdMs = notice.holdMs;
     panel.fade = std::make_unique<QVariantAnimation>();
     panel.fade->setStartValue(0);
     panel.fade->setEndValue(255);
@@ -169,7 +196,29 @@ bool NoticePanels::Show(const Text& text, int32_t mode, std::optional<int32_t> s
         panel.hold->start(holdMs);
     });
     fade->start();
-    return true;
+}
+
+void NoticePanels::raise(Panel& panel)
+{
+    // A notice lies over the page: over what is shown already, and over the stamps the same step shows after
+    // it (the raise is repeated once the step has returned).
+    if (QWidget* box = panel.box->Widget()) {
+        box->raise();
+        QTimer::singleShot(0, box, [box] { box->raise(); });
+    }
+}
+
+void NoticePanels::showNext(Panel& panel)
+{
+    panel.mustRead = false;
+    if (!panel.waiting.empty()) {
+        const Notice next = panel.waiting.front();
+        panel.waiting.pop_front();
+        showNow(panel, next);
+    } else if (panel.loading) {
+        const Notice next = *std::exchange(panel.loading, std::nullopt);
+        showNow(panel, next);
+    }
 }
 
 bool NoticePanels::FadeOut(int32_t mode, int32_t delayMs)
@@ -179,6 +228,19 @@ bool NoticePanels::FadeOut(int32_t mode, int32_t delayMs)
         return false;
     }
     Panel& panel = *found;
+    if (panel.mustRead) {
+        // The loading notice that waits ends as it would have on the panel: held that long once shown, or, faded out
+        // at once (its work done before it could show), not shown at all.
+        if (panel.loading && panel.loading->stays) {
+            if (delayMs <= 0) {
+                panel.loading.reset();
+            } else {
+                panel.loading->stays = false;
+                panel.loading->holdMs = delayMs;
+            }
+        }
+        return true;
+    }
     if (panel.fade) {
         panel.fade->stop();
     }
@@ -199,6 +261,13 @@ bool NoticePanels::SetText(int32_t mode, const Text& text)
     Panel* found = panelFor(mode);
     if (found == nullptr) {
         return false;
+    }
+    // Of a notice to be read, the words stay: the loading notice that waits behind it takes the new ones.
+    if (found->mustRead) {
+        if (found->loading) {
+            found->loading->text = text;
+        }
+        return true;
     }
     SetAttribute_LabelEx(*static_cast<LabelEx*>(found->label), LabelEx::kText, text);
     return true;
@@ -224,6 +293,11 @@ void NoticePanels::fadeOut(Panel& panel, int32_t durationMs)
     QObject::connect(fade, &QVariantAnimation::finished, fade, [this, &panel] {
         setOpacity(panel, 0);
         ControlSetVisual(*panel.box, 0);
+        // This animation is calling us: its deletion is left to the event loop.
+        if (panel.fade) {
+            panel.fade.release()->deleteLater();
+        }
+        showNext(panel);
     });
     fade->start();
 }

@@ -231,9 +231,10 @@ void E::showLibraryAfterUnknown()
 // way, and its entry is the newest of the type.
 void E::FormulaFound(bool done)
 {
-    // The form holds the formula sent, whatever was typed since: it is no longer in doubt. Added and not changed
-    // since, it is the clinic's as after its answer: 添加方剂 does not send it again until it is changed, and an
-    // editor that stood aside with it goes, nothing of it lost. Not added, it is there to be added again.
+    // Shown added, the form holds the formula sent, whatever was typed since: it is no longer in doubt. Added and not
+    // changed since, it is the clinic's as after its answer: 添加方剂 does not send it again until it is changed, and
+    // an editor that stood aside with it goes, nothing of it lost. Not listed yet, it may still be added: it stays in
+    // doubt.
     const bool holdsIt = IsWindowOpen() && m_keptInDoubt;
     const bool taken = holdsIt && done && m_changes == m_changesSent;
     if (m_addGuard && m_addGuard->InDoubt()) {
@@ -245,7 +246,7 @@ void E::FormulaFound(bool done)
     } else {
         PressGuard::FoundOf("outpatient_template_1003", done);
     }
-    if (!holdsIt) {
+    if (!holdsIt || !done) {
         return;
     }
     m_keptInDoubt = false;
@@ -282,6 +283,11 @@ void E::onWindowCreated()
     m_addGuard->OnResultUnknown([this] { showLibraryAfterUnknown(); });
     // Once the connection is back the list is only asked for again: the person may be typing in the editor by then.
     m_addGuard->OnReconnected([this] {
+        if (onFormulaSaved) {
+            onFormulaSaved();
+        }
+    });
+    m_addGuard->OnRecheck([this] {
         if (onFormulaSaved) {
             onFormulaSaved();
         }

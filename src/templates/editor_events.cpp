@@ -559,7 +559,9 @@ int32_t E::OnAddFormulaClicked(const ControlEventArgs&)
     usage.SetString("2", doseFrequencyCombo.GetAttribute(ComboBoxEx::kText).ToText());
     usage.SetString("3", doseVolumeCombo.GetAttribute(ComboBoxEx::kText).ToText());
     usage.SetString("4", doseTimingCombo.GetAttribute(ComboBoxEx::kText).ToText());
-    if (m_addGuard && !m_addGuard->Begin("outpatient_template_1003")) {
+    // The formula's name, its first field: a formula of the same name whose 添加方剂 is in doubt may be added twice.
+    const Text name = formulaFieldValues.Count() > 0 ? formulaFieldValues.Get(0) : Text();
+    if (m_addGuard && !m_addGuard->Begin("outpatient_template_1003", name)) {
         return 0;
     }
     holdForm();

@@ -194,8 +194,10 @@ void M::OnReply_outpatient_9001(const ServerReply& reply)
     m_listedPair = m_askedPair;
     if (m_addLookout.Watching() && m_listedPair == m_sentPair) {
         const ListOutcome outcome = m_addLookout.Read(reply, listed, true);
-        if (outcome != ListOutcome::Unknown) {
+        if (outcome == ListOutcome::Done) {
             m_addLookout.Forget();
+        }
+        if (outcome != ListOutcome::Unknown) {
             templateEditor.FormulaFound(outcome == ListOutcome::Done);
         }
     }

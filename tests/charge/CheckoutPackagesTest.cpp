@@ -354,8 +354,8 @@ TEST_F(CheckoutLookups, ALateLookupOfTheCheckoutBeforeOffersNothingAndAFailedSet
 
 // A package settlement gets no reply in time: its result is unknown, and it deducts nothing from the checkout's
 // packages. The desk ends the connection it went on, so its reply can never come, and connects again; the second
-// settlement, from the checkout as the cashier left it, deducts from the balances as they were, and its own reply
-// brings its balances.
+// settlement, from the checkout as the cashier left it, asks first (the first may still be done), deducts from the
+// balances as they were, and its own reply brings its balances.
 TEST_F(CheckoutLookups, AnUnknownSettlementDeductsNothingFromThePackages)
 {
     openConnected();
@@ -403,7 +403,9 @@ TEST_F(CheckoutLookups, AnUnknownSettlementDeductsNothingFromThePackages)
     reply(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})",
           [&] { return !page.SettlementPending(); });
     EXPECT_NE(page.checkoutPackageRows.Get(0).ToUtf8().find(R"("recharge_amount":"3.00")"), std::string::npos);
-    EXPECT_EQ(told.size(), 1U);
+    // The second settlement of the bill whose first is in doubt asked first (确定 sent it); nothing else was told.
+    ASSERT_EQ(told.size(), 2U);
+    EXPECT_EQ(told.back(), "可能重复办理");
 }
 
 // A package of money (price unit 元) gives up an amount to the cent, not whole uses: 12.345 is refused with the

@@ -6,14 +6,29 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 
 // The faults the clinic can play for the desk's tests: a member left out of its replies, two replies of one type
-// answered in reverse, every reply late, and a request lost before the clinic acts on it.
+// answered in reverse, every reply late, a request lost before the clinic acts on it, and one held in transit.
 
 namespace {
+
+// Looks at the clinic, run on its own thread, until `holds` or `ms` have passed.
+bool waitUntil(const std::function<bool()>& holds, int ms = 2000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 class ClinicFaults : public ClinicFixture
 {
@@ -34,6 +49,25 @@ protected:
         request["password"] = LoginSession::password.ToUtf8();
         request["doctor"] = "张医生";
         ASSERT_TRUE(to.SendBytes(FrameFromJson(CompactJson(request))));
+    }
+
+    size_t visits() const
+    {
+        size_t count = 0;
+        clinic->Inspect([&](const ClinicState& state) { count = state.Data().Root()["visits"].size(); });
+        return count;
+    }
+
+    // A new visit asked on a connection of its own is acted on at once: the clinic then holds `expected` visits.
+    void nextVisitActedOnAtOnce(size_t expected)
+    {
+        ClinicTestClient again(clinic->Port());
+        ASSERT_TRUE(again.Connected());
+        askNewVisit(again);
+        const std::optional<Json::Value> reply = again.Next();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(member(*reply, "state"), "1");
+        EXPECT_EQ(visits(), expected);
     }
 
     // A formula's look-up as its own frame: two of them reach the clinic whatever the desk's pairing would wait for.
@@ -128,11 +162,6 @@ TEST_F(ClinicFaults, DelayedRepliesLeaveTheirDelayAfterTheirRequestsInTheirOrder
 
 TEST_F(ClinicFaults, ALostRequestClosesItsConnectionBeforeTheClinicActsOnIt)
 {
-    const auto visits = [&] {
-        size_t count = 0;
-        clinic->Inspect([&](const ClinicState& state) { count = state.Data().Root()["visits"].size(); });
-        return count;
-    };
     const size_t before = visits();
     clinic->LoseRequest("outpatient_1000");
     askNewVisit(*client);
@@ -141,11 +170,26 @@ TEST_F(ClinicFaults, ALostRequestClosesItsConnectionBeforeTheClinicActsOnIt)
     EXPECT_EQ(visits(), before) << "the clinic acted on the lost request";
 
     // Once: the next one, on a new connection, is acted on.
-    ClinicTestClient again(clinic->Port());
-    ASSERT_TRUE(again.Connected());
-    askNewVisit(again);
-    const std::optional<Json::Value> reply = again.Next();
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(member(*reply, "state"), "1");
-    EXPECT_EQ(visits(), before + 1);
+    nextVisitActedOnAtOnce(before + 1);
+}
+
+// A slow link: the request is taken off the connection, which the desk closes before it reaches the clinic; the clinic
+// acts on it after its delay all the same. Once: the next one is acted on at once.
+TEST_F(ClinicFaults, ARequestHeldInTransitIsActedOnAfterItsDelayEvenOnceItsConnectionHasClosed)
+{
+    const size_t before = visits();
+    constexpr std::chrono::milliseconds kDelay(600);
+    clinic->HoldInTransit("outpatient_1000", kDelay);
+    {
+        ClinicTestClient slow(clinic->Port());
+        ASSERT_TRUE(slow.Connected());
+        askNewVisit(slow);
+        ASSERT_TRUE(waitUntil([&] { return clinic->Received("outpatient_1000").size() == 1; }));
+        EXPECT_TRUE(clinic->InTransit());
+        EXPECT_EQ(visits(), before) << "acted on before its delay";
+    }
+    ASSERT_TRUE(waitUntil([&] { return !clinic->InTransit(); }, 5000));
+    EXPECT_EQ(visits(), before + 1) << "the request was not acted on after its connection closed";
+
+    nextVisitActedOnAtOnce(before + 2);
 }

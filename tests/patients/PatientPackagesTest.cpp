@@ -250,7 +250,9 @@ TEST_F(PatientPackages, TheGridShowsEachPackageAndItsBalancesAreSavedThenOneIsDe
     EXPECT_EQ(TextMember(deletions[0], "packages_id"), "13957183360");
     EXPECT_EQ(TextMember(deletions[0], "data"), first);
     EXPECT_TRUE(package("K04").isNull());
-    EXPECT_EQ(textOf(window->noticeLabelPatients), "套餐删除成功！");
+    // Told after the notice before it has had its time.
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return textOf(window->noticeLabelPatients) == "套餐删除成功！"; }))
+        << textOf(window->noticeLabelPatients);
 }
 
 // Both balance boxes of the package editor take only a figure to the cent: a figure refused is named in the
@@ -377,7 +379,9 @@ TEST_F(PatientPackages, BindingAnAccountGoesThroughTheCodeAndEachOfItsAnswers)
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return !box.deleteBox.GetVisual(); }));
     EXPECT_EQ(GridInspector::RowCount(grid), 3);
     EXPECT_EQ(TextMember(requests("outpatient_4009").back(), "packages_id"), "13957183360");
-    EXPECT_EQ(textOf(window->noticeLabelPatients), "套餐删除成功！");
+    // Told after the notice before it has had its time.
+    EXPECT_TRUE(ExuiTestDriver::WaitFor([&] { return textOf(window->noticeLabelPatients) == "套餐删除成功！"; }))
+        << textOf(window->noticeLabelPatients);
 
     // Opened again, the box starts empty with the button's own caption.
     press(page().profile.bindPackageButton);

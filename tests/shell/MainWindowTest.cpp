@@ -22,6 +22,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -236,6 +237,36 @@ TEST_F(MainWindowTest, ANoticeOfEveryModeFadesInHoldsAndFadesOutOverItsAnchor)
     window->ShowNotice(Text("无"), 7);
     EXPECT_EQ(ControlGetVisual(window->noticePanelOutpatient), 0);
     EXPECT_EQ(ControlGetVisual(window->noticePanelCharge), 0);
+}
+
+// A notice told again while it waits behind one that must be read (a look-up tried again and not read again) is
+// shown once, after it.
+TEST_F(MainWindowTest, ANoticeToldAgainWhileItWaitsIsShownOnce)
+{
+    open();
+    window->SetNoticeTimingForTesting(10, 150);
+    // Each notice shown is held at full opacity between its fades: read once each time the panel reaches it.
+    std::vector<std::string> shown;
+    bool full = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const bool now = ControlGetVisual(window->noticePanelCharge) == 1
+                         && ControlGetTransparency(window->noticePanelCharge) == 255;
+        if (now && !full) {
+            shown.push_back(ExuiInspector::TextOf(window->noticeLabelCharge).ToUtf8());
+        }
+        full = now;
+    });
+    watch.start(5);
+    window->ShowNotice(Text("没有读到甲的收费单"), 3);
+    for (int i = 0; i < 3; ++i) {
+        window->ShowNotice(Text("没有读到乙的收费单"), 3);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(window->noticePanelCharge) == 0; }, 5000));
+    // Each is held 150 ms: a copy still waiting would be shown within this.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return shown.size() > 2; }, 1000));
+    EXPECT_EQ(shown, (std::vector<std::string>{"没有读到甲的收费单", "没有读到乙的收费单"}));
 }
 
 TEST_F(MainWindowTest, TheNoticeThreadShowsTheNoticeOnTheUiThread)

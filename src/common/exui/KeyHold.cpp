@@ -1,6 +1,7 @@
 #include "common/exui/KeyHold.h"
 
 #include "common/exui/ExuiKeys.h"
+#include "common/exui/MessageBox.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -366,7 +367,7 @@ private:
             return false;
         }
         auto* widget = static_cast<QWidget*>(watched);
-        if (takenByModalBox(widget->window())) {
+        if (takenByBox(widget->window())) {
             return false;
         }
         Waiting waiting;
@@ -385,7 +386,7 @@ private:
             return false;
         }
         QWidget* madeIn = widgetOf(window);
-        if (madeIn == nullptr || takenByModalBox(madeIn)) {
+        if (madeIn == nullptr || takenByBox(madeIn)) {
             return false;
         }
         Waiting waiting;
@@ -407,11 +408,15 @@ private:
         return m_waiting.empty() ? m_holdWindow.data() : m_waiting.front().madeIn.data();
     }
 
-    // Input for a modal box opened over the window whose input waits goes to the box at once.
-    bool takenByModalBox(const QWidget* window) const
+    // Input for a box opened over the window whose input waits goes to the box at once: a modal one, or the kit's box
+    // that tells of an earlier press without taking the keys typed elsewhere, whose buttons the person clicks while a
+    // load holds the window under it.
+    bool takenByBox(const QWidget* window) const
     {
         const QWidget* modal = QApplication::activeModalWidget();
-        return modal != nullptr && window == modal && waitingFor() != modal;
+        const bool box =
+            (modal != nullptr && window == modal) || window->objectName() == QLatin1String(MessageBox::kObjectName);
+        return box && waitingFor() != window;
     }
 
     // A modal box is open over the window the input was made in: it waits until the box has closed, so that none of

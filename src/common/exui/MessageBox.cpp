@@ -1,6 +1,8 @@
 #include "common/exui/MessageBox.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -29,6 +31,69 @@ struct DeferredBox
 // Deferrals are of the UI thread only; elsewhere Show already never waits.
 thread_local int t_deferralDepth = 0;
 thread_local std::vector<DeferredBox> t_deferredBoxes;
+
+// What the UI thread serves now: the person's own input (a click, a key, a wheel turn, a window closed), or something
+// of the program's (a timer, a queued call such as a reply handed over or a box deferred). Each input or call that
+// begins a step sets it; the events a step sends within itself (a show, a paint) leave it.
+bool g_servingThePerson = false;
+
+// The window the person had in front last: a box opened while no window is active (the window manager still
+// activating one) lies over it, never behind it.
+QPointer<QWidget> g_lastActiveWindow;
+
+class InputWatch : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget != nullptr && widget->isWindow()
+                && widget->objectName() != QLatin1String(MessageBox::kObjectName)) {
+                g_lastActiveWindow = widget;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            g_servingThePerson = true;
+            break;
+        case QEvent::Close:
+            // The window system's close is the person's; one the program makes (a window closed with its form)
+            // leaves the step it is made in as it was. The widget tells them apart: its window is handed either as
+            // from the window system.
+            if (watched->isWidgetType() && event->spontaneous()) {
+                g_servingThePerson = true;
+            }
+            break;
+        case QEvent::Timer:
+        case QEvent::MetaCall:
+        case QEvent::SockAct:
+            g_servingThePerson = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void watchInput()
+{
+    static auto* watch = new InputWatch;
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+// The boxes open now, the one opened last at the end.
+std::vector<QPointer<QMessageBox>>& openBoxes()
+{
+    static std::vector<QPointer<QMessageBox>> open;
+    return open;
+}
 
 bool onUiThread()
 {
@@ -112,49 +177,75 @@ void placeClearOf(QMessageBox& box, const QWidget& under)
     box.move(left + margins.left(), top + margins.top());
 }
 
-int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, QMessageBox** open = nullptr)
+// `byThePerson`: the box answers the person's own press and takes the keyboard, modal over the window. Otherwise it
+// tells of an earlier press (opened by a reply, a timer, a watchdog): it lies over the window without taking the keys
+// the person is typing, which go on into their box, and takes them only once the person clicks it.
+int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, bool byThePerson, QMessageBox** open)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setObjectName(QString::fromLatin1(MessageBox::kObjectName));
-    box.setWindowTitle(toQ(title));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(toQ(text));
-    box.setIcon(QMessageBox::NoIcon);
+    QWidget* over = QApplication::activeWindow();
+    if (over == nullptr && g_lastActiveWindow != nullptr && g_lastActiveWindow->isVisible()) {
+        over = g_lastActiveWindow;
+    }
+    QPointer<QMessageBox> box = new QMessageBox(over);
+    box->setObjectName(QString::fromLatin1(MessageBox::kObjectName));
+    box->setWindowTitle(toQ(title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(toQ(text));
+    box->setIcon(QMessageBox::NoIcon);
     std::vector<QAbstractButton*> added;
     for (const Text& caption : buttons) {
         QString shown = toQ(caption);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        added.push_back(box.addButton(shown, QMessageBox::ActionRole));
+        added.push_back(box->addButton(shown, QMessageBox::ActionRole));
     }
-    box.setDefaultButton(static_cast<QPushButton*>(added.front()));
-    box.setEscapeButton(added.back());
+    box->setDefaultButton(static_cast<QPushButton*>(added.front()));
+    box->setEscapeButton(added.back());
     // Last: setting the icon or the texts lays the box out anew.
-    keepTitleWhole(box, toQ(title));
-    if (open != nullptr) {
-        *open = &box;
-    }
+    keepTitleWhole(*box, toQ(title));
+    *open = box;
     // Once shown, so that its size is known.
-    if (QPointer<QWidget> under = boxInFront(box)) {
-        QTimer::singleShot(0, &box, [&box, under] {
-            if (under) {
-                placeClearOf(box, *under);
+    if (QPointer<QWidget> under = boxInFront(*box)) {
+        QTimer::singleShot(0, box, [box, under] {
+            if (box && under) {
+                placeClearOf(*box, *under);
             }
         });
     }
-    box.exec();
-    if (open != nullptr) {
-        *open = nullptr;
+    // A box's own loop serves other steps meanwhile: once it has closed, the step that opened it goes on as it began.
+    const bool serving = g_servingThePerson;
+    openBoxes().push_back(box);
+    if (byThePerson) {
+        box->exec();
+    } else {
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+        QEventLoop loop;
+        QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+        box->show();
+        loop.exec();
     }
-    const QAbstractButton* pressed = box.clickedButton();
-    for (size_t i = 0; i < added.size(); ++i) {
-        if (added[i] == pressed) {
-            return static_cast<int32_t>(i);
-        }
+    g_servingThePerson = serving;
+    *open = nullptr;
+    std::erase_if(openBoxes(), [&box](const QPointer<QMessageBox>& one) { return one.isNull() || one == box; });
+    // A box whose window went meanwhile counts as closed without a button.
+    if (box.isNull()) {
+        return static_cast<int32_t>(added.size()) - 1;
     }
-    return static_cast<int32_t>(added.size()) - 1;
+    const auto found = std::find(added.begin(), added.end(), box->clickedButton());
+    delete box.data();
+    return static_cast<int32_t>(found != added.end() ? found - added.begin() : std::ssize(added) - 1);
 }
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchInput)
+
+QMessageBox* MessageBox::Front()
+{
+    std::erase_if(openBoxes(), [](const QPointer<QMessageBox>& one) { return one.isNull(); });
+    return openBoxes().empty() ? nullptr : openBoxes().back().data();
+}
 
 TextArray MessageBox::SplitButtons(const Text& buttons)
 {
@@ -227,13 +318,13 @@ int32_t MessageBox::Show(const std::shared_ptr<Words>& words, const Text& button
         QMetaObject::invokeMethod(
             app,
             [words, captions] {
-                showBox(words->m_title, words->m_text, captions, &words->m_open);
+                showBox(words->m_title, words->m_text, captions, false, &words->m_open);
                 words->m_closed = true;
             },
             Qt::QueuedConnection);
         return last;
     }
-    const int32_t pressed = showBox(words->m_title, words->m_text, captions, &words->m_open);
+    const int32_t pressed = showBox(words->m_title, words->m_text, captions, g_servingThePerson, &words->m_open);
     words->m_closed = true;
     return pressed;
 }

@@ -8,9 +8,15 @@
 
 class QMessageBox;
 
-// The kit's modal message box: a title, a plain text and buttons whose captions come joined by "&&"
-// ("确定&&取消"). Show returns the index of the pressed button; closing the box without one counts as the
-// last button, the cancelling one.
+// The kit's message box: a title, a plain text and buttons whose captions come joined by "&&" ("确定&&取消").
+// Show returns the index of the pressed button; closing the box without one counts as the last button, the
+// cancelling one.
+//
+// A box opened by the person's own press (a click, a key: a confirmation) is modal and takes the keyboard. A box
+// opened otherwise (by a reply, a timer, a watchdog: a message about an earlier press) takes none of the keys the
+// person is typing: it lies over the window, not modal, shown without taking the focus, and is read and closed by its
+// own press (a click on its button, or its keys once the person has clicked it), even while a load holds the input
+// of the window under it. Show returns once it has closed, either way.
 class MessageBox
 {
 public:
@@ -47,6 +53,8 @@ public:
     static void SetTestAnswerer(Answerer answerer);
 
     static constexpr const char* kObjectName = "exuiMessageBox";
+    // The box in front: the one opened last of those open now (modal or not), or null.
+    static QMessageBox* Front();
 
     // While one lives on the UI thread, Show opens nothing and reports the cancelling button: the boxes asked
     // for are shown, in order, after the outermost one has ended, each from its own queued call. The reply

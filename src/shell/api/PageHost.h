@@ -29,7 +29,10 @@ public:
     virtual int32_t PageHeight() const = 0;
 
     // The notice panel of `mode`: 2 outpatient, 3 charge, 4 pharmacy, 20 outpatient loading, 40 patients
-    // loading, 41 patients. Loading notices stay until faded out.
+    // loading, 41 patients. Loading notices stay until faded out. A notice of the other modes tells what must be
+    // read (a result, a refusal, something not read): it stays its whole time, and a notice that comes meanwhile waits
+    // until it has faded out (of the loading notices only the newest waits; a loading notice's fade-out does not cut
+    // it short).
     virtual void ShowNotice(const Text& text, int32_t mode) = 0;
     // A notice of the modes that fade out, on the screen about `shownMs` in all (its fades included) instead of the
     // panel's own hold: for a text that must be read when the person looks up, such as what the clinic did late.

@@ -59,8 +59,15 @@ struct PressGuard::ResultInDoubt
     uint64_t sentAfter = 0;
     // The box that told it unknown; none where no box told it.
     std::shared_ptr<MessageBox::Words> box;
+    // What the press that sent it named (a visit, the lines of a receipt, a name): a press naming the same, or either
+    // naming nothing, would send it again.
+    Text same;
     // What became of it has been told (by a list or by its late reply): nothing more is told of it.
     bool told = false;
+    // A list asked again has been told not to show it done yet: said once; the result stays in doubt.
+    bool doubtTold = false;
+    // The person was asked whether to send it again and chose to: no later press is asked about it again.
+    bool repeatChosen = false;
 };
 
 namespace {
@@ -92,14 +99,9 @@ std::vector<std::function<void(const Text&)>*>& places()
     return made;
 }
 
-// Once only: in the box that told it unknown while that box is open, else on the page the person is on.
-void tell(ResultInDoubt& result, bool done)
+// In the box that told the result unknown while that box is open, else on the page the person is on.
+void say(ResultInDoubt& result, const std::optional<Text>& text)
 {
-    if (result.told) {
-        return;
-    }
-    result.told = true;
-    const std::optional<Text> text = LateResultText(result.type, done);
     if (!text) {
         return;
     }
@@ -112,14 +114,70 @@ void tell(ResultInDoubt& result, bool done)
     }
 }
 
+// Once only: done, or refused by its own reply.
+void tell(ResultInDoubt& result, bool done)
+{
+    if (result.told) {
+        return;
+    }
+    result.told = true;
+    say(result, LateResultText(result.type, done));
+}
+
+// A list that does not show it done proves only that it is not done yet: said once, and the result stays in doubt.
+void tellStillInDoubt(ResultInDoubt& result)
+{
+    if (result.told || result.doubtTold) {
+        return;
+    }
+    result.doubtTold = true;
+    say(result, InDoubtText(result.type));
+}
+
+// The recheck times, counted from the result told unknown.
+std::vector<std::chrono::milliseconds>& recheckTimes()
+{
+    using namespace std::chrono_literals;
+    static std::vector<std::chrono::milliseconds> times{30s, 1min, 2min, 4min};
+    return times;
+}
+
+bool repeats(const ResultInDoubt& result, std::string_view type, const Text& same)
+{
+    return !result.told && !result.repeatChosen && result.type == type
+           && (same.IsEmpty() || result.same.IsEmpty() || result.same == same);
+}
+
+// A result of `type` still in doubt that a press naming `same` would send again.
+bool repeatsOneInDoubt(std::string_view type, const Text& same)
+{
+    const std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
+    return std::ranges::any_of(results, [&](const auto& result) { return repeats(*result, type, same); });
+}
+
+// The person chose to send again what those results were: they are not asked about them again.
+void chooseRepeat(std::string_view type, const Text& same)
+{
+    for (const std::shared_ptr<ResultInDoubt>& result : resultsInDoubt()) {
+        if (repeats(*result, type, same)) {
+            result->repeatChosen = true;
+        }
+    }
+}
+
 } // namespace
 
 void PressGuard::Found(bool done)
 {
-    if (m_inDoubt) {
-        tell(*m_inDoubt, done);
-        m_inDoubt.reset();
+    if (!m_inDoubt) {
+        return;
     }
+    if (!done) {
+        tellStillInDoubt(*m_inDoubt);
+        return;
+    }
+    tell(*m_inDoubt, true);
+    m_inDoubt.reset();
 }
 
 void PressGuard::FoundTaken()
@@ -141,7 +199,11 @@ void PressGuard::FoundOf(std::string_view type, bool done)
     std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
     for (auto it = results.rbegin(); it != results.rend(); ++it) {
         if ((*it)->type == type && !(*it)->told) {
-            tell(**it, done);
+            if (done) {
+                tell(**it, true);
+            } else {
+                tellStillInDoubt(**it);
+            }
             return;
         }
     }
@@ -192,6 +254,11 @@ PressGuard::Place::Place(std::function<void(const Text&)> tell)
 PressGuard::Place::~Place()
 {
     std::erase(places(), &m_tell);
+    // The main window, made first, goes last: with it the desk's session ends, and no result is left in doubt to be
+    // told or asked about.
+    if (places().empty()) {
+        resultsInDoubt().clear();
+    }
 }
 
 PressGuard::PressGuard(PressGuardHost& host, std::initializer_list<ExuiControl*> buttons)
@@ -219,6 +286,21 @@ void PressGuard::SetReplyBound(std::chrono::milliseconds bound)
     RequestsInFlight::SetStoringBound(bound);
 }
 
+std::vector<std::chrono::milliseconds> PressGuard::RecheckTimes()
+{
+    return recheckTimes();
+}
+
+void PressGuard::SetRecheckTimes(std::vector<std::chrono::milliseconds> times)
+{
+    recheckTimes() = std::move(times);
+}
+
+bool PressGuard::Repeats(std::string_view type, const Text& same)
+{
+    return repeatsOneInDoubt(type, same);
+}
+
 void PressGuard::setButtonsDisabled(bool disabled)
 {
     for (ExuiControl* button : m_buttons) {
@@ -226,14 +308,35 @@ void PressGuard::setButtonsDisabled(bool disabled)
     }
 }
 
-bool PressGuard::Begin(std::string_view type)
+bool PressGuard::Begin(std::string_view type, const Text& same)
 {
     const StoringRequest* request = FindStoringRequest(type);
     assert(request != nullptr && "a guarded request is one of the storing requests");
+    const auto tellNotSent = [&] { MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定")); };
     if (!m_host.ServerConnected()) {
-        MessageBox::Show(Text("操作未发送"), notSentText(*request), Text("确定"));
+        tellNotSent();
         return false;
     }
+    // The same request whose result is still in doubt may yet be done by the clinic: sent again, it may be done
+    // twice. The person decides; 取消 (or closing the box) sends nothing.
+    if (repeatsOneInDoubt(type, same)) {
+        if (MessageBox::Show(Text("可能重复办理"), *RepeatQuestion(type), Text("确定&&取消")) != 0) {
+            return false;
+        }
+        // While the box was open a list or a late reply may have told what became of it (done: sending it again
+        // would do it twice), or this guard's form may have been taken: the press then sends nothing, and the
+        // person reads what was told before pressing again.
+        if (!repeatsOneInDoubt(type, same) || m_state != State::Free) {
+            return false;
+        }
+        chooseRepeat(type, same);
+    }
+    // The box may have taken a while: the connection may have gone meanwhile.
+    if (!m_host.ServerConnected()) {
+        tellNotSent();
+        return false;
+    }
+    m_same = same;
     m_request = request;
     m_sentAfter = RequestsInFlight::OnTheConnection().LastId();
     m_connection = RequestsInFlight::OnTheConnection().Connection();
@@ -346,8 +449,10 @@ void PressGuard::resultUnknown(Cause cause, bool awaitReconnection)
         m_inDoubt = std::make_shared<ResultInDoubt>();
         m_inDoubt->type = std::string(m_request->type);
         m_inDoubt->sentAfter = m_sentAfter;
+        m_inDoubt->same = m_same;
         m_inDoubt->box = box;
         keep(m_inDoubt);
+        scheduleRechecks();
     }
     // The list is asked for where it stands, before the box, so that what it shows can be told in the box while the
     // box is read, and so is it once the connection is back; the buttons stay shut until the box has been read.
@@ -384,4 +489,22 @@ void PressGuard::watchReconnection()
             m_showList();
         }
     });
+}
+
+// The clinic may act on a request long after the desk ended its connection (a slow link): while the result is in
+// doubt its list is asked again a few times, and what it then shows is told as any list asked tells it.
+void PressGuard::scheduleRechecks()
+{
+    const std::weak_ptr<ResultInDoubt> entry = m_inDoubt;
+    for (const std::chrono::milliseconds at : recheckTimes()) {
+        m_host.PostToUiAfter(static_cast<int32_t>(at.count()), [this, alive = m_alive, entry] {
+            if (!*alive || !m_recheck) {
+                return;
+            }
+            const std::shared_ptr<ResultInDoubt> result = entry.lock();
+            if (result && result == m_inDoubt && !result->told && m_host.ServerConnected()) {
+                m_recheck();
+            }
+        });
+    }
 }

@@ -55,7 +55,12 @@ public:
     bool Awaits(std::string_view type) const;
     // A request of `type`, one of the storing requests, is about to leave: true when it may, and then it must be sent
     // at once. False while the connection is down: the person has been told that nothing was sent, and nothing is.
-    [[nodiscard]] bool Begin(std::string_view type);
+    // `same` names what the request is about (a visit's number, a receipt's lines, a new entry's name): while a result
+    // of `type` naming the same (or either naming nothing) is in doubt, the person is asked first whether to send it
+    // again, since it may then be done twice; false when they cancel, and nothing is sent.
+    [[nodiscard]] bool Begin(std::string_view type, const Text& same = Text());
+    // Whether a press of `type` naming `same` would send again a request whose result is still in doubt.
+    static bool Repeats(std::string_view type, const Text& same);
     // A reply of the guard's type has come: true when it answers the request on its way, which it ends (refused, the
     // buttons take presses again; `taken`, they stay disabled until Release). False for any other reply, such as the
     // late reply of an earlier request whose result was told unknown: that changes nothing here.
@@ -76,6 +81,9 @@ public:
     // What runs instead when the connection is back after a drop, where refreshing the list again would undo what
     // the person has opened since.
     void OnReconnected(std::function<void()> refresh) { m_refreshAfterReconnect = std::move(refresh); }
+    // Asks the list again, and nothing else, while the result is in doubt: at the recheck times (RecheckTimes) after
+    // it was told unknown, until the list shows it done. Without it the list is read only when asked anyway.
+    void OnRecheck(std::function<void()> askList) { m_recheck = std::move(askList); }
 
     // Why a result is unknown, as the person is told.
     enum class Cause
@@ -89,10 +97,14 @@ public:
         NoReply,
     };
 
-    // The list asked for again after this guard's result was told unknown now shows what became of it: `done`, the
-    // clinic did it; otherwise it did not, and the press may be made again. Told once, through that result's own entry:
-    // in the box that told it unknown, its words replaced, while that box is open; once it is closed, on the page the
-    // person is on (Place). Nothing when no result of this guard waits to be found out, or its late reply told it.
+    // The list asked for again after this guard's result was told unknown shows what became of it: `done`, the clinic
+    // did it, told once and the result settled. Otherwise the list shows it not done yet, which proves nothing: the
+    // clinic may still hold the request, or receive it after the desk ended its connection. That is told once, in
+    // the words of InDoubtText, and the result stays in doubt: the page goes on reading its list (asked at the recheck
+    // times, and whenever it is asked anyway) until it shows it done. Only a reply that refuses it says "not done"
+    // (TellLate). Told through that result's own entry: in the box that told it unknown, its words replaced, while
+    // that box is open; once it is closed, on the page the person is on (Place). Nothing when no result of this guard
+    // waits to be found out, or its late reply told it.
     void Found(bool done);
     // Found(true), where the form still shows what the clinic is now known to have taken: as after a reply that took
     // it, its buttons stay shut until the form holds a new entry (Release).
@@ -129,6 +141,10 @@ public:
     // How long a request may go without a reply before its result counts as unknown.
     static std::chrono::milliseconds ReplyBound();
     static void SetReplyBound(std::chrono::milliseconds bound);
+    // When the list is asked again while a result is in doubt, counted from its being told unknown: 30 s, 1, 2 and
+    // 4 min.
+    static std::vector<std::chrono::milliseconds> RecheckTimes();
+    static void SetRecheckTimes(std::vector<std::chrono::milliseconds> times);
 
 private:
     enum class State
@@ -143,11 +159,15 @@ private:
     // ended because a reply it awaited in order did not come).
     void resultUnknown(Cause cause, bool awaitReconnection);
     void watchReconnection();
+    void scheduleRechecks();
 
     PressGuardHost& m_host;
     std::vector<ExuiControl*> m_buttons;
     std::function<void()> m_showList;
     std::function<void()> m_refreshAfterReconnect;
+    std::function<void()> m_recheck;
+    // What the request on its way named (Begin).
+    Text m_same;
     const StoringRequest* m_request = nullptr;
     // Every request sent before Begin has an id up to this one: the request on its way is the first after it.
     uint64_t m_sentAfter = 0;

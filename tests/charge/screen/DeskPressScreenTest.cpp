@@ -245,7 +245,8 @@ class SilentClinicScreen : public LoopbackChargeScreenFixture
 
 // No reply comes to a settlement within the bound: the cashier is told that its result is unknown and sees the queue.
 // The clinic's queue and sheet show the visit unpaid still, so 收费 brings the checkout back as the cashier left it,
-// method and amount, and a new press sends the settlement again.
+// method and amount, and a new press, once the cashier has confirmed that the first may yet be done, sends the
+// settlement again.
 TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
 {
     PressGuard::SetReplyBound(std::chrono::milliseconds(1500));
@@ -272,9 +273,18 @@ TEST_F(SilentClinicScreen, AnUnansweredSettlementKeepsWhatTheCashierTyped)
     EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "90");
     EXPECT_EQ(shown("编辑框EX_收费_找回金额"), "5.90");
     shot("checkout-kept");
+    // The settlement sent again is answered in time, however loaded the machine.
+    PressGuard::SetReplyBound(std::chrono::minutes(1));
+    const BoxAnswerer repeat(*this, "确定");
     clickAt(onScreen("按钮EX_收费_完成收费").center());
     const std::optional<JsonObject> again = waitForRequest("outpatient_2002", at);
     ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(repeat.Texts().size(), 1U);
+    EXPECT_NE(repeat.Texts().front().find("确定要再收费吗？"), std::string::npos) << repeat.Texts().front();
+    // Its own reply, before the bound: the checkout closes on the visit paid.
+    serverSends(R"({"type":"outpatient_2002","state":"1","payment_status":"已收"})");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.chargePaidStamp.GetVisual() && !c.checkout.checkoutPopup.GetVisual(); },
+                                lookUpPromisedMs()));
     EXPECT_EQ(again->GetString("payment_method"), Text("支付宝"));
     EXPECT_EQ(again->GetString("actual_received_amount"), Text("90"));
 }

@@ -389,7 +389,8 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     ASSERT_EQ(told.size(), 1U);
     EXPECT_NE(told.front().find("收费的结果未知"), std::string::npos) << told.front();
 
-    // The second settlement, from the checkout as the cashier left it, on the new connection.
+    // The second settlement, from the checkout as the cashier left it, on the new connection: the desk asks first,
+    // since the first may yet be done, and the cashier answers 确定.
     const BoxAnswerer unknown(*this, "确定");
     clickAt(onScreen("按钮EX_收费_收费").center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
@@ -399,6 +400,8 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     size_t index = 0;
     ASSERT_TRUE(waitForRequest("outpatient_2002", at, &index).has_value());
     EXPECT_EQ(server.Frames()[index].connection, 1U);
+    ASSERT_EQ(unknown.Texts().size(), 1U);
+    EXPECT_NE(unknown.Texts().front().find("确定要再收费吗？"), std::string::npos) << unknown.Texts().front();
     ASSERT_TRUE(c.checkout.settleButton.GetDisabled());
     EXPECT_TRUE(c.SettlementPending());
     EXPECT_TRUE(c.chargeUnpaidStamp.GetVisual());
@@ -412,6 +415,6 @@ TEST_F(SecondSettlementScreen, ASecondSettlementGetsItsOwnAnswer)
     EXPECT_TRUE(c.refundButton.GetVisual());
     EXPECT_EQ(window->noticeText, Text("完成收费，请到药房进行发药处理！"));
     // Past the bound nothing is told unknown.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !unknown.Texts().empty(); }, 2500)) << unknown.Texts().front();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return unknown.Texts().size() > 1; }, 2500)) << unknown.Texts().back();
     EXPECT_EQ(window->noticeText, Text("完成收费，请到药房进行发药处理！"));
 }

@@ -42,6 +42,19 @@ protected:
         return message.ToUtf8();
     }
 
+    // The types of the requests that came on connections from `connection` on, in order: what a failed wait shows.
+    std::string requestsFrom(size_t connection) const
+    {
+        std::string types;
+        for (const LoopbackServer::Frame& frame : server.Frames()) {
+            JsonObject request;
+            if (frame.connection >= connection && request.Parse(Text::FromUtf8(frame.json))) {
+                types += std::to_string(frame.connection) + ":" + request.GetString("type").ToUtf8() + " ";
+            }
+        }
+        return types;
+    }
+
     // Waits for a request of `type` that came on connection `connection` (0: the first, 1: the one the desk made
     // again).
     bool waitForRequestOn(const char* type, size_t connection)
@@ -166,7 +179,9 @@ protected:
                 return c.chargeUnpaidStamp.GetVisual() && c.chargeDetailGrid.LockCount() == 0
                        && !c.checkoutButton.GetDisabled();
             },
-            lookUpPromisedMs()));
+            lookUpPromisedMs()))
+            << "stamp " << c.chargeUnpaidStamp.GetVisual() << ", grid locks " << c.chargeDetailGrid.LockCount()
+            << ", 收费 disabled " << c.checkoutButton.GetDisabled() << "; asked: " << requestsFrom(1);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -117,7 +118,15 @@ TEST_F(ExuiKit, ModalMessageBoxTakesEnterAsItsFirstButtonAndEscapeAsItsClose)
             QTest::keyClick(focus != nullptr && modal->isAncestorOf(focus) ? focus : modal, static_cast<Qt::Key>(key));
         });
         timer->start();
-        EXPECT_EQ(MessageBox::Show(Text("药房操作"), Text("确定发药吗？"), Text(c.buttons)), c.expected);
+        // Opened by the person's own press, as a confirmation is: the box takes the keys.
+        QPushButton press(QStringLiteral("发药"));
+        press.show();
+        int32_t answer = -1;
+        QObject::connect(&press, &QPushButton::clicked, &press, [&answer, &c] {
+            answer = MessageBox::Show(Text("药房操作"), Text("确定发药吗？"), Text(c.buttons));
+        });
+        QTest::mouseClick(&press, Qt::LeftButton);
+        EXPECT_EQ(answer, c.expected);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QTest>
@@ -345,6 +346,62 @@ TEST_F(KeyHoldTest, ABoxOpenedByAServedKeyTakesItsOwnKeysWhileTheWaitingKeysWait
     EXPECT_EQ(recordWhileOpen, Text()) << "a waiting key was served while the box was open";
     EXPECT_EQ(textOf(window.recordEdit), Text("1"));
     EXPECT_EQ(entersServed, 1);
+}
+
+// A box that tells of an earlier press (opened by a timer or a reply, not by the person's input) lies over the window
+// without taking the keys; a click on its button while a hold keeps the window's input is the person's answer to the
+// box, and is served at once, while the kept keys go on waiting for the hold.
+TEST_F(KeyHoldTest, AClickOnABoxAboutAnEarlierPressIsServedWhileTheKeptKeysWait)
+{
+    MessageBox::SetTestAnswerer({});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(hold.Holding());
+    typeToFocus("1");
+
+    int answer = -1;
+    bool heldWhenAnswered = false;
+    bool closedByTest = false;
+    QTimer opener;
+    opener.setSingleShot(true);
+    QObject::connect(&opener, &QTimer::timeout, &opener, [&] {
+        answer = MessageBox::Show(Text("操作结果未知"), Text("诊所没有答复，结果未知。"), Text("确定"));
+        heldWhenAnswered = hold.Holding();
+    });
+    // The box's own loop runs the clicks: it is clicked where its button is drawn until it closes, and closed here
+    // when a click never reaches it.
+    QElapsedTimer since;
+    QTimer clicker;
+    clicker.setInterval(20);
+    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
+        QMessageBox* box = MessageBox::Front();
+        if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr
+            || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        if (!since.isValid()) {
+            since.start();
+        }
+        if (since.elapsed() > 2000) {
+            closedByTest = true;
+            box->done(0);
+            return;
+        }
+        const QAbstractButton* ok = box->buttons().front();
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier, ok->mapTo(box, ok->rect().center()));
+    });
+    clicker.start();
+    opener.start(0);
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return answer != -1; }, 10000));
+    clicker.stop();
+    EXPECT_FALSE(closedByTest) << "the click on the box waited behind the kept keys";
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(heldWhenAnswered);
+    EXPECT_EQ(textOf(window.recordEdit), Text()) << "a kept key was served before its hold ended";
+
+    hold.Release();
+    ASSERT_TRUE(ExuiTestDriver::WaitFor([] { return !KeyHold::KeysWait(); }));
+    EXPECT_EQ(entersServed, 1);
+    EXPECT_EQ(textOf(window.recordEdit), Text("1"));
 }
 
 } // namespace

@@ -145,9 +145,19 @@ TEST_P(DrugSaveInDoubt, TheNextSaveGetsItsOwnAnswer)
     ASSERT_FALSE(HasFatalFailure());
     shot("form-reopened");
 
+    // The same drug changed again while the first change is in doubt: the desk asks first, and 确定 sends it.
+    Told repeat;
+    if (c.change) {
+        answerWhenTold(repeat, "asked-before-repeating", "确定");
+    }
     Told unexpected;
-    answerWhenTold(unexpected, "unexpected-box");
     clickBox("按钮EX_库存_药品_新增");
+    if (c.change) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return repeat.answered; }, lookUpPromisedMs())) << "not asked first";
+        EXPECT_EQ(repeat.title, "可能重复办理");
+        EXPECT_NE(repeat.text.find("确定要再修改药品吗？"), std::string::npos) << repeat.text;
+    }
+    answerWhenTold(unexpected, "unexpected-box");
     if (c.change) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form().drugFormWindow.GetVisual(); }, lookUpPromisedMs()))
             << textOf(form().drugStatusLabel);

@@ -2,6 +2,7 @@
 #include "inventory/InventoryPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicServer.h"
+#include "support/clinic/ClinicState.h"
 #include "support/screen/FoundOutSteps.h"
 #include "support/screen/ResultFoundOut.h"
 #include "support/screen/ScreenKeys.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <string>
 
 // The inventory page's rows of the found-out table: a drug added, changed and deleted, and a receipt booked, told
@@ -77,27 +79,27 @@ std::vector<PersonStep> deletedDrug()
     return steps;
 }
 
-// A line of 500 g 甘草 at 40.00 a kilogram: the drug typed into the window's search and taken with Enter, its
-// quantity and price typed, each taken with Enter.
-PersonStep LiquoriceLine()
+// A line of `grams` of `herb` at `price` a kilogram: the drug typed into the window's search and taken with Enter,
+// its quantity and price typed, each taken with Enter; the receipt then totals `total`.
+PersonStep Line(const char* herb, const char* grams, const char* price, const char* total)
 {
-    return [](ResultFoundOutScreen& t) {
+    return [=](ResultFoundOutScreen& t) {
         StockInPart& s = inventory(t).stockIn;
         Click(s.stockInSearchHint.GetVisual() ? "标签EX_库存_入库_提示搜索入库药品"
                                               : "编辑框EX_库存_入库_入库搜索药品")(t);
-        ScreenKeys::Type(QStringLiteral("甘草"));
+        ScreenKeys::Type(QString::fromUtf8(herb));
         t.waitFor([&] { return s.SearchAnswered() && s.stockInSearchGrid.GetItemCount() >= 2; },
-                  "甘草 not found",
+                  std::string(herb) + " not found",
                   ScreenWindowFixture::lookUpPromisedMs());
         t.pressKey(Qt::Key_Return);
         t.waitFor([&] { return s.stockInGrid.GetItemCount() == 2; },
                   "the line was not taken",
                   ScreenWindowFixture::lookUpPromisedMs());
-        for (const char* typed : {"500", "40"}) {
+        for (const char* typed : {grams, price}) {
             t.typeKeys(typed);
             t.pressKey(Qt::Key_Return);
         }
-        t.waitFor([&] { return t.textIn(s.receiptTotalLabel) == "入库单总金额：20.00 元"; },
+        t.waitFor([&] { return t.textIn(s.receiptTotalLabel) == std::string("入库单总金额：") + total + " 元"; },
                   "the line's amount",
                   ScreenWindowFixture::lookUpPromisedMs());
     };
@@ -111,7 +113,7 @@ std::vector<PersonStep> receipt()
             WaitForRows(kReceipts, 4),
             Click("按钮EX_库存_入库_操作_采购入库"),
             WaitShown("分组框EX_库存_入库_入库窗口"),
-            LiquoriceLine()};
+            Line("甘草", "500", "40", "20.00")};
 }
 
 PersonStep Lists(const char* grid, int rows, int row = 0, int column = 0, const char* text = nullptr)
@@ -179,3 +181,43 @@ std::vector<FoundOutCase> inventoryRows()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Inventory, ResultFoundOutScreen, testing::ValuesIn(inventoryRows()), FoundOutCaseName());
+
+namespace {
+
+// 库存 → 采购入库: 黄芪 50 g at 30, a supplier, 确认入库, with the 6004 delivered late (45 s with the desk's bound of
+// 20 s). Pressed again, the window asks about the lines in doubt first (they are kept), then 确认入库 asks.
+std::vector<FoundOutCase> stockInTransit()
+{
+    FoundOutCase row = InTransitRow("stock_in", "outpatient_6004", "outpatient_6008");
+    row.reach = {GoTo("库存"),
+                 WaitForRows(kCatalogue, 51),
+                 ClickBarItem("工具条EX_库存_总导航", "采购入库"),
+                 WaitForRows(kReceipts, 4),
+                 Click("按钮EX_库存_入库_操作_采购入库"),
+                 WaitShown("分组框EX_库存_入库_入库窗口"),
+                 Line("黄芪", "50", "30", "1.50"),
+                 TypeInto("组合框EX_库存_入库_供应商", "亳州市京皖中药饮片厂")};
+    row.press = {Click("按钮EX_库存_入库_确认入库")};
+    row.doubtWords = "先前结果未知的入库，入库单列表中还没有这张入库单；诊所可能仍会办理，请先核对入库单列表再决定是否"
+                     "重新入库。";
+    row.then = {Click("按钮EX_库存_入库_操作_采购入库"),
+                WaitShown("分组框EX_库存_入库_入库窗口"),
+                Click("按钮EX_库存_入库_确认入库")};
+    row.words = "先前结果未知的入库，诊所已经办理，入库单列表已刷新。";
+    // One receipt more, of the one line: the delivery booked once.
+    row.follows = [](ResultFoundOutScreen& t) {
+        WaitForRows(kReceipts, 5)(t);
+        t.clinic->Inspect([](const ClinicState& state) {
+            int ours = 0;
+            for (const Json::Value& receipt : state.Data().Root()["purchase_receipts"]) {
+                ours += receipt["lines"].size() == 1 && receipt["lines"][0]["name"].asString() == "黄芪" ? 1 : 0;
+            }
+            EXPECT_EQ(ours, 1);
+        });
+    };
+    return {row};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Inventory, InTransitScreen, testing::ValuesIn(stockInTransit()), FoundOutCaseName());

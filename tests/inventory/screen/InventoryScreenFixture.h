@@ -223,7 +223,7 @@ protected:
         watch->setInterval(20);
         const QString caption = answer == nullptr ? QString() : QString::fromUtf8(answer);
         QObject::connect(watch, &QTimer::timeout, watch, [this, watch, &told, picture, caption] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = MessageBox::Front();
             if (box == nullptr || box->objectName() != QLatin1String(MessageBox::kObjectName) || !box->isVisible()) {
                 return;
             }

@@ -115,9 +115,19 @@ TEST_P(StockInInDoubt, TheKeptLinesAreNamedAndTheNextBookingGetsItsOwnAnswer)
         ASSERT_FALSE(HasFatalFailure());
     }
     clinic->HoldReplies("outpatient_6004");
+    // The kept lines booked again while their first booking is in doubt: the desk asks first, and 确定 sends them.
+    Told repeat;
+    if (keep) {
+        answerWhenTold(repeat, "asked-before-repeating", "确定");
+    }
     Told unexpected;
-    answerWhenTold(unexpected, "unexpected-box");
     clickBox("按钮EX_库存_入库_确认入库");
+    if (keep) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return repeat.answered; }, lookUpPromisedMs())) << "not asked first";
+        EXPECT_EQ(repeat.title, "可能重复办理");
+        EXPECT_NE(repeat.text.find("确定要再入库吗？"), std::string::npos) << repeat.text;
+    }
+    answerWhenTold(unexpected, "unexpected-box");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->HeldCount() == 1; }, lookUpPromisedMs()));
     EXPECT_TRUE(s.bookButton.GetDisabled());
     EXPECT_FALSE(s.stockInResultBox.GetVisual());

@@ -163,7 +163,7 @@ protected:
         auto* watch = new QTimer(qApp);
         watch->setInterval(20);
         QObject::connect(watch, &QTimer::timeout, watch, [this, watch] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = MessageBox::Front();
             if (box == nullptr || box->objectName() != QLatin1String(MessageBox::kObjectName) || !box->isVisible()) {
                 return;
             }

@@ -1,4 +1,5 @@
 #include "common/exui/GridInspector.h"
+#include "common/exui/MessageBox.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
 #include "support/clinic/ClinicJson.h"
@@ -111,7 +112,7 @@ protected:
                 boxes.push_back(box);
             }
         }
-        QWidget* front = QApplication::activeModalWidget();
+        QWidget* front = MessageBox::Front();
         std::stable_partition(boxes.begin(), boxes.end(), [&](const QMessageBox* box) { return box != front; });
         return boxes;
     }
@@ -295,8 +296,7 @@ TEST_F(OutpatientFoundOut, ASecondUnknownFinishAfterOneNeverFoundOutIsToldInItsO
     EXPECT_NE(first.text.find("完成接诊的结果未知"), std::string::npos) << first.text;
     // The list, asked again and held past its bound twice, says it may be out of date: nothing was found out.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !noticesOver("列表可能不是最新的，请稍后再进入本页", "分组框EX_门诊_中间_操作区域").empty(); },
-        kFoundOutMs))
+        [&] { return !noticesOver("列表可能不是最新的，请稍后再进入本页", "工具条EX_综合导航").empty(); }, kFoundOutMs))
         << "the list was not told out of date";
     EXPECT_EQ(visitStatus(kHerVisit), "待收");
 

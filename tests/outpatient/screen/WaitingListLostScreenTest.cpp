@@ -178,11 +178,11 @@ TEST_F(LostListScreen, ALostListLostAgainIsToldOutOfDate)
         QTest::qWaitFor([&] { return clinic->Received("outpatient_1001").size() == asked + 1; }, lookUpPromisedMs()));
     // The next one, the desk's own asking again, is lost too.
     clinic->DropOneReply("outpatient_1001");
-    // Over the action bar, where the page's notices lie, and until the list is answered.
+    // Just above the right column, clear of the visit's bar, and until the list is answered.
     const auto toldOutOfDate = [] {
         for (const Notification::Shown& notice : Notification::Open()) {
             if (notice.text == Text("列表可能不是最新的，请稍后再进入本页")) {
-                return notice.anchorName.ToUtf8() == "分组框EX_门诊_中间_操作区域";
+                return notice.anchorName.ToUtf8() == "分组框EX_门诊页面_右侧布局";
             }
         }
         return false;

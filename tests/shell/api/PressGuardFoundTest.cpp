@@ -116,11 +116,12 @@ TEST_F(PressGuardFound, TheListIsAskedAgainOnceTheConnectionIsBackWhileTheBoxIsO
 }
 
 // A form that still shows what its list found taken stays shut to another press after its box is closed, as after a
-// reply that took it, until it holds a new entry; one found not done takes the press again.
+// reply that took it, until it holds a new entry; one its list does not show yet stays in doubt, and takes the press
+// again (which asks first).
 TEST_F(PressGuardFound, AResultFoundTakenKeepsItsButtonsShutUntilTheFormHoldsANewEntry)
 {
     for (const bool taken : {true, false}) {
-        SCOPED_TRACE(taken ? "taken" : "not done");
+        SCOPED_TRACE(taken ? "taken" : "not shown yet");
         PressGuard guard(*window, {&button()});
         dropAndWhileOpen(guard, [&] {
             if (taken) {
@@ -130,7 +131,7 @@ TEST_F(PressGuardFound, AResultFoundTakenKeepsItsButtonsShutUntilTheFormHoldsANe
             }
             return true;
         });
-        EXPECT_FALSE(guard.InDoubt());
+        EXPECT_EQ(guard.InDoubt(), !taken);
         EXPECT_EQ(button().GetDisabled(), taken);
         EXPECT_EQ(guard.Busy(), taken);
         guard.Release();

@@ -6,11 +6,13 @@
 #include "common/JsonObject.h"
 #include "common/exui/MessageBox.h"
 #include "core/AppGlobals.h"
+#include "core/LateReplyText.h"
 #include "core/LoginSession.h"
 #include "core/Requests.h"
 #include "core/RequestsInFlight.h"
 #include "core/RowCaches.h"
 #include "core/ServerReply.h"
+#include "core/StoringRequests.h"
 #include "inventory/InventoryPage.h"
 #include "patients/PatientsPage.h"
 #include "shell/MainWindow.h"
@@ -437,6 +439,7 @@ protected:
     void TearDown() override
     {
         PressGuard::SetReplyBound(m_bound);
+        PressGuard::SetRecheckTimes(m_rechecks);
         MainWindowFixture::TearDown();
     }
 
@@ -462,6 +465,7 @@ protected:
 
 private:
     const std::chrono::milliseconds m_bound = PressGuard::ReplyBound();
+    const std::vector<std::chrono::milliseconds> m_rechecks = PressGuard::RecheckTimes();
 };
 
 } // namespace
@@ -472,7 +476,7 @@ TEST_F(PressGuardWithoutReply, AReplyThatNeverComesIsToldAsUnknownAndTheConnecti
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     EXPECT_TRUE(guard.Busy());
     EXPECT_TRUE(button().GetDisabled());
@@ -502,7 +506,7 @@ TEST_F(PressGuardWithoutReply, AnOverdueReplyIsToldAsNoReplyWhoeverEndedTheConne
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     // The bound passes before the guard looks; the order is lost and the connection made again before it looks.
     PressGuard::SetReplyBound(std::chrono::milliseconds(1));
@@ -519,7 +523,7 @@ TEST_F(PressGuardWithoutReply, AReplyInTimeTellsNothing)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     const ServerReply reply = replyFor("outpatient_2002");
     EXPECT_FALSE(PressGuard::IsLate(reply));
@@ -537,14 +541,14 @@ TEST_F(PressGuardWithoutReply, TheNextRequestAfterAnUnknownOneGetsItsOwnReply)
 {
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
     ASSERT_EQ(told.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == 2 && window->ServerConnected(); }));
 
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-2")));
     send("MZ-2");
     const ServerReply second = replyFor("outpatient_2002");
     ASSERT_TRUE(second.request.has_value());
@@ -577,7 +581,7 @@ TEST_F(PressGuardWithoutReply, ADroppedConnectionShowsTheListAgainOnceItIsBack)
     PressGuard guard(*window, {&button()});
     guard.OnResultUnknown([this] { ++listsShown; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -601,7 +605,7 @@ TEST_F(PressGuardWithoutReply, AGuardWithItsOwnRefreshRunsItInsteadOfShowingTheL
     int refreshed = 0;
     guard.OnReconnected([&] { ++refreshed; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -641,7 +645,7 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutOnceItsBoxIsClosedIsToldOnThePageT
     guard.OnResultUnknown([this] { ++listsShown; });
     PressGuard::SetReplyBound(std::chrono::minutes(10));
     window->ShowPage(3);
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -660,14 +664,14 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutOnceItsBoxIsClosedIsToldOnThePageT
     EXPECT_EQ(labelText(window->noticeLabelPharmacy), "");
 }
 
-// A second settlement told unknown while the first was never found out: the list found afterwards is told in the
+// A second settlement told unknown while the first was never found out: the lists found afterwards are told in the
 // second one's box, still open, and not in a notice behind it.
 TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTheNewestResultsOwn)
 {
     PressGuard guard(*window, {&button()});
     PressGuard::SetReplyBound(std::chrono::minutes(10));
     window->ShowPage(2);
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
     send("MZ-1");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
@@ -679,6 +683,7 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTh
     // The second box is the real one, and stays open until the list has been found.
     MessageBox::SetTestAnswerer(nullptr);
     std::string before;
+    std::string doubt;
     std::string after;
     QTimer look;
     look.setInterval(20);
@@ -690,16 +695,22 @@ TEST_F(PressGuardWithoutReply, AResultFoundOutWhileItsBoxIsOpenIsToldInThatBoxTh
         look.stop();
         before = box->text().toStdString();
         guard.Found(false);
+        doubt = box->text().toStdString();
+        guard.Found(true);
         after = box->text().toStdString();
         box->buttons().front()->click();
     });
     look.start();
-    ASSERT_TRUE(guard.Begin("outpatient_2002"));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-2")));
     send("MZ-2");
     server.Drop();
     ASSERT_TRUE(WaitFor([&] { return !guard.Busy() && !after.empty(); }, 10000));
     EXPECT_NE(before.find("收费的结果未知"), std::string::npos) << before;
-    EXPECT_EQ(after, "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    // The list that does not show it says only that; the one that shows it done says so, in the same box.
+    EXPECT_EQ(
+        doubt,
+        "先前结果未知的收费，收费列表中这一就诊还没有收费；诊所可能仍会办理，请先核对收费列表再决定是否重新收费。");
+    EXPECT_EQ(after, "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
     EXPECT_FALSE(window->noticePanelCharge.GetVisual()) << "the result was told behind its own box as well";
 }
 
@@ -723,7 +734,10 @@ TEST_F(PressGuardWithoutReply, ALateReplyTellsItsOwnRequestsResultOnce)
     EXPECT_TRUE(PressGuard::TellLate(late(21), true));
     EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
     EXPECT_TRUE(PressGuard::TellLate(late(11), false));
-    EXPECT_EQ(labelText(window->noticeLabelCharge), "先前结果未知的收费，诊所没有办理，可以重新收费。");
+    // Told once the one before has had its time on the screen.
+    EXPECT_TRUE(ExuiTestDriver::WaitFor(
+        [&] { return labelText(window->noticeLabelCharge) == "先前结果未知的收费，诊所没有办理，可以重新收费。"; },
+        kLateReplyNoticeMs + 5000));
     EXPECT_FALSE(PressGuard::TellLate(late(11), true)) << "a result was told twice";
 
     PressGuard::NoteResultUnknown("outpatient_2002", base + 30);
@@ -740,4 +754,148 @@ TEST_F(PressGuardWithoutReply, ALateReplyTellsItsOwnRequestsResultOnce)
     unasked.request.reset();
     EXPECT_FALSE(PressGuard::TellLate(unasked, true));
     EXPECT_EQ(labelText(window->noticeLabelCharge), "");
+}
+
+// Over every storing request: a list asked again that does not show it says only that it is not done yet, and leaves
+// it in doubt, so that a press that would send it again asks first (取消 sends nothing); a reply that refuses it says
+// that the clinic did not do it, and the press sends again without asking.
+TEST_F(PressGuardWithoutReply, OnlyARefusingReplySaysNotDoneAListThatLacksItLeavesItInDoubt)
+{
+    window->ShowPage(2);
+    int answer = 0;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        told.push_back(title.ToUtf8() + ": " + text.ToUtf8());
+        return answer;
+    });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    // What the page the person is on is told, read as it is told: a notice that must be read holds the panel for its
+    // time, so the panel would show each row's words only seconds later.
+    std::vector<std::string> placed;
+    const PressGuard::Place place([&](const Text& text) { placed.push_back(text.ToUtf8()); });
+    const auto noticed = [&] { return placed.empty() ? std::string() : placed.back(); };
+    size_t connections = 1;
+    for (const StoringRequest& request : StoringRequests()) {
+        const std::string type(request.type);
+        const std::string action(request.action);
+        const std::string list(request.list);
+        SCOPED_TRACE(type);
+        PressGuard guard(*window, {&button()});
+        told.clear();
+        answer = 0;
+        ASSERT_TRUE(guard.Begin(type, Text("same")));
+        const uint64_t sentAfter = RequestsInFlight::OnTheConnection().LastId();
+        server.Drop();
+        ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(action + "的结果未知"), std::string::npos) << told[0];
+        app->ConnectServer();
+        ASSERT_TRUE(server.WaitForConnections(++connections));
+        ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+
+        // The list asked again lacks it.
+        guard.Found(false);
+        EXPECT_EQ(noticed(),
+                  "先前结果未知的" + action + "，" + std::string(request.notYet) + "；诊所可能仍会办理，请先核对" + list
+                      + "再决定是否重新" + action + "。");
+        EXPECT_EQ(noticed().find("没有办理"), std::string::npos);
+        EXPECT_TRUE(guard.InDoubt());
+
+        // The same press again asks first; 取消 sends nothing. Another entry's press does not ask.
+        answer = 1;
+        EXPECT_FALSE(guard.Begin(type, Text("same")));
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[1].rfind("可能重复办理: ", 0), 0u) << told[1];
+        EXPECT_NE(told[1].find("可能办理两次"), std::string::npos) << told[1];
+        EXPECT_FALSE(guard.Busy());
+        EXPECT_TRUE(PressGuard::Repeats(type, Text()));
+        EXPECT_FALSE(PressGuard::Repeats(type, Text("another")));
+
+        // Its own late reply refuses it.
+        ServerReply refusal;
+        RequestOnItsWay refused;
+        refused.id = sentAfter + 1;
+        refused.type = type;
+        refused.resultUnknown = true;
+        refusal.request = refused;
+        EXPECT_TRUE(PressGuard::TellLate(refusal, false));
+        EXPECT_EQ(noticed(), "先前结果未知的" + action + "，诊所没有办理，可以重新" + action + "。");
+        EXPECT_FALSE(guard.InDoubt());
+        EXPECT_FALSE(PressGuard::Repeats(type, Text("same")));
+        EXPECT_EQ(told.size(), 2u);
+    }
+}
+
+// The person asked whether to send again a request in doubt is asked once: 确定 sends it, and a later press of the
+// same entry sends without asking. What becomes of the first while the box is open counts: found done meanwhile,
+// 确定 sends nothing, since it would be done twice.
+TEST_F(PressGuardWithoutReply, ASendAgainIsAskedOnceAndNothingGoesWhenTheFirstIsFoundDoneWhileAsking)
+{
+    window->ShowPage(2);
+    std::function<void()> whileAsked;
+    MessageBox::SetTestAnswerer([&](const Text& title, const Text& text, const TextArray&) {
+        told.push_back(title.ToUtf8() + ": " + text.ToUtf8());
+        if (whileAsked) {
+            whileAsked();
+        }
+        return 0;
+    });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    const PressGuard::Place place([](const Text&) {});
+    PressGuard guard(*window, {&button()});
+    const auto leaveInDoubt = [&](const char* type, const char* same, size_t connections) {
+        ASSERT_TRUE(guard.Begin(type, Text(same)));
+        server.Drop();
+        ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+        app->ConnectServer();
+        ASSERT_TRUE(server.WaitForConnections(connections));
+        ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+        guard.Found(false);
+        told.clear();
+    };
+
+    leaveInDoubt("outpatient_2002", "MZ-1", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("可能重复办理: ", 0), 0u) << told[0];
+    guard.EndUnpaired();
+    EXPECT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    EXPECT_EQ(told.size(), 1u) << "asked again about what the person chose to send again";
+    guard.EndUnpaired();
+
+    leaveInDoubt("outpatient_3002", "MZ-2", 3);
+    ASSERT_FALSE(HasFatalFailure());
+    whileAsked = [] { PressGuard::FoundOf("outpatient_3002", true); };
+    EXPECT_FALSE(guard.Begin("outpatient_3002", Text("MZ-2")));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("可能重复办理: ", 0), 0u) << told[0];
+    EXPECT_FALSE(guard.Busy());
+}
+
+// While a result is in doubt its list is asked again at the recheck times, and no more once it shows it done.
+TEST_F(PressGuardWithoutReply, AResultInDoubtHasItsListAskedAgainUntilItShowsItDone)
+{
+    window->ShowPage(2);
+    PressGuard::SetRecheckTimes({std::chrono::milliseconds(1500), std::chrono::milliseconds(3000)});
+    PressGuard guard(*window, {&button()});
+    std::vector<std::string> placed;
+    const PressGuard::Place place([&](const Text& text) { placed.push_back(text.ToUtf8()); });
+    int rechecks = 0;
+    guard.OnRecheck([&] { ++rechecks; });
+    PressGuard::SetReplyBound(std::chrono::minutes(10));
+    ASSERT_TRUE(guard.Begin("outpatient_2002", Text("MZ-1")));
+    send("MZ-1");
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !guard.Busy(); }));
+    app->ConnectServer();
+    ASSERT_TRUE(server.WaitForConnections(2));
+    ASSERT_TRUE(WaitFor([&] { return window->ServerConnected(); }));
+    guard.Found(false);
+    ASSERT_TRUE(WaitFor([&] { return rechecks == 1; }, 5000)) << "the list was not asked again";
+    guard.Found(true);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed.back(), "先前结果未知的收费，诊所已经办理，收费列表已刷新。");
+    // The second time passes: nothing is asked for a result found out.
+    QTest::qWait(2000);
+    EXPECT_EQ(rechecks, 1);
 }

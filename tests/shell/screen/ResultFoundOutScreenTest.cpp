@@ -2,6 +2,7 @@
 #include "common/exui/GridInspector.h"
 #include "outpatient/OutpatientPage.h"
 #include "shell/MainWindow.h"
+#include "shell/api/PressGuard.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
 #include "support/screen/ResultFoundOut.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -160,6 +162,136 @@ TEST_P(ResultFoundOutScreen, TheBoxOrThePageSaysWhatBecameOfIt)
     EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << row.type << " went more than once";
 }
 
+// The desk's bound in the test, and the recheck times scaled with it as 20 s is to 30 s, 1, 2 and 4 min.
+constexpr std::chrono::milliseconds kTransitBound{8000};
+
+namespace {
+
+// The box's button of that caption clicked where it is drawn; false when it has none.
+bool clickButton(ResultFoundOutScreen& t, QMessageBox& box, const char* caption)
+{
+    for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8(caption)) {
+            t.clickAt(button->mapToGlobal(button->rect().center()));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A slow link holds the request in transit: the desk gives up its reply at its bound, ends its connection and asks
+// the list again on a new one, which does not show it yet; the clinic acts on it afterwards. Pictures:
+// <size>-TheDeskNeverSaysNotDoneAndTellsTheLateRequestDone-<row>-<state>.png.
+TEST_P(InTransitScreen, TheDeskNeverSaysNotDoneAndTellsTheLateRequestDone)
+{
+    const FoundOutCase& row = GetParam();
+    PressGuard::SetReplyBound(kTransitBound);
+    PressGuard::SetRecheckTimes({kTransitBound * 3 / 2, kTransitBound * 3, kTransitBound * 6, kTransitBound * 12});
+    logInAsOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    run(row.reach);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const size_t sent = clinic->Received(row.type).size();
+    // Held until the person has pressed it again (however long a loaded machine takes to get there), then delivered:
+    // the clinic acts on it after the desk has given it up and looked at its list.
+    clinic->HoldInTransit(row.type, std::chrono::hours(1));
+
+    struct Seen
+    {
+        std::vector<std::string> said;
+        bool doubtTold = false;
+        bool clinicStillWaited = false;
+        bool askedAgain = false;
+        bool pageSaidDone = false;
+        std::optional<std::chrono::steady_clock::time_point> boxSince;
+    } seen;
+    const auto note = [&](const std::string& words) {
+        if (std::find(seen.said.begin(), seen.said.end(), words) == seen.said.end()) {
+            seen.said.push_back(words);
+        }
+    };
+    QTimer reader;
+    reader.setInterval(20);
+    QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+        for (const std::string& notice : noticesShown()) {
+            note(notice);
+            if (notice == row.words && !seen.pageSaidDone) {
+                seen.pageSaidDone = true;
+                shot("page-says-done");
+            }
+        }
+        QMessageBox* box = BoxAnswerer::OpenBox();
+        if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
+            return;
+        }
+        const std::string title = box->windowTitle().toStdString();
+        const std::string text = box->text().toStdString();
+        note(title + ": " + text);
+        if (title == "操作结果未知") {
+            if (!seen.boxSince) {
+                seen.boxSince = std::chrono::steady_clock::now();
+            }
+            if (text == row.doubtWords) {
+                seen.doubtTold = true;
+                seen.clinicStillWaited = clinic->InTransit();
+                shot("box-in-doubt");
+                clickButton(*this, *box, "确定");
+            } else if (std::chrono::steady_clock::now() - *seen.boxSince
+                       > std::chrono::milliseconds(foundOutWithinMs())) {
+                // The test's waits run inside the box's loop: it is closed when the words do not come in time.
+                shot("box-never-in-doubt");
+                clickButton(*this, *box, "确定");
+            }
+        } else if (title == "入库结果未知") {
+            clickButton(*this, *box, "保留这些药品");
+        } else if (title == "可能重复办理") {
+            seen.askedAgain = true;
+            shot("asked-before-repeating");
+            clickButton(*this, *box, "取消");
+        } else {
+            box->close();
+        }
+    });
+    reader.start();
+
+    run(row.press);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received(row.type).size() > sent; }, 5000))
+        << row.type << " was not sent";
+    // Told unknown at the bound, then what the list asked on the new connection shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.boxSince && BoxAnswerer::OpenBox() == nullptr; },
+                                static_cast<int>(kTransitBound.count()) + foundOutWithinMs()))
+        << "the box was not answered; said: " << ::testing::PrintToString(seen.said);
+    ASSERT_TRUE(seen.doubtTold) << "the box did not say the result is still in doubt; said: "
+                                << ::testing::PrintToString(seen.said);
+    EXPECT_TRUE(seen.clinicStillWaited) << "the request reached the clinic before the list was read";
+
+    // Pressed again while in doubt: asked first, and 取消 sends nothing.
+    run(row.then);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.askedAgain && BoxAnswerer::OpenBox() == nullptr; }, 10000))
+        << "the second press did not ask first; said: " << ::testing::PrintToString(seen.said);
+    EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << "取消 sent it again";
+    clinic->DeliverInTransit();
+
+    // The late request done, a list asked again shows it: the page the person is on says so.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.pageSaidDone; },
+                                static_cast<int>(kTransitBound.count()) * 7 + foundOutWithinMs()))
+        << "not told done; said: " << ::testing::PrintToString(seen.said);
+    EXPECT_FALSE(clinic->InTransit());
+    if (row.follows) {
+        row.follows(*this);
+    }
+    reader.stop();
+    for (const std::string& words : seen.said) {
+        EXPECT_EQ(words.find("没有办理"), std::string::npos) << words;
+    }
+    EXPECT_EQ(clinic->Received(row.type).size(), sent + 1) << row.type << " went more than once";
+}
+
 // --- the outpatient page, the charge desk and the pharmacy --------------------------------------------------------
 
 namespace {
@@ -278,18 +410,35 @@ std::vector<PersonStep> hisFinishedVisit()
 }
 
 // The charge desk with 吴俊杰's visit (84.10) in the checkout, 微信支付 chosen and 84.10 received.
+std::vector<PersonStep> checkoutFilled();
+
 std::vector<PersonStep> hisCheckout()
 {
-    return {GoTo("收费"),
-            WaitFor("the charge queue", [](ResultFoundOutScreen& t) { return t.rowCount(kChargeQueue) == 8; }),
-            ClickCell(kChargeQueue, 6),
-            WaitFor("his sheet", [](ResultFoundOutScreen& t) { return t.rowCount("高级表格EX_收费_收费明细") > 1; }),
-            Click("按钮EX_收费_收费"),
-            WaitFor("the checkout",
-                    [](ResultFoundOutScreen& t) {
-                        return t.control("信息框_收费_弹窗_收费").GetVisual()
-                               && !t.clinic->Received("outpatient_2003").empty();
-                    }),
+    std::vector<PersonStep> steps{
+        GoTo("收费"),
+        WaitFor("the charge queue", [](ResultFoundOutScreen& t) { return t.rowCount(kChargeQueue) == 8; }),
+        ClickCell(kChargeQueue, 6),
+        WaitFor("his sheet", [](ResultFoundOutScreen& t) { return t.rowCount("高级表格EX_收费_收费明细") > 1; })};
+    const std::vector<PersonStep> filled = checkoutFilled();
+    steps.insert(steps.end(), filled.begin(), filled.end());
+    return steps;
+}
+
+// His sheet open: 收费 clicked, 微信支付 chosen and 84.10 typed as received.
+std::vector<PersonStep> checkoutFilled()
+{
+    return {// A click while the sheet is read again (after an unknown result) opens nothing: the cashier clicks again.
+            [](ResultFoundOutScreen& t) {
+                const auto open = [&] {
+                    return t.control("信息框_收费_弹窗_收费").GetVisual()
+                           && !t.clinic->Received("outpatient_2003").empty();
+                };
+                for (int tries = 0; tries < 3 && !open(); ++tries) {
+                    Click("按钮EX_收费_收费")(t);
+                    static_cast<void>(QTest::qWaitFor(open, ScreenWindowFixture::lookUpPromisedMs()));
+                }
+                ASSERT_TRUE(open()) << "the checkout did not open";
+            },
             [](ResultFoundOutScreen& t) {
                 auto& grid = dynamic_cast<AdvancedGridEx&>(t.control("高级表格EX_收费_收费方式"));
                 const std::optional<QPoint> at = GridInspector::ElementPoint(grid, 0, 1, 0);
@@ -381,7 +530,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的接诊，诊所已经办理，待诊列表已刷新。",
          Listed("the new visit listed", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 13; })},
-        {"receive_not_done",
+        {"receive_not_shown",
          "outpatient_1000",
          "outpatient_1001",
          false,
@@ -389,7 +538,7 @@ std::vector<FoundOutCase> deskRows()
          {Click("按钮EX_门诊_左布局_接诊")},
          false,
          {},
-         "先前结果未知的接诊，诊所没有办理，可以重新接诊。",
+         "先前结果未知的接诊，待诊列表中还没有这次新的就诊；诊所可能仍会办理，请先核对待诊列表再决定是否重新接诊。",
          Listed("no new visit", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 12; })},
         {"delete_done",
          "outpatient_1003",
@@ -401,7 +550,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的删除就诊记录，诊所已经办理，待诊列表已刷新。",
          Listed("his visit gone", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 11; })},
-        {"delete_not_done_box_closed",
+        {"delete_not_shown_box_closed",
          "outpatient_1003",
          "outpatient_1001",
          false,
@@ -409,7 +558,7 @@ std::vector<FoundOutCase> deskRows()
          {ClickAnswering("按钮EX_门诊_删除患者", "确认")},
          true,
          {},
-         "先前结果未知的删除就诊记录，诊所没有办理，可以重新删除就诊记录。",
+         "先前结果未知的删除就诊记录，待诊列表中这一就诊还在；诊所可能仍会办理，请先核对待诊列表再决定是否重新删除就诊记录。",
          Listed("his visit listed", [](ResultFoundOutScreen& t) { return t.rowCount(kWaitingList) == 12; })},
         // Told unknown on 门诊, the box closed, the doctor gone to 药房 before the list came: said on 药房.
         {"finish_done_box_closed_on_pharmacy",
@@ -422,7 +571,7 @@ std::vector<FoundOutCase> deskRows()
          {GoTo("药房")},
          "先前结果未知的完成接诊，诊所已经办理，待诊列表已刷新。",
          {}},
-        {"finish_not_done",
+        {"finish_not_shown",
          "outpatient_1007",
          "outpatient_1001",
          false,
@@ -430,7 +579,7 @@ std::vector<FoundOutCase> deskRows()
          finishPressed(),
          false,
          {},
-         "先前结果未知的完成接诊，诊所没有办理，可以重新完成接诊。",
+         "先前结果未知的完成接诊，待诊列表中这一就诊还在接诊中；诊所可能仍会办理，请先核对待诊列表再决定是否重新完成接诊。",
          // Her visit stays open in consultation, what was typed in it kept.
          Listed("her visit still open",
                 [](ResultFoundOutScreen& t) {
@@ -448,7 +597,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的保存病历，诊所已经办理，待诊列表已刷新。",
          {}},
-        {"save_not_done_box_closed_on_charge",
+        {"save_not_shown_box_closed_on_charge",
          "outpatient_1009",
          "outpatient_1001",
          false,
@@ -456,7 +605,7 @@ std::vector<FoundOutCase> deskRows()
          {ClickAnswering("按钮EX_门诊_保存退出接诊", "确认")},
          true,
          {GoTo("收费")},
-         "先前结果未知的保存病历，诊所没有办理，可以重新保存病历。",
+         "先前结果未知的保存病历，待诊列表中这一就诊还是保存前的内容；诊所可能仍会办理，请先核对待诊列表再决定是否重新保存病历。",
          {}},
         // The form follows: his visit in consultation again, as on time.
         {"back_to_waiting_done",
@@ -477,7 +626,7 @@ std::vector<FoundOutCase> deskRows()
                            && p.inConsultationStamp.GetVisual() && !p.awaitingPaymentStamp.GetVisual()
                            && rowStatus(t, kWaitingList, 6) == "正在接诊";
                 })},
-        {"back_to_waiting_not_done",
+        {"back_to_waiting_not_shown",
          "outpatient_1010",
          "outpatient_1001",
          false,
@@ -485,7 +634,7 @@ std::vector<FoundOutCase> deskRows()
          {ClickAnswering("按钮EX_门诊_修改", "确认")},
          false,
          {},
-         "先前结果未知的修改病历，诊所没有办理，可以重新修改病历。",
+         "先前结果未知的修改病历，待诊列表中这一就诊还是待收；诊所可能仍会办理，请先核对待诊列表再决定是否重新修改病历。",
          Listed("his visit still to be paid, 修改 offered again",
                 [](ResultFoundOutScreen& t) {
                     const OutpatientPage& p = outpatient(t);
@@ -503,7 +652,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的删除病历图片，诊所已经办理，影像资料列表已刷新。",
          Listed("one image left", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 1; })},
-        {"image_delete_not_done_box_closed",
+        {"image_delete_not_shown_box_closed",
          "outpatient_1019",
          "outpatient_1008",
          false,
@@ -511,7 +660,7 @@ std::vector<FoundOutCase> deskRows()
          firstImageDeleted(),
          true,
          {},
-         "先前结果未知的删除病历图片，诊所没有办理，可以重新删除病历图片。",
+         "先前结果未知的删除病历图片，影像资料列表中这张图片还在；诊所可能仍会办理，请先核对影像资料列表再决定是否重新删除病历图片。",
          Listed("both images listed", [](ResultFoundOutScreen& t) { return t.rowCount(kImages) == 2; })},
         {"charge_done",
          "outpatient_2002",
@@ -523,7 +672,7 @@ std::vector<FoundOutCase> deskRows()
          {},
          "先前结果未知的收费，诊所已经办理，收费列表已刷新。",
          Listed("his visit paid", [](ResultFoundOutScreen& t) { return rowStatus(t, kChargeQueue, 6) == "已收"; })},
-        {"charge_not_done_box_closed_on_outpatient",
+        {"charge_not_shown_box_closed_on_outpatient",
          "outpatient_2002",
          "outpatient_2000",
          false,
@@ -531,7 +680,7 @@ std::vector<FoundOutCase> deskRows()
          {Click("按钮EX_收费_完成收费")},
          true,
          {GoTo("门诊")},
-         "先前结果未知的收费，诊所没有办理，可以重新收费。",
+         "先前结果未知的收费，收费列表中这一就诊还没有收费；诊所可能仍会办理，请先核对收费列表再决定是否重新收费。",
          {}},
         {"dispense_done_box_closed_on_charge",
          "outpatient_3002",
@@ -543,7 +692,7 @@ std::vector<FoundOutCase> deskRows()
          {GoTo("收费")},
          "先前结果未知的发药，诊所已经办理，药房列表已刷新。",
          {}},
-        {"dispense_not_done",
+        {"dispense_not_shown",
          "outpatient_3002",
          "outpatient_3000",
          false,
@@ -551,7 +700,7 @@ std::vector<FoundOutCase> deskRows()
          dispensePressed(),
          false,
          {},
-         "先前结果未知的发药，诊所没有办理，可以重新发药。",
+         "先前结果未知的发药，药房列表中这一就诊还没有发药；诊所可能仍会办理，请先核对药房列表再决定是否重新发药。",
          Listed("his herbs still to go",
                 [](ResultFoundOutScreen& t) { return rowStatus(t, kPharmacyQueue, 5) == "待发药"; })},
     };
@@ -560,3 +709,25 @@ std::vector<FoundOutCase> deskRows()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Desk, ResultFoundOutScreen, testing::ValuesIn(deskRows()), FoundOutCaseName());
+
+namespace {
+
+// 收费 with its 2002 delivered late (26 s with the desk's bound of 20 s).
+std::vector<FoundOutCase> chargeInTransit()
+{
+    FoundOutCase row = InTransitRow("charge", "outpatient_2002", "outpatient_2000");
+    row.reach = hisCheckout();
+    row.press = {Click("按钮EX_收费_完成收费")};
+    row.doubtWords =
+        "先前结果未知的收费，收费列表中这一就诊还没有收费；诊所可能仍会办理，请先核对收费列表再决定是否重新收费。";
+    row.then = checkoutFilled();
+    row.then.push_back(Click("按钮EX_收费_完成收费"));
+    row.words = "先前结果未知的收费，诊所已经办理，收费列表已刷新。";
+    row.follows =
+        Listed("his visit paid, once", [](ResultFoundOutScreen& t) { return rowStatus(t, kChargeQueue, 6) == "已收"; });
+    return {row};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Desk, InTransitScreen, testing::ValuesIn(chargeInTransit()), FoundOutCaseName());

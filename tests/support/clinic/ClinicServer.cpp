@@ -270,9 +270,31 @@ void ClinicServer::handleFrame(uint64_t id, const std::vector<uint8_t>& body)
         m_connections.at(id).closing = true;
         return;
     }
-    ClinicExchange exchange(*this, id, *request);
-    if (entry->access == ClinicAccess::LoggedIn
-        && !m_state->Accepts(TextMember(*request, "account"), TextMember(*request, "password"))) {
+    if (const auto transit = m_transitDelays.find(type); transit != m_transitDelays.end()) {
+        const std::chrono::milliseconds delay = transit->second;
+        m_transitDelays.erase(transit);
+        ++m_inTransit;
+        print("在途 " + type + "：" + std::to_string(delay.count()) + " 毫秒后才到达诊所");
+        m_timers.push_back(Timer{std::chrono::steady_clock::now() + delay,
+                                 ++m_lastTimer,
+                                 id,
+                                 [this, id, entry, kept = *request](ClinicExchange&) {
+                                     print("到达诊所（迟到）：" + TextMember(kept, "type"));
+                                     act(id, kept, *entry);
+                                     --m_inTransit;
+                                 },
+                                 true});
+        return;
+    }
+    act(id, *request, *entry);
+}
+
+void ClinicServer::act(uint64_t id, const Json::Value& request, const ClinicHandlerTable::Entry& entry)
+{
+    const std::string type = TextMember(request, "type");
+    ClinicExchange exchange(*this, id, request);
+    if (entry.access == ClinicAccess::LoggedIn
+        && !m_state->Accepts(TextMember(request, "account"), TextMember(request, "password"))) {
         print("拒绝未登录的请求：" + type);
         Json::Value refusal;
         refusal["state"] = "0";
@@ -281,7 +303,7 @@ void ClinicServer::handleFrame(uint64_t id, const std::vector<uint8_t>& body)
         return;
     }
     print("收到 " + type);
-    entry->handler(exchange);
+    entry.handler(exchange);
 }
 
 void ClinicServer::runDueTimers()
@@ -302,7 +324,7 @@ void ClinicServer::runDueTimers()
     static const Json::Value kNoRequest(Json::objectValue);
     for (Timer& timer : due) {
         const auto found = m_connections.find(timer.connection);
-        if (found == m_connections.end() || found->second.closing) {
+        if (!timer.evenIfClosed && (found == m_connections.end() || found->second.closing)) {
             continue;
         }
         ClinicExchange exchange(*this, timer.connection, kNoRequest);
@@ -436,6 +458,32 @@ void ClinicServer::LoseRequest(const std::string& requestType)
     m_notActing.insert(requestType);
 }
 
+void ClinicServer::HoldInTransit(const std::string& requestType, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_transitDelays[requestType] = delay;
+}
+
+void ClinicServer::DeliverInTransit()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (Timer& timer : m_timers) {
+            if (timer.evenIfClosed) {
+                timer.due = std::min(timer.due, now);
+            }
+        }
+    }
+    wake();
+}
+
+bool ClinicServer::InTransit() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inTransit > 0;
+}
+
 void ClinicServer::UnreadableInsteadOfReply(const std::string& requestType)
 {
     std::lock_guard lock(m_mutex);
@@ -529,8 +577,14 @@ void ClinicServer::schedule(uint64_t id, std::chrono::milliseconds delay, std::f
 
 ClinicSession& ClinicServer::sessionOf(uint64_t id)
 {
-    // A handler or a timer runs only for a connection that is still listed.
-    return m_connections.at(id).session;
+    // A handler or a timer runs for a connection that is still listed, but for a request held in transit, which may
+    // reach the clinic after its connection has closed.
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end()) {
+        m_closedSession = ClinicSession();
+        return m_closedSession;
+    }
+    return found->second.session;
 }
 
 void ClinicServer::print(const std::string& line)

@@ -88,6 +88,16 @@ public:
     // A network that fails before the clinic acts: the next request of the type is received (Received lists it) but
     // never acted on, its connection closed instead, once. The result is unknown at the desk and nothing was done.
     void LoseRequest(const std::string& requestType);
+    // A slow link that holds a request in transit: the next request of the type is taken off the desk's connection
+    // at once (Received lists it) but reaches the clinic only `delay` later, and is acted on then even when the desk
+    // has closed that connection meanwhile (its reply, if the connection is still open, is sent as usual). The desk
+    // cannot tell it from a request the clinic never got: its result is unknown, and a list asked before the delay
+    // has passed does not show it. Once.
+    void HoldInTransit(const std::string& requestType, std::chrono::milliseconds delay);
+    // The requests held in transit reach the clinic now, however long their delay had still to run.
+    void DeliverInTransit();
+    // Whether a request held in transit has yet to reach the clinic.
+    bool InTransit() const;
     // A reply that arrives unreadable: in place of the next reply to a request of the type, once, the connection
     // carries a frame whose body is no JSON at all (the clinic has acted on the request all the same).
     void UnreadableInsteadOfReply(const std::string& requestType);
@@ -130,6 +140,8 @@ private:
         uint64_t order = 0;
         uint64_t connection = 0;
         std::function<void(ClinicExchange&)> action;
+        // Runs even when its connection has closed meanwhile (a request held in transit).
+        bool evenIfClosed = false;
     };
 
     ClinicServer(ClinicOptions options, std::unique_ptr<ClinicState> state);
@@ -140,6 +152,8 @@ private:
     void acceptOne();
     void readFrom(uint64_t id);
     void handleFrame(uint64_t id, const std::vector<uint8_t>& body);
+    // Acts on a request that has reached the clinic: the log-in check, then its handler.
+    void act(uint64_t id, const Json::Value& request, const ClinicHandlerTable::Entry& entry);
     void runDueTimers();
     void closeFinished();
 
@@ -178,6 +192,11 @@ private:
     std::set<std::string> m_dropping;
     std::set<std::string> m_losing;
     std::set<std::string> m_notActing;
+    std::map<std::string, std::chrono::milliseconds> m_transitDelays;
+    // Requests held in transit not yet acted on.
+    size_t m_inTransit = 0;
+    // The session of a connection that has closed, for a request acted on after its close.
+    ClinicSession m_closedSession;
     std::set<std::string> m_garbling;
     std::vector<HeldReply> m_held;
     std::map<std::string, std::set<std::string>> m_stripping;

@@ -14,6 +14,7 @@
 #include "support/clinic/ClinicJson.h"
 #include "support/clinic/ClinicServer.h"
 #include "support/clinic/ClinicState.h"
+#include "support/screen/ScreenKeys.h"
 #include "support/ui/PageOf.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ std::string BackOfficeScreenFixture::pressAndAnswer(Qt::Key key, const char* ans
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = MessageBox::Front();
         if (box == nullptr || box->objectName() != QString::fromLatin1(MessageBox::kObjectName)
             || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
             return;
@@ -255,4 +256,15 @@ bool BackOfficeScreenFixture::clinicPrinted(const std::string& text) const
     const std::vector<std::string> lines = clinic->ConsoleLines();
     return std::any_of(
         lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+void BackOfficeScreenFixture::leaveAndComeBack(const char* elsewhere, const char* back)
+{
+    for (const char* caption : {elsewhere, back}) {
+        const int before = window->CurrentPage();
+        const QPoint item = ScreenKeys::BarItem(control("工具条EX_综合导航"), QString::fromUtf8(caption));
+        ASSERT_GE(item.x(), 0) << "no navigation item " << caption;
+        clickAt(item);
+        ASSERT_TRUE(eventually([&] { return window->CurrentPage() != before; })) << caption << " not shown";
+    }
 }

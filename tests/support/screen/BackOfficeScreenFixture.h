@@ -31,6 +31,9 @@ protected:
     void openWaitingVisit();
     // Closes the report designer a test left open, its changes dropped, and forgets the print template kind.
     void closeReportDesigner();
+    // Leaves the page shown for the one of that main navigation caption and comes back to it, each item clicked where
+    // it is drawn: the page is entered again, as a person who looked elsewhere comes back.
+    void leaveAndComeBack(const char* elsewhere, const char* back);
 
     // A left click on the widget drawn at `global`, in that widget's own window; a test failure when nothing of
     // the program is drawn there.

@@ -5,6 +5,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "common/exui/TreeListEx.h"
+#include "core/StoringRequests.h"
 #include "support/screen/ScreenKeys.h"
 
 #include <QAbstractItemView>
@@ -26,10 +27,16 @@ const char* Kept(std::string text)
     return kept.back().c_str();
 }
 
-std::string FoundOutWords(const char* action, const char* list, bool done)
+std::string FoundOutWords(const char* type, const char* action, const char* list, bool done)
 {
     const std::string what = std::string("先前结果未知的") + action;
-    return done ? what + "，诊所已经办理，" + list + "已刷新。" : what + "，诊所没有办理，可以重新" + action + "。";
+    if (done) {
+        return what + "，诊所已经办理，" + list + "已刷新。";
+    }
+    // What the list shows while the clinic has not done it is the request's own, in the table of storing requests.
+    const StoringRequest* request = FindStoringRequest(type);
+    const std::string notYet = request != nullptr ? std::string(request->notYet) : std::string();
+    return what + "，" + notYet + "；诊所可能仍会办理，请先核对" + list + "再决定是否重新" + action + "。";
 }
 
 FoundOutCase FoundOutRow(const char* stem,
@@ -43,13 +50,13 @@ FoundOutCase FoundOutRow(const char* stem,
                          PersonStep follows)
 {
     FoundOutCase c;
-    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_done"));
+    c.name = Kept(std::string(stem) + (done ? "_done" : "_not_shown"));
     c.type = type;
     c.listType = listType;
     c.done = done;
     c.reach = std::move(reach);
     c.press = {Person::Click(press)};
-    c.words = Kept(FoundOutWords(action, list, done));
+    c.words = Kept(FoundOutWords(type, action, list, done));
     c.follows = std::move(follows);
     return c;
 }

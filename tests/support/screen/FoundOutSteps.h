@@ -11,8 +11,9 @@
 // the person's hands like the table's own: what they click is clicked where it is drawn.
 // A text kept for the whole run, for a row's `const char*` members.
 const char* Kept(std::string text);
-// The words a box (or the page) says once the list shows what became of a request of `action` landing in `list`.
-std::string FoundOutWords(const char* action, const char* list, bool done);
+// The words a box (or the page) says once the list asked again shows what became of a request of `type` (`action`,
+// landing in `list`): done, or not shown yet, which leaves the result in doubt (the clinic may still do it).
+std::string FoundOutWords(const char* type, const char* action, const char* list, bool done);
 // A back-office row of the table: `stem` named done or not done; the press is a click on the control of layout name
 // `press`, and the words say what became of `action` in `list`.
 FoundOutCase FoundOutRow(const char* stem,

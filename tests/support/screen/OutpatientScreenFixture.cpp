@@ -155,7 +155,7 @@ void OutpatientScreenFixture::feeSearchShown(const char* search)
         << "no pick list for " << search;
 }
 
-void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
+int OutpatientScreenFixture::clickModule(const char* caption)
 {
     OutpatientPage& p = page();
     AdvancedGridEx& modules = p.form.recordModuleGrid;
@@ -165,15 +165,26 @@ void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
             row = r;
         }
     }
-    ASSERT_GE(row, 0) << "no module " << caption;
+    EXPECT_GE(row, 0) << "no module " << caption;
+    if (row < 0) {
+        return row;
+    }
     scrollFormTo([&] { return QRect(cellOnScreen(modules, row, 1), QSize(1, 1)); }, caption);
     clickAt(cellOnScreen(modules, row, 1));
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] { return p.form.recordModuleEdit.GetVisual() && p.form.recordModuleEdit.Widget()->hasFocus(); },
         lookUpPromisedMs()))
         << caption;
+    return p.form.recordModuleEdit.Widget()->hasFocus() ? row : -1;
+}
+
+void OutpatientScreenFixture::writeModule(const char* caption, const char* text)
+{
+    OutpatientPage& p = page();
+    const int row = clickModule(caption);
+    ASSERT_GE(row, 0) << caption;
     typeText(text);
-    ASSERT_EQ(GridInspector::ElementText(modules, row, 1, 0).ToUtf8(), text) << caption;
+    ASSERT_EQ(GridInspector::ElementText(p.form.recordModuleGrid, row, 1, 0).ToUtf8(), text) << caption;
     if (p.form.symptomPickPanel.GetVisual()) {
         clickAt(onScreen("按钮Ex_门诊_关闭辅助输入").center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !p.form.symptomPickPanel.GetVisual(); }, lookUpPromisedMs()));

@@ -65,6 +65,9 @@ protected:
     // reads it before taking it.
     void feeSearchShown(const char* search);
 
+    // A click on the module's text where it is drawn, which gives its edit box the keys: the module's row, or -1 (a
+    // test failure) when there is none or its box did not take the keys.
+    int clickModule(const char* caption);
     // A click on the module's text where it is drawn, then the text typed; a symptom panel that opens is closed as
     // a person closes it.
     void writeModule(const char* caption, const char* text);

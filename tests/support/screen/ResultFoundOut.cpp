@@ -39,6 +39,7 @@ void ResultFoundOutScreen::SetUp()
 {
     ScreenClinicFixture::SetUp();
     m_storingBound = PressGuard::ReplyBound();
+    m_rechecks = PressGuard::RecheckTimes();
 }
 
 void ResultFoundOutScreen::TearDown()
@@ -49,6 +50,9 @@ void ResultFoundOutScreen::TearDown()
     ScreenClinicFixture::TearDown();
     if (m_storingBound.count() > 0) {
         PressGuard::SetReplyBound(m_storingBound);
+    }
+    if (!m_rechecks.empty()) {
+        PressGuard::SetRecheckTimes(m_rechecks);
     }
 }
 
@@ -152,6 +156,29 @@ bool ResultFoundOutScreen::emptyNoticeShown() const
     return box.GetVisual() && box.GetTransparency() > 0 && shown(panel->second).empty();
 }
 
+std::vector<std::string> ResultFoundOutScreen::noticesShown() const
+{
+    std::vector<std::string> shownNow;
+    if (const auto* panel = noticePanelOf(window->CurrentPage())) {
+        const ExuiControl& box = control(panel->first);
+        if (box.GetVisual() && box.GetTransparency() > 0 && !shown(panel->second).empty()) {
+            shownNow.push_back(shown(panel->second));
+        }
+    }
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (const QFrame* notice : top->findChildren<QFrame*>(QStringLiteral("exuiNotification"))) {
+            const auto* label = notice->findChild<QLabel*>(QStringLiteral("exuiNotificationText"));
+            if (notice->isVisible() && label != nullptr) {
+                shownNow.push_back(label->text().toStdString());
+            }
+        }
+    }
+    return shownNow;
+}
+
 bool ResultFoundOutScreen::pageSays(const std::string& words) const
 {
     const QString wanted = QString::fromStdString(words);
@@ -174,6 +201,11 @@ bool ResultFoundOutScreen::pageSays(const std::string& words) const
         }
     }
     return false;
+}
+
+FoundOutCase InTransitRow(const char* name, const char* type, const char* listType)
+{
+    return FoundOutCase{.name = name, .type = type, .listType = listType};
 }
 
 namespace Person {

@@ -48,6 +48,10 @@ struct FoundOutCase
     const char* words = "";
     // What else holds once it has been told (修改: the open form follows); may be empty.
     PersonStep follows;
+    // A request held in transit (InTransitScreen): it reaches the clinic after the desk has closed its side and
+    // asked its list again, once `then` has pressed it again while it is in doubt; `doubtWords` are what the box says
+    // of the list that does not show it yet.
+    const char* doubtWords = "";
 };
 
 inline void PrintTo(const FoundOutCase& row, std::ostream* out)
@@ -96,6 +100,8 @@ public:
     bool pageSays(const std::string& words) const;
     // The page the person is on shows its notice panel without words (its icon alone).
     bool emptyNoticeShown() const;
+    // Every notice shown now: the panel of the page the person is on, and the notices drawn at the tops of windows.
+    std::vector<std::string> noticesShown() const;
     // How long a list asked again may take to show what the clinic did, from the connection's close: the
     // connection made again (the watchdog's tick and countdown), the list's own bound, and a margin.
     static int foundOutWithinMs();
@@ -110,7 +116,21 @@ protected:
 
 private:
     std::chrono::milliseconds m_storingBound{0};
+    std::vector<std::chrono::milliseconds> m_rechecks;
 };
+
+// A storing press whose request a slow link holds in transit: it reaches the clinic after the desk has given up its
+// reply at its bound, closed its side and asked its list again on a new connection, which shows nothing yet. The
+// desk never says that the clinic did not do it; a second press while the result is in doubt asks first (取消 sends
+// nothing); once the late request is done, the list asked again shows it, and the page the person is on says so.
+// The rows live beside the pages they press.
+class InTransitScreen : public ResultFoundOutScreen
+{
+};
+
+// A row of InTransitScreen: the request of `type`, found out in the list of `listType`, reaches the clinic late;
+// the rest is the row's.
+FoundOutCase InTransitRow(const char* name, const char* type, const char* listType);
 
 // The steps the rows are written in.
 namespace Person {

@@ -94,7 +94,7 @@ protected:
 // The kit's modal box open now and drawn, if any.
 inline QMessageBox* drawnKitBox()
 {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = MessageBox::Front();
     if (box == nullptr || box->objectName() != QString::fromLatin1(MessageBox::kObjectName)
         || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
         return nullptr;

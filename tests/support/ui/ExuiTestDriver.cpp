@@ -120,7 +120,7 @@ void AnswerNextMessageBox(int32_t index)
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, index] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = MessageBox::Front();
         if (!modal || modal->objectName() != QLatin1String(MessageBox::kObjectName)) {
             return;
         }

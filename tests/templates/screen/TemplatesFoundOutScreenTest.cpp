@@ -125,13 +125,13 @@ PersonStep AddFormula()
 FoundOutCase formulaRow(bool done)
 {
     FoundOutCase c;
-    c.name = done ? "formula_added_done" : "formula_added_not_done";
+    c.name = done ? "formula_added_done" : "formula_added_not_shown";
     c.type = "outpatient_template_1003";
     c.listType = "outpatient_9001";
     c.done = done;
     c.reach = {GoTo("门诊"), WaitForRows(kWaitingList, 12), LibraryAndEditor(), Field(0, "失答方"), Field(1, "验方")};
     c.press = {AddFormula()};
-    c.words = Kept(FoundOutWords("添加方剂", "方剂模版的方剂列表", done));
+    c.words = Kept(FoundOutWords("outpatient_template_1003", "添加方剂", "方剂模版的方剂列表", done));
     // The list behind the editor shows the formula or not; the editor in front holds it as typed, and takes 添加方剂
     // again only where the clinic did not add it.
     c.follows = [done](ResultFoundOutScreen& t) {
