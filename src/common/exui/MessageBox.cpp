@@ -60,15 +60,8 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
-            g_servingThePerson = true;
-            break;
         case QEvent::Close:
-            // The window system's close is the person's; one the program makes (a window closed with its form)
-            // leaves the step it is made in as it was. The widget tells them apart: its window is handed either as
-            // from the window system.
-            if (watched->isWidgetType() && event->spontaneous()) {
-                g_servingThePerson = true;
-            }
+            g_servingThePerson = true;
             break;
         case QEvent::Timer:
         case QEvent::MetaCall:

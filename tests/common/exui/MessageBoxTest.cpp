@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -72,35 +71,4 @@ TEST(MessageBoxPlacement, ABoxOpenedOverAnotherLiesClearOfIt)
     ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return closed == 2; }, 10000));
     EXPECT_FALSE(first.intersects(second))
         << "first at " << first.y() << "+" << first.height() << ", second at " << second.y() << "+" << second.height();
-}
-
-// A box the program opens in a step of its own (a reply, a timer) after it has closed a window of its own in that
-// step tells of an earlier press: it takes none of the keys the person is typing, as every box of such a step.
-TEST(MessageBoxModality, AWindowTheProgramClosesLeavesTheBoxOfItsStepWithoutTheKeys)
-{
-    MessageBox::SetTestAnswerer(nullptr);
-    std::optional<bool> modal;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        const std::vector<QMessageBox*> boxes = openBoxes();
-        if (boxes.empty()) {
-            return;
-        }
-        modal = boxes.front()->isModal() || QApplication::activeModalWidget() == boxes.front();
-        boxes.front()->buttons().front()->click();
-    });
-    look.start();
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-        auto* form = new QWidget;
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
-        form->close();
-        MessageBox::Show(Text("操作结果未知"), Text("结果未知"), Text("确定"));
-        answered = true;
-    });
-    ASSERT_TRUE(ExuiTestDriver::WaitFor([&] { return answered; }, 10000));
-    ASSERT_TRUE(modal.has_value());
-    EXPECT_FALSE(*modal) << "the box took the keys";
 }
