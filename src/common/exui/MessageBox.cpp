@@ -34,8 +34,45 @@ thread_local std::vector<DeferredBox> t_deferredBoxes;
 
 // What the UI thread serves now: the person's own input (a click, a key, a wheel turn, a window closed), or something
 // of the program's (a timer, a queued call such as a reply handed over or a box deferred). Each input or call that
-// begins a step sets it; the events a step sends within itself (a show, a paint) leave it.
-bool g_servingThePerson = false;
+// begins a step sets it; the events a step sends within itself (a show, a paint) leave it. A step may wait in an event
+// loop of its own (a dialog's, a box's) whose steps are served meanwhile: each loop level keeps what its own step
+// began with, so that once the inner loop has ended the step that opened it goes on as it began.
+class StepKinds
+{
+public:
+    void Begin(bool byThePerson)
+    {
+        const size_t level = currentLevel();
+        // The steps of loops deeper than this one are over.
+        m_byLevel.resize(level + 1, Unknown);
+        m_byLevel[level] = byThePerson ? ThePerson : TheProgram;
+        m_last = byThePerson;
+    }
+
+    bool ServingThePerson() const
+    {
+        const size_t level = currentLevel();
+        if (level < m_byLevel.size() && m_byLevel[level] != Unknown) {
+            return m_byLevel[level] == ThePerson;
+        }
+        return m_last;
+    }
+
+private:
+    enum Kind : unsigned char
+    {
+        Unknown,
+        ThePerson,
+        TheProgram
+    };
+
+    static size_t currentLevel() { return static_cast<size_t>(std::max(0, QThread::currentThread()->loopLevel())); }
+
+    std::vector<Kind> m_byLevel;
+    bool m_last = false;
+};
+
+StepKinds g_steps;
 
 // The window the person had in front last: a box opened while no window is active (the window manager still
 // activating one) lies over it, never behind it.
@@ -61,12 +98,12 @@ protected:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::Close:
-            g_servingThePerson = true;
+            g_steps.Begin(true);
             break;
         case QEvent::Timer:
         case QEvent::MetaCall:
         case QEvent::SockAct:
-            g_servingThePerson = false;
+            g_steps.Begin(false);
             break;
         default:
             break;
@@ -204,8 +241,6 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, b
             }
         });
     }
-    // A box's own loop serves other steps meanwhile: once it has closed, the step that opened it goes on as it began.
-    const bool serving = g_servingThePerson;
     openBoxes().push_back(box);
     if (byThePerson) {
         box->exec();
@@ -218,7 +253,6 @@ int32_t showBox(const Text& title, const Text& text, const TextArray& buttons, b
         box->show();
         loop.exec();
     }
-    g_servingThePerson = serving;
     *open = nullptr;
     std::erase_if(openBoxes(), [&box](const QPointer<QMessageBox>& one) { return one.isNull() || one == box; });
     // A box whose window went meanwhile counts as closed without a button.
@@ -317,7 +351,8 @@ int32_t MessageBox::Show(const std::shared_ptr<Words>& words, const Text& button
             Qt::QueuedConnection);
         return last;
     }
-    const int32_t pressed = showBox(words->m_title, words->m_text, captions, g_servingThePerson, &words->m_open);
+    const int32_t pressed =
+        showBox(words->m_title, words->m_text, captions, g_steps.ServingThePerson(), &words->m_open);
     words->m_closed = true;
     return pressed;
 }
