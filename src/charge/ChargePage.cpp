@@ -99,6 +99,17 @@ ChargePage::ChargePage(PageHost& host)
         }
         showChargeList();
     });
+    // Once the connection is back the queue is asked again, and the sheet that could not be asked meanwhile. A
+    // checkout the cashier has opened again since (the box read on a list from the new connection) stays as they
+    // have it, its sheet not read under it: the queue shows whether the clinic took the bill.
+    m_settlement.OnReconnected([this] {
+        if (checkout.checkoutPopup.GetVisual()) {
+            m_restampOpenVisit = true;
+            askForQueue();
+            return;
+        }
+        showChargeList();
+    });
     // While the result is in doubt the queue is asked again, the open sheet following what it shows.
     m_settlement.OnRecheck([this] {
         m_restampOpenVisit = true;

@@ -78,6 +78,16 @@ PharmacyPage::PharmacyPage(PageHost& host)
         }
         showPharmacyList();
     });
+    // Once the connection is back the queue is asked again; a confirmation the person has opened again since (the box
+    // read on a list from the new connection) stays open.
+    m_dispensing.OnReconnected([this] {
+        if (confirmBox.GetVisual()) {
+            m_restampOpenVisit = true;
+            askForQueue();
+            return;
+        }
+        showPharmacyList();
+    });
     // While the result is in doubt the queue is asked again, the open sheet following what it shows.
     m_dispensing.OnRecheck([this] {
         m_restampOpenVisit = true;
