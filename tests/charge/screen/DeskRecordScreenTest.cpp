@@ -6,6 +6,7 @@
 #include "common/exui/ExuiInspector.h"
 #include "common/exui/GridInspector.h"
 #include "core/AppGlobals.h"
+#include "core/RequestsInFlight.h"
 #include "print/PrintWindow.h"
 #include "print/PrintWindowForm.h"
 #include "shell/MainWindow.h"
@@ -359,6 +360,57 @@ TEST_F(DeskRecordScreen, EveryClickTogglesALineAndASelfSuppliedHerbIsNeverTicked
         }
     }
     shot("charge-ticks");
+}
+
+// The connection a settlement went on is lost before the clinic got it: until the desk has connected again, a few
+// seconds later, nothing can say whether the clinic took it. Meanwhile the cashier reads the box, opens the checkout
+// again and types another amount. Once connected again the queue shows the visit unpaid, and the checkout stays as
+// the cashier has it: 完成收费 asks first, then sends what they typed.
+TEST_F(DeskRecordScreen, ACheckoutOpenedAgainWhileTheConnectionIsDownStaysAsTyped)
+{
+    ChargePage& c = charge();
+    checkoutByWeChat("84.10");
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->LoseRequest("outpatient_2002");
+    {
+        const BoxAnswerer unknown(*this, "确定");
+        clickAt(onScreen("按钮EX_收费_完成收费").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; },
+                                    lookUpPromisedMs()))
+            << "nothing was told";
+    }
+
+    // The checkout opened again, as it was left, and another amount typed while the desk waits to connect again.
+    clickAt(onScreen("按钮EX_收费_收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.checkout.checkoutPopup.GetVisual(); }, lookUpPromisedMs()));
+    ASSERT_EQ(shown("编辑框EX_收费_实收金额"), "84.10");
+    typeInto("编辑框EX_收费_实收金额", "100");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("编辑框EX_收费_实收金额") == "100"; }, lookUpPromisedMs()));
+    ASSERT_FALSE(window->ServerConnected()) << "the desk connected again before the checkout was typed in";
+
+    // Connected again (its watchdog sees the connection down within 5 s and counts down 5 s more), the queue shows
+    // the visit unpaid.
+    const DeskControls d = deskControls(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->ServerConnected()
+                   && shown(d.noticeLabel).find("收费列表中这一就诊还没有收费") != std::string::npos;
+        },
+        30000))
+        << "connected " << window->ServerConnected() << ", the notice reads " << shown(d.noticeLabel);
+    EXPECT_TRUE(c.checkout.checkoutPopup.GetVisual()) << "the checkout closed under the cashier";
+    EXPECT_EQ(shown("编辑框EX_收费_实收金额"), "100");
+    shot("checkout-kept-after-connecting-again");
+
+    // 完成收费 asks first, since the first may yet be done; 确定 sends what the checkout shows.
+    const BoxAnswerer again(*this, "确定");
+    clickAt(onScreen("按钮EX_收费_完成收费").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_2002").size() == 2; }, lookUpPromisedMs()))
+        << "not sent again";
+    EXPECT_EQ(clinic->Received("outpatient_2002").back()["actual_received_amount"].asString(), "100");
+    ASSERT_FALSE(again.Texts().empty());
+    EXPECT_NE(again.Texts().front().find("确定要再收费吗？"), std::string::npos) << again.Texts().front();
 }
 
 namespace {
