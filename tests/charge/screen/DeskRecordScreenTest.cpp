@@ -413,6 +413,48 @@ TEST_F(DeskRecordScreen, ACheckoutOpenedAgainWhileTheConnectionIsDownStaysAsType
     EXPECT_NE(again.Texts().front().find("确定要再收费吗？"), std::string::npos) << again.Texts().front();
 }
 
+// The same for a dispensing: its connection lost before the clinic got it, the pharmacist opens the confirmation
+// again while the desk waits to connect again; once connected, the queue shows the visit not dispensed and the
+// confirmation stays open: 确认发药 asks first, then sends it again.
+TEST_F(DeskRecordScreen, AConfirmationOpenedAgainWhileTheConnectionIsDownStaysOpen)
+{
+    PharmacyPage& p = pharmacy();
+    openVisit(3, p.pharmacyQueueGrid, p.pharmacyDetailGrid, 5);
+    ASSERT_FALSE(HasFatalFailure());
+    clinic->LoseRequest("outpatient_3002");
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
+    {
+        const BoxAnswerer unknown(*this, "确定");
+        clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !unknown.Texts().empty() && BoxAnswerer::OpenBox() == nullptr; },
+                                    lookUpPromisedMs()))
+            << "nothing was told";
+    }
+
+    clickAt(onScreen("按钮EX_药房_发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.confirmBox.GetVisual(); }, lookUpPromisedMs()));
+    ASSERT_FALSE(window->ServerConnected()) << "the desk connected again before the confirmation was opened";
+
+    const DeskControls d = deskControls(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->ServerConnected()
+                   && shown(d.noticeLabel).find("药房列表中这一就诊还没有发药") != std::string::npos;
+        },
+        30000))
+        << "connected " << window->ServerConnected() << ", the notice reads " << shown(d.noticeLabel);
+    EXPECT_TRUE(p.confirmBox.GetVisual()) << "the confirmation closed under the pharmacist";
+    shot("confirmation-kept-after-connecting-again");
+
+    const BoxAnswerer again(*this, "确定");
+    clickAt(onScreen("按钮EX_药房_提示框_确认发药").center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinic->Received("outpatient_3002").size() == 2; }, lookUpPromisedMs()))
+        << "not sent again";
+    EXPECT_EQ(again.Texts().size(), 1U);
+}
+
 namespace {
 
 // The charge desk against the loopback server, which answers only what the test sends: a settlement gets no reply
