@@ -4,6 +4,9 @@
 #include "shell/MainWindow.h"
 #include "shell/NoticePanels.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRect>
 #include <QThread>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -11,6 +14,34 @@
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Where the words lie in a panel: right of its icon, a line high at least, and the panel's height for one line.
+constexpr int32_t kWordsLeft = 50;
+constexpr int32_t kWordsRight = 12;
+constexpr int32_t kWordsTop = 10;
+constexpr int32_t kLineHeight = 28;
+constexpr int32_t kPanelHeight = 48;
+
+// The words are read whole: they take the panel's width right of the icon, on as many lines as they need, and the
+// panel grows under them.
+void fitWords(ExuiControl& box, ExuiControl& words)
+{
+    auto* label = qobject_cast<QLabel*>(words.Widget());
+    if (label == nullptr) {
+        return;
+    }
+    const int32_t width = std::max(kLineHeight, box.GetWidth() - kWordsLeft - kWordsRight);
+    label->setWordWrap(true);
+    const QRect needed =
+        label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, label->text());
+    const int32_t height = std::max(kLineHeight, needed.height());
+    words.SetRect(kWordsLeft, kWordsTop, width, height);
+    box.SetHeight(std::max(kPanelHeight, height + 2 * kWordsTop));
+}
+
+} // namespace
 
 NoticePanels::NoticePanels(MainWindow& window)
     : m_window(window)
@@ -171,9 +202,10 @@ void NoticePanels::showNow(Panel& panel, const Notice& notice)
     panel.shown = notice.text;
     setOpacity(panel, 0);
     if (const ExuiControl* anchor = m_window.Find(Text(panel.anchor))) {
-        panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, 48);
+        panel.box->SetRect(anchor->GetLeft() + 1, anchor->GetTop() + 1, anchor->GetWidth() - 2, kPanelHeight);
     }
     SetAttribute_LabelEx(*static_cast<LabelEx*>(panel.label), LabelEx::kText, notice.text);
+    fitWords(*panel.box, *panel.label);
     const bool stays = notice.stays;
     const int32_t holdMs = notice.holdMs;
     panel.fade = std::make_unique<QVariantAnimation>();
@@ -270,6 +302,7 @@ bool NoticePanels::SetText(int32_t mode, const Text& text)
         return true;
     }
     SetAttribute_LabelEx(*static_cast<LabelEx*>(found->label), LabelEx::kText, text);
+    fitWords(*found->box, *found->label);
     return true;
 }
 

@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRect>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -267,6 +269,28 @@ TEST_F(MainWindowTest, ANoticeToldAgainWhileItWaitsIsShownOnce)
     // Each is held 150 ms: a copy still waiting would be shown within this.
     EXPECT_FALSE(QTest::qWaitFor([&] { return shown.size() > 2; }, 1000));
     EXPECT_EQ(shown, (std::vector<std::string>{"没有读到甲的收费单", "没有读到乙的收费单"}));
+}
+
+// Words longer than a line (a result still in doubt) are shown whole: they wrap inside the panel, which grows under
+// them.
+TEST_F(MainWindowTest, ALongNoticeIsShownWhole)
+{
+    open();
+    const std::string words =
+        "先前结果未知的收费，收费列表中这一就诊还没有收费；诊所可能仍会办理，请先核对收费列表再决定是否重新收费。";
+    window->ShowNotice(Text::FromUtf8(words), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ControlGetVisual(window->noticePanelCharge) == 1; }, 5000));
+    auto* label = qobject_cast<QLabel*>(window->noticeLabelCharge.Widget());
+    ASSERT_NE(label, nullptr);
+    const QWidget* panel = window->noticePanelCharge.Widget();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(label->text().toStdString(), words);
+    const QRect needed =
+        label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_LE(needed.height(), label->height()) << "the words are cut";
+    EXPECT_GT(needed.height(), label->fontMetrics().height()) << "the words were expected on more than one line";
+    EXPECT_TRUE(panel->rect().contains(label->geometry())) << "the words lie outside their panel";
 }
 
 TEST_F(MainWindowTest, TheNoticeThreadShowsTheNoticeOnTheUiThread)
