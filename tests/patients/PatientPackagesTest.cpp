@@ -644,9 +644,21 @@ TEST_F(PackagesLoopback, NoCodeOrBindingGoesBeforeTheProfileHasCome)
     setText(box.bindAccountEdit, "13957183360");
     const size_t before = server.FrameCount();
     press(box.sendCodeButton);
-    ASSERT_TRUE(server.WaitForFrameCount(before + 1));
-    EXPECT_EQ(server.Frames()[before].json,
-              R"({"name":"赵丽华","phone_number":"13957183360","type":"outpatient_4007_code"})");
+    // The profile's own request may still be on its way to the server when the count is taken.
+    std::string code;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<LoopbackServer::Frame> frames = server.Frames();
+            for (size_t i = before; i < frames.size(); ++i) {
+                if (frames[i].json.find("outpatient_4007_code") != std::string::npos) {
+                    code = frames[i].json;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000));
+    EXPECT_EQ(code, R"({"name":"赵丽华","phone_number":"13957183360","type":"outpatient_4007_code"})");
     EXPECT_EQ(CountOfType(server, "outpatient_4008"), 0u);
 }
 

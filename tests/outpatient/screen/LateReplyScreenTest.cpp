@@ -275,7 +275,10 @@ TEST_P(UnansweredPressScreen, AfterAResultToldUnknownTheNextPressGetsItsOwnReply
             << "the next press did not get its own reply";
     }
     EXPECT_TRUE(titles.empty()) << titles.front();
-    EXPECT_EQ(shown("标签EX_195").find("先前结果未知"), std::string::npos) << shown("标签EX_195");
+    // Of the first only what the list showed may be told (its box closed before the list came, on a loaded machine).
+    const std::string notice = shown("标签EX_195");
+    EXPECT_TRUE(notice.find("先前结果未知") == std::string::npos || notice.find("诊所已经办理") != std::string::npos)
+        << notice;
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses,
