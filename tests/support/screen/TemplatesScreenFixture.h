@@ -127,6 +127,14 @@ private:
         if (box == nullptr || m_answered) {
             return;
         }
+        // A box just shown may still be on its way to where the window manager puts it: it is looked at again until
+        // its buttons are drawn where it says they are.
+        for (const QAbstractButton* button : box->buttons()) {
+            const QWidget* drawn = QApplication::widgetAt(button->mapToGlobal(button->rect().center()));
+            if (drawn == nullptr || drawn->window() != box) {
+                return;
+            }
+        }
         m_timer.stop();
         m_title = box->windowTitle().toStdString();
         m_text = box->text().toStdString();
