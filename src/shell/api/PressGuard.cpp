@@ -134,6 +134,16 @@ void tellStillInDoubt(ResultInDoubt& result)
     say(result, InDoubtText(result.type));
 }
 
+// What a list asked since shows: done is told once, and the result leaves doubt; not shown leaves it in doubt.
+void tellListed(ResultInDoubt& result, bool done)
+{
+    if (done) {
+        tell(result, true);
+    } else {
+        tellStillInDoubt(result);
+    }
+}
+
 // The recheck times, counted from the result told unknown.
 std::vector<std::chrono::milliseconds>& recheckTimes()
 {
@@ -172,12 +182,10 @@ void PressGuard::Found(bool done)
     if (!m_inDoubt) {
         return;
     }
-    if (!done) {
-        tellStillInDoubt(*m_inDoubt);
-        return;
+    tellListed(*m_inDoubt, done);
+    if (done) {
+        m_inDoubt.reset();
     }
-    tell(*m_inDoubt, true);
-    m_inDoubt.reset();
 }
 
 void PressGuard::FoundTaken()
@@ -199,11 +207,7 @@ void PressGuard::FoundOf(std::string_view type, bool done)
     std::vector<std::shared_ptr<ResultInDoubt>>& results = resultsInDoubt();
     for (auto it = results.rbegin(); it != results.rend(); ++it) {
         if ((*it)->type == type && !(*it)->told) {
-            if (done) {
-                tell(**it, true);
-            } else {
-                tellStillInDoubt(**it);
-            }
+            tellListed(**it, done);
             return;
         }
     }
