@@ -234,8 +234,7 @@ Text ChargePage::checkoutKey() const
 void ChargePage::showChargeList()
 {
     // Refreshed where it stands: a person who has gone to another page meanwhile stays there, with what they opened.
-    m_restampOpenVisit = true;
-    askForQueue();
+    askForQueueRestampingTheOpenVisit();
     // Shown again once the connection is back, the list leaves alone a visit the cashier has picked since.
     if (chargeRecordNumber != m_settledVisit) {
         return;
@@ -542,8 +541,7 @@ void ChargePage::OnReply_outpatient_2002(const ServerReply& reply)
     // The stamp first: shown after the notice it would lie over it. A reply that does not say how the visit stands
     // leaves the stamp to the queue asked for with the settlement.
     if (!stampPaymentStatus(*status)) {
-        m_restampOpenVisit = true;
-        askForQueue();
+        askForQueueRestampingTheOpenVisit();
     }
     host().ShowNotice("完成收费，请到药房进行发药处理！", 3);
     // The sheet shows the visit as the clinic now holds it, what it still owes included, so that the checkout

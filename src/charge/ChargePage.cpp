@@ -104,17 +104,13 @@ ChargePage::ChargePage(PageHost& host)
     // have it, its sheet not read under it: the queue shows whether the clinic took the bill.
     m_settlement.OnReconnected([this] {
         if (checkout.checkoutPopup.GetVisual()) {
-            m_restampOpenVisit = true;
-            askForQueue();
+            askForQueueRestampingTheOpenVisit();
             return;
         }
         showChargeList();
     });
     // While the result is in doubt the queue is asked again, the open sheet following what it shows.
-    m_settlement.OnRecheck([this] {
-        m_restampOpenVisit = true;
-        askForQueue();
-    });
+    m_settlement.OnRecheck([this] { askForQueueRestampingTheOpenVisit(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     m_packages.OnNoAnswer([this] { packagesNotRead(); });
     // Across the title band of the column right of the sheet, beside its title: the action bar holds the sheet's
@@ -178,6 +174,12 @@ void ChargePage::Enter()
     Layout(true);
     askForQueue();
     DeskSheet::TellUntold(host(), 3, m_untoldNotice);
+}
+
+void ChargePage::askForQueueRestampingTheOpenVisit()
+{
+    m_restampOpenVisit = true;
+    askForQueue();
 }
 
 void ChargePage::askForQueue()
@@ -317,8 +319,7 @@ int32_t ChargePage::onQueuePicked(const ControlEventArgs& args)
         // offered for charging again): the sheet takes no stamp and offers neither 收费 nor 退费 until the queue
         // asked now gives the visit's own.
         stampPaymentStatus(Text());
-        m_restampOpenVisit = true;
-        askForQueue();
+        askForQueueRestampingTheOpenVisit();
         return 0;
     }
     const Text status = ControlGetElementData_Text(chargeQueueGrid, kCellElement, row, 0, 3);

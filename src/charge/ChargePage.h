@@ -148,6 +148,8 @@ private:
     // The charge queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_2000"};
     void askForQueue();
+    // The queue asked for again, the open sheet's stamp following what it shows of the open visit.
+    void askForQueueRestampingTheOpenVisit();
     // What the receivable is worked out from: what the visit still owes when it is in arrears, else its amount.
     double receivableBase() const;
     // The discount last taken from the combo: the base less its tenths, into the discount label, receivable and

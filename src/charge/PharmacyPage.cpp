@@ -82,17 +82,13 @@ PharmacyPage::PharmacyPage(PageHost& host)
     // read on a list from the new connection) stays open.
     m_dispensing.OnReconnected([this] {
         if (confirmBox.GetVisual()) {
-            m_restampOpenVisit = true;
-            askForQueue();
+            askForQueueRestampingTheOpenVisit();
             return;
         }
         showPharmacyList();
     });
     // While the result is in doubt the queue is asked again, the open sheet following what it shows.
-    m_dispensing.OnRecheck([this] {
-        m_restampOpenVisit = true;
-        askForQueue();
-    });
+    m_dispensing.OnRecheck([this] { askForQueueRestampingTheOpenVisit(); });
     m_sheet.OnNoAnswer([this] { sheetNotRead(); });
     // Across the top of the column right of the sheet: the action bar holds the sheet's buttons, and is hidden while no
     // sheet is open.
@@ -145,6 +141,12 @@ void PharmacyPage::Enter()
     Layout(true);
     askForQueue();
     DeskSheet::TellUntold(host(), 4, m_untoldNotice);
+}
+
+void PharmacyPage::askForQueueRestampingTheOpenVisit()
+{
+    m_restampOpenVisit = true;
+    askForQueue();
 }
 
 void PharmacyPage::askForQueue()
@@ -244,8 +246,7 @@ void PharmacyPage::showPharmacyList()
         confirmBox.SetVisual(false);
         dispensingFilter.SetVisual(false);
     }
-    m_restampOpenVisit = true;
-    askForQueue();
+    askForQueueRestampingTheOpenVisit();
 }
 
 int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
@@ -281,8 +282,7 @@ int32_t PharmacyPage::onQueuePicked(const ControlEventArgs& args)
         // A queue that may be out of date may show a status the visit has left (herbs handed out since would be
         // offered again): the sheet takes no stamp and offers no 发药 until the queue asked now gives the visit's own.
         stampDispensingStatus(Text());
-        m_restampOpenVisit = true;
-        askForQueue();
+        askForQueueRestampingTheOpenVisit();
         return 0;
     }
     stampDispensingStatus(ControlGetElementData_Text(pharmacyQueueGrid, kCellElement, row, 0, 3));

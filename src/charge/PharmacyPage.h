@@ -120,6 +120,8 @@ private:
     // The dispensing queue asked of the clinic; one whose answer never comes is asked again, or the page says so.
     ListRequest m_queue{host(), "outpatient_3000"};
     void askForQueue();
+    // The queue asked for again, the open sheet's stamp following what it shows of the open visit.
+    void askForQueueRestampingTheOpenVisit();
     // A dispensing's result is unknown: the confirmation goes, and the queue is asked for again; its reply stamps
     // the open visit with the status it gives, so that a visit the clinic has dispensed offers no second dispensing.
     void showPharmacyList();
